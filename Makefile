@@ -1,0 +1,33 @@
+# Velto: build, run and test entry points.
+BUILD      ?= build
+SAN_BUILD  ?= build-sanitize
+BUILD_TYPE ?= RelWithDebInfo
+JOBS       ?= $(shell nproc)
+
+.PHONY: all setup frontend configure build run test test-cpp test-sanitize test-page test-e2e bench clean
+
+all: build
+
+setup:
+	@bash scripts/setup.sh
+
+frontend: setup
+	@cd frontend && npm run --silent build
+
+configure:
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+
+build: frontend configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@bash scripts/run.sh $(BUILD)/velto
+
+test: build
+	@bash scripts/test.sh
+
+bench: build
+	@bash scripts/bench.sh
+
+clean:
+	rm -rf $(BUILD) $(SAN_BUILD) frontend/dist

@@ -1,0 +1,9 @@
+import { describe, it, expect } from 'vitest'
+import { mount } from '@vue/test-utils'
+import App from './App.vue'
+
+describe('App', () => {
+  it('mounts', () => {
+    expect(mount(App).text()).toContain('Velto')
+  })
+})
