@@ -1,0 +1,118 @@
+import { currentTransport, SHELL_MISSING, type VeltoTransport } from './transport'
+
+export type InvokeArgs = Record<string, unknown>
+
+/** What a listener receives for every emission of its event. */
+export interface ShellEvent<T = unknown> {
+  event: string
+  /** The listener's own id, unique within this page. */
+  id: number
+  payload: T
+}
+
+export type EventHandler<T = unknown> = (event: ShellEvent<T>) => void
+export type UnlistenFn = () => void
+
+/**
+ * Calls a program command (or a `plugin:<name>|<op>` shell operation).
+ * Resolves with the command's result; rejects with its error value exactly as
+ * the command produced it (an object, a text, …) so callers can classify it.
+ */
+export function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}): Promise<T> {
+  const transport = currentTransport()
+  if (!transport) return Promise.reject(new Error(SHELL_MISSING))
+  connect(transport)
+  try {
+    return Promise.resolve(transport.invoke(cmd, args)) as Promise<T>
+  } catch (err) {
+    return Promise.reject(err)
+  }
+}
+
+// ---- events -----------------------------------------------------------------
+
+const handlers = new Map<string, Map<number, EventHandler>>()
+let nextListenerId = 1
+let connectedTransport: VeltoTransport | undefined
+
+function deliver(name: string, payload: unknown): void {
+  const forEvent = handlers.get(name)
+  if (!forEvent) return
+  // A copy, so that a handler that unlistens (or listens) while it runs does
+  // not change who receives this emission.
+  for (const [id, handler] of [...forEvent]) {
+    try {
+      handler({ event: name, id, payload })
+    } catch (err) {
+      // One faulty listener must not keep the others from the event; the
+      // error still surfaces through the page's global error handling.
+      setTimeout(() => {
+        throw err
+      })
+    }
+  }
+}
+
+/** Routes the shell's events to this page's listeners (once per transport). */
+export function connect(transport: VeltoTransport | undefined = currentTransport()): boolean {
+  if (!transport) return false
+  if (connectedTransport === transport) return true
+  connectedTransport = transport
+  transport.setEventSink(deliver)
+  return true
+}
+
+export function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
+  const id = nextListenerId++
+  let forEvent = handlers.get(event)
+  if (!forEvent) {
+    forEvent = new Map()
+    handlers.set(event, forEvent)
+  }
+  forEvent.set(id, handler as EventHandler)
+  // After registering, so events the shell queued for this name reach it.
+  connect()
+  const unlisten: UnlistenFn = () => {
+    const current = handlers.get(event)
+    if (!current) return
+    current.delete(id)
+    if (current.size === 0) handlers.delete(event)
+  }
+  return Promise.resolve(unlisten)
+}
+
+/** Like `listen`, but the handler runs for the first emission only. */
+export async function once<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
+  let unlisten: UnlistenFn = () => {}
+  unlisten = await listen<T>(event, (message) => {
+    unlisten()
+    handler(message)
+  })
+  return unlisten
+}
+
+/** Sends an event to every window of the application, this one included. */
+export async function emit(event: string, payload?: unknown): Promise<void> {
+  const args: InvokeArgs = { event }
+  if (payload !== undefined) args.payload = payload
+  await invoke('plugin:event|emit', args)
+}
+
+/** Sends an event to the window with the given label only. */
+export async function emitTo(target: string, event: string, payload?: unknown): Promise<void> {
+  const args: InvokeArgs = { target, event }
+  if (payload !== undefined) args.payload = payload
+  await invoke('plugin:event|emit_to', args)
+}
+
+/** Number of page listeners of an event (used by the window module and tests). */
+export function listenerCount(event: string): number {
+  return handlers.get(event)?.size ?? 0
+}
+
+/** Forgets every listener and the connection; tests start from a clean page. */
+export function resetEvents(): void {
+  handlers.clear()
+  nextListenerId = 1
+  connectedTransport = undefined
+}
