@@ -2,11 +2,14 @@
 // The two shapes every failure takes: AppError (structured, from the lower layers) and
 // CommandError (category + message, what most commands hand to the page).
 
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <type_traits>
 #include <variant>
 
 namespace velto {
@@ -133,4 +136,44 @@ private:
     int line_;
 };
 
+}  // namespace velto
+
+// ---- ErrorContext on results ----------------------------------------------------------
+// The same conversions applied to a fallible result: the success value passes unchanged,
+// a failure (a text or an OS error code) becomes the AppError. The context text of
+// with_context is computed only on failure.
+namespace velto {
+namespace detail {
+inline std::string failure_text(const std::string& e) { return e; }
+inline std::string failure_text(const std::error_code& e) { return e.message(); }
+}  // namespace detail
+
+template <class T, class E, class F>
+    requires std::invocable<F>
+std::expected<T, AppError> with_context(std::expected<T, E> result, F&& context) {
+    if (result) {
+        if constexpr (std::is_void_v<T>) return {};
+        else return std::move(*result);
+    }
+    const std::string ctx = context();
+    return std::unexpected(with_context(std::string_view(ctx), detail::failure_text(result.error())));
+}
+
+template <class T, class E>
+std::expected<T, AppError> with_mouse_context(std::expected<T, E> result, std::int32_t x, std::int32_t y) {
+    if (result) {
+        if constexpr (std::is_void_v<T>) return {};
+        else return std::move(*result);
+    }
+    return std::unexpected(with_mouse_context(x, y, detail::failure_text(result.error())));
+}
+
+template <class T, class E>
+std::expected<T, AppError> with_keyboard_context(std::expected<T, E> result, std::string_view key) {
+    if (result) {
+        if constexpr (std::is_void_v<T>) return {};
+        else return std::move(*result);
+    }
+    return std::unexpected(with_keyboard_context(key, detail::failure_text(result.error())));
+}
 }  // namespace velto

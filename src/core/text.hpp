@@ -1,0 +1,16 @@
+#pragma once
+// Small text helpers shared by the core services.
+
+#include <string>
+#include <string_view>
+
+namespace velto {
+
+// Full Unicode lower-case mapping of UTF-8 text ("É" becomes "é"). Bytes that are not valid
+// UTF-8 become U+FFFD first, so the result is always valid UTF-8.
+std::string unicode_lower(std::string_view text);
+
+// Cuts UTF-8 text after its first max_chars code points (never inside a character).
+std::string_view utf8_prefix(std::string_view text, std::size_t max_chars);
+
+}  // namespace velto
