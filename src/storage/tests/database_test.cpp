@@ -1,0 +1,141 @@
+#include "storage/database.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "temp_dir.hpp"
+
+namespace velto::storage {
+namespace {
+
+TEST(Database, BindsAndReadsEveryType) {
+    test::TempDir dir;
+    auto c = Connection::open(dir / "t.db");
+    ASSERT_TRUE(c) << c.error();
+    ASSERT_TRUE(c->execute_batch("CREATE TABLE t (i INTEGER, r REAL, s TEXT, b BLOB, n TEXT)"));
+    std::optional<std::string> none;
+    ASSERT_TRUE(c->execute("INSERT INTO t VALUES (?, ?, ?, ?, ?)",
+                           {std::int64_t{1} << 40, 2.5, std::string("it's ' \"quoted\"; DROP TABLE t"), Blob{0, 1, 255}, none}));
+    auto row = c->query_one("SELECT * FROM t");
+    ASSERT_TRUE(row && *row);
+    const Row& r = **row;
+    EXPECT_EQ(*r.int64("i"), std::int64_t{1} << 40);
+    EXPECT_DOUBLE_EQ(*r.real("r"), 2.5);
+    EXPECT_EQ(*r.text("s"), "it's ' \"quoted\"; DROP TABLE t");
+    EXPECT_EQ(*r.blob("b"), (Blob{0, 1, 255}));
+    EXPECT_FALSE(r.opt_text("n")->has_value());
+    // Strict reads name the column and the mismatch; NULL is not a text.
+    EXPECT_EQ(r.text("i").error(), "error occurred while decoding column \"i\": mismatched types; expected TEXT, found INTEGER");
+    EXPECT_EQ(r.text("n").error(), "error occurred while decoding column \"n\": unexpected null");
+    EXPECT_FALSE(r.int64("nope"));
+}
+
+TEST(Database, WrongParameterCountIsAnErrorNotAPartialBind) {
+    test::TempDir dir;
+    auto c = Connection::open(dir / "t.db");
+    ASSERT_TRUE(c->execute_batch("CREATE TABLE t (a, b)"));
+    auto r = c->execute("INSERT INTO t VALUES (?, ?)", {1});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(*(*c->query_one("SELECT COUNT(*) AS n FROM t"))->int64("n"), 0);
+}
+
+TEST(Database, TransactionRollsBackUnlessCommitted) {
+    test::TempDir dir;
+    auto c = Connection::open(dir / "t.db");
+    ASSERT_TRUE(c->execute_batch("CREATE TABLE t (a)"));
+    {
+        auto tx = Transaction::begin(*c);
+        ASSERT_TRUE(tx);
+        ASSERT_TRUE(c->execute("INSERT INTO t VALUES (?)", {1}));
+    }
+    EXPECT_FALSE(c->in_transaction());
+    {
+        auto tx = Transaction::begin(*c);
+        ASSERT_TRUE(c->execute("INSERT INTO t VALUES (?)", {2}));
+        ASSERT_TRUE(tx->commit());
+    }
+    auto rows = c->query("SELECT a FROM t");
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ(*(*rows)[0].int64("a"), 2);
+}
+
+TEST(Database, ConnectionsEnforceForeignKeysAndUseWal) {
+    test::TempDir dir;
+    auto pool = Pool::open(dir / "t.db");
+    ASSERT_TRUE(pool);
+    auto c = (*pool)->acquire();
+    EXPECT_EQ(*(*(*c)->query_one("PRAGMA foreign_keys"))->int64(0), 1);
+    EXPECT_EQ(*(*(*c)->query_one("PRAGMA journal_mode"))->text(0), "wal");
+}
+
+TEST(Database, OpeningAFileThatCannotBeCreatedFails) {
+    test::TempDir dir;
+    auto pool = Pool::open(dir / "missing" / "t.db");
+    EXPECT_FALSE(pool);
+}
+
+TEST(Database, PoolHandsBackConnectionsAndTimesOut) {
+    test::TempDir dir;
+    PoolOptions o;
+    o.max_connections = 1;
+    o.acquire_timeout = std::chrono::milliseconds(50);
+    auto pool = Pool::open(dir / "t.db", o);
+    ASSERT_TRUE(pool);
+    {
+        auto held = (*pool)->acquire();
+        ASSERT_TRUE(held);
+        auto second = (*pool)->acquire();
+        ASSERT_FALSE(second);
+        EXPECT_EQ(second.error(), "pool timed out while waiting for an open connection");
+        // A connection given back inside a transaction is rolled back first.
+        ASSERT_TRUE((*held)->execute_batch("CREATE TABLE t (a); BEGIN; INSERT INTO t VALUES (1)"));
+    }
+    auto again = (*pool)->acquire();
+    ASSERT_TRUE(again);
+    EXPECT_FALSE((*again)->in_transaction());
+    EXPECT_EQ(*(*(*again)->query_one("SELECT COUNT(*) FROM t"))->int64(0), 0);
+}
+
+// Many threads writing through one pool at once: the busy timeout and immediate
+// transactions serialise them, and no write is lost.
+TEST(Database, ConcurrentWritersLoseNothing) {
+    test::TempDir dir;
+    auto pool = Pool::open(dir / "t.db");
+    ASSERT_TRUE(pool);
+    ASSERT_TRUE((*pool)->execute("CREATE TABLE t (thread INTEGER, n INTEGER)"));
+    ASSERT_TRUE((*pool)->execute("CREATE TABLE counter (v INTEGER)"));
+    ASSERT_TRUE((*pool)->execute("INSERT INTO counter VALUES (0)"));
+    constexpr int kThreads = 12, kWrites = 60;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kWrites; ++i) {
+                if (i % 2 == 0) {
+                    if (!(*pool)->execute("INSERT INTO t VALUES (?, ?)", {t, i})) ++failures;
+                    continue;
+                }
+                // A read-modify-write inside a transaction: lost updates would show in the counter.
+                auto c = (*pool)->acquire();
+                if (!c) { ++failures; continue; }
+                auto tx = Transaction::begin(**c);
+                if (!tx) { ++failures; continue; }
+                auto v = (*c)->query_one("SELECT v FROM counter");
+                if (!v || !*v) { ++failures; continue; }
+                if (!(*c)->execute("UPDATE counter SET v = ?", {*(**v).int64("v") + 1})) { ++failures; continue; }
+                if (!(*c)->execute("INSERT INTO t VALUES (?, ?)", {t, i})) { ++failures; continue; }
+                if (!tx->commit()) ++failures;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(*(*(*pool)->query_one("SELECT COUNT(*) FROM t"))->int64(0), kThreads * kWrites);
+    EXPECT_EQ(*(*(*pool)->query_one("SELECT v FROM counter"))->int64(0), kThreads * kWrites / 2);
+}
+
+}  // namespace
+}  // namespace velto::storage
