@@ -1,0 +1,55 @@
+#pragma once
+// The wire format between a view's page and the shell, kept apart from GTK so it can be
+// tested on its own: the messages the injected transport posts, the replies it receives,
+// the script that installs the transport and the script that hands it an event.
+
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dispatch/registry.hpp"
+
+namespace velto::shell {
+
+inline constexpr std::string_view kMessageHandlerName = "velto";
+inline constexpr std::string_view kMalformedMessage = "Malformed bridge message";
+inline constexpr std::string_view kAppName = "Velto";
+inline constexpr std::string_view kAppVersion = "0.3.0";
+inline constexpr std::string_view kAppIdentifier = "com.velto.app";
+
+struct BridgeCall {
+    std::string cmd;
+    nlohmann::json args;  // the sent arguments; an empty object when none were sent
+};
+
+// A posted message as JSON text: an object with a string "cmd" and optional "args".
+// Anything else is kMalformedMessage.
+std::expected<BridgeCall, std::string> parse_bridge_message(std::string_view json_text);
+
+struct PluginOperation {
+    std::string plugin;     // "window"
+    std::string operation;  // "is_focused"
+};
+// "plugin:<name>|<operation>" split in two; nothing for a program command or a malformed name.
+std::optional<PluginOperation> split_plugin_command(std::string_view cmd);
+bool is_plugin_command(std::string_view cmd);
+
+// The reply object the transport expects: {"ok":true,"value":…} or {"ok":false,"error":…}.
+std::string encode_reply(const dispatch::Reply& reply);
+
+// Error texts of the bridge itself.
+std::string command_not_found(std::string_view cmd);
+std::string not_allowed_by_acl(std::string_view cmd);
+std::string not_available_yet(std::string_view cmd);
+
+// JSON text safe to paste into a script (non-ASCII escaped, invalid UTF-8 replaced).
+std::string to_script_json(const nlohmann::ordered_json& value);
+
+// The document-start script that installs window.__VELTO__ for the view of `label`.
+std::string transport_script(std::string_view label);
+// The script that hands one event to the view's transport.
+std::string deliver_script(std::string_view event, const nlohmann::ordered_json& payload);
+
+}  // namespace velto::shell

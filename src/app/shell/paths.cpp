@@ -1,0 +1,44 @@
+#include "shell/paths.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace velto::shell {
+
+namespace {
+
+std::expected<std::filesystem::path, std::string> xdg_dir(const EnvLookup& env, const char* variable,
+                                                          const char* home_fallback) {
+    if (auto value = env(variable); value && !value->empty() && std::filesystem::path(*value).is_absolute())
+        return std::filesystem::path(*value) / "com.velto.app";
+    std::string home;
+    if (auto h = env("HOME"); h && !h->empty()) {
+        home = *h;
+    } else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir) {
+        home = pw->pw_dir;
+    }
+    if (home.empty() || !std::filesystem::path(home).is_absolute())
+        return std::unexpected(std::string("the home folder is unknown (HOME is not set)"));
+    return std::filesystem::path(home) / home_fallback / "com.velto.app";
+}
+
+}  // namespace
+
+EnvLookup process_environment() {
+    return [](const char* name) -> std::optional<std::string> {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+}
+
+std::expected<std::filesystem::path, std::string> app_data_dir_from(const EnvLookup& env) {
+    return xdg_dir(env, "XDG_DATA_HOME", ".local/share");
+}
+
+std::expected<std::filesystem::path, std::string> app_cache_dir_from(const EnvLookup& env) {
+    return xdg_dir(env, "XDG_CACHE_HOME", ".cache");
+}
+
+}  // namespace velto::shell

@@ -1,0 +1,21 @@
+#pragma once
+// Where the shell keeps its files, derived from the environment like every XDG program.
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace velto::shell {
+
+using EnvLookup = std::function<std::optional<std::string>(const char*)>;
+EnvLookup process_environment();
+
+// $XDG_DATA_HOME/com.velto.app; $HOME/.local/share/com.velto.app when XDG_DATA_HOME is unset,
+// empty or relative (which the XDG rules say to ignore).
+std::expected<std::filesystem::path, std::string> app_data_dir_from(const EnvLookup& env);
+// $XDG_CACHE_HOME/com.velto.app, with the same rules and ~/.cache as the fallback.
+std::expected<std::filesystem::path, std::string> app_cache_dir_from(const EnvLookup& env);
+
+}  // namespace velto::shell

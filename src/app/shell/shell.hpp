@@ -1,0 +1,146 @@
+#pragma once
+// The desktop shell: windows by label, each a GtkWindow holding one WebKitWebView, all views
+// on one web context that serves the embedded page under velto://localhost/. It implements
+// App for the rest of the program and answers each view's bridge messages.
+//
+// Everything here runs on the UI thread (the GTK main loop) except the App entry points
+// emit, emit_to, run_on_ui and exit, which may be called from any thread.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "assets/asset_table.hpp"
+#include "core/app.hpp"
+#include "dispatch/registry.hpp"
+
+namespace velto::shell {
+
+inline constexpr std::string_view kOrigin = "velto://localhost";
+
+struct WindowSpec {
+    std::string label;
+    std::string title;
+    std::string page = "index.html";  // of our own pages; "index.html" alone opens the root
+    int width = 800;                  // inner size, logical pixels
+    int height = 600;
+    int min_width = 0;
+    int min_height = 0;
+    std::optional<std::pair<int, int>> position;  // logical; the window manager places it when absent
+    bool decorated = true;
+    bool resizable = true;
+    bool visible = true;
+    bool focus = true;
+    bool transparent = false;
+    bool always_on_top = false;
+    bool skip_taskbar = false;
+};
+
+// The address a window's page opens ("index.html" → the root, "index.html?overlay=1" → as is).
+std::string page_url(std::string_view page);
+// Whether an address is on our origin (the only one the views may show).
+bool is_our_origin(std::string_view uri);
+
+// Program commands: false when the name is unknown; the reply may come from any thread.
+using CommandHandler = std::function<bool(std::string_view name, nlohmann::json args,
+                                          std::function<void(dispatch::Reply)> reply)>;
+// A shell plug-in served elsewhere (store files, dialogs): operation, arguments, calling window.
+using PluginRoute = std::function<dispatch::Reply(std::string_view operation, const nlohmann::json& args,
+                                                  GtkWindow* caller)>;
+
+struct ShellOptions {
+    const AssetTable* assets = nullptr;
+    std::filesystem::path web_data_dir;   // page storage (localStorage …), kept across runs
+    std::filesystem::path web_cache_dir;
+    bool automation = false;              // started by WebKitWebDriver
+    std::function<std::expected<std::filesystem::path, std::string>()> app_data_dir;
+    std::function<void()> flush_log;      // before the process ends
+    std::function<void()> on_main_window_destroyed;
+};
+
+class Shell final : public App {
+public:
+    explicit Shell(ShellOptions options);  // on the UI thread, after gtk_init
+    ~Shell() override;
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    // ---- App (any thread) -------------------------------------------------------------
+    std::expected<void, std::string> emit(std::string_view event, const nlohmann::ordered_json& payload) override;
+    std::expected<void, std::string> emit_to(std::string_view label, std::string_view event,
+                                             const nlohmann::ordered_json& payload) override;
+    std::expected<std::filesystem::path, std::string> app_data_dir() const override;
+    void run_on_ui(const std::function<void()>& fn) override;
+    [[noreturn]] void exit(int code) override;
+
+    // Runs fn on the UI thread without waiting (inline when already there).
+    void post_to_ui(std::function<void()> fn);
+    bool is_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
+
+    // ---- wiring -------------------------------------------------------------------------
+    void set_command_handler(CommandHandler handler) { command_handler_ = std::move(handler); }
+    void set_plugin_route(std::string plugin, PluginRoute route) { plugin_routes_[std::move(plugin)] = std::move(route); }
+
+    // ---- windows (UI thread) --------------------------------------------------------------
+    std::expected<GtkWindow*, std::string> create_window(const WindowSpec& spec);
+    GtkWindow* window(std::string_view label) const;
+    WebKitWebView* view(std::string_view label) const;
+    std::vector<std::string> labels() const;
+    WebKitWebContext* web_context() const { return context_; }
+
+    // Events to one view or to all of them (UI thread).
+    void deliver(std::string_view label, std::string_view event, const nlohmann::ordered_json& payload);
+    void deliver_all(std::string_view event, const nlohmann::ordered_json& payload);
+
+    // As if the window manager asked to close the window: the page may hold it back.
+    std::expected<void, std::string> request_close(std::string_view label);
+    // Moves the window with the pointer while the button last pressed on its view is held.
+    std::expected<void, std::string> start_dragging(std::string_view label);
+    // Maximizes or restores; answers the state asked for.
+    std::expected<bool, std::string> toggle_maximized(std::string_view label);
+    void show_and_focus(std::string_view label);
+
+    // One bridge request from the page of `label`, with its reply (UI thread). Public so the
+    // plug-in operations can be exercised without a page.
+    void handle_call(std::string_view label, std::string cmd, nlohmann::json args,
+                     std::function<void(dispatch::Reply)> reply);
+
+    struct ViewState;
+
+private:
+    friend struct ShellCallbacks;
+
+    ViewState* state(std::string_view label) const;
+    void handle_plugin_call(ViewState& caller, const std::string& cmd, const nlohmann::json& args,
+                            std::function<void(dispatch::Reply)> reply);
+    dispatch::Reply window_operation(ViewState& caller, std::string_view op, const nlohmann::json& args,
+                                     const std::string& cmd);
+    void forget_window(ViewState* state);
+
+    ShellOptions options_;
+    std::thread::id ui_thread_;
+    WebKitWebsiteDataManager* data_manager_ = nullptr;
+    WebKitWebContext* context_ = nullptr;
+    CommandHandler command_handler_;
+    std::map<std::string, PluginRoute, std::less<>> plugin_routes_;
+    std::map<std::string, std::unique_ptr<ViewState>, std::less<>> views_;
+
+    mutable std::mutex labels_mutex_;  // the labels, for emit_to from other threads
+    std::set<std::string, std::less<>> live_labels_;
+};
+
+}  // namespace velto::shell

@@ -1,0 +1,27 @@
+#pragma once
+// What the shell keeps per window, shared by its source files.
+
+#include "shell/shell.hpp"
+
+namespace velto::shell {
+
+struct Shell::ViewState {
+    Shell* shell = nullptr;
+    std::string label;
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitUserContentManager* content = nullptr;
+    bool close_handled = false;  // the page has close handlers
+    bool close_pending = false;  // a close request waits for the page's answer
+    bool process_gone = false;   // the web process ended and the view is reloading
+    bool maximized = false;      // last state asked for or reported by the window manager
+    bool keep_above = false;
+    struct {
+        guint button = 0;
+        gint x_root = 0, y_root = 0;
+        guint32 time = 0;
+        bool held = false;
+    } press;
+};
+
+}  // namespace velto::shell
