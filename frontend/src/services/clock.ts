@@ -1,0 +1,36 @@
+// One ticking clock per window for every relative time shown on the page.
+import { onMounted, onUnmounted, ref } from 'vue'
+
+export const CLOCK_TICK_MS = 1000
+
+const currentTime = ref(Date.now())
+let users = 0
+let timer: ReturnType<typeof setInterval> | undefined
+
+function addUser(): void {
+  users++
+  if (users === 1 && !timer) {
+    timer = setInterval(() => {
+      currentTime.value = Date.now()
+    }, CLOCK_TICK_MS)
+  }
+}
+
+function removeUser(): void {
+  users = Math.max(0, users - 1)
+  if (users === 0 && timer) {
+    clearInterval(timer)
+    timer = undefined
+  }
+}
+
+/** Call from a component's setup: the clock ticks while any user is mounted. */
+export function useClock() {
+  onMounted(addUser)
+  onUnmounted(removeUser)
+  return { currentTime }
+}
+
+export function clockUserCount(): number {
+  return users
+}

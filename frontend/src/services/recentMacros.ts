@@ -1,0 +1,135 @@
+// The recently opened macros with their last run, shared by the views that
+// list them; each user gets its own rows and reloads when a run ends.
+import { computed, onMounted, onUnmounted, ref, watch } from 'vue'
+import { invoke } from '@/shell'
+import { useExecutionBus } from './executionBus'
+
+/** The members of a stored macro that these lists read. */
+export interface StoredMacro {
+  id: string
+  name: string
+  tags?: string
+  icon_name?: string
+  icon_color?: string
+  is_enabled: boolean
+  shortcut?: string | null
+  execution_mode?: string
+  updated_at: number
+  last_opened?: number | null
+  actions_count?: number
+  [member: string]: unknown
+}
+
+export interface RecentMacroFile {
+  id: string
+  name: string
+  filePath: string
+  lastModified: number
+  lastExecution?: number
+  shortcut: string | null
+  execution_mode?: string
+  isEnabled: boolean
+  iconName?: string
+  iconColor?: string
+  commandCount: number
+}
+
+export const RECENT_MACRO_COUNT = 10
+
+async function getAllMacros(): Promise<StoredMacro[]> {
+  try {
+    return await invoke<StoredMacro[]>('get_all_macros')
+  } catch (err) {
+    console.error('Error getting all macros:', err)
+    throw err
+  }
+}
+
+/** Macros opened at least once, newest first. */
+export function pickRecentlyOpened(macros: StoredMacro[], count = RECENT_MACRO_COUNT): StoredMacro[] {
+  return macros
+    .filter((macro) => typeof macro.last_opened === 'number' && macro.last_opened >= 0)
+    .sort((a, b) => (b.last_opened as number) - (a.last_opened as number))
+    .slice(0, count)
+}
+
+async function getLastExecutionByMacro(): Promise<Record<string, number>> {
+  try {
+    return (await invoke<Record<string, number>>('get_last_execution_by_macro')) ?? {}
+  } catch {
+    return {}
+  }
+}
+
+export function toRecentMacroFile(macro: StoredMacro, lastRun: Record<string, number>): RecentMacroFile {
+  const row: RecentMacroFile = {
+    id: macro.id,
+    name: macro.name,
+    filePath: macro.id,
+    lastModified: macro.updated_at,
+    shortcut: macro.shortcut ?? null,
+    execution_mode: macro.execution_mode,
+    isEnabled: macro.is_enabled,
+    iconName: macro.icon_name,
+    iconColor: macro.icon_color,
+    commandCount: macro.actions_count ?? 0,
+  }
+  const last = lastRun[macro.name]
+  if (typeof last === 'number') row.lastExecution = last
+  return row
+}
+
+const recentMacros = ref<StoredMacro[]>([])
+const lastRunByName = ref<Record<string, number>>({})
+const isLoading = ref(false)
+
+async function loadRecentMacros(): Promise<void> {
+  isLoading.value = true
+  try {
+    const [macros, lastRun] = await Promise.all([getAllMacros(), getLastExecutionByMacro()])
+    recentMacros.value = pickRecentlyOpened(macros)
+    lastRunByName.value = lastRun
+  } finally {
+    isLoading.value = false
+  }
+}
+
+async function refreshMacro(macroId: string): Promise<void> {
+  const macro = (await getAllMacros()).find((candidate) => candidate.id === macroId)
+  if (!macro) return
+  const index = recentMacros.value.findIndex((candidate) => candidate.id === macroId)
+  if (index === -1) return
+  const next = [...recentMacros.value]
+  next[index] = macro
+  recentMacros.value = next
+}
+
+/** Call from a component's setup. */
+export function useRecentMacros() {
+  const bus = useExecutionBus()
+  const recentMacroFiles = computed(() =>
+    recentMacros.value.map((macro) => toRecentMacroFile(macro, lastRunByName.value)),
+  )
+
+  watch(bus.executionEventBus, () => {
+    // A refresh while a load runs is skipped, not queued.
+    if (isLoading.value) return
+    loadRecentMacros().catch((err) => console.error('Failed to refresh recent macros:', err))
+  })
+
+  onMounted(() => {
+    bus.initEventListener()
+  })
+  onUnmounted(() => {
+    bus.cleanup()
+  })
+
+  return { recentMacros, recentMacroFiles, isLoading, loadRecentMacros, refreshMacro }
+}
+
+/** Forgets the shared lists (tests start from a fresh page). */
+export function resetRecentMacros(): void {
+  recentMacros.value = []
+  lastRunByName.value = {}
+  isLoading.value = false
+}
