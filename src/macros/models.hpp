@@ -1,0 +1,90 @@
+#pragma once
+// The records that carry a macro's rows (one of `macros`, any number of `macro_actions`)
+// through the back end and across to the page. Keys equal the column names; only
+// UpdateShortcutParams, an argument record of its own, uses camelCase keys.
+
+#include <cstdint>
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velto::macro_models {
+
+struct Macro {
+    std::string id;
+    std::string name;
+    std::int64_t created_at = 0;
+    std::int64_t updated_at = 0;
+    std::optional<std::int64_t> last_opened;
+    bool is_favorite = false;
+    bool is_enabled = true;
+    std::optional<std::string> folder_id;
+    std::int64_t version = 1;
+    std::string tags;
+    std::int64_t execution_count = 0;
+    std::string icon_name;
+    std::string icon_color;
+    std::optional<std::string> shortcut;
+    std::string execution_mode;
+    // Computed on every read (action rows, else graph nodes other than "start"); never stored.
+    std::int64_t actions_count = 0;
+    std::optional<std::string> graph_json;
+
+    bool operator==(const Macro&) const = default;
+};
+
+// One stored action row; the executor converts these into its own action type.
+struct MacroAction {
+    std::string id;
+    std::string macro_id;
+    std::string action_type;
+    std::optional<std::string> category;
+    std::string parameters;
+    std::optional<std::string> description;
+    std::optional<std::int64_t> repeat_count;
+    std::int64_t position = 0;
+    std::optional<double> position_x;
+    std::optional<double> position_y;
+    bool is_enabled = true;
+    std::int64_t created_at = 0;
+    std::int64_t updated_at = 0;
+
+    bool operator==(const MacroAction&) const = default;
+};
+
+struct MacroWithActions {
+    Macro macro_info;
+    std::vector<MacroAction> actions;  // ascending position
+
+    bool operator==(const MacroWithActions&) const = default;
+};
+
+// Compact JSON objects, keys in field order, every key present (absent optionals as null).
+nlohmann::ordered_json to_json(const Macro& m);
+nlohmann::ordered_json to_json(const MacroAction& a);
+nlohmann::ordered_json to_json(const MacroWithActions& m);
+nlohmann::ordered_json to_json(const std::vector<Macro>& list);
+
+// Strict readers of the page's JSON (object or positional array form). The error is the
+// reader's message, which the argument layer wraps with the key and the command.
+std::expected<Macro, std::string> read_macro(const nlohmann::json& v);
+std::expected<MacroAction, std::string> read_macro_action(const nlohmann::json& v);
+std::expected<std::vector<MacroAction>, std::string> read_macro_actions(const nlohmann::json& v);
+
+}  // namespace velto::macro_models
+
+namespace velto::macro_repository {
+
+struct UpdateShortcutParams {
+    std::string macro_id;                       // "macroId"
+    std::optional<std::string> shortcut;        // "shortcut": absent clears it
+    std::optional<std::string> execution_mode;  // "executionMode": absent stores "debounce"
+
+    bool operator==(const UpdateShortcutParams&) const = default;
+};
+
+std::expected<UpdateShortcutParams, std::string> read_update_shortcut_params(const nlohmann::json& v);
+
+}  // namespace velto::macro_repository

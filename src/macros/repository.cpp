@@ -1,0 +1,347 @@
+#include "macros/repository.hpp"
+
+#include <glib.h>
+
+#include <chrono>
+
+#include "core/app.hpp"
+#include "macros/row_reading.hpp"
+
+namespace velto::macro_repository {
+
+namespace {
+
+constexpr std::string_view kInsertMacro =
+    "INSERT INTO macros (id, name, created_at, updated_at, last_opened, is_favorite, is_enabled, folder_id, "
+    "version, tags, execution_count, icon_name, icon_color, shortcut, execution_mode, graph_json) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+constexpr std::string_view kReplaceMacro =
+    "INSERT OR REPLACE INTO macros (id, name, created_at, updated_at, last_opened, is_favorite, is_enabled, "
+    "folder_id, version, tags, execution_count, icon_name, icon_color, shortcut, execution_mode, graph_json) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+constexpr std::string_view kInsertAction =
+    "INSERT INTO macro_actions (id, macro_id, action_type, category, parameters, description, repeat_count, "
+    "position, position_x, position_y, is_enabled, created_at, updated_at) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+constexpr std::string_view kDeleteActions = "DELETE FROM macro_actions WHERE macro_id = ?";
+
+std::vector<storage::Param> macro_params(const Macro& m) {
+    return {m.id,         m.name,          m.created_at, m.updated_at, m.last_opened, m.is_favorite,
+            m.is_enabled, m.folder_id,     m.version,    m.tags,       m.execution_count,
+            m.icon_name,  m.icon_color,    m.shortcut,   m.execution_mode, m.graph_json};
+}
+
+// Inserts the rows in list order with one prepared statement. Each row goes under
+// `macro_id`: a row must never land in, or be taken from, another macro by a save of this one.
+Result<void> insert_actions(storage::Connection& c, const std::string& macro_id, const std::vector<MacroAction>& actions) {
+    if (actions.empty()) return {};
+    auto stmt = c.prepare(kInsertAction);
+    if (!stmt) return std::unexpected(stmt.error());
+    for (const auto& a : actions) {
+        auto bound = stmt->bind_all({a.id, macro_id, a.action_type, a.category, a.parameters, a.description,
+                                     a.repeat_count, a.position, a.position_x, a.position_y, a.is_enabled,
+                                     a.created_at, a.updated_at});
+        if (!bound) return std::unexpected(bound.error());
+        auto ran = stmt->run();
+        if (!ran) return std::unexpected(ran.error());
+        stmt->reset();
+    }
+    return {};
+}
+
+Result<void> replace_actions(storage::Connection& c, const std::string& macro_id, const std::vector<MacroAction>& actions) {
+    auto del = c.execute(kDeleteActions, {macro_id});
+    if (!del) return std::unexpected(del.error());
+    return insert_actions(c, macro_id, actions);
+}
+
+template <class T>
+CommandResult<T> classified(Result<T> r) {
+    if (!r) return std::unexpected(CommandError::from_text(std::move(r.error())));
+    if constexpr (std::is_void_v<T>) return {};
+    else return std::move(*r);
+}
+
+// Obtains the shared pool and runs `fn` with it; a pool failure is the command's failure.
+template <class F>
+auto with_pool(App& app, F&& fn) -> CommandResult<typename decltype(fn(std::declval<storage::PoolHandle&>()))::value_type> {
+    auto pool = storage::get_db_pool(app);
+    if (!pool) return std::unexpected(CommandError::from_text(std::move(pool.error())));
+    return classified(fn(*pool));
+}
+
+std::size_t utf8_length(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) return 2;
+    if ((lead & 0xF0) == 0xE0) return 3;
+    if ((lead & 0xF8) == 0xF0) return 4;
+    return 1;
+}
+
+char32_t decode_at(std::string_view s, std::size_t pos, std::size_t len) {
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[pos + i]); };
+    switch (len) {
+        case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+        case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+        case 4: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+        default: return b(0);
+    }
+}
+
+bool is_white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+}  // namespace
+
+std::int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+std::string new_uuid() {
+    gchar* s = g_uuid_string_random();
+    std::string out(s);
+    g_free(s);
+    return out;
+}
+
+std::string trim_white_space(std::string_view text) {
+    // Split into characters once, then drop white space at both ends.
+    std::vector<std::pair<std::size_t, std::size_t>> chars;  // (offset, length)
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t len = utf8_length(static_cast<unsigned char>(text[pos]));
+        if (pos + len > text.size()) len = 1;
+        chars.emplace_back(pos, len);
+        pos += len;
+    }
+    std::size_t first = 0, last = chars.size();
+    while (first < last && is_white_space(decode_at(text, chars[first].first, chars[first].second))) ++first;
+    while (last > first && is_white_space(decode_at(text, chars[last - 1].first, chars[last - 1].second))) --last;
+    if (first == last) return {};
+    std::size_t begin = chars[first].first;
+    std::size_t end = chars[last - 1].first + chars[last - 1].second;
+    return std::string(text.substr(begin, end - begin));
+}
+
+// ---- With a pool ---------------------------------------------------------------------
+
+Result<MacroWithActions> get_macro_with_actions_with_pool(const storage::PoolHandle& pool, const std::string& macro_id) {
+    auto row = pool->query_one("SELECT * FROM macros WHERE id = ?", {macro_id});
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return std::unexpected(std::string("Macro not found"));
+    auto macro = rows::read_macro(**row, rows::macro_layout((*row)->names()));
+    if (!macro) return std::unexpected(macro.error());
+
+    auto action_rows = pool->query("SELECT * FROM macro_actions WHERE macro_id = ? ORDER BY position", {macro_id});
+    if (!action_rows) return std::unexpected(action_rows.error());
+    auto actions = rows::read_actions(*action_rows);
+    if (!actions) return std::unexpected(actions.error());
+
+    macro->actions_count = actions->empty() ? count_graph_nodes(macro->graph_json)
+                                            : static_cast<std::int64_t>(actions->size());
+    return MacroWithActions{std::move(*macro), std::move(*actions)};
+}
+
+Result<std::string> save_macro_with_actions_with_pool(const storage::PoolHandle& pool, const Macro& macro,
+                                                      const std::vector<MacroAction>& actions) {
+    auto conn = pool->acquire();
+    if (!conn) return std::unexpected(conn.error());
+    auto tx = storage::Transaction::begin(**conn);
+    if (!tx) return std::unexpected(tx.error());
+    // Replacing the row deletes the old one, and its action rows with it by the cascade;
+    // the explicit delete keeps the save whole even where that cascade is not in force.
+    if (auto r = (*conn)->execute(kReplaceMacro, macro_params(macro)); !r) return std::unexpected(r.error());
+    if (auto r = replace_actions(**conn, macro.id, actions); !r) return std::unexpected(r.error());
+    if (auto r = tx->commit(); !r) return std::unexpected(r.error());
+    return macro.id;
+}
+
+Result<std::string> create_macro_with_pool(const storage::PoolHandle& pool, const Macro& macro) {
+    if (auto r = pool->execute(kInsertMacro, macro_params(macro)); !r) return std::unexpected(r.error());
+    return macro.id;
+}
+
+Result<void> update_macro_with_pool(const storage::PoolHandle& pool, const Macro& m) {
+    auto r = pool->execute(
+        "UPDATE macros SET name = ?, updated_at = ?, last_opened = ?, is_favorite = ?, is_enabled = ?, folder_id = ?, "
+        "version = ?, tags = ?, execution_count = ?, icon_name = ?, icon_color = ?, shortcut = ?, execution_mode = ?, "
+        "graph_json = ? WHERE id = ?",
+        {m.name, m.updated_at, m.last_opened, m.is_favorite, m.is_enabled, m.folder_id, m.version, m.tags,
+         m.execution_count, m.icon_name, m.icon_color, m.shortcut, m.execution_mode, m.graph_json, m.id});
+    if (!r) return std::unexpected(r.error());
+    return {};
+}
+
+Result<void> delete_macro_with_pool(const storage::PoolHandle& pool, const std::string& macro_id) {
+    auto conn = pool->acquire();
+    if (!conn) return std::unexpected(conn.error());
+    auto tx = storage::Transaction::begin(**conn);
+    if (!tx) return std::unexpected(tx.error());
+    // The cascade removes the action rows too; deleting them first means no action row can
+    // outlive its macro even on a connection without foreign keys.
+    if (auto r = (*conn)->execute(kDeleteActions, {macro_id}); !r) return std::unexpected(r.error());
+    if (auto r = (*conn)->execute("DELETE FROM macros WHERE id = ?", {macro_id}); !r) return std::unexpected(r.error());
+    if (auto r = tx->commit(); !r) return std::unexpected(r.error());
+    return {};
+}
+
+Result<std::string> duplicate_macro_with_pool(const storage::PoolHandle& pool, const std::string& macro_id,
+                                              const std::string& duplicate_name) {
+    std::string name = trim_white_space(duplicate_name);
+    if (name.empty()) return std::unexpected(std::string("Duplicate macro name cannot be empty"));
+    std::string new_id = new_uuid();
+    std::int64_t now = now_ms();
+
+    auto conn = pool->acquire();
+    if (!conn) return std::unexpected(conn.error());
+    auto tx = storage::Transaction::begin(**conn);
+    if (!tx) return std::unexpected(tx.error());
+    auto inserted = (*conn)->execute(
+        "INSERT INTO macros (id, name, created_at, updated_at, last_opened, is_favorite, is_enabled, folder_id, "
+        "version, tags, execution_count, icon_name, icon_color, shortcut, execution_mode, graph_json) "
+        "SELECT ?, ?, ?, ?, NULL, 0, is_enabled, folder_id, version, tags, 0, icon_name, icon_color, NULL, "
+        "execution_mode, graph_json FROM macros WHERE id = ?",
+        {new_id, name, now, now, macro_id});
+    if (!inserted) return std::unexpected(inserted.error());
+    if ((*conn)->changes() != 1) return std::unexpected(std::string("Macro not found"));
+
+    auto source = (*conn)->query(
+        "SELECT action_type, category, parameters, description, repeat_count, position, position_x, position_y, "
+        "is_enabled FROM macro_actions WHERE macro_id = ? ORDER BY position",
+        {macro_id});
+    if (!source) return std::unexpected(source.error());
+
+    std::vector<MacroAction> copies;
+    copies.reserve(source->size());
+    for (const auto& row : *source) {
+        MacroAction a;
+        auto type = row.text("action_type");
+        auto category = row.opt_text("category");
+        auto parameters = row.text("parameters");
+        auto description = row.opt_text("description");
+        auto repeat = row.opt_int64("repeat_count");
+        auto position = row.int64("position");
+        if (!type) return std::unexpected(type.error());
+        if (!category) return std::unexpected(category.error());
+        if (!parameters) return std::unexpected(parameters.error());
+        if (!description) return std::unexpected(description.error());
+        if (!repeat) return std::unexpected(repeat.error());
+        if (!position) return std::unexpected(position.error());
+        // Canvas positions: REAL or NULL, nothing else.
+        for (auto [column, out] : {std::pair{"position_x", &a.position_x}, std::pair{"position_y", &a.position_y}}) {
+            const storage::Value* v = row.find(column);
+            if (v == nullptr || std::holds_alternative<std::monostate>(*v)) continue;
+            if (const double* d = std::get_if<double>(v)) *out = *d;
+            else
+                return std::unexpected(std::string("error occurred while decoding column \"") + column +
+                                       "\": expected REAL or NULL, found " +
+                                       std::string(storage::value_type_name(*v)));
+        }
+        a.id = new_uuid();
+        a.macro_id = new_id;
+        a.action_type = std::move(*type);
+        a.category = std::move(*category);
+        a.parameters = std::move(*parameters);
+        a.description = std::move(*description);
+        a.repeat_count = *repeat;
+        a.position = *position;
+        a.is_enabled = rows::tolerant_enabled(row.find("is_enabled"));
+        a.created_at = now;
+        a.updated_at = now;
+        copies.push_back(std::move(a));
+    }
+    if (auto r = insert_actions(**conn, new_id, copies); !r) return std::unexpected(r.error());
+    if (auto r = tx->commit(); !r) return std::unexpected(r.error());
+    return new_id;
+}
+
+Result<void> update_macro_icon_with_pool(const storage::PoolHandle& pool, const std::string& macro_id,
+                                         const std::string& icon_name, const std::string& icon_color) {
+    auto r = pool->execute("UPDATE macros SET icon_name = ?, icon_color = ?, updated_at = ? WHERE id = ?",
+                           {icon_name, icon_color, now_ms(), macro_id});
+    if (!r) return std::unexpected(r.error());
+    return {};
+}
+
+Result<void> update_macro_shortcut_with_pool(const storage::PoolHandle& pool, const UpdateShortcutParams& params) {
+    auto r = pool->execute("UPDATE macros SET shortcut = ?, execution_mode = ?, updated_at = ? WHERE id = ?",
+                           {params.shortcut, params.execution_mode.value_or("debounce"), now_ms(), params.macro_id});
+    if (!r) return std::unexpected(r.error());
+    return {};
+}
+
+Result<std::vector<Macro>> get_all_macros_with_pool(const storage::PoolHandle& pool) {
+    auto result = pool->query(
+        "SELECT m.*, COALESCE(c.actions_count, 0) AS actions_count FROM macros m "
+        "LEFT JOIN (SELECT macro_id, COUNT(*) AS actions_count FROM macro_actions GROUP BY macro_id) c "
+        "ON c.macro_id = m.id ORDER BY m.updated_at DESC, m.id");
+    if (!result) return std::unexpected(result.error());
+    std::vector<Macro> out;
+    if (result->empty()) return out;
+    out.reserve(result->size());
+    const auto& names = result->front().names();
+    rows::Layout layout = rows::macro_layout(names);
+    rows::Layout count_layout(names, {"actions_count"});
+    for (const auto& row : *result) {
+        auto m = rows::read_macro(row, layout);
+        if (!m) return std::unexpected(m.error());
+        const storage::Value* count = count_layout.get(row, 0);
+        const std::int64_t* n = count ? std::get_if<std::int64_t>(count) : nullptr;
+        if (n == nullptr) return std::unexpected(std::string("error occurred while decoding column \"actions_count\""));
+        m->actions_count = *n >= 1 ? *n : count_graph_nodes(m->graph_json);
+        out.push_back(std::move(*m));
+    }
+    return out;
+}
+
+Result<void> save_macro_actions_with_pool(const storage::PoolHandle& pool, const std::string& macro_id,
+                                          const std::vector<MacroAction>& actions) {
+    auto conn = pool->acquire();
+    if (!conn) return std::unexpected(conn.error());
+    auto tx = storage::Transaction::begin(**conn);
+    if (!tx) return std::unexpected(tx.error());
+    if (auto r = replace_actions(**conn, macro_id, actions); !r) return std::unexpected(r.error());
+    if (auto r = tx->commit(); !r) return std::unexpected(r.error());
+    return {};
+}
+
+// ---- With the application's shared pool ----------------------------------------------
+
+CommandResult<MacroWithActions> get_macro_with_actions(App& app, const std::string& macro_id) {
+    return with_pool(app, [&](auto& pool) { return get_macro_with_actions_with_pool(pool, macro_id); });
+}
+CommandResult<std::string> save_macro_with_actions(App& app, const Macro& macro, const std::vector<MacroAction>& actions) {
+    return with_pool(app, [&](auto& pool) { return save_macro_with_actions_with_pool(pool, macro, actions); });
+}
+CommandResult<std::string> create_macro(App& app, const Macro& macro) {
+    return with_pool(app, [&](auto& pool) { return create_macro_with_pool(pool, macro); });
+}
+CommandResult<void> update_macro(App& app, const Macro& macro) {
+    return with_pool(app, [&](auto& pool) { return update_macro_with_pool(pool, macro); });
+}
+CommandResult<void> delete_macro(App& app, const std::string& macro_id) {
+    return with_pool(app, [&](auto& pool) { return delete_macro_with_pool(pool, macro_id); });
+}
+CommandResult<std::string> duplicate_macro(App& app, const std::string& macro_id, const std::string& duplicate_name) {
+    return with_pool(app, [&](auto& pool) { return duplicate_macro_with_pool(pool, macro_id, duplicate_name); });
+}
+CommandResult<void> update_macro_icon(App& app, const std::string& macro_id, const std::string& icon_name,
+                                      const std::string& icon_color) {
+    return with_pool(app, [&](auto& pool) { return update_macro_icon_with_pool(pool, macro_id, icon_name, icon_color); });
+}
+CommandResult<void> update_macro_shortcut(App& app, const UpdateShortcutParams& params) {
+    return with_pool(app, [&](auto& pool) { return update_macro_shortcut_with_pool(pool, params); });
+}
+CommandResult<std::vector<Macro>> get_all_macros(App& app) {
+    return with_pool(app, [&](auto& pool) { return get_all_macros_with_pool(pool); });
+}
+CommandResult<void> save_macro_actions(App& app, const std::string& macro_id, const std::vector<MacroAction>& actions) {
+    return with_pool(app, [&](auto& pool) { return save_macro_actions_with_pool(pool, macro_id, actions); });
+}
+
+}  // namespace velto::macro_repository

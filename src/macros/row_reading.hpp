@@ -1,0 +1,57 @@
+#pragma once
+// Turning result rows of `macros` and `macro_actions` into records. Columns are found by
+// name. Most are read strictly (the stored value must have the column's type); a few are
+// read tolerantly, because files written by earlier releases hold other kinds there:
+//   is_enabled       integer: true unless 0; any other kind: true
+//   execution_count  integer; text read as a decimal number (0 when it is not one); else 0
+//   execution_mode   text; else "debounce"
+//   graph_json       text; else absent
+//   position_x/_y    real; else absent
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "macros/models.hpp"
+#include "storage/database.hpp"
+
+namespace velto::macro_repository::rows {
+
+// The tolerant rules, one value at a time.
+bool tolerant_enabled(const storage::Value* v);
+std::int64_t tolerant_execution_count(const storage::Value* v);
+std::string tolerant_execution_mode(const storage::Value* v);
+std::optional<std::string> tolerant_text(const storage::Value* v);
+std::optional<double> tolerant_real(const storage::Value* v);
+
+// A decimal integer text: optional sign, digits only, within int64; anything else is 0.
+std::int64_t parse_count_text(std::string_view text);
+
+// Column positions of one query's result, resolved once for all of its rows.
+class Layout {
+public:
+    Layout(const std::vector<std::string>& names, std::initializer_list<std::string_view> columns);
+    // nullptr when the query has no such column.
+    const storage::Value* get(const storage::Row& row, std::size_t field) const;
+    std::string_view column(std::size_t field) const { return columns_[field]; }
+
+private:
+    std::vector<std::string_view> columns_;
+    std::vector<int> index_;
+};
+
+Layout macro_layout(const std::vector<std::string>& names);
+Layout action_layout(const std::vector<std::string>& names);
+
+// `actions_count` is left 0; callers fill it in as their query allows.
+std::expected<macro_models::Macro, std::string> read_macro(const storage::Row& row, const Layout& layout);
+std::expected<macro_models::MacroAction, std::string> read_action(const storage::Row& row, const Layout& layout);
+
+// A whole result, rows in the order returned.
+std::expected<std::vector<macro_models::MacroAction>, std::string> read_actions(const std::vector<storage::Row>& rows);
+
+}  // namespace velto::macro_repository::rows
