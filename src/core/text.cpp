@@ -26,3 +26,52 @@ std::string_view utf8_prefix(std::string_view text, std::size_t max_chars) {
 }
 
 }  // namespace velto
+
+namespace velto {
+
+namespace {
+
+bool is_white_space(char32_t c) {
+    switch (c) {
+        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0: case 0x1680:
+        case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+            return true;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+// Decodes the character starting at i; {0xFFFFFFFF, 1} for a byte that starts no valid one.
+std::pair<char32_t, std::size_t> decode_at(std::string_view s, std::size_t i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) return {b0, 1};
+    std::size_t len = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
+    if (len == 0 || i + len > s.size()) return {0xFFFFFFFF, 1};
+    char32_t c = b0 & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return {0xFFFFFFFF, 1};
+        c = (c << 6) | (b & 0x3F);
+    }
+    return {c, len};
+}
+
+}  // namespace
+
+std::string_view trim_unicode_whitespace(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        auto [c, len] = decode_at(text, begin);
+        if (!is_white_space(c)) break;
+        begin += len;
+    }
+    std::size_t end = begin;
+    for (std::size_t i = begin; i < text.size();) {
+        auto [c, len] = decode_at(text, i);
+        i += len;
+        if (!is_white_space(c)) end = i;
+    }
+    return text.substr(begin, end - begin);
+}
+
+}  // namespace velto

@@ -14,3 +14,8 @@ std::string unicode_lower(std::string_view text);
 std::string_view utf8_prefix(std::string_view text, std::size_t max_chars);
 
 }  // namespace velto
+
+namespace velto {
+// Removes Unicode white space (the White_Space property) at both ends of UTF-8 text.
+std::string_view trim_unicode_whitespace(std::string_view text);
+}  // namespace velto

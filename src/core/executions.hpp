@@ -1,0 +1,113 @@
+#pragma once
+// The registry of running macro executions and the desktop launch this process was
+// started with. Both are shared state owned by the shell and guard themselves.
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace velto {
+
+// Shared by the registry entry and the run; true asks the run to stop.
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+struct ExecutionControl {
+    std::string macro_id;
+    std::string macro_name;
+    CancelFlag cancel;
+};
+
+struct ActiveExecutionInfo {
+    std::string execution_id;
+    std::string macro_id;
+    std::string macro_name;
+
+    // {"executionId", "macroId", "macroName"} in this order.
+    nlohmann::ordered_json to_json() const;
+    bool operator==(const ActiveExecutionInfo&) const = default;
+};
+
+class ExecutionManager {
+public:
+    // Ends a run's registration when it goes away, but only while the entry is still the
+    // one its start made: a later start with the same id owns the entry from then on.
+    class Guard {
+    public:
+        Guard() = default;
+        Guard(Guard&& other) noexcept;
+        Guard& operator=(Guard&& other) noexcept;
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        ~Guard();
+        // Ends the registration now (idempotent).
+        void finish();
+
+    private:
+        friend class ExecutionManager;
+        Guard(ExecutionManager* owner, std::string id, CancelFlag flag)
+            : owner_(owner), id_(std::move(id)), flag_(std::move(flag)) {}
+        ExecutionManager* owner_ = nullptr;
+        std::string id_;
+        CancelFlag flag_;
+    };
+
+    struct Started {
+        CancelFlag cancel;
+        Guard guard;
+    };
+
+    ExecutionManager() = default;
+    ExecutionManager(const ExecutionManager&) = delete;
+    ExecutionManager& operator=(const ExecutionManager&) = delete;
+
+    // Registers a run under its id with a fresh, unset flag; an entry with the same id is
+    // replaced (its run keeps its old flag but can no longer be reached from here).
+    Started start(std::string execution_id, std::string macro_id, std::string macro_name);
+    // Removes the entry whatever start made it; an unknown id is no error.
+    void finish(std::string_view execution_id);
+    // The entry's flag, or null when the id is not registered.
+    CancelFlag cancel_flag(std::string_view execution_id) const;
+    // Sets the entry's flag; false when the id is not registered.
+    bool stop(std::string_view execution_id);
+    // A snapshot of every entry, in no particular order.
+    std::vector<ActiveExecutionInfo> list() const;
+
+private:
+    void finish_if_owned(const std::string& execution_id, const CancelFlag& flag);
+
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, ExecutionControl> entries_;
+};
+
+struct DesktopMacroLaunch {
+    std::string macro_id;
+    bool show_overlay = false;
+
+    // {"macroId", "showOverlay"} in this order.
+    nlohmann::ordered_json to_json() const;
+    bool operator==(const DesktopMacroLaunch&) const = default;
+};
+
+// The launch asked for on this process's own command line, until the page takes it.
+class PendingDesktopLaunch {
+public:
+    explicit PendingDesktopLaunch(std::optional<DesktopMacroLaunch> launch = std::nullopt) : launch_(std::move(launch)) {}
+    PendingDesktopLaunch(const PendingDesktopLaunch&) = delete;
+    PendingDesktopLaunch& operator=(const PendingDesktopLaunch&) = delete;
+
+    bool has_pending() const;
+    // Moves the launch out; every later call yields none.
+    std::optional<DesktopMacroLaunch> take();
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<DesktopMacroLaunch> launch_;
+};
+
+}  // namespace velto
