@@ -1,0 +1,191 @@
+// The shell against a real X display and web engine: windows, the page bridge, events and
+// the close flow.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "desktop/windows.hpp"
+#include "shell/shell.hpp"
+#include "x11_support.hpp"
+
+namespace velto::shell {
+const AssetTable& fixture_assets();
+}
+
+namespace {
+
+using namespace velto::shell;
+using velto::test::call_js;
+using velto::test::run_until;
+using velto::test::wait_loaded;
+using velto::test::X11Session;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+class ShellX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        X11Session::get();
+        ShellOptions options;
+        options.assets = &fixture_assets();
+        options.web_data_dir = data_.path() / "webview";
+        options.web_cache_dir = data_.path() / "cache";
+        options.app_data_dir = [this]() -> std::expected<std::filesystem::path, std::string> { return data_.path(); };
+        shell_ = std::make_unique<Shell>(std::move(options));
+        shell_->set_command_handler([this](std::string_view name, json args,
+                                           std::function<void(velto::dispatch::Reply)> reply) {
+            if (name == "echo") {
+                // Answer from another thread, as the command lanes do.
+                std::lock_guard lock(mutex_);
+                threads_.emplace_back([args, reply] { reply(ordered_json::parse(args.dump())); });
+                return true;
+            }
+            if (name == "fails") {
+                reply(std::unexpected(ordered_json{{"category", "unknown"}, {"message", "it failed"}}));
+                return true;
+            }
+            return false;
+        });
+    }
+    void TearDown() override {
+        std::lock_guard lock(mutex_);
+        for (auto& t : threads_) t.join();
+        shell_.reset();
+    }
+
+    WebKitWebView* open_main() {
+        auto created = shell_->create_window(main_window_spec());
+        EXPECT_TRUE(created) << (created ? "" : created.error());
+        WebKitWebView* view = shell_->view("main");
+        EXPECT_TRUE(wait_loaded(view));
+        return view;
+    }
+
+    json js(WebKitWebView* view, const std::string& body) {
+        auto r = call_js(view, body);
+        EXPECT_TRUE(r.json) << r.error;
+        return r.json ? json::parse(*r.json) : json();
+    }
+
+    velto::test::TempDir data_;
+    std::unique_ptr<Shell> shell_;
+    std::mutex mutex_;
+    std::vector<std::thread> threads_;
+};
+
+TEST_F(ShellX11, MainWindowIsAnUndecoratedVeltoWindowOf800By600) {
+    open_main();
+    GtkWindow* window = shell_->window("main");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(shell_->labels(), std::vector<std::string>{"main"});
+    EXPECT_STREQ(gtk_window_get_title(window), "Velto");
+    EXPECT_FALSE(gtk_window_get_decorated(window));
+    EXPECT_TRUE(gtk_window_get_resizable(window));
+    ASSERT_TRUE(run_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(window)); }));
+    int width = 0, height = 0;
+    gtk_window_get_size(window, &width, &height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    EXPECT_STREQ(webkit_web_view_get_uri(shell_->view("main")), "velto://localhost/");
+}
+
+TEST_F(ShellX11, PageCommandsMakeTheRoundTripThroughTheView) {
+    WebKitWebView* view = open_main();
+    json out = js(view, R"JS(
+        const v = window.__VELTO__;
+        const out = { label: v.window.label, flatLabel: v.label, app: v.app };
+        out.echo = await v.invoke('echo', { a: 1, s: 'caf\u00e9' });
+        try { await v.invoke('nope', {}); } catch (e) { out.unknown = e; }
+        try { await v.invoke('fails'); } catch (e) { out.fails = e; }
+        out.version = await v.invoke('plugin:app|version');
+        out.title = await v.invoke('plugin:window|title');
+        out.size = await v.invoke('plugin:window|inner_size');
+        try { await v.invoke('plugin:window|set_size', {}); } catch (e) { out.acl = e; }
+        try { await v.invoke('plugin:menu|new', {}); } catch (e) { out.later = e; }
+        out.malformed = await window.webkit.messageHandlers.velto.postMessage(5);
+        return out;
+    )JS");
+    EXPECT_EQ(out["label"], "main");
+    EXPECT_EQ(out["flatLabel"], "main");
+    EXPECT_EQ(out["app"], json({{"name", "Velto"}, {"version", "0.3.0"}, {"identifier", "com.velto.app"}}));
+    EXPECT_EQ(out["echo"], json({{"a", 1}, {"s", "caf\xC3\xA9"}}));
+    EXPECT_EQ(out["unknown"], "Command nope not found");
+    EXPECT_EQ(out["fails"], json({{"category", "unknown"}, {"message", "it failed"}}));
+    EXPECT_EQ(out["version"], "0.3.0");
+    EXPECT_EQ(out["title"], "Velto");
+    EXPECT_EQ(out["size"], json({{"width", 800}, {"height", 600}}));
+    EXPECT_EQ(out["acl"], "Command plugin:window|set_size not allowed by ACL");
+    EXPECT_EQ(out["later"], "Command plugin:menu|new is not available yet");
+    EXPECT_EQ(out["malformed"], json({{"ok", false}, {"error", "Malformed bridge message"}}));
+}
+
+TEST_F(ShellX11, EventsWaitForTheSinkThenArriveFromAnyThread) {
+    WebKitWebView* view = open_main();
+    // Delivered before the page set its sink: kept, then handed over in order.
+    shell_->deliver("main", "early", 1);
+    shell_->deliver("main", "early", 2);
+    ASSERT_TRUE(run_until([&] { return !js(view, "return typeof window.__VELTO__.deliver").is_null(); }));
+    js(view, R"JS(
+        window.__got = [];
+        window.__VELTO__.setEventSink((name, payload) => window.__got.push([name, payload]));
+        return true;
+    )JS");
+    std::thread emitter([this] { EXPECT_TRUE(shell_->emit("from-thread", ordered_json{{"k", "v"}})); });
+    emitter.join();
+    EXPECT_FALSE(shell_->emit_to("recording-panel", "nobody", nullptr));
+    js(view, "await window.__VELTO__.invoke('plugin:event|emit', { event: 'page-event', payload: [1] }); return 1;");
+    json expected = json::array({json::array({"early", 1}), json::array({"early", 2}),
+                                 json::array({"from-thread", {{"k", "v"}}}), json::array({"page-event", {1}})});
+    json got;
+    EXPECT_TRUE(run_until([&] {
+        got = js(view, "return window.__got;");
+        return got.size() >= expected.size();
+    }));
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(ShellX11, CloseWaitsForThePageOnlyWhileItHasHandlers) {
+    WebKitWebView* view = open_main();
+    js(view, R"JS(
+        window.__got = [];
+        window.__VELTO__.setEventSink((name) => window.__got.push(name));
+        await window.__VELTO__.invoke('plugin:window|set_close_handled', { handled: true });
+        return true;
+    )JS");
+    ASSERT_TRUE(shell_->request_close("main"));
+    ASSERT_TRUE(run_until([&] { return js(view, "return window.__got;") == json::array({"velto://close-requested"}); }));
+    EXPECT_NE(shell_->window("main"), nullptr);  // held back for the page
+
+    js(view, "window.__VELTO__.invoke('plugin:window|confirm_close'); return true;");
+    EXPECT_TRUE(run_until([&] { return shell_->window("main") == nullptr; }));
+
+    // A window whose page has no close handlers closes at once.
+    WindowSpec panel = main_window_spec();
+    panel.label = "recording-panel";
+    ASSERT_TRUE(shell_->create_window(panel));
+    ASSERT_TRUE(shell_->request_close("recording-panel"));
+    EXPECT_TRUE(run_until([&] { return shell_->window("recording-panel") == nullptr; }));
+}
+
+TEST_F(ShellX11, RelatedWindowsKeepTheirOwnIdentity) {
+    open_main();
+    auto overlay = overlay_window(*shell_);
+    ASSERT_TRUE(overlay) << overlay.error();
+    WebKitWebView* view = shell_->view("macro-overlay");
+    ASSERT_TRUE(wait_loaded(view));
+    EXPECT_STREQ(webkit_web_view_get_uri(view), "velto://localhost/index.html?overlay=1");
+    json out = js(view, R"JS(
+        const v = window.__VELTO__;
+        return { label: v.window.label, title: await v.invoke('plugin:window|title'),
+                 visible: await v.invoke('plugin:window|is_visible'),
+                 mainTitle: await v.invoke('plugin:window|title', { label: 'main' }) };
+    )JS");
+    EXPECT_EQ(out, json({{"label", "macro-overlay"}, {"title", "Velto Overlay"}, {"visible", false},
+                         {"mainTitle", "Velto"}}));
+}
+
+}  // namespace
