@@ -1,0 +1,40 @@
+#pragma once
+// The key-value application settings (table app_settings). The back end stores text
+// under text keys and interprets none of them; every meaning lives with its reader in
+// the page.
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/error.hpp"
+#include "storage/database.hpp"
+
+namespace velto {
+class App;
+}
+
+namespace velto::storage::settings {
+
+// Key and value, in the table's row order.
+using SettingsList = std::vector<std::pair<std::string, std::string>>;
+
+Result<std::optional<std::string>> get_setting_with_pool(Pool& pool, std::string_view key);
+// One upsert: a new row, or the existing row's value and updated_at (id and created_at kept).
+Status set_setting_with_pool(Pool& pool, std::string_view key, std::string_view value);
+Result<SettingsList> get_all_settings_with_pool(Pool& pool);
+// The one-off import of the settings an earlier page kept in its local storage. Answers
+// "No legacy settings to migrate" or "Migrated {n} settings from localStorage". Every row
+// is written in one transaction, so a failure leaves none of them.
+Result<std::string> migrate_settings_from_localstorage_with_pool(Pool& pool, std::string_view legacy_settings);
+
+// The same through the application's pool; failures as CommandError classified by message.
+std::expected<std::optional<std::string>, CommandError> get_setting(App& app, std::string_view key);
+std::expected<void, CommandError> set_setting(App& app, std::string_view key, std::string_view value);
+std::expected<SettingsList, CommandError> get_all_settings(App& app);
+std::expected<std::string, CommandError> migrate_settings_from_localstorage(App& app, std::string_view legacy_settings);
+
+}  // namespace velto::storage::settings

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "fixture.hpp"
+#include "storage/migrations.hpp"
+
+namespace velto::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::StorageTest;
+
+// Points the temporary folder at one of the test's own for the fallback cases.
+struct TmpDirOverride {
+    std::string old;
+    bool had;
+    explicit TmpDirOverride(const fs::path& p) {
+        const char* o = std::getenv("TMPDIR");
+        had = o != nullptr;
+        if (had) old = o;
+        ::setenv("TMPDIR", p.c_str(), 1);
+    }
+    ~TmpDirOverride() {
+        if (had) ::setenv("TMPDIR", old.c_str(), 1);
+        else ::unsetenv("TMPDIR");
+    }
+};
+
+std::int64_t ledger_rows(Pool& p) {
+    return *(*p.query_one("SELECT COUNT(*) FROM " + std::string(kLedgerTable)))->int64(0);
+}
+
+TEST_F(StorageTest, FirstStartCreatesTheFolderAndTheWholeSchema) {
+    auto p = pool();
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->file(), data_dir / "velto.db");
+    EXPECT_TRUE(fs::exists(data_dir / "velto.db"));
+    EXPECT_FALSE(fs::exists(data_dir / "test_write.tmp"));
+    std::ifstream v(data_dir / "version.txt");
+    std::string version;
+    std::getline(v, version);
+    EXPECT_EQ(version, "0.3.0");
+    EXPECT_FALSE(fs::exists(data_dir / "backups"));
+    EXPECT_EQ(ledger_rows(*p), 19);
+    EXPECT_EQ(call("init_database").value(), nullptr);
+    EXPECT_EQ(call("get_database_path").value(), (data_dir / "velto.db").string());
+    EXPECT_EQ(call("check_legacy_data_exists").value(), true);
+    EXPECT_EQ(call("apply_is_enabled_migration").value(), nullptr);
+}
+
+TEST_F(StorageTest, LaterStartAppliesNothingAndHandsOutOnePool) {
+    auto first = pool();
+    auto again = pool();
+    EXPECT_EQ(first.get(), again.get());
+    auto times = first->query("SELECT execution_time FROM " + std::string(kLedgerTable) + " ORDER BY version");
+    testing::reset_db_pool();  // a new process over the same folder
+    auto next = pool();
+    EXPECT_NE(next.get(), first.get());
+    auto later = next->query("SELECT execution_time FROM " + std::string(kLedgerTable) + " ORDER BY version");
+    ASSERT_EQ(later->size(), 19u);
+    for (std::size_t i = 0; i < 19; ++i) EXPECT_EQ(*(*later)[i].int64(0), *(*times)[i].int64(0));
+}
+
+TEST_F(StorageTest, UnusableDataFolderFallsBackToAPrivateTemporaryFolder) {
+    velto::test::TempDir tmp;
+    TmpDirOverride over(tmp.path());
+    std::ofstream(root / "blocker") << "x";
+    test::FakeApp blocked(root / "blocker" / "com.velto.app");
+    test::FakeApp none;
+    for (test::FakeApp* a : {&blocked, &none}) {
+        testing::reset_db_pool();
+        auto p = get_db_pool(*a);
+        ASSERT_TRUE(p) << p.error();
+        fs::path dir = tmp / ("velto-" + std::to_string(::getuid()));
+        EXPECT_EQ((*p)->file(), dir / "velto.db");
+        struct stat st {};
+        ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        // No preparation in the temporary folder.
+        EXPECT_FALSE(fs::exists(dir / "version.txt"));
+        EXPECT_EQ(determine_db_path(*a), dir / "velto.db");
+    }
+}
+
+TEST_F(StorageTest, FallbackRefusesAFolderThatIsALink) {
+    velto::test::TempDir tmp;
+    TmpDirOverride over(tmp.path());
+    velto::test::TempDir elsewhere;
+    fs::create_directory_symlink(elsewhere.path(), tmp / ("velto-" + std::to_string(::getuid())));
+    test::FakeApp none;
+    fs::path p = determine_db_path(none);
+    EXPECT_NE(p.parent_path(), tmp / ("velto-" + std::to_string(::getuid())));
+    EXPECT_EQ(p.parent_path().parent_path(), tmp.path());
+    struct stat st {};
+    ASSERT_EQ(::lstat(p.parent_path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(StorageTest, CallersAtOnceShareOneInitialisation) {
+    constexpr int kCallers = 16;
+    std::vector<PoolHandle> got(kCallers);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kCallers; ++i)
+        threads.emplace_back([&, i] {
+            auto p = get_db_pool(app);
+            if (p) got[i] = *p;
+        });
+    for (auto& t : threads) t.join();
+    for (const auto& p : got) {
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p.get(), got[0].get());
+    }
+    EXPECT_EQ(ledger_rows(*got[0]), 19);
+}
+
+TEST_F(StorageTest, FailedInitialisationIsRetriedByTheNextCall) {
+    // A ledger from a later release: every storage command fails with the same text.
+    fs::create_directories(data_dir);
+    {
+        auto p = Pool::open(data_dir / "velto.db");
+        ASSERT_TRUE(run_migrations(**p));
+        ASSERT_TRUE((*p)->execute("INSERT INTO " + std::string(kLedgerTable) +
+                                  " (version, description, success, checksum, execution_time) VALUES (20261005, 'later', TRUE, x'00', 1)"));
+    }
+    const std::string text = "migration 20261005 was previously applied but is missing in the resolved migrations";
+    EXPECT_EQ(get_db_pool(app).error(), text);
+    EXPECT_EQ(call("init_database").error(), text);
+    EXPECT_EQ(call("apply_is_enabled_migration").error(), text);
+    auto e = call("get_setting", {{"key", "theme"}}).error();
+    EXPECT_EQ(e["message"], text);
+    EXPECT_EQ(call("migrate_scheduler_data", {{"legacySchedulerState", ""}, {"legacyExecutionHistory", ""}}).error(),
+              "Failed to initialize database: " + text);
+
+    // The cause removed, the next call succeeds without a restart.
+    {
+        auto p = Pool::open(data_dir / "velto.db");
+        ASSERT_TRUE((*p)->execute("DELETE FROM " + std::string(kLedgerTable) + " WHERE version = 20261005"));
+    }
+    EXPECT_TRUE(get_db_pool(app));
+    EXPECT_EQ(call("get_setting", {{"key", "theme"}}).value(), "dark");
+}
+
+TEST_F(StorageTest, IsEnabledColumnIsAddedWhereMissing) {
+    auto p = pool();
+    ASSERT_TRUE(p->execute("ALTER TABLE macros DROP COLUMN is_enabled"));
+    EXPECT_EQ(call("apply_is_enabled_migration").value(), nullptr);
+    auto rows = p->query("SELECT name FROM pragma_table_info('macros') WHERE name = 'is_enabled'");
+    EXPECT_EQ(rows->size(), 1u);
+    EXPECT_EQ(call("apply_is_enabled_migration").value(), nullptr);
+}
+
+}  // namespace
+}  // namespace velto::storage
