@@ -1,0 +1,95 @@
+#include "dispatch/dispatcher.hpp"
+
+#include <algorithm>
+#include <thread>
+
+#include "core/panic.hpp"
+
+namespace velto::dispatch {
+
+namespace {
+
+// Whole macros may run on the sync lane, so it gets the stack of a macro run.
+constexpr std::size_t kSyncLaneStack = 16 * 1024 * 1024;
+constexpr std::size_t kPoolStack = 8 * 1024 * 1024;
+
+// The shell writes every reply out as JSON text; a value that cannot be written (text
+// that is not UTF-8) becomes "JSON error: …" here instead of failing there.
+std::optional<std::string> unwritable(const nlohmann::ordered_json& value) {
+    try {
+        (void)value.dump();
+        return std::nullopt;
+    } catch (const nlohmann::json::exception& e) {
+        return std::string(e.what());
+    }
+}
+
+void deliver(const std::function<void(Reply)>& reply, Reply value) {
+    diagnostics::run_guarded([&] { reply(std::move(value)); });
+}
+
+}  // namespace
+
+nlohmann::ordered_json panic_reply(std::string_view message) {
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    j["category"] = "panic";
+    j["message"] = std::string(message);
+    return j;
+}
+
+Dispatcher::Dispatcher(const Registry& registry, CommandContext context) : Dispatcher(registry, context, Options{}) {}
+
+Dispatcher::Dispatcher(const Registry& registry, CommandContext context, Options options)
+    : registry_(registry), context_(context) {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t base = options.pool_threads != 0 ? options.pool_threads : std::max<std::size_t>(4, cores);
+    sync_lane_ = std::make_unique<ThreadPool>(ThreadPool::Options{
+        .min_threads = 1, .max_threads = 1, .stack_size = kSyncLaneStack, .idle_timeout = std::chrono::hours(1)});
+    pool_ = std::make_unique<ThreadPool>(ThreadPool::Options{.min_threads = base,
+                                                             .max_threads = base + options.pool_extra_threads,
+                                                             .stack_size = kPoolStack,
+                                                             .idle_timeout = std::chrono::seconds(10)});
+}
+
+Dispatcher::~Dispatcher() {
+    sync_lane_.reset();
+    pool_.reset();
+}
+
+Reply Dispatcher::run_body(const Entry& entry, const nlohmann::json& args, CommandContext& context) {
+    Reply result;
+    try {
+        result = entry.body(args, context);
+    } catch (...) {
+        std::string message;
+        try {
+            message = diagnostics::report_panic(std::current_exception());
+        } catch (...) {
+            message = "unknown panic";
+        }
+        return std::unexpected(panic_reply(message));
+    }
+    const auto& value = result ? *result : result.error();
+    if (auto problem = unwritable(value)) return std::unexpected(nlohmann::ordered_json("JSON error: " + *problem));
+    return result;
+}
+
+bool Dispatcher::dispatch(std::string_view name, nlohmann::json args, std::function<void(Reply)> reply) {
+    const Entry* entry = registry_.find(name);
+    if (entry == nullptr) return false;
+
+    if (entry->kind == Kind::Sync && entry->lane == Lane::Ui) {
+        deliver(reply, run_body(*entry, args, context_));
+        return true;
+    }
+
+    ThreadPool& target = entry->kind == Kind::Sync ? *sync_lane_ : *pool_;
+    auto shared_reply = std::make_shared<std::function<void(Reply)>>(std::move(reply));
+    const bool queued = target.submit([this, entry, args = std::move(args), shared_reply]() {
+        deliver(*shared_reply, run_body(*entry, args, context_));
+    });
+    if (!queued) deliver(*shared_reply, std::unexpected(panic_reply("No thread is available to run the command")));
+    return true;
+}
+
+}  // namespace velto::dispatch

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <latch>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "context_fixture.hpp"
+#include "core/error.hpp"
+#include "dispatch/dispatcher.hpp"
+#include "dispatch/placeholders.hpp"
+
+namespace velto::dispatch {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Collects replies by request number and lets the test wait for them with a deadline.
+class Replies {
+public:
+    std::function<void(Reply)> handler(int id) {
+        return [this, id](Reply r) {
+            std::lock_guard l(m_);
+            calls_[id]++;
+            replies_.insert_or_assign(id, std::move(r));
+            cv_.notify_all();
+        };
+    }
+    bool wait_for(std::size_t n) {
+        std::unique_lock l(m_);
+        return cv_.wait_for(l, 10s, [&] { return replies_.size() >= n; });
+    }
+    Reply get(int id) {
+        std::lock_guard l(m_);
+        return replies_.at(id);
+    }
+    std::map<int, int> calls() {
+        std::lock_guard l(m_);
+        return calls_;
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    std::map<int, Reply> replies_;
+    std::map<int, int> calls_;
+};
+
+class DispatcherTest : public ::testing::Test {
+protected:
+    Registry registry;
+    test::ContextFixture fixture;
+    Replies replies;
+};
+
+TEST_F(DispatcherTest, UnknownNameIsNotHandled) {
+    register_placeholder_commands(registry);
+    Dispatcher d(registry, fixture.context);
+    bool called = false;
+    EXPECT_FALSE(d.dispatch("Read_logs", nlohmann::json::object(), [&](Reply) { called = true; }));
+    EXPECT_FALSE(d.dispatch("read_logs ", nlohmann::json::object(), [&](Reply) { called = true; }));
+    EXPECT_TRUE(d.dispatch("read_logs", nlohmann::json::object(), replies.handler(0)));
+    ASSERT_TRUE(replies.wait_for(1));
+    EXPECT_FALSE(called);
+}
+
+TEST_F(DispatcherTest, WindowCommandsRunInlineOnTheCallingThread) {
+    std::thread::id ran_on;
+    registry.add("show_main_window", Kind::Sync, [&](const nlohmann::json&, CommandContext&) -> Reply {
+        ran_on = std::this_thread::get_id();
+        return nullptr;
+    }, Lane::Ui);
+    Dispatcher d(registry, fixture.context);
+    bool replied = false;
+    EXPECT_TRUE(d.dispatch("show_main_window", {}, [&](Reply r) { replied = r.has_value(); }));
+    EXPECT_TRUE(replied);  // before dispatch returned
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
+}
+
+TEST_F(DispatcherTest, SyncLaneRunsOneAtATimeInArrivalOrder) {
+    std::mutex m;
+    std::vector<int> order;
+    std::set<std::thread::id> threads;
+    std::atomic<int> running{0};
+    std::atomic<int> max_running{0};
+    registry.add("read_logs", Kind::Sync, [&](const nlohmann::json& args, CommandContext&) -> Reply {
+        int now = ++running;
+        max_running = std::max(max_running.load(), now);
+        std::this_thread::yield();
+        {
+            std::lock_guard l(m);
+            order.push_back(args.at("i").get<int>());
+            threads.insert(std::this_thread::get_id());
+        }
+        --running;
+        return nullptr;
+    });
+    Dispatcher d(registry, fixture.context);
+    constexpr int n = 200;
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(d.dispatch("read_logs", {{"i", i}}, replies.handler(i)));
+    ASSERT_TRUE(replies.wait_for(n));
+    std::lock_guard l(m);
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(order[i], i);
+    EXPECT_EQ(max_running.load(), 1);
+    EXPECT_EQ(threads.size(), 1u);
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+}
+
+TEST_F(DispatcherTest, AsyncBodiesRunConcurrentlyEvenBeyondThePoolSize) {
+    // Eight bodies that each wait for all eight to be running at once: this only finishes
+    // when the pool runs them side by side and grows past its first threads.
+    constexpr int n = 8;
+    std::mutex m;
+    std::condition_variable cv;
+    int arrived = 0;
+    registry.add("get_setting", Kind::Async, [&](const nlohmann::json&, CommandContext&) -> Reply {
+        std::unique_lock l(m);
+        ++arrived;
+        cv.notify_all();
+        bool all = cv.wait_for(l, 10s, [&] { return arrived >= n; });
+        return nlohmann::ordered_json(all);
+    });
+    Dispatcher d(registry, fixture.context, Dispatcher::Options{.pool_threads = 4, .pool_extra_threads = 16});
+    for (int i = 0; i < n; ++i) ASSERT_TRUE(d.dispatch("get_setting", {}, replies.handler(i)));
+    ASSERT_TRUE(replies.wait_for(n));
+    for (int i = 0; i < n; ++i) {
+        Reply r = replies.get(i);
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(*r, true) << i;
+    }
+}
+
+TEST_F(DispatcherTest, EveryRequestIsAnsweredExactlyOnceAndFaultsAnswerPanic) {
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    registry.add("read_logs", Kind::Sync, [](const nlohmann::json& a, CommandContext&) -> Reply {
+        if (a.contains("throw")) throw Panic("lane body failed");
+        return nlohmann::ordered_json("logs");
+    });
+    registry.add("get_setting", Kind::Async, [](const nlohmann::json& a, CommandContext&) -> Reply {
+        if (a.contains("throw")) throw std::runtime_error("pool body failed");
+        if (a.contains("int")) throw 5;
+        return std::unexpected(nlohmann::ordered_json(CommandError(ErrorCategory::Timeout, "slow").to_json()));
+    });
+    registry.add("show_macro_overlay", Kind::Sync, [](const nlohmann::json&, CommandContext&) -> Reply {
+        throw std::logic_error("window body failed");
+    }, Lane::Ui);
+    registry.add("get_database_path", Kind::Async, [](const nlohmann::json&, CommandContext&) -> Reply {
+        return nlohmann::ordered_json("bad \xff text");  // cannot be written as JSON text
+    });
+    {
+        Dispatcher d(registry, fixture.context);
+        d.dispatch("read_logs", {}, replies.handler(0));
+        d.dispatch("read_logs", {{"throw", true}}, replies.handler(1));
+        d.dispatch("get_setting", {}, replies.handler(2));
+        d.dispatch("get_setting", {{"throw", true}}, replies.handler(3));
+        d.dispatch("get_setting", {{"int", true}}, replies.handler(4));
+        d.dispatch("show_macro_overlay", {}, replies.handler(5));
+        d.dispatch("get_database_path", {}, replies.handler(6));
+        ASSERT_TRUE(replies.wait_for(7));
+    }  // the dispatcher has stopped: no late second reply can come
+    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+
+    for (auto [id, count] : replies.calls()) EXPECT_EQ(count, 1) << id;
+    EXPECT_EQ(replies.calls().size(), 7u);
+
+    EXPECT_EQ(replies.get(0).value(), "logs");
+    const auto lane_panic = replies.get(1).error();
+    EXPECT_EQ(lane_panic["category"], "panic");
+    EXPECT_EQ(lane_panic["message"].get<std::string>().rfind("lane body failed (", 0), 0u) << lane_panic.dump();
+    EXPECT_NE(lane_panic["message"].get<std::string>().find("dispatcher_test.cpp:"), std::string::npos);
+    EXPECT_EQ(replies.get(2).error().dump(), R"({"category":"timeout","message":"slow"})");
+    EXPECT_EQ(replies.get(3).error().dump(), R"({"category":"panic","message":"pool body failed"})");
+    EXPECT_EQ(replies.get(4).error().dump(), R"({"category":"panic","message":"unknown panic"})");
+    // A text-error command still answers the panic object.
+    EXPECT_EQ(replies.get(5).error().dump(), R"({"category":"panic","message":"window body failed"})");
+    const auto json_error = replies.get(6).error();
+    ASSERT_TRUE(json_error.is_string());
+    EXPECT_EQ(json_error.get<std::string>().rfind("JSON error: ", 0), 0u);
+}
+
+TEST_F(DispatcherTest, ArgumentsTravelWithTheRequest) {
+    register_placeholder_commands(registry);
+    Dispatcher d(registry, fixture.context);
+    d.dispatch("get_setting", nlohmann::json::object(), replies.handler(0));
+    d.dispatch("left_click", {{"x", "1"}, {"y", 2}}, replies.handler(1));
+    ASSERT_TRUE(replies.wait_for(2));
+    EXPECT_EQ(replies.get(0).error(), "invalid args `key` for command `get_setting`: command get_setting missing required key key");
+    EXPECT_EQ(replies.get(1).error(), "invalid args `x` for command `left_click`: invalid type: string, expected i32");
+}
+
+}  // namespace
+}  // namespace velto::dispatch
