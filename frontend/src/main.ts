@@ -1,4 +1,4 @@
-import { createApp } from 'vue'
-import App from './App.vue'
+import '@/styles/index.css'
+import { bootstrap } from '@/bootstrap'
 
-createApp(App).mount('#app')
+bootstrap()

@@ -36,7 +36,8 @@ export interface RecentMacroFile {
 
 export const RECENT_MACRO_COUNT = 10
 
-async function getAllMacros(): Promise<StoredMacro[]> {
+/** Every stored macro, the most recently updated first; rejects on failure. */
+export async function getAllMacros(): Promise<StoredMacro[]> {
   try {
     return await invoke<StoredMacro[]>('get_all_macros')
   } catch (err) {
