@@ -1,0 +1,158 @@
+#include "commands/support.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/text.hpp"
+
+namespace velto::commands::support {
+
+namespace {
+
+bool is_valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len;
+        char32_t cp;
+        if (c < 0x80) { ++i; continue; }
+        else if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
+        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
+        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
+        else return false;
+        if (i + len > s.size()) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string replace_all(std::string text, std::string_view from, std::string_view to) {
+    if (from.empty()) return text;
+    std::string out;
+    std::size_t pos = 0;
+    while (true) {
+        std::size_t hit = text.find(from, pos);
+        if (hit == std::string::npos) break;
+        out.append(text, pos, hit - pos);
+        out.append(to);
+        pos = hit + from.size();
+    }
+    if (pos == 0) return text;
+    out.append(text, pos, std::string::npos);
+    return out;
+}
+
+std::string escape_line_breaks(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s) {
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string tail_lines(std::string_view text, std::size_t n) {
+    if (n == 0) return {};
+    // Walk back over n separators: what follows the n-th "\n" from the end is the tail.
+    std::size_t seen = 0;
+    for (std::size_t i = text.size(); i > 0; --i) {
+        if (text[i - 1] == '\n' && ++seen == n) return std::string(text.substr(i));
+    }
+    return std::string(text);
+}
+
+std::expected<std::optional<std::string>, std::string> read_file_tail(const std::filesystem::path& file, std::size_t n) {
+    auto failure = [&](int err) {
+        return std::unexpected(fmt::format("Failed to read {}: {}", file.string(), std::generic_category().message(err)));
+    };
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::optional<std::string>{};
+        return failure(errno);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return failure(errno);
+    if (S_ISDIR(st.st_mode)) return failure(EISDIR);
+
+    // Read blocks from the end until the text holds n separators (or the whole file).
+    constexpr std::size_t kBlock = 64 * 1024;
+    std::string tail;
+    off_t end = st.st_size;
+    std::size_t separators = 0;
+    while (end > 0 && separators < n) {
+        const std::size_t len = static_cast<std::size_t>(std::min<off_t>(end, kBlock));
+        const off_t start = end - static_cast<off_t>(len);
+        std::string block(len, '\0');
+        std::size_t got = 0;
+        while (got < len) {
+            ssize_t r = ::pread(fd, block.data() + got, len - got, start + static_cast<off_t>(got));
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                return failure(errno);
+            }
+            if (r == 0) break;
+            got += static_cast<std::size_t>(r);
+        }
+        block.resize(got);
+        for (char c : block) separators += c == '\n';
+        tail.insert(0, block);
+        end = start;
+    }
+    std::string result = tail_lines(tail, n);
+    if (!is_valid_utf8(result))
+        return std::unexpected(fmt::format("Failed to read {}: stream did not contain valid UTF-8", file.string()));
+    return std::optional<std::string>(std::move(result));
+}
+
+std::optional<std::string> user_profile_path() {
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') {
+        home = h;
+    } else {
+        std::vector<char> buf(16384);
+        passwd pw{};
+        passwd* found = nullptr;
+        if (getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr && found->pw_dir != nullptr)
+            home = found->pw_dir;
+    }
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    if (home.empty() || home == "/") return std::nullopt;
+    return home;
+}
+
+std::string redact_user_paths(std::string text, const std::optional<std::string>& profile) {
+    if (!profile || profile->empty()) return text;
+    return replace_all(std::move(text), *profile, kProfileMask);
+}
+
+std::string frontend_error_line(const std::optional<std::string>& context, std::string_view message) {
+    const std::string cut = escape_line_breaks(utf8_prefix(message, kFrontendMessageChars));
+    if (context && !context->empty()) return fmt::format("[interface] {}: {}", escape_line_breaks(*context), cut);
+    return fmt::format("[interface] {}", cut);
+}
+
+}  // namespace velto::commands::support

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "commands/support.hpp"
+#include "temp_dir.hpp"
+
+namespace velto::commands::support {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write(const fs::path& p, const std::string& s) {
+    std::ofstream out(p, std::ios::binary);
+    out << s;
+}
+
+TEST(TailLinesTest, SplitsAtLineFeedsOnly) {
+    EXPECT_EQ(tail_lines("a\nb\nc", 2), "b\nc");
+    EXPECT_EQ(tail_lines("a\nb\nc", 5), "a\nb\nc");
+    // A final line feed makes a last, empty line that counts.
+    EXPECT_EQ(tail_lines("a\nb\n", 2), "b\n");
+    EXPECT_EQ(tail_lines("a\r\nb\r\n", 2), "b\r\n");
+    EXPECT_EQ(tail_lines("", 3), "");
+    EXPECT_EQ(tail_lines("a\nb", 0), "");
+}
+
+TEST(ReadFileTailTest, ReadsTheLastLinesOfALargeFile) {
+    test::TempDir tmp;
+    std::string text;
+    for (int i = 0; i < 50'000; ++i) text += "line " + std::to_string(i) + " \u00e9t\u00e9\n";
+    write(tmp / "big.log", text);
+    auto r = read_file_tail(tmp / "big.log", 3000);
+    ASSERT_TRUE(r && *r);
+    EXPECT_EQ(**r, tail_lines(text, 3000));
+    EXPECT_EQ((**r).rfind("line 47001 ", 0), 0u);  // 2999 lines and the empty last one
+}
+
+TEST(ReadFileTailTest, MissingUnreadableAndNotText) {
+    test::TempDir tmp;
+    auto missing = read_file_tail(tmp / "none.log", 10);
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(*missing);
+
+    auto dir = read_file_tail(tmp.path(), 10);
+    ASSERT_FALSE(dir);
+    EXPECT_EQ(dir.error().rfind("Failed to read " + tmp.path().string() + ": ", 0), 0u) << dir.error();
+
+    write(tmp / "bad.log", "ok\n\xff\xfe\n");
+    auto bad = read_file_tail(tmp / "bad.log", 10);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.error(), "Failed to read " + (tmp / "bad.log").string() + ": stream did not contain valid UTF-8");
+    // Bad bytes before the lines asked for do not matter.
+    auto tail = read_file_tail(tmp / "bad.log", 1);
+    ASSERT_TRUE(tail && *tail);
+    EXPECT_EQ(**tail, "");
+}
+
+TEST(RedactTest, MasksTheExactHomePath) {
+    const std::optional<std::string> home = "/home/ana";
+    EXPECT_EQ(redact_user_paths("open /home/ana/x and /home/ana", home), "open %USERPROFILE%/x and %USERPROFILE%");
+    EXPECT_EQ(redact_user_paths("/HOME/ANA/x", home), "/HOME/ANA/x");
+    EXPECT_EQ(redact_user_paths("/home/ana/x", std::nullopt), "/home/ana/x");
+}
+
+TEST(RedactTest, HomeFolderComesFromTheEnvironment) {
+    const char* old = std::getenv("HOME");
+    std::string saved = old ? old : "";
+    ::setenv("HOME", "/home/ana//", 1);
+    EXPECT_EQ(user_profile_path(), "/home/ana");
+    ::setenv("HOME", "/", 1);
+    EXPECT_EQ(user_profile_path(), std::nullopt);
+    if (old) ::setenv("HOME", saved.c_str(), 1); else ::unsetenv("HOME");
+}
+
+TEST(FrontendErrorLineTest, FormsCutsAndEscapes) {
+    EXPECT_EQ(frontend_error_line(std::string("Save macro"), "disk full"), "[interface] Save macro: disk full");
+    EXPECT_EQ(frontend_error_line(std::string(""), "disk full"), "[interface] disk full");
+    EXPECT_EQ(frontend_error_line(std::nullopt, "disk full"), "[interface] disk full");
+    // Line breaks cannot forge further log lines.
+    EXPECT_EQ(frontend_error_line(std::string("a\nb"), "x\r\n[2025-01-01 00:00:00.000] SYSTEM fake"),
+              "[interface] a\\nb: x\\r\\n[2025-01-01 00:00:00.000] SYSTEM fake");
+    // 2000 characters, not bytes: a 2500-character message of two-byte letters.
+    std::string long_message;
+    for (int i = 0; i < 2500; ++i) long_message += "\u00e9";
+    const std::string line = frontend_error_line(std::nullopt, long_message);
+    EXPECT_EQ(line.size(), std::string("[interface] ").size() + 2000 * 2);
+    // The context is not cut.
+    const std::string long_context(3000, 'c');
+    EXPECT_EQ(frontend_error_line(long_context, "m"), "[interface] " + long_context + ": m");
+}
+
+}  // namespace
+}  // namespace velto::commands::support
