@@ -44,7 +44,8 @@ export function parseOverrides(text: string | null | undefined): ShortcutOverrid
   return overrides
 }
 
-const overrides = reactive<ShortcutOverrides>({})
+// Without a prototype, so `id in overrides` (which the view tracks) sees only real entries.
+const overrides = reactive<ShortcutOverrides>(Object.create(null) as ShortcutOverrides)
 const handlers = new Map<string, () => void>()
 const flags = { capturing: false, initialised: false }
 
@@ -63,7 +64,7 @@ function definition(id: string) {
 }
 
 function hasOverride(id: string): boolean {
-  return Object.prototype.hasOwnProperty.call(overrides, id)
+  return id in overrides
 }
 
 export function getCombo(id: string): string | null {

@@ -217,5 +217,8 @@ describe('the keyboard shortcuts editor', () => {
     expect(item.find('[data-shortcut-id="newMacro"] [data-role="capture"]').text()).toBe('Aucun')
     expect(item.find('[data-shortcut-id="newMacro"] [data-role="remove"]').attributes('disabled')).toBeDefined()
     expect(JSON.parse(env.stored['shortcuts.app'])).toEqual({ navHome: 'Ctrl+N', newMacro: null })
+    await item.find('[data-shortcut-id="newMacro"] [data-role="reset"]').trigger('click')
+    expect(item.find('[data-shortcut-id="newMacro"] [data-role="capture"]').text()).toBe('Ctrl+N')
+    expect(item.find('[data-shortcut-id="newMacro"] [data-role="reset"]').exists()).toBe(false)
   })
 })
