@@ -30,7 +30,7 @@ describe('filterItems', () => {
     ['an unknown sort reads as recent', { sortOption: 'whatever' }, ['item-13', 'item-11', 'item-6', 'item-14']],
     ['search in capitals finds tags', { searchQuery: 'JEU' }, ['item-1', 'item-7']],
     ['search matches titles', { searchQuery: 'factures' }, ['item-9']],
-  ])('%s', (_name, filters, expected) => {
+  ] as [string, Partial<typeof base>, string[]][])('%s', (_name, filters, expected) => {
     const result = ids(filterItems(ITEMS, { ...base, ...filters }))
     expect(result.slice(0, expected.length)).toEqual(expected)
     if (filters.categoryFilter || filters.searchQuery) expect(result).toHaveLength(expected.length)

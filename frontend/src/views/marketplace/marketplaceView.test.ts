@@ -1,0 +1,98 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
+import { createMemoryHistory, createRouter } from 'vue-router'
+import { i18n } from '@/i18n'
+import MarketplaceView from './MarketplaceView.vue'
+import SelectField from './SelectField.vue'
+import { resetMarketplaceFilters } from './useMarketplace'
+import { wheelTarget } from './selectOptions'
+
+vi.mock('@/services/toasts', () => ({ showNotification: vi.fn() }))
+
+async function mountAt(path: string) {
+  const router = createRouter({
+    history: createMemoryHistory(),
+    routes: [{ path: '/marketplace', component: MarketplaceView }],
+  })
+  await router.push(path)
+  const wrapper = mount(MarketplaceView, { global: { plugins: [i18n, router] }, attachTo: document.body })
+  await flushPromises()
+  return { wrapper, router }
+}
+
+beforeEach(() => {
+  i18n.global.locale.value = 'fr'
+  resetMarketplaceFilters()
+})
+afterEach(() => {
+  document.body.innerHTML = ''
+})
+
+describe('SelectField wheel', () => {
+  const options = ['a', { value: 'b', label: 'B' }, 'c']
+  it.each([
+    ['a', 1, 'b'],
+    ['b', -1, 'a'],
+    ['c', 1, undefined],
+    ['a', -1, undefined],
+    ['zz', 1, undefined],
+  ])('from %s by %i gives %s', (current, delta, expected) => {
+    expect(wheelTarget(options, current, delta)).toBe(expected)
+  })
+
+  it('emits the value, not the text, and keeps the page from scrolling', async () => {
+    const wrapper = mount(SelectField, { props: { modelValue: 'a', options } })
+    const select = wrapper.find('select')
+    const wheel = new WheelEvent('wheel', { deltaY: 100, cancelable: true })
+    select.element.dispatchEvent(wheel)
+    expect(wheel.defaultPrevented).toBe(true)
+    select.element.selectedIndex = 2
+    await select.trigger('change')
+    expect(wrapper.emitted('update:modelValue')).toEqual([['b'], ['c']])
+    await wrapper.setProps({ disabled: true })
+    select.element.dispatchEvent(new WheelEvent('wheel', { deltaY: 100, cancelable: true }))
+    expect(wrapper.emitted('update:modelValue')).toHaveLength(2)
+  })
+})
+
+describe('MarketplaceView', () => {
+  it('opens the item named in the address and clears the query', async () => {
+    const { router, wrapper } = await mountAt('/marketplace?openItemId=item-4')
+    expect(document.querySelector('[data-item-dialog] h2')?.textContent).toBe('Kit de publication réseaux sociaux')
+    expect(router.currentRoute.value.fullPath).toBe('/marketplace')
+    expect(document.querySelectorAll('.review')).toHaveLength(3)
+    wrapper.unmount()
+  })
+
+  it('shows no dialog for an id that names nothing', async () => {
+    const { wrapper } = await mountAt('/marketplace?openItemId=item-404')
+    expect(document.querySelector('[data-item-dialog]')).toBeNull()
+    wrapper.unmount()
+  })
+
+  it('moves from an item to its creator and back to another item', async () => {
+    const { wrapper } = await mountAt('/marketplace')
+    await wrapper.find('[data-item="item-8"]').trigger('click')
+    ;(document.querySelector('[data-open-creator]') as HTMLElement).click()
+    await flushPromises()
+    expect(document.querySelector('[data-item-dialog]')).toBeNull()
+    expect(document.querySelector('[data-creator-dialog] h2')?.textContent).toBe('Atelier Clic')
+    ;(document.querySelector('[data-creator-dialog] [data-item="item-3"]') as HTMLElement).click()
+    await flushPromises()
+    expect(document.querySelector('[data-creator-dialog]')).toBeNull()
+    expect(document.querySelector('[data-item-dialog] h2')?.textContent).toBe('Remplisseur de formulaire')
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))
+    await flushPromises()
+    expect(document.querySelector('[data-item-dialog]')).toBeNull()
+    wrapper.unmount()
+  })
+
+  it('shows the empty state when nothing matches', async () => {
+    const { wrapper } = await mountAt('/marketplace')
+    expect(wrapper.findAll('[data-item]')).toHaveLength(15)
+    await wrapper.find('input[type="search"]').setValue('aucune macro de ce nom')
+    expect(wrapper.findAll('[data-item]')).toHaveLength(0)
+    expect(wrapper.text()).toContain('Aucun résultat')
+    wrapper.unmount()
+  })
+})
