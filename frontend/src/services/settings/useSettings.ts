@@ -13,11 +13,19 @@ import {
 import { SettingsService } from './SettingsService'
 import { currentLocale, reportError, setLocale as setCatalogueLocale } from './frameServices'
 
-// One record per page, shared by every view; built from the start-up snapshot
-// when there is one so the first paint already shows the stored values.
-const boot = startupSettings()
-const state = reactive<AppSettings>(boot ? readAppSettings(boot) : defaultSettings())
+// One record per page, shared by every view; taken from the start-up snapshot
+// when there is one so the first paint already shows the stored values. Read
+// at first use, as the snapshot is published only once start-up has read it.
+const state = reactive<AppSettings>(defaultSettings())
 const loaded = ref(false)
+let booted = false
+
+function bootFromSnapshot(): void {
+  if (booted) return
+  booted = true
+  const snapshot = startupSettings()
+  if (snapshot && !loaded.value) Object.assign(state, readAppSettings(snapshot))
+}
 
 function applyTheme(theme: string): void {
   if (typeof document !== 'undefined') document.documentElement.setAttribute('data-theme', theme)
@@ -114,6 +122,7 @@ const api = {
 export type UseSettings = typeof api
 
 export function useSettings(): UseSettings {
+  bootFromSnapshot()
   syncLocale()
   if (getCurrentInstance()) {
     onMounted(() => {
