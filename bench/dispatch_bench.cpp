@@ -1,0 +1,90 @@
+// Cost of answering a no-op command through the command table: inline (the table and
+// reply path alone), and the round trips through the sync lane and the command pool.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "core/app.hpp"
+#include "core/executions.hpp"
+#include "core/managed_state.hpp"
+#include "dispatch/dispatcher.hpp"
+#include "dispatch/placeholders.hpp"
+
+namespace {
+
+using namespace velto;
+using namespace velto::dispatch;
+
+class NullApp : public App {
+public:
+    std::expected<void, std::string> emit(std::string_view, const nlohmann::ordered_json&) override { return {}; }
+    std::expected<void, std::string> emit_to(std::string_view, std::string_view, const nlohmann::ordered_json&) override {
+        return {};
+    }
+    std::expected<std::filesystem::path, std::string> app_data_dir() const override { return std::filesystem::path("/nonexistent"); }
+    void run_on_ui(const std::function<void()>& fn) override { fn(); }
+    [[noreturn]] void exit(int code) override { std::exit(code); }
+};
+
+struct World {
+    NullApp app;
+    ExecutionManager executions;
+    PendingDesktopLaunch launch;
+    NativeShortcutManager shortcuts;
+    PendingUpdate update;
+    Registry registry;
+    std::unique_ptr<Dispatcher> dispatcher;
+
+    World() {
+        register_placeholder_commands(registry);
+        auto noop = [](const nlohmann::json&, CommandContext&) -> Reply { return nullptr; };
+        registry.add("is_macro_overlay_visible", Kind::Sync, noop, Lane::Ui);
+        registry.add("list_active_executions", Kind::Sync, noop);
+        registry.add("get_database_path", Kind::Async, noop);
+        dispatcher = std::make_unique<Dispatcher>(registry, CommandContext{app, executions, launch, shortcuts, update});
+    }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+void run_round_trips(benchmark::State& state, std::string_view name) {
+    auto& d = *world().dispatcher;
+    std::atomic<bool> done{false};
+    for (auto _ : state) {
+        done.store(false, std::memory_order_relaxed);
+        d.dispatch(name, nlohmann::json::object(), [&](Reply r) {
+            benchmark::DoNotOptimize(r);
+            done.store(true, std::memory_order_release);
+            done.notify_one();
+        });
+        done.wait(false, std::memory_order_acquire);
+    }
+}
+
+void BM_DispatchInline(benchmark::State& state) {
+    auto& d = *world().dispatcher;
+    for (auto _ : state) {
+        d.dispatch("is_macro_overlay_visible", nlohmann::json::object(), [](Reply r) { benchmark::DoNotOptimize(r); });
+    }
+}
+BENCHMARK(BM_DispatchInline);
+
+void BM_DispatchSyncLaneRoundTrip(benchmark::State& state) { run_round_trips(state, "list_active_executions"); }
+BENCHMARK(BM_DispatchSyncLaneRoundTrip);
+
+void BM_DispatchPoolRoundTrip(benchmark::State& state) { run_round_trips(state, "get_database_path"); }
+BENCHMARK(BM_DispatchPoolRoundTrip);
+
+void BM_DispatchUnknownName(benchmark::State& state) {
+    auto& d = *world().dispatcher;
+    for (auto _ : state) benchmark::DoNotOptimize(d.dispatch("no_such_command", nlohmann::json::object(), [](Reply) {}));
+}
+BENCHMARK(BM_DispatchUnknownName);
+
+}  // namespace
+
+BENCHMARK_MAIN();
