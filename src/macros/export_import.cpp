@@ -53,9 +53,8 @@ Result<json> export_document(storage::Connection& conn, const std::string& macro
     // the library's lists only.
     if (auto count = (*row)->int64("execution_count"); !count) return std::unexpected(count.error());
 
-    auto action_rows = conn.query("SELECT * FROM macro_actions WHERE macro_id = ? ORDER BY position", {macro_id});
-    if (!action_rows) return std::unexpected(action_rows.error());
-    auto actions = macro_repository::rows::read_actions(*action_rows);
+    auto actions = macro_repository::rows::query_actions(
+        conn, "SELECT * FROM macro_actions WHERE macro_id = ? ORDER BY position", {macro_id});
     if (!actions) return std::unexpected(actions.error());
     return macro_document(*macro, *actions, now);
 }
@@ -239,6 +238,9 @@ std::string pretty(const json& document) { return document.dump(2, ' ', false, j
 Result<std::string> export_macro_to_json_with_pool(const storage::PoolHandle& pool, const std::string& macro_id) {
     auto conn = pool->acquire();
     if (!conn) return std::unexpected(conn.error());
+    // One snapshot for the macro row and its action rows.
+    auto snapshot = storage::Transaction::begin(**conn, storage::Transaction::Mode::Deferred);
+    if (!snapshot) return std::unexpected(snapshot.error());
     auto doc = export_document(**conn, macro_id, macro_repository::now_ms());
     if (!doc) return std::unexpected(doc.error());
     return pretty(*doc);
@@ -248,6 +250,8 @@ Result<std::string> export_multiple_macros_to_json_with_pool(const storage::Pool
                                                              const std::vector<std::string>& macro_ids) {
     auto conn = pool->acquire();
     if (!conn) return std::unexpected(conn.error());
+    auto snapshot = storage::Transaction::begin(**conn, storage::Transaction::Mode::Deferred);
+    if (!snapshot) return std::unexpected(snapshot.error());
     std::vector<json> documents;
     documents.reserve(macro_ids.size());
     for (const auto& id : macro_ids) {

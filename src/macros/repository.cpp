@@ -1,5 +1,6 @@
 #include "macros/repository.hpp"
 
+#include <fmt/format.h>
 #include <glib.h>
 
 #include <chrono>
@@ -131,15 +132,19 @@ std::string trim_white_space(std::string_view text) {
 // ---- With a pool ---------------------------------------------------------------------
 
 Result<MacroWithActions> get_macro_with_actions_with_pool(const storage::PoolHandle& pool, const std::string& macro_id) {
-    auto row = pool->query_one("SELECT * FROM macros WHERE id = ?", {macro_id});
+    auto conn = pool->acquire();
+    if (!conn) return std::unexpected(conn.error());
+    // Both queries read one snapshot, so a save committing between them cannot pair this
+    // macro row with the action rows of another version.
+    auto snapshot = storage::Transaction::begin(**conn, storage::Transaction::Mode::Deferred);
+    if (!snapshot) return std::unexpected(snapshot.error());
+    auto row = (*conn)->query_one("SELECT * FROM macros WHERE id = ?", {macro_id});
     if (!row) return std::unexpected(row.error());
     if (!*row) return std::unexpected(std::string("Macro not found"));
     auto macro = rows::read_macro(**row, rows::macro_layout((*row)->names()));
     if (!macro) return std::unexpected(macro.error());
 
-    auto action_rows = pool->query("SELECT * FROM macro_actions WHERE macro_id = ? ORDER BY position", {macro_id});
-    if (!action_rows) return std::unexpected(action_rows.error());
-    auto actions = rows::read_actions(*action_rows);
+    auto actions = rows::query_actions(**conn, "SELECT * FROM macro_actions WHERE macro_id = ? ORDER BY position", {macro_id});
     if (!actions) return std::unexpected(actions.error());
 
     macro->actions_count = actions->empty() ? count_graph_nodes(macro->graph_json)
@@ -276,27 +281,44 @@ Result<void> update_macro_shortcut_with_pool(const storage::PoolHandle& pool, co
 }
 
 Result<std::vector<Macro>> get_all_macros_with_pool(const storage::PoolHandle& pool) {
-    auto result = pool->query(
+    auto conn = pool->acquire();
+    if (!conn) return std::unexpected(conn.error());
+    // One snapshot for the count and the rows; the count sizes the list once, since growing
+    // a list of large records step by step costs more than the query.
+    auto snapshot = storage::Transaction::begin(**conn, storage::Transaction::Mode::Deferred);
+    if (!snapshot) return std::unexpected(snapshot.error());
+    auto total = (*conn)->query_one("SELECT COUNT(*) FROM macros");
+    if (!total) return std::unexpected(total.error());
+    auto stmt = (*conn)->prepare(
         "SELECT m.*, COALESCE(c.actions_count, 0) AS actions_count FROM macros m "
         "LEFT JOIN (SELECT macro_id, COUNT(*) AS actions_count FROM macro_actions GROUP BY macro_id) c "
         "ON c.macro_id = m.id ORDER BY m.updated_at DESC, m.id");
-    if (!result) return std::unexpected(result.error());
+    if (!stmt) return std::unexpected(stmt.error());
     std::vector<Macro> out;
-    if (result->empty()) return out;
-    out.reserve(result->size());
-    const auto& names = result->front().names();
-    rows::Layout layout = rows::macro_layout(names);
-    rows::Layout count_layout(names, {"actions_count"});
-    for (const auto& row : *result) {
-        auto m = rows::read_macro(row, layout);
+    if (*total)
+        if (auto n = (*total)->int64(std::size_t{0}); n && *n > 0) out.reserve(static_cast<std::size_t>(*n));
+    std::optional<rows::Layout> layout;
+    int count_index = -1;
+    // The library can be large: rows are read as they are stepped, not materialised first.
+    for (;;) {
+        auto more = stmt->step();
+        if (!more) return std::unexpected(more.error());
+        if (!*more) return out;
+        if (!layout) {
+            auto names = rows::column_names(*stmt);
+            layout.emplace(rows::macro_layout(names));
+            count_index = rows::Layout(names, {"actions_count"}).index(0);
+        }
+        auto m = rows::read_macro(*stmt, *layout);
         if (!m) return std::unexpected(m.error());
-        const storage::Value* count = count_layout.get(row, 0);
-        const std::int64_t* n = count ? std::get_if<std::int64_t>(count) : nullptr;
-        if (n == nullptr) return std::unexpected(std::string("error occurred while decoding column \"actions_count\""));
+        storage::Value count = count_index < 0 ? storage::Value{} : stmt->column(count_index);
+        const std::int64_t* n = std::get_if<std::int64_t>(&count);
+        if (n == nullptr)
+            return std::unexpected(fmt::format("error occurred while decoding column \"actions_count\": expected INTEGER, found {}",
+                                               storage::value_type_name(count)));
         m->actions_count = *n >= 1 ? *n : count_graph_nodes(m->graph_json);
         out.push_back(std::move(*m));
     }
-    return out;
 }
 
 Result<void> save_macro_actions_with_pool(const storage::PoolHandle& pool, const std::string& macro_id,

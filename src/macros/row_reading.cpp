@@ -18,23 +18,29 @@ enum ActionField : std::size_t {
     A_POSITION_X, A_POSITION_Y, A_IS_ENABLED, A_CREATED_AT, A_UPDATED_AT,
 };
 
-// Strict reads: the stored value must have the column's type; the text names the column.
-class Strict {
+// Reads the fields of one row: strictly (the stored value must have the column's type; the
+// text names the column) or tolerantly. `Get` answers the value of a field's column, or
+// none when the query has no such column; values are taken, so texts move into the record.
+template <class Get>
+class Reader {
 public:
-    Strict(const storage::Row& row, const Layout& layout) : row_(row), layout_(layout) {}
+    Reader(Get get, const Layout& layout) : get_(std::move(get)), layout_(layout) {}
 
-    template <class T>
-    void text(std::size_t f, T& out) { read<std::string>(f, "TEXT", false, out); }
-    template <class T>
-    void integer(std::size_t f, T& out) { read<std::int64_t>(f, "INTEGER", false, out); }
-    template <class T>
-    void opt_text(std::size_t f, T& out) { read<std::string>(f, "TEXT", true, out); }
-    template <class T>
-    void opt_integer(std::size_t f, T& out) { read<std::int64_t>(f, "INTEGER", true, out); }
+    void text(std::size_t f, std::string& out) { strict<std::string>(f, "TEXT", false, out); }
+    void opt_text(std::size_t f, std::optional<std::string>& out) { strict<std::string>(f, "TEXT", true, out); }
+    void integer(std::size_t f, std::int64_t& out) { strict<std::int64_t>(f, "INTEGER", false, out); }
+    void opt_integer(std::size_t f, std::optional<std::int64_t>& out) { strict<std::int64_t>(f, "INTEGER", true, out); }
     void boolean(std::size_t f, bool& out) {
         std::int64_t i = 0;
-        read<std::int64_t>(f, "INTEGER", false, i);
+        strict<std::int64_t>(f, "INTEGER", false, i);
         out = i != 0;
+    }
+
+    // Tolerant reads: `rule` maps the value (nullptr for a missing column) to the field.
+    template <class T, class Rule>
+    void tolerant(std::size_t f, T& out, Rule rule) {
+        std::optional<storage::Value> v = get_(f);
+        out = rule(v ? &*v : nullptr);
     }
 
     bool failed() const { return error_.has_value(); }
@@ -42,10 +48,10 @@ public:
 
 private:
     template <class V, class T>
-    void read(std::size_t f, std::string_view sql_type, bool optional, T& out) {
+    void strict(std::size_t f, std::string_view sql_type, bool optional, T& out) {
         if (failed()) return;
-        const storage::Value* v = layout_.get(row_, f);
-        if (v == nullptr) {
+        std::optional<storage::Value> v = get_(f);
+        if (!v) {
             error_ = fmt::format("no column found for name: {}", layout_.column(f));
             return;
         }
@@ -53,18 +59,84 @@ private:
             out = T{};
             return;
         }
-        if (const V* x = std::get_if<V>(v)) {
-            out = *x;
+        if (V* x = std::get_if<V>(&*v)) {
+            out = std::move(*x);
             return;
         }
         error_ = fmt::format("error occurred while decoding column \"{}\": expected {}{}, found {}", layout_.column(f),
                              sql_type, optional ? " or NULL" : "", storage::value_type_name(*v));
     }
 
-    const storage::Row& row_;
+    Get get_;
     const Layout& layout_;
     std::optional<std::string> error_;
 };
+
+template <class Get>
+std::expected<macro_models::Macro, std::string> macro_from(Get get, const Layout& layout) {
+    macro_models::Macro m;
+    Reader<Get> r(std::move(get), layout);
+    r.text(M_ID, m.id);
+    r.text(M_NAME, m.name);
+    r.integer(M_CREATED_AT, m.created_at);
+    r.integer(M_UPDATED_AT, m.updated_at);
+    r.opt_integer(M_LAST_OPENED, m.last_opened);
+    r.boolean(M_IS_FAVORITE, m.is_favorite);
+    r.opt_text(M_FOLDER_ID, m.folder_id);
+    r.integer(M_VERSION, m.version);
+    r.text(M_TAGS, m.tags);
+    r.text(M_ICON_NAME, m.icon_name);
+    r.text(M_ICON_COLOR, m.icon_color);
+    r.opt_text(M_SHORTCUT, m.shortcut);
+    if (r.failed()) return std::unexpected(r.error());
+    r.tolerant(M_IS_ENABLED, m.is_enabled, tolerant_enabled);
+    r.tolerant(M_EXECUTION_COUNT, m.execution_count, tolerant_execution_count);
+    r.tolerant(M_EXECUTION_MODE, m.execution_mode, tolerant_execution_mode);
+    // graph_json can be large: moved, not copied.
+    r.tolerant(M_GRAPH_JSON, m.graph_json, [](storage::Value* v) -> std::optional<std::string> {
+        if (v != nullptr)
+            if (auto* s = std::get_if<std::string>(v)) return std::move(*s);
+        return std::nullopt;
+    });
+    return m;
+}
+
+template <class Get>
+std::expected<macro_models::MacroAction, std::string> action_from(Get get, const Layout& layout) {
+    macro_models::MacroAction a;
+    Reader<Get> r(std::move(get), layout);
+    r.text(A_ID, a.id);
+    r.text(A_MACRO_ID, a.macro_id);
+    r.text(A_ACTION_TYPE, a.action_type);
+    r.opt_text(A_CATEGORY, a.category);
+    r.text(A_PARAMETERS, a.parameters);
+    r.opt_text(A_DESCRIPTION, a.description);
+    r.opt_integer(A_REPEAT_COUNT, a.repeat_count);
+    r.integer(A_POSITION, a.position);
+    r.integer(A_CREATED_AT, a.created_at);
+    r.integer(A_UPDATED_AT, a.updated_at);
+    if (r.failed()) return std::unexpected(r.error());
+    r.tolerant(A_POSITION_X, a.position_x, tolerant_real);
+    r.tolerant(A_POSITION_Y, a.position_y, tolerant_real);
+    r.tolerant(A_IS_ENABLED, a.is_enabled, tolerant_enabled);
+    return a;
+}
+
+auto row_getter(const storage::Row& row, const Layout& layout) {
+    return [&row, &layout](std::size_t f) -> std::optional<storage::Value> {
+        const storage::Value* v = layout.get(row, f);
+        if (v == nullptr) return std::nullopt;
+        return *v;
+    };
+}
+
+auto statement_getter(const storage::Statement& stmt, const Layout& layout) {
+    return [&stmt, &layout](std::size_t f) -> std::optional<storage::Value> {
+        int i = layout.index(f);
+        if (i < 0 || i >= stmt.column_count()) return std::nullopt;
+        return stmt.column(i);
+    };
+}
 
 }  // namespace
 
@@ -153,60 +225,49 @@ Layout action_layout(const std::vector<std::string>& names) {
                           "position", "position_x", "position_y", "is_enabled", "created_at", "updated_at"});
 }
 
+std::vector<std::string> column_names(const storage::Statement& stmt) {
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(stmt.column_count()));
+    for (int i = 0; i < stmt.column_count(); ++i) names.push_back(stmt.column_name(i));
+    return names;
+}
+
 std::expected<macro_models::Macro, std::string> read_macro(const storage::Row& row, const Layout& layout) {
-    macro_models::Macro m;
-    Strict s(row, layout);
-    s.text(M_ID, m.id);
-    s.text(M_NAME, m.name);
-    s.integer(M_CREATED_AT, m.created_at);
-    s.integer(M_UPDATED_AT, m.updated_at);
-    s.opt_integer(M_LAST_OPENED, m.last_opened);
-    s.boolean(M_IS_FAVORITE, m.is_favorite);
-    s.opt_text(M_FOLDER_ID, m.folder_id);
-    s.integer(M_VERSION, m.version);
-    s.text(M_TAGS, m.tags);
-    s.text(M_ICON_NAME, m.icon_name);
-    s.text(M_ICON_COLOR, m.icon_color);
-    s.opt_text(M_SHORTCUT, m.shortcut);
-    if (s.failed()) return std::unexpected(s.error());
-    m.is_enabled = tolerant_enabled(layout.get(row, M_IS_ENABLED));
-    m.execution_count = tolerant_execution_count(layout.get(row, M_EXECUTION_COUNT));
-    m.execution_mode = tolerant_execution_mode(layout.get(row, M_EXECUTION_MODE));
-    m.graph_json = tolerant_text(layout.get(row, M_GRAPH_JSON));
-    return m;
+    return macro_from(row_getter(row, layout), layout);
 }
 
 std::expected<macro_models::MacroAction, std::string> read_action(const storage::Row& row, const Layout& layout) {
-    macro_models::MacroAction a;
-    Strict s(row, layout);
-    s.text(A_ID, a.id);
-    s.text(A_MACRO_ID, a.macro_id);
-    s.text(A_ACTION_TYPE, a.action_type);
-    s.opt_text(A_CATEGORY, a.category);
-    s.text(A_PARAMETERS, a.parameters);
-    s.opt_text(A_DESCRIPTION, a.description);
-    s.opt_integer(A_REPEAT_COUNT, a.repeat_count);
-    s.integer(A_POSITION, a.position);
-    s.integer(A_CREATED_AT, a.created_at);
-    s.integer(A_UPDATED_AT, a.updated_at);
-    if (s.failed()) return std::unexpected(s.error());
-    a.position_x = tolerant_real(layout.get(row, A_POSITION_X));
-    a.position_y = tolerant_real(layout.get(row, A_POSITION_Y));
-    a.is_enabled = tolerant_enabled(layout.get(row, A_IS_ENABLED));
-    return a;
+    return action_from(row_getter(row, layout), layout);
 }
 
-std::expected<std::vector<macro_models::MacroAction>, std::string> read_actions(const std::vector<storage::Row>& rows) {
+std::expected<macro_models::Macro, std::string> read_macro(const storage::Statement& stmt, const Layout& layout) {
+    return macro_from(statement_getter(stmt, layout), layout);
+}
+
+std::expected<macro_models::MacroAction, std::string> read_action(const storage::Statement& stmt, const Layout& layout) {
+    return action_from(statement_getter(stmt, layout), layout);
+}
+
+}  // namespace velto::macro_repository::rows
+
+namespace velto::macro_repository::rows {
+
+std::expected<std::vector<macro_models::MacroAction>, std::string> query_actions(
+    storage::Connection& conn, std::string_view sql, const std::vector<storage::Param>& params) {
+    auto stmt = conn.prepare(sql);
+    if (!stmt) return std::unexpected(stmt.error());
+    if (auto b = stmt->bind_all(params); !b) return std::unexpected(b.error());
     std::vector<macro_models::MacroAction> out;
-    if (rows.empty()) return out;
-    Layout layout = action_layout(rows.front().names());
-    out.reserve(rows.size());
-    for (const auto& row : rows) {
-        auto a = read_action(row, layout);
+    std::optional<Layout> layout;
+    for (;;) {
+        auto more = stmt->step();
+        if (!more) return std::unexpected(more.error());
+        if (!*more) return out;
+        if (!layout) layout.emplace(action_layout(column_names(*stmt)));
+        auto a = read_action(*stmt, *layout);
         if (!a) return std::unexpected(std::move(a.error()));
         out.push_back(std::move(*a));
     }
-    return out;
 }
 
 }  // namespace velto::macro_repository::rows

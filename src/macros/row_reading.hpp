@@ -37,6 +37,8 @@ public:
     Layout(const std::vector<std::string>& names, std::initializer_list<std::string_view> columns);
     // nullptr when the query has no such column.
     const storage::Value* get(const storage::Row& row, std::size_t field) const;
+    // The column's position in the result, -1 when the query has no such column.
+    int index(std::size_t field) const { return index_[field]; }
     std::string_view column(std::size_t field) const { return columns_[field]; }
 
 private:
@@ -44,14 +46,23 @@ private:
     std::vector<int> index_;
 };
 
+// The result columns of a statement that has been stepped onto a row.
+std::vector<std::string> column_names(const storage::Statement& stmt);
+
 Layout macro_layout(const std::vector<std::string>& names);
 Layout action_layout(const std::vector<std::string>& names);
 
 // `actions_count` is left 0; callers fill it in as their query allows.
 std::expected<macro_models::Macro, std::string> read_macro(const storage::Row& row, const Layout& layout);
 std::expected<macro_models::MacroAction, std::string> read_action(const storage::Row& row, const Layout& layout);
+// The same from the current row of a statement being stepped (large results are read this
+// way, without materialising them first).
+std::expected<macro_models::Macro, std::string> read_macro(const storage::Statement& stmt, const Layout& layout);
+std::expected<macro_models::MacroAction, std::string> read_action(const storage::Statement& stmt, const Layout& layout);
 
-// A whole result, rows in the order returned.
-std::expected<std::vector<macro_models::MacroAction>, std::string> read_actions(const std::vector<storage::Row>& rows);
+// Runs a query of action rows on one connection and reads every row, in the order returned.
+std::expected<std::vector<macro_models::MacroAction>, std::string> query_actions(
+    storage::Connection& conn, std::string_view sql, const std::vector<storage::Param>& params);
+
 
 }  // namespace velto::macro_repository::rows
