@@ -1,0 +1,94 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
+import { createMemoryHistory, createRouter } from 'vue-router'
+import { i18n } from '@/i18n'
+import { installFakeShell, type FakeShell } from '@/shell/fake'
+import HelpTutorialsView from './HelpTutorialsView.vue'
+
+vi.mock('@/services/toasts', () => ({ showNotification: vi.fn() }))
+import { showNotification } from '@/services/toasts'
+
+let shell: FakeShell
+async function mountHelp() {
+  const router = createRouter({
+    history: createMemoryHistory(),
+    routes: [
+      { path: '/help', component: HelpTutorialsView },
+      { path: '/macros', component: { template: '<div />' } },
+    ],
+  })
+  await router.push('/help')
+  const wrapper = mount(HelpTutorialsView, { global: { plugins: [i18n, router] } })
+  await flushPromises()
+  return { wrapper, router }
+}
+
+beforeEach(() => {
+  i18n.global.locale.value = 'fr'
+  vi.mocked(showNotification).mockClear()
+})
+afterEach(() => shell?.uninstall())
+
+describe('HelpTutorialsView', () => {
+  it('opens on the first category; choosing another empties the search', async () => {
+    shell = installFakeShell()
+    const { wrapper } = await mountHelp()
+    expect(wrapper.findAll('section.article')).toHaveLength(2)
+    expect(wrapper.find('.contents').text()).toContain('01')
+    await wrapper.find('input[type="search"]').setValue('introuvable-xyz')
+    expect(wrapper.find('.contents').exists()).toBe(false)
+    expect(wrapper.text()).toContain('Aucun article ne correspond à votre recherche.')
+    await wrapper.find('[data-category="scheduler"]').trigger('click')
+    expect((wrapper.find('input[type="search"]').element as HTMLInputElement).value).toBe('')
+    expect(wrapper.findAll('section.article').map((s) => s.attributes('id'))).toEqual([
+      'help-article-scheduler-basics',
+      'help-article-scheduler-repetition',
+    ])
+  })
+
+  it('adds an example, then shows it as added with a way to open it', async () => {
+    let stored: { id: string; tags: string }[] = []
+    shell = installFakeShell({
+      commands: {
+        get_all_macros: () => stored,
+        save_macro_with_actions: (args) => {
+          const macro = args.macroData as { id: string; tags: string }
+          stored = [{ id: macro.id, tags: `${macro.tags}, perso` }]
+          return macro.id
+        },
+      },
+    })
+    const { wrapper, router } = await mountHelp()
+    await wrapper.find('[data-category="examples"]').trigger('click')
+    await flushPromises()
+    const card = () => wrapper.find('[data-example="quick-text"]')
+    expect(card().text()).toContain('1 action')
+    await card().find('button').trigger('click')
+    await flushPromises()
+    expect(showNotification).toHaveBeenCalledWith('« Texte rapide » a été ajoutée à vos macros.', 'success')
+    expect(card().text()).toContain('Ajoutée')
+    await card().find('button').trigger('click')
+    await flushPromises()
+    expect(router.currentRoute.value.fullPath).toBe(`/macros?openMacroId=${stored[0].id}`)
+  })
+
+  it('reports a failed add and keeps every card addable', async () => {
+    shell = installFakeShell({
+      commands: {
+        save_macro_with_actions: () => {
+          throw { category: 'unknown', message: 'save_macro_with_actions is not available yet' }
+        },
+      },
+    })
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {})
+    const { wrapper } = await mountHelp()
+    await wrapper.find('[data-category="examples"]').trigger('click')
+    await flushPromises()
+    await wrapper.find('[data-example="auto-clicker"] button').trigger('click')
+    await flushPromises()
+    expect(showNotification).toHaveBeenCalledWith("Impossible d'ajouter cet exemple.", 'error')
+    expect(errors.mock.calls[0][0]).toBe('Failed to add the macro example')
+    expect(wrapper.findAll('[data-example] button:disabled')).toHaveLength(0)
+    errors.mockRestore()
+  })
+})
