@@ -1,0 +1,189 @@
+// The macro commands as the page reaches them: through the command table, with the
+// application's shared database (one per test process, in a temporary folder).
+
+#include <gtest/gtest.h>
+
+#include "core/error.hpp"
+#include "core/executions.hpp"
+#include "core/managed_state.hpp"
+#include "dispatch/dispatcher.hpp"
+#include "dispatch/placeholders.hpp"
+#include "fake_app.hpp"
+#include "macros/commands.hpp"
+#include "temp_dir.hpp"
+
+using namespace velto;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+namespace {
+
+// The shared pool lives as long as the process, so its folder does too.
+struct Process {
+    velto::test::TempDir dir;
+    velto::test::FakeApp app{dir.path() / "data"};
+    ExecutionManager executions;
+    PendingDesktopLaunch launch;
+    NativeShortcutManager shortcuts;
+    PendingUpdate update;
+    dispatch::CommandContext context{app, executions, launch, shortcuts, update};
+    dispatch::Registry registry;
+
+    Process() {
+        dispatch::register_placeholder_commands(registry);
+        macros::register_macro_commands(registry);
+    }
+};
+
+Process& process() {
+    static Process* p = new Process();  // never destroyed: the pool outlives every test
+    return *p;
+}
+
+dispatch::Reply call(std::string_view name, const json& args = json::object()) {
+    const dispatch::Entry* e = process().registry.find(name);
+    if (e == nullptr) throw std::runtime_error("no entry");
+    return dispatch::Dispatcher::run_body(*e, args, process().context);
+}
+
+ordered_json ok(std::string_view name, const json& args = json::object()) {
+    auto r = call(name, args);
+    if (!r) throw std::runtime_error(std::string(name) + ": " + r.error().dump());
+    return *r;
+}
+
+json macro_data(const std::string& id, const std::string& name) {
+    return json{{"id", id},           {"name", name},         {"created_at", 100},      {"updated_at", 200},
+                {"last_opened", nullptr}, {"is_favorite", false}, {"is_enabled", true},   {"folder_id", nullptr},
+                {"version", 1},       {"tags", ""},           {"execution_count", 0},   {"icon_name", "KivoIcon"},
+                {"icon_color", "blue"}, {"shortcut", nullptr}, {"execution_mode", "debounce"},
+                {"actions_count", 0}, {"graph_json", nullptr}};
+}
+
+json action_data(const std::string& id, const std::string& macro_id, int position) {
+    return json{{"id", id},           {"macro_id", macro_id}, {"action_type", "left_click"}, {"category", nullptr},
+                {"parameters", "{}"}, {"description", nullptr}, {"repeat_count", nullptr},    {"position", position},
+                {"position_x", nullptr}, {"position_y", nullptr}, {"is_enabled", true},       {"created_at", 1},
+                {"updated_at", 1}};
+}
+
+}  // namespace
+
+TEST(MacroCommands, EveryCommandIsAsynchronousAndBuilt) {
+    for (const char* name : {"create_macro", "update_macro", "delete_macro", "duplicate_macro", "get_all_macros",
+                             "get_macro_with_actions", "update_macro_shortcut", "update_macro_icon", "save_macro_actions",
+                             "save_macro_with_actions", "export_macro_to_json", "export_multiple_macros_to_json",
+                             "import_macro_from_json", "import_multiple_macros_from_json"}) {
+        const auto* e = process().registry.find(name);
+        ASSERT_NE(e, nullptr) << name;
+        EXPECT_EQ(e->kind, dispatch::Kind::Async) << name;
+    }
+    EXPECT_TRUE(ok("get_all_macros").is_array());
+}
+
+TEST(MacroCommands, ArgumentErrors) {
+    struct Case {
+        const char* command;
+        json args;
+        std::string error;
+    };
+    auto no_count = macro_data("x", "X");
+    no_count.erase("actions_count");
+    const Case cases[] = {
+        {"create_macro", json::object(),
+         "invalid args `macroData` for command `create_macro`: command create_macro missing required key macroData"},
+        {"create_macro", json{{"macro_data", macro_data("x", "X")}},
+         "invalid args `macroData` for command `create_macro`: command create_macro missing required key macroData"},
+        {"create_macro", json{{"macroData", no_count}},
+         "invalid args `macroData` for command `create_macro`: missing field `actions_count`"},
+        {"update_macro", json{{"macroData", "x"}},
+         "invalid args `macroData` for command `update_macro`: invalid type: string \"x\", expected struct Macro"},
+        // Keys are read in table order: the bad record fails before the missing list is seen.
+        {"save_macro_with_actions", json{{"macroData", json::array()}},
+         "invalid args `macroData` for command `save_macro_with_actions`: invalid length 0, expected struct Macro with 17 elements"},
+        {"save_macro_with_actions", json{{"macroData", macro_data("x", "X")}, {"actions", json::object()}},
+         "invalid args `actions` for command `save_macro_with_actions`: invalid type: map, expected a sequence"},
+        {"save_macro_actions", json{{"actions", json::array()}},
+         "invalid args `macroId` for command `save_macro_actions`: command save_macro_actions missing required key macroId"},
+        {"update_macro_shortcut", json{{"params", json{{"macro_id", "x"}}}},
+         "invalid args `params` for command `update_macro_shortcut`: missing field `macroId`"},
+        // Plain values are read by the shared argument readers: only the frame is checked here.
+        {"duplicate_macro", json{{"macroId", "x"}, {"duplicateName", 3}},
+         "invalid args `duplicateName` for command `duplicate_macro`: "},
+        {"export_multiple_macros_to_json", json{{"macroIds", json::array({"a", 1})}},
+         "invalid args `macroIds` for command `export_multiple_macros_to_json`: "},
+    };
+    const auto before = ok("get_all_macros").size();
+    for (const auto& c : cases) {
+        auto r = call(c.command, c.args);
+        ASSERT_FALSE(r) << c.command;
+        ASSERT_TRUE(r.error().is_string()) << c.command;
+        if (c.error.ends_with(": ")) EXPECT_TRUE(r.error().get<std::string>().starts_with(c.error)) << r.error();
+        else EXPECT_EQ(r.error(), ordered_json(c.error)) << c.command;
+    }
+    // Nothing was stored by a refused call.
+    EXPECT_EQ(ok("get_all_macros").size(), before);
+}
+
+TEST(MacroCommands, LibraryRoundTrip) {
+    const auto before = ok("get_all_macros").size();
+    ASSERT_EQ(ok("create_macro", {{"macroData", macro_data("c1", "Created")}}), "c1");
+    ASSERT_EQ(ok("save_macro_with_actions",
+                 {{"macroData", macro_data("s1", "Saved")}, {"actions", json::array({action_data("sa1", "s1", 0), action_data("sa2", "s1", 1)})}}),
+              "s1");
+
+    auto with = ok("get_macro_with_actions", {{"macroId", "s1"}});
+    EXPECT_EQ(with["macro_info"]["actions_count"], 2);
+    EXPECT_EQ(with["actions"][1]["id"], "sa2");
+    EXPECT_TRUE(with["macro_info"]["shortcut"].is_null());
+
+    ASSERT_TRUE(ok("update_macro_shortcut", {{"params", {{"macroId", "s1"}, {"shortcut", "Ctrl+Q"}}}}).is_null());
+    ASSERT_TRUE(ok("update_macro_icon", {{"macroId", "s1"}, {"iconName", "bolt"}, {"iconColor", "green"}}).is_null());
+    auto updated = ok("get_macro_with_actions", {{"macroId", "s1"}})["macro_info"];
+    EXPECT_EQ(updated["shortcut"], "Ctrl+Q");
+    EXPECT_EQ(updated["icon_name"], "bolt");
+
+    auto copy_id = ok("duplicate_macro", {{"macroId", "s1"}, {"duplicateName", "  Copy  "}});
+    auto copy = ok("get_macro_with_actions", {{"macroId", copy_id}});
+    EXPECT_EQ(copy["macro_info"]["name"], "Copy");
+    EXPECT_EQ(copy["actions"].size(), 2u);
+
+    auto document = ok("export_macro_to_json", {{"macroId", "s1"}});
+    ASSERT_TRUE(document.is_string());
+    auto imported_id = ok("import_macro_from_json", {{"jsonContent", document}});
+    EXPECT_EQ(ok("get_macro_with_actions", {{"macroId", imported_id}})["actions"].size(), 2u);
+
+    auto batch = ok("export_multiple_macros_to_json", {{"macroIds", {"c1", "s1"}}});
+    auto ids = ok("import_multiple_macros_from_json", {{"jsonContent", batch}});
+    ASSERT_TRUE(ids.is_array());
+    EXPECT_EQ(ids.size(), 2u);
+
+    ASSERT_TRUE(ok("save_macro_actions", {{"macroId", "s1"}, {"actions", json::array()}}).is_null());
+    EXPECT_EQ(ok("get_macro_with_actions", {{"macroId", "s1"}})["macro_info"]["actions_count"], 0);
+
+    ASSERT_TRUE(ok("delete_macro", {{"macroId", "s1"}}).is_null());
+    auto all = ok("get_all_macros");
+    EXPECT_EQ(all.size(), before + 5);  // created, copy, imported, and the batch of two
+    for (const auto& m : all) EXPECT_NE(m["id"], "s1");
+}
+
+TEST(MacroCommands, FailuresAreClassifiedCommandErrors) {
+    auto missing = call("get_macro_with_actions", {{"macroId", "nobody"}});
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(),
+              ordered_json(CommandError(classify_by_message("Macro not found"), "Macro not found").to_json()));
+    EXPECT_EQ(missing.error()["category"], "element_not_found");
+
+    auto blank = call("duplicate_macro", {{"macroId", "nobody"}, {"duplicateName", "   "}});
+    ASSERT_FALSE(blank);
+    EXPECT_EQ(blank.error()["message"], "Duplicate macro name cannot be empty");
+
+    auto bad = call("import_macro_from_json", {{"jsonContent", "{"}});
+    ASSERT_FALSE(bad);
+    EXPECT_TRUE(bad.error()["message"].get<std::string>().starts_with("Invalid JSON format: "));
+
+    ASSERT_EQ(ok("create_macro", {{"macroData", macro_data("dup", "D")}}), "dup");
+    auto clash = call("create_macro", {{"macroData", macro_data("dup", "Other")}});
+    ASSERT_FALSE(clash);
+    EXPECT_NE(clash.error()["message"].get<std::string>().find("UNIQUE"), std::string::npos);
+}
