@@ -184,7 +184,10 @@ Status prune_backups(const fs::path& backup_dir, const fs::path& just_taken) {
     return {};
 }
 
-void prepare(const fs::path& app_data_dir, std::string_view current_version, const LogFn& log) {
+void prepare(const fs::path& folder, std::string_view current_version, const LogFn& log) {
+    // "a/b/" names the folder "b" too.
+    fs::path app_data_dir = folder.lexically_normal();
+    if (!app_data_dir.has_filename() && app_data_dir.has_relative_path()) app_data_dir = app_data_dir.parent_path();
     import_legacy(app_data_dir, log);
     auto backed_up = backup_if_upgraded(app_data_dir, current_version);
     if (!backed_up)

@@ -291,8 +291,6 @@ Result<Connection> Connection::open(const std::filesystem::path& file, const Con
     if (auto r = c.execute_batch("PRAGMA foreign_keys = ON"); !r) return std::unexpected(r.error());
     if (options.wal) {
         if (auto r = c.execute_batch("PRAGMA journal_mode = WAL"); !r) return std::unexpected(r.error());
-        // WAL with NORMAL keeps every committed transaction across a crash of the process.
-        if (auto r = c.execute_batch("PRAGMA synchronous = NORMAL"); !r) return std::unexpected(r.error());
     }
     return c;
 }

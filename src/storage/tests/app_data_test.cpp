@@ -186,5 +186,21 @@ TEST_F(Prepare, ImportsTheEarlierInstallationOnce) {
     EXPECT_TRUE(logged.empty());
 }
 
+TEST_F(Prepare, ImportConditions) {
+    fs::path legacy = root / "com.lumo.velto";
+    write(legacy / "velto.db", "legacy db");
+    // A trailing separator names the same folder.
+    prepare(data.string() + "/", "0.3.0", log);
+    EXPECT_TRUE(fs::exists(data / "velto.db"));
+    // The legacy folder itself is never imported into itself; no legacy database, no import.
+    logged.clear();
+    prepare(legacy, "0.3.0", log);
+    EXPECT_TRUE(logged.empty() || logged[0].message.rfind("Imported", 0) != 0);
+    test::TempDir other;
+    write(other / "com.lumo.velto" / "notes.txt", "x");
+    prepare(other / "com.velto.app", "0.3.0", log);
+    EXPECT_FALSE(fs::exists(other / "com.velto.app" / "notes.txt"));
+}
+
 }  // namespace
 }  // namespace velto::storage::app_data
