@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
-import { CHECK_PERIOD_MS, FIRST_CHECK_DELAY_MS, percentOf, resetUpdaterState, useUpdater } from './useUpdater'
+import { CHECK_PERIOD_MS, FIRST_CHECK_DELAY_MS, initUpdaterPreferences, percentOf, resetUpdaterState, useUpdater } from './useUpdater'
 
 let shell: FakeShell
 let answer: () => unknown
@@ -131,6 +131,23 @@ describe('installing', () => {
 })
 
 describe('automatic checks', () => {
+  it.each([
+    [{ 'updates.autoCheck': 'false' }, false],
+    [{ 'updates.autoCheck': 'off' }, true],
+    [{}, true],
+  ])('the stored switch %j reads %s', (settings, on) => {
+    initUpdaterPreferences(settings)
+    expect(useUpdater().autoCheckEnabled.value).toBe(on)
+  })
+
+  it('runs no check when the stored switch is off', async () => {
+    vi.useFakeTimers()
+    initUpdaterPreferences({ 'updates.autoCheck': 'false' })
+    useUpdater().startAutoCheck()
+    await vi.advanceTimersByTimeAsync(CHECK_PERIOD_MS)
+    expect(shell.callsOf('check_for_update')).toHaveLength(0)
+  })
+
   it('checks at 8 s and every 12 h while the switch is on, with one pair of timers', async () => {
     vi.useFakeTimers()
     const updater = useUpdater()
