@@ -8,6 +8,8 @@ export type { UnlistenFn, ShellEvent as EventMessage } from '@/shell'
 export type { NormalizedError, UserErrorText } from '@/services/errors'
 export { normalizeError, toUserError, errorText } from '@/services/errors'
 export { reportError } from '@/services/toasts'
+// An unknown stored theme shows the default theme rather than a page without colours.
+export { applyTheme } from '@/styles/theme'
 
 export { invoke, listen } from '@/shell'
 

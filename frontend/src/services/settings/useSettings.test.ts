@@ -59,6 +59,17 @@ describe('useSettings', () => {
     first.unmount()
   })
 
+  it('keeps an unknown stored theme as text but shows the default theme', async () => {
+    stored = { theme: 'blue' }
+    const { useSettings } = await freshModule()
+    mount(host(() => useSettings()))
+    await shell.flush()
+    expect(useSettings().currentTheme.value).toBe('blue')
+    expect(document.documentElement.getAttribute('data-theme')).toBe('dark')
+    await useSettings().toggleTheme()
+    expect(stored.theme).toBe('light')
+  })
+
   it('starts from the start-up snapshot before any load', async () => {
     ;(globalThis as { __VELTO_SETTINGS__?: unknown }).__VELTO_SETTINGS__ = { graphOrientation: 'vertical' }
     const { useSettings } = await freshModule()

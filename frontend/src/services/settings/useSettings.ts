@@ -11,7 +11,7 @@ import {
   type PartialAppSettings,
 } from './appSettings'
 import { SettingsService } from './SettingsService'
-import { currentLocale, reportError, setLocale as setCatalogueLocale } from './frameServices'
+import { applyTheme, currentLocale, reportError, setLocale as setCatalogueLocale } from './frameServices'
 
 // One record per page, shared by every view; taken from the start-up snapshot
 // when there is one so the first paint already shows the stored values. Read
@@ -25,10 +25,6 @@ function bootFromSnapshot(): void {
   booted = true
   const snapshot = startupSettings()
   if (snapshot && !loaded.value) Object.assign(state, readAppSettings(snapshot))
-}
-
-function applyTheme(theme: string): void {
-  if (typeof document !== 'undefined') document.documentElement.setAttribute('data-theme', theme)
 }
 
 function syncLocale(): void {
