@@ -84,7 +84,7 @@ export function resetMarketplaceFilters(): void {
   sortOption.value = 'popularity'
 }
 
-/** Price as the card shows it: the currency in the French convention. */
-export function formatPrice(price: number, currency: string, locale = 'fr-FR'): string {
-  return new Intl.NumberFormat(locale, { style: 'currency', currency }).format(price)
+/** Price in its currency, in the French convention unless told otherwise (null: the system's own). */
+export function formatPrice(price: number, currency: string, locale: string | null = 'fr-FR'): string {
+  return new Intl.NumberFormat(locale ?? undefined, { style: 'currency', currency }).format(price)
 }

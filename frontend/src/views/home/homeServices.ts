@@ -1,0 +1,198 @@
+// The Home page's reads and writes. Runs, schedules and macros each have
+// their own commands; a subsystem that is not there yet answers with an
+// error, which reads as "nothing to show".
+import { ref } from 'vue'
+import { emit, invoke } from '@/shell'
+import { formatTimeAgo } from '@/services/time'
+import { t } from '@/i18n'
+import { toHomeTask, type HistoryRow, type HomeTask } from './homeData'
+
+export async function fetchHistory(failureLine: string): Promise<HistoryRow[]> {
+  try {
+    const rows = await invoke<HistoryRow[]>('get_execution_history')
+    return Array.isArray(rows) ? rows : []
+  } catch (error) {
+    console.error(failureLine, error)
+    return []
+  }
+}
+
+export async function fetchMacroCount(): Promise<number> {
+  try {
+    const macros = await invoke<unknown[]>('get_all_macros')
+    return Array.isArray(macros) ? macros.length : 0
+  } catch (error) {
+    console.error('Error fetching macros:', error)
+    return 0
+  }
+}
+
+// ---- recent history panel ---------------------------------------------------
+
+export interface MacroIcon {
+  iconName: string
+  iconColor: string
+}
+const DEFAULT_ICON: MacroIcon = { iconName: 'KivoIcon', iconColor: 'blue' }
+export const HISTORY_PAGE_SIZE = 50
+
+/** One panel's own history: rows, the macros' icons and the runs' lengths. */
+export function useRecentHistory() {
+  const history = ref<HistoryRow[]>([])
+  const isLoading = ref(false)
+  const icons = ref<Record<string, MacroIcon>>({})
+  const durations = ref<Record<string, number>>({})
+  let alive = true
+
+  async function loadDurations(rows: HistoryRow[]): Promise<void> {
+    if (rows.length === 0) return
+    try {
+      const answer = await invoke<Record<string, number>>('get_execution_durations', {
+        executionIds: rows.map((row) => row.id),
+      })
+      if (alive && answer && typeof answer === 'object') durations.value = answer
+    } catch {
+      // No step records to measure yet: the column stays empty.
+    }
+  }
+
+  async function loadExecutionHistory(): Promise<void> {
+    isLoading.value = true
+    try {
+      const rows = await invoke<HistoryRow[]>('get_execution_history')
+      if (!alive) return
+      const sorted = [...(Array.isArray(rows) ? rows : [])].sort((a, b) => b.timestamp - a.timestamp)
+      history.value = sorted.slice(0, HISTORY_PAGE_SIZE)
+      void loadDurations(history.value)
+    } catch (error) {
+      console.error('Error loading execution history:', error)
+    } finally {
+      if (alive) isLoading.value = false
+    }
+  }
+
+  async function loadMacroIcons(): Promise<void> {
+    try {
+      const macros = await invoke<{ name: string; icon_name?: string; icon_color?: string }[]>('get_all_macros')
+      const map: Record<string, MacroIcon> = {}
+      for (const macro of macros ?? []) {
+        map[macro.name] = { iconName: macro.icon_name ?? 'KivoIcon', iconColor: macro.icon_color ?? 'blue' }
+      }
+      if (alive) icons.value = map
+    } catch (error) {
+      console.error('Error loading macro icons:', error)
+    }
+  }
+
+  return {
+    history,
+    isLoading,
+    durations,
+    loadExecutionHistory,
+    loadMacroIcons,
+    getMacroIcon: (name: string): MacroIcon => icons.value[name] ?? DEFAULT_ICON,
+    formatTimestamp: (ms: number) => new Date(ms).toLocaleString(),
+    formatRelativeTime: (ms: number) => formatTimeAgo(ms, (key, named) => t(key, named ?? {})),
+    dispose: () => {
+      alive = false
+    },
+  }
+}
+
+// ---- scheduled tasks --------------------------------------------------------
+
+const tasks = ref<HomeTask[]>([])
+let records: Record<string, unknown>[] = []
+
+async function loadTasks(): Promise<void> {
+  try {
+    const answer = await invoke<Record<string, unknown>[]>('get_all_scheduled_tasks')
+    records = Array.isArray(answer) ? answer : []
+  } catch (error) {
+    console.warn('Failed to load scheduled tasks:', error)
+    records = []
+  }
+  tasks.value = records.map(toHomeTask)
+}
+
+/** Switches a task on or off and stores it. */
+async function toggleTask(taskId: string): Promise<void> {
+  const record = records.find((candidate) => candidate.id === taskId)
+  if (!record) return
+  const updated = { ...record, is_active: record.is_active !== true, updated_at: Date.now() }
+  await invoke('update_scheduled_task', { task: updated })
+  records = records.map((candidate) => (candidate.id === taskId ? updated : candidate))
+  tasks.value = records.map(toHomeTask)
+}
+
+async function deleteTask(taskId: string): Promise<void> {
+  await invoke('delete_scheduled_task', { taskId })
+  await loadTasks()
+}
+
+export function useHomeScheduler() {
+  return { tasks, loadTasks, toggleTask, deleteTask }
+}
+
+// ---- macros -----------------------------------------------------------------
+
+interface MacroWithActions {
+  macro_info: Record<string, unknown>
+  actions: unknown[]
+}
+
+function announce(): void {
+  emit('macros-changed').catch(() => {})
+}
+
+async function readMacro(macroId: string): Promise<Record<string, unknown>> {
+  const found = await invoke<MacroWithActions>('get_macro_with_actions', { macroId })
+  return { ...found.macro_info }
+}
+
+async function storeMacro(macro: Record<string, unknown>): Promise<void> {
+  await invoke('update_macro', { macroData: macro })
+  announce()
+}
+
+/** Marks the macro as just opened; the macros page then opens it from the address. */
+export async function openMacro(macroId: string): Promise<void> {
+  const macro = await readMacro(macroId)
+  try {
+    await storeMacro({ ...macro, last_opened: Date.now() })
+  } catch (error) {
+    console.warn('Failed to record the macro as opened:', error)
+  }
+}
+
+export async function toggleEnabled(macroId: string): Promise<void> {
+  await invoke('apply_is_enabled_migration')
+  const macro = await readMacro(macroId)
+  await storeMacro({ ...macro, is_enabled: macro.is_enabled === false, updated_at: Date.now() })
+}
+
+export async function updateMacroIcon(macroId: string, iconName: string, iconColor: string): Promise<void> {
+  await invoke('update_macro_icon', { macroId, iconName, iconColor })
+}
+
+export async function deleteMacro(macroId: string): Promise<void> {
+  await invoke('delete_macro', { macroId })
+  announce()
+}
+
+/** Stores a shortcut; a disabled macro that gets one is enabled first. */
+export async function updateMacroShortcut(macroId: string, shortcut: string | null, mode?: string): Promise<void> {
+  if (shortcut) {
+    const macro = await readMacro(macroId)
+    if (macro.is_enabled === false) await storeMacro({ ...macro, is_enabled: true, updated_at: Date.now() })
+  }
+  await invoke('update_macro_shortcut', {
+    params: { macroId, shortcut, executionMode: mode || 'debounce' },
+  })
+  announce()
+}
+
+export function resetHomeScheduler(): void {
+  tasks.value = []
+  records = []
+}
