@@ -33,7 +33,8 @@ ThreadPool& get_runtime() {
             return new ThreadPool({.min_threads = 0,
                                    .max_threads = workers + kMaxBlockingThreads,
                                    .stack_size = kStackSize,
-                                   .idle_timeout = std::chrono::seconds(10)});
+                                   .idle_timeout = std::chrono::seconds(10),
+                                   .name = "velto-bg"});
         } catch (const std::exception& e) {
             std::fprintf(stderr, "Failed to create the global background runtime: %s\n", e.what());
             std::exit(1);

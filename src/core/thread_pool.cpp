@@ -70,7 +70,9 @@ void ThreadPool::join_retired_locked(std::vector<pthread_t>& out) {
 }
 
 void* ThreadPool::thread_main(void* self) {
-    static_cast<ThreadPool*>(self)->worker_loop();
+    auto* pool = static_cast<ThreadPool*>(self);
+    if (pool->options_.name != nullptr) pthread_setname_np(pthread_self(), pool->options_.name);
+    pool->worker_loop();
     return nullptr;
 }
 

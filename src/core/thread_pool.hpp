@@ -21,6 +21,7 @@ public:
         std::size_t max_threads = 1;  // never more than this many at a time
         std::size_t stack_size = 0;   // bytes; 0 keeps the system default
         std::chrono::milliseconds idle_timeout{10'000};
+        const char* name = nullptr;  // thread name shown in panic reports (at most 15 bytes)
     };
 
     explicit ThreadPool(Options options);

@@ -43,12 +43,16 @@ Dispatcher::Dispatcher(const Registry& registry, CommandContext context, Options
     : registry_(registry), context_(context) {
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t base = options.pool_threads != 0 ? options.pool_threads : std::max<std::size_t>(4, cores);
-    sync_lane_ = std::make_unique<ThreadPool>(ThreadPool::Options{
-        .min_threads = 1, .max_threads = 1, .stack_size = kSyncLaneStack, .idle_timeout = std::chrono::hours(1)});
+    sync_lane_ = std::make_unique<ThreadPool>(ThreadPool::Options{.min_threads = 1,
+                                                                  .max_threads = 1,
+                                                                  .stack_size = kSyncLaneStack,
+                                                                  .idle_timeout = std::chrono::hours(1),
+                                                                  .name = "velto-sync-lane"});
     pool_ = std::make_unique<ThreadPool>(ThreadPool::Options{.min_threads = base,
                                                              .max_threads = base + options.pool_extra_threads,
                                                              .stack_size = kPoolStack,
-                                                             .idle_timeout = std::chrono::seconds(10)});
+                                                             .idle_timeout = std::chrono::seconds(10),
+                                                             .name = "velto-commands"});
 }
 
 Dispatcher::~Dispatcher() {
