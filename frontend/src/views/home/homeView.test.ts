@@ -11,7 +11,7 @@ vi.mock('@/services/toasts', () => ({ showNotification: vi.fn(), reportError: vi
 import { reportError } from '@/services/toasts'
 
 const NOW = Date.now()
-const macro = (id: string, over: Record<string, unknown> = {}) => ({
+const macro = (id: string, over: Record<string, unknown> = {}): Record<string, unknown> => ({
   id,
   name: `Macro ${id}`,
   created_at: NOW - 1000,
@@ -33,7 +33,7 @@ const macro = (id: string, over: Record<string, unknown> = {}) => ({
 })
 
 let shell: FakeShell
-let consoleError: ReturnType<typeof vi.spyOn>
+let consoleError: { mock: { calls: unknown[][] } }
 
 async function mountHome() {
   const router = createRouter({
