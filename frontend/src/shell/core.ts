@@ -57,6 +57,7 @@ function deliver(name: string, payload: unknown): void {
 export function connect(transport: VeltoTransport | undefined = currentTransport()): boolean {
   if (!transport) return false
   if (connectedTransport === transport) return true
+  if (typeof transport.setEventSink !== 'function') return false
   connectedTransport = transport
   transport.setEventSink(deliver)
   return true
