@@ -1,0 +1,82 @@
+#include "startup/setup.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "core/launch.hpp"
+#include "core/logging.hpp"
+#include "core/panic.hpp"
+#include "desktop/global_shortcuts.hpp"
+#include "desktop/icon.hpp"
+#include "desktop/windows.hpp"
+#include "shell/shell_log.hpp"
+
+namespace velto::shell {
+
+bool starts_hidden(const std::vector<std::string>& args, const PendingDesktopLaunch& pending) {
+    return std::find(args.begin(), args.end(), "--minimized") != args.end() || pending.has_pending();
+}
+
+void setup_app(Shell& shell, const SetupInputs& inputs) {
+    // 1. The log file; without an application-data folder this run logs to the console only.
+    if (auto dir = shell.app_data_dir()) {
+        if (auto opened = logging::init_file_logging(*dir / "logs"); !opened)
+            log_error("Failed to open the log file: " + opened.error().message());
+    }
+
+    // 2. From here on a panic also reaches the page, and notifications can activate us.
+    diagnostics::register_app_handle(shell);
+    register_activation_handle(shell);
+
+    // 3. Start hidden for "--minimized" and for a launch from a desktop shortcut.
+    if (inputs.pending && starts_hidden(inputs.args, *inputs.pending)) {
+        if (GtkWindow* main = shell.window(kMainLabel)) gtk_widget_hide(GTK_WIDGET(main));
+    }
+
+    // 4. The window icon.
+    GtkWindow* main = shell.window(kMainLabel);
+    GdkPixbuf* icon =
+        inputs.context && !inputs.context->default_icon.empty() ? icon_pixbuf(inputs.context->default_icon) : nullptr;
+    if (icon && main) {
+        gtk_window_set_icon(main, icon);
+    } else if (!icon && inputs.context && !inputs.context->default_icon.empty()) {
+        log_error("Failed to set the main window icon: the icon pixels are not 32 x 32 RGBA");
+    } else {
+        log_error("Main window icon could not be applied: icon or window missing");
+    }
+    if (icon) g_object_unref(icon);
+
+    // 5. The tray.
+    if (inputs.setup_tray) {
+        if (auto tray = inputs.setup_tray(shell); !tray) log_error("Failed to setup tray icon: " + tray.error());
+    }
+
+    // 6. Global shortcuts.
+    if (auto shortcuts = setup_global_shortcut_handler(shell); !shortcuts)
+        log_error("Failed to setup global shortcut handler: " + shortcuts.error());
+
+    // 7. The overlay, a little later and off the UI thread's start-up path.
+    std::thread([&shell, delay = inputs.overlay_delay] {
+        diagnostics::run_guarded([&] {
+            std::this_thread::sleep_for(delay);
+            std::expected<void, std::string> created;
+            shell.run_on_ui([&] { created = initialize_macro_overlay(shell); });
+            if (created)
+                log_system("Macro overlay window initialized");
+            else
+                log_error("Failed to initialize macro overlay: " + created.error());
+        });
+    }).detach();
+}
+
+void on_second_instance(Shell& shell, const std::vector<std::string>& args, const std::string&) {
+    if (auto launch = parse_desktop_macro_launch(args)) {
+        // The page decides what to show for it.
+        (void)shell.emit("desktop-macro-launch-requested", launch->to_json());
+        return;
+    }
+    shell.show_and_focus(kMainLabel);
+}
+
+}  // namespace velto::shell

@@ -1,0 +1,38 @@
+#pragma once
+// The set-up step run once on the UI thread after the shell opened its windows, and the
+// hand-off from a second start of the program.
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/executions.hpp"
+#include "shell/shell.hpp"
+#include "startup/app_context.hpp"
+
+namespace velto::shell {
+
+// "--minimized" given (exactly), or a desktop macro launch waits for the page.
+bool starts_hidden(const std::vector<std::string>& args, const PendingDesktopLaunch& pending);
+
+struct SetupInputs {
+    std::vector<std::string> args;  // this process's command line, program path first
+    PendingDesktopLaunch* pending = nullptr;
+    const AppContext* context = nullptr;
+    // Builds the tray icon; unset when this build has none.
+    std::function<std::expected<void, std::string>(Shell&)> setup_tray;
+    // The overlay is created this long after set-up.
+    std::chrono::milliseconds overlay_delay{500};
+};
+
+// Log file, application handle, start hidden, window icon, tray, global shortcuts and the
+// delayed overlay, in this order. No failure stops start-up; each is logged.
+void setup_app(Shell& shell, const SetupInputs& inputs);
+
+// A later start of the program handed over its command line: a macro launch goes to the page
+// as "desktop-macro-launch-requested"; anything else brings the main window forward.
+void on_second_instance(Shell& shell, const std::vector<std::string>& args, const std::string& cwd);
+
+}  // namespace velto::shell

@@ -1,0 +1,142 @@
+// Start-up against a real display: the set-up step, the hand-off from a later start and the
+// main window's commands.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/executions.hpp"
+#include "core/managed_state.hpp"
+#include "desktop/window_commands.hpp"
+#include "desktop/windows.hpp"
+#include "dispatch/registry.hpp"
+#include "startup/app_context.hpp"
+#include "startup/setup.hpp"
+#include "x11_support.hpp"
+
+namespace velto::shell {
+const AssetTable& fixture_assets();
+}
+
+namespace {
+
+using namespace velto::shell;
+using velto::test::call_js;
+using velto::test::run_until;
+using velto::test::wait_loaded;
+using velto::test::X11Session;
+using nlohmann::json;
+
+class StartupX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        X11Session::get();
+        ShellOptions options;
+        options.assets = &fixture_assets();
+        options.web_data_dir = data_.path() / "webview";
+        options.web_cache_dir = data_.path() / "cache";
+        options.app_data_dir = [this]() -> std::expected<std::filesystem::path, std::string> { return data_.path(); };
+        shell_ = std::make_unique<Shell>(std::move(options));
+        context_ = app_context(fixture_assets());
+        for (const auto& spec : context_.windows) ASSERT_TRUE(shell_->create_window(spec));
+        ASSERT_TRUE(wait_loaded(shell_->view("main")));
+    }
+    void TearDown() override {
+        // The overlay thread holds the shell until it created the window.
+        if (set_up_) run_until([&] { return shell_->window("macro-overlay") != nullptr; });
+        shell_.reset();
+    }
+
+    bool main_visible() { return gtk_widget_get_visible(GTK_WIDGET(shell_->window("main"))); }
+
+    velto::test::TempDir data_;
+    std::unique_ptr<Shell> shell_;
+    AppContext context_;
+    bool set_up_ = false;
+};
+
+TEST_F(StartupX11, SetupStartsHiddenSetsTheIconAndCreatesTheOverlayHidden) {
+    velto::PendingDesktopLaunch pending;
+    SetupInputs inputs;
+    inputs.args = {"/usr/bin/velto", "--minimized"};
+    inputs.pending = &pending;
+    inputs.context = &context_;
+    setup_app(*shell_, inputs);
+    set_up_ = true;
+
+    EXPECT_FALSE(main_visible());
+    EXPECT_NE(gtk_window_get_icon(shell_->window("main")), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(data_ / "logs" / "velto.log"));
+
+    ASSERT_TRUE(run_until([&] { return shell_->window("macro-overlay") != nullptr; }));
+    GtkWindow* overlay = shell_->window("macro-overlay");
+    EXPECT_STREQ(gtk_window_get_title(overlay), "Velto Overlay");
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(overlay)));
+    EXPECT_TRUE(gtk_widget_get_realized(GTK_WIDGET(overlay)));
+    EXPECT_FALSE(overlay_visible().load());
+    EXPECT_FALSE(gtk_window_get_decorated(overlay));
+    EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(overlay));
+}
+
+TEST_F(StartupX11, SecondStartHandsTheLaunchToThePageOrShowsTheMainWindow) {
+    gtk_widget_hide(GTK_WIDGET(shell_->window("main")));
+    WebKitWebView* view = shell_->view("main");
+    auto sink = call_js(view, R"JS(
+        window.__got = [];
+        window.__VELTO__.setEventSink((name, payload) => {
+            if (name === 'desktop-macro-launch-requested') window.__got.push([name, payload]);
+        });
+        return true;)JS");
+    ASSERT_TRUE(sink.json) << sink.error;
+
+    on_second_instance(*shell_, {"/usr/bin/velto", "--show-overlay", "--run-macro", "  m-1  "}, "/tmp");
+    json got;
+    ASSERT_TRUE(run_until([&] {
+        auto r = call_js(view, "return window.__got;");
+        got = r.json ? json::parse(*r.json) : json();
+        return got.size() == 1;
+    }));
+    EXPECT_EQ(got[0], json::array({"desktop-macro-launch-requested", {{"macroId", "m-1"}, {"showOverlay", true}}}));
+    EXPECT_FALSE(main_visible());  // the page decides what to show
+
+    on_second_instance(*shell_, {"/usr/bin/velto", "--minimized"}, "/tmp");
+    EXPECT_TRUE(main_visible());
+}
+
+TEST_F(StartupX11, MainWindowCommands) {
+    velto::dispatch::Registry registry;
+    register_window_commands(registry, *shell_);
+    velto::ExecutionManager executions;
+    velto::PendingDesktopLaunch pending;
+    velto::NativeShortcutManager shortcuts;
+    velto::PendingUpdate update;
+    velto::dispatch::CommandContext ctx{*shell_, executions, pending, shortcuts, update};
+    auto call = [&](const char* name) {
+        const auto* entry = registry.find(name);
+        EXPECT_NE(entry, nullptr) << name;
+        EXPECT_EQ(entry->lane, velto::dispatch::Lane::Ui) << name;
+        return entry->body(json::object(), ctx);
+    };
+
+    // The answer is the state asked for, even before any window manager confirms it.
+    EXPECT_EQ(call("toggle_main_window_maximized"), velto::dispatch::Reply(true));
+    EXPECT_EQ(call("toggle_main_window_maximized"), velto::dispatch::Reply(false));
+    EXPECT_EQ(call("hide_main_window"), velto::dispatch::Reply(nullptr));
+    EXPECT_FALSE(main_visible());
+    EXPECT_EQ(call("show_main_window"), velto::dispatch::Reply(nullptr));
+    EXPECT_TRUE(main_visible());
+    EXPECT_EQ(call("minimize_main_window"), velto::dispatch::Reply(nullptr));
+    EXPECT_EQ(call("start_main_window_dragging"), velto::dispatch::Reply(nullptr));  // no button held: nothing
+
+    // No close handlers in the page: the close request closes the window.
+    EXPECT_EQ(call("request_main_window_close"), velto::dispatch::Reply(nullptr));
+    ASSERT_TRUE(run_until([&] { return shell_->window("main") == nullptr; }));
+    for (const char* name : {"hide_main_window", "minimize_main_window", "toggle_main_window_maximized",
+                             "start_main_window_dragging", "request_main_window_close"})
+        EXPECT_EQ(call(name), velto::dispatch::Reply(std::unexpected(nlohmann::ordered_json("Main window not found"))))
+            << name;
+    EXPECT_EQ(call("show_main_window"), velto::dispatch::Reply(nullptr));
+}
+
+}  // namespace
