@@ -82,6 +82,15 @@ describe('useSettings', () => {
     expect(stored).toEqual({ 'autoSave.mode': 'auto', 'autoSave.duration': 'long' })
   })
 
+  it('keeps the other members of a group given in part', async () => {
+    const { useSettings } = await freshModule()
+    const api = useSettings()
+    await api.updateSettings({ autoSave: { duration: 'long' } })
+    expect(api.autoSaveSettings.value).toEqual({ mode: 'auto', duration: 'long' })
+    expect(api.isAutoSaveEnabled()).toBe(true)
+    expect(stored).toEqual({ 'autoSave.duration': 'long' })
+  })
+
   it('keeps the new value and reports when the store refuses it', async () => {
     shell.handle('set_setting', () => {
       throw { category: 'system_error', message: 'database is locked' }

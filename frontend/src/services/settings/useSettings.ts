@@ -61,7 +61,8 @@ async function updateSettings(partial: PartialAppSettings): Promise<void> {
   const assignable = state as unknown as Record<string, unknown>
   for (const [key, value] of Object.entries(partial)) {
     if (value === undefined) continue
-    assignable[key] = value && typeof value === 'object' ? { ...(value as object) } : value
+    // A group given in part keeps its other members rather than losing them.
+    assignable[key] = value && typeof value === 'object' ? { ...(assignable[key] as object), ...(value as object) } : value
   }
   if (partial.locale !== undefined && partial.locale !== currentLocale()) setCatalogueLocale(partial.locale)
   try {
