@@ -110,13 +110,13 @@ describe('tour steps', () => {
   })
 
   it.each([
-    ['no macro: the tour starts', {}, async () => 0, true, true, []],
-    ['macros already: marked done instead', {}, async () => 3, false, false, [{ key: 'onboarding.completed', value: 'true' }]],
-    ['completed before: nothing happens', { 'onboarding.completed': 'true' }, async () => 0, false, false, []],
+    ['no macro: the tour starts', {}, async (): Promise<number> => 0, true, true, []],
+    ['macros already: marked done instead', {}, async (): Promise<number> => 3, false, false, [{ key: 'onboarding.completed', value: 'true' }]],
+    ['completed before: nothing happens', { 'onboarding.completed': 'true' }, async (): Promise<number> => 0, false, false, []],
     [
       'the library cannot be read: nothing stored',
       {},
-      async () => {
+      async (): Promise<number> => {
         throw new Error('database locked')
       },
       false,
