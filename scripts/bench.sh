@@ -7,7 +7,7 @@ build=${BUILD:-build}
 for b in "$build"/bench/velto_bench_*; do
   [ -x "$b" ] || continue
   echo "==== $(basename "$b")"
-  "$b" --benchmark_min_time=0.2s || exit 1
+  "$b" --benchmark_min_time=0.2 || exit 1
 done
 for s in bench/*.sh; do
   [ -f "$s" ] || continue
