@@ -80,18 +80,28 @@ const nlohmann::json* node_id(const nlohmann::json& node) {
 
 }  // namespace
 
-std::int64_t count_graph_nodes(const std::optional<std::string>& graph_json) {
-    if (!graph_json) return 0;
-    auto doc = parse_without_repeated_keys(*graph_json);
-    if (!doc) return 0;
+std::optional<GraphShape> read_graph_shape(const std::string& text) {
+    auto doc = parse_without_repeated_keys(text);
+    if (!doc) return std::nullopt;
     const nlohmann::json* nodes = node_list(*doc);
-    if (nodes == nullptr) return 0;
-    std::int64_t count = 0;
+    if (nodes == nullptr) return std::nullopt;
+    GraphShape shape;
+    shape.nodes.reserve(nodes->size());
     for (const auto& node : *nodes) {
         const nlohmann::json* id = node_id(node);
-        if (id == nullptr) return 0;
-        if (id->get_ref<const std::string&>() != "start") ++count;
+        if (id == nullptr) return std::nullopt;
+        shape.nodes.push_back(GraphNodeCount{id->get<std::string>()});
     }
+    return shape;
+}
+
+std::int64_t count_graph_nodes(const std::optional<std::string>& graph_json) {
+    if (!graph_json) return 0;
+    auto shape = read_graph_shape(*graph_json);
+    if (!shape) return 0;
+    std::int64_t count = 0;
+    for (const auto& node : shape->nodes)
+        if (node.id != "start") ++count;
     return count;
 }
 

@@ -3,7 +3,21 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
 namespace velto::macro_repository {
+
+// The part of a graph document that counting looks at: the nodes' ids. Every other member
+// of the document and of its nodes is ignored.
+struct GraphNodeCount {
+    std::string id;
+};
+struct GraphShape {
+    std::vector<GraphNodeCount> nodes;
+};
+
+// Reads a document's text as a GraphShape; none when it does not have that shape.
+std::optional<GraphShape> read_graph_shape(const std::string& text);
 
 // Number of nodes of a graph document other than the entry node "start". A document that is
 // absent or does not have the expected shape ({"nodes": [{"id": …}, …]}, or the positional

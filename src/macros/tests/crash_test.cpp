@@ -93,6 +93,8 @@ TEST(CrashDuringSave, FileStaysSoundAndTheMacroWhole) {
     auto loaded = macro_repository::get_macro_with_actions_with_pool(*pool, "m");
     ASSERT_TRUE(loaded) << loaded.error();
     const int version = std::stoi(loaded->macro_info.name.substr(1));
+    RecordProperty("reported_saves", landed);
+    RecordProperty("version_read", version);
     EXPECT_GE(version, landed);       // every reported save is durable
     EXPECT_LE(version, landed + 1);   // at most the one being written when killed
     ASSERT_EQ(loaded->actions.size(), static_cast<std::size_t>(kActions));
