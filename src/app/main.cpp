@@ -28,6 +28,7 @@
 #include "shell/shell_log.hpp"
 #include "startup/app_context.hpp"
 #include "startup/setup.hpp"
+#include "startup/tray.hpp"
 
 #if __has_include("app/services/dialogs.hpp")
 #include "app/services/dialogs.hpp"
@@ -168,6 +169,7 @@ int run(int argc, char** argv) {
     inputs.args = args;
     inputs.pending = pending_launch.get();
     inputs.context = &*context;
+    inputs.setup_tray = [&context](shell::Shell& s) { return shell::setup_tray(s, *context); };
     diagnostics::run_guarded([&] { shell::setup_app(shell, inputs); });
 
     gtk_main();

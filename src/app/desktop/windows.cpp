@@ -1,5 +1,7 @@
 #include "desktop/windows.hpp"
 
+#include "shell/shell_log.hpp"
+
 namespace velto::shell {
 
 namespace {
@@ -67,6 +69,26 @@ std::expected<void, std::string> initialize_macro_overlay(Shell& shell) {
     gtk_widget_hide(GTK_WIDGET(*window));
     overlay_visible().store(false);
     return {};
+}
+
+std::expected<bool, std::string> toggle_macro_overlay(Shell& shell) {
+    std::string labels;
+    for (const auto& label : shell.labels()) labels += (labels.empty() ? "\"" : ", \"") + label + "\"";
+    log_system(std::string("Overlay toggle: window already known: ") +
+               (shell.window(kOverlayLabel) ? "true" : "false") + ", open windows: [" + labels + "]");
+    auto window = overlay_window(shell);
+    if (!window) return std::unexpected(window.error());
+    GtkWidget* widget = GTK_WIDGET(*window);
+    if (gtk_widget_get_visible(widget)) {
+        gtk_widget_hide(widget);
+        overlay_visible().store(false);
+        return false;
+    }
+    gtk_widget_show(widget);
+    gtk_window_present(*window);
+    overlay_visible().store(true);
+    shell.deliver_all("macro-overlay-shown", nullptr);
+    return true;
 }
 
 }  // namespace velto::shell

@@ -25,5 +25,8 @@ std::atomic<bool>& overlay_visible();
 std::expected<GtkWindow*, std::string> overlay_window(Shell& shell);
 // Creates the overlay hidden and remembers it as hidden (UI thread).
 std::expected<void, std::string> initialize_macro_overlay(Shell& shell);
+// Shows and focuses the overlay, or hides it; true when it is now visible (UI thread).
+// Emits "macro-overlay-shown" when it showed it.
+std::expected<bool, std::string> toggle_macro_overlay(Shell& shell);
 
 }  // namespace velto::shell

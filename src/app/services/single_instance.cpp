@@ -22,6 +22,8 @@
 
 #include <fmt/core.h>
 
+#include "core/panic.hpp"
+
 namespace velto::shell {
 
 namespace fs = std::filesystem;
@@ -269,12 +271,8 @@ struct SingleInstance::State {
             // sender waiting; the sender only needs to know the message arrived whole.
             send_all(conn.get(), std::string(1, kAck), Clock::now() + std::chrono::milliseconds(kReceiveTimeoutMs));
             conn.reset();
-            try {
-                handler(std::move(message->args), std::move(message->cwd));
-            } catch (...) {
-                // The handler belongs to the shell, which reports its own failures; one
-                // failed hand-off must not end the listener.
-            }
+            // One failed hand-off is reported and must not end the listener.
+            diagnostics::run_guarded([&] { handler(std::move(message->args), std::move(message->cwd)); });
         }
     }
 
@@ -445,7 +443,7 @@ void SingleInstance::listen(Handler handler) {
     if (!state_ || state_->role != Role::Primary || !handler) return;
     if (state_->listening.exchange(true)) return;
     State* s = state_.get();
-    s->thread = std::thread([s, h = std::move(handler)] { s->serve(h); });
+    s->thread = std::thread([s, h = std::move(handler)] { diagnostics::run_guarded([&] { s->serve(h); }); });
 }
 
 }  // namespace velto::shell

@@ -9,6 +9,7 @@
 
 #include "assets/asset_server.hpp"
 #include "bridge/protocol.hpp"
+#include "shell/navigation.hpp"
 #include "shell/shell_log.hpp"
 #include "shell/view_state.hpp"
 
@@ -155,30 +156,29 @@ struct ShellCallbacks {
 
     static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                   gpointer) {
+        NavigationVerdict verdict;
+        std::string uri;
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-            // Frames of any origin are refused: the page never embeds one.
-            if (!webkit_response_policy_decision_is_main_frame_main_resource(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
-                webkit_policy_decision_ignore(decision);
-                return TRUE;
-            }
-            return FALSE;
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            verdict = judge_navigation(NavigationKind::Response, "",
+                                       webkit_response_policy_decision_is_main_frame_main_resource(response), false);
+        } else {
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            uri = target ? target : "";
+            verdict = judge_navigation(type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? NavigationKind::NewWindow
+                                                                                             : NavigationKind::Navigation,
+                                       uri, false, webkit_navigation_action_is_user_gesture(action));
         }
-        auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
-        WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-        const char* uri = webkit_uri_request_get_uri(request);
-        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && is_our_origin(uri)) return FALSE;
+        if (verdict.allow) return FALSE;  // WebKit goes on as usual
         webkit_policy_decision_ignore(decision);
-        // A link the user followed to the outside opens in the default browser; nothing else leaves.
-        if (uri && webkit_navigation_action_is_user_gesture(action)) {
-            std::string_view u(uri);
-            if (u.starts_with("https://") || u.starts_with("http://") || u.starts_with("mailto:")) {
-                GError* error = nullptr;
-                if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
-                    log_error(std::string("Failed to open ") + uri + " in the default browser: " +
-                              (error ? error->message : "unknown error"));
-                    if (error) g_error_free(error);
-                }
+        if (verdict.open_outside) {
+            GError* error = nullptr;
+            if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+                log_error("Failed to open " + uri + " in the default browser: " +
+                          (error ? error->message : "unknown error"));
+                if (error) g_error_free(error);
             }
         }
         return TRUE;

@@ -160,7 +160,8 @@ TEST_F(ShellX11, CloseWaitsForThePageOnlyWhileItHasHandlers) {
     ASSERT_TRUE(run_until([&] { return js(view, "return window.__got;") == json::array({"velto://close-requested"}); }));
     EXPECT_NE(shell_->window("main"), nullptr);  // held back for the page
 
-    js(view, "window.__VELTO__.invoke('plugin:window|confirm_close'); return true;");
+    // The view goes away with the window, so the script's own result may never come back.
+    (void)call_js(view, "window.__VELTO__.invoke('plugin:window|confirm_close'); return true;");
     EXPECT_TRUE(run_until([&] { return shell_->window("main") == nullptr; }));
 
     // A window whose page has no close handlers closes at once.
@@ -169,6 +170,16 @@ TEST_F(ShellX11, CloseWaitsForThePageOnlyWhileItHasHandlers) {
     ASSERT_TRUE(shell_->create_window(panel));
     ASSERT_TRUE(shell_->request_close("recording-panel"));
     EXPECT_TRUE(run_until([&] { return shell_->window("recording-panel") == nullptr; }));
+}
+
+TEST_F(ShellX11, ReloadsThePageWhenItsWebProcessEnds) {
+    WebKitWebView* view = open_main();
+    js(view, "window.__marker = 1; return true;");
+    webkit_web_view_terminate_web_process(view);
+    EXPECT_TRUE(run_until([&] {
+        auto r = call_js(view, "return window.__marker === undefined && window.__VELTO__.window.label;");
+        return r.json == std::string("\"main\"");
+    }));
 }
 
 TEST_F(ShellX11, RelatedWindowsKeepTheirOwnIdentity) {

@@ -4,6 +4,7 @@
 
 #include "core/executions.hpp"
 #include "desktop/icon.hpp"
+#include "shell/navigation.hpp"
 #include "shell/paths.hpp"
 #include "shell/shell.hpp"
 #include "startup/setup.hpp"
@@ -71,6 +72,41 @@ TEST(Icon, PurpleQuillOnTransparentGround) {
     for (std::size_t i = 0; i < rgba.size(); i += 4)
         if (rgba[i + 3] == 255 && rgba[i + 2] > rgba[i + 1] + 60 && rgba[i] > rgba[i + 1]) ++purple;
     EXPECT_GT(purple, 60);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Navigation, OnlyOurOriginInTheTopFrameAndUserLinksGoOutside) {
+    using velto::shell::judge_navigation;
+    using velto::shell::NavigationKind;
+    struct Case {
+        NavigationKind kind;
+        const char* uri;
+        bool main_frame;
+        bool gesture;
+        bool allow;
+        bool outside;
+    } cases[] = {
+        {NavigationKind::Navigation, "velto://localhost/macros", false, false, true, false},
+        {NavigationKind::Navigation, "https://example.org/help", false, true, false, true},
+        {NavigationKind::Navigation, "https://example.org/help", false, false, false, false},  // script, not the user
+        {NavigationKind::Navigation, "mailto:someone@example.org", false, true, false, true},
+        {NavigationKind::Navigation, "file:///etc/passwd", false, true, false, false},
+        {NavigationKind::Navigation, "javascript:alert(1)", false, true, false, false},
+        {NavigationKind::Navigation, "about:blank", false, true, false, false},
+        {NavigationKind::Navigation, "velto://localhost.example.org/", false, true, false, false},
+        {NavigationKind::NewWindow, "velto://localhost/", false, true, false, false},
+        {NavigationKind::NewWindow, "https://example.org/", false, true, false, true},
+        {NavigationKind::Response, "", true, false, true, false},
+        {NavigationKind::Response, "", false, false, false, false},  // a frame's document
+    };
+    for (const auto& c : cases) {
+        auto v = judge_navigation(c.kind, c.uri, c.main_frame, c.gesture);
+        EXPECT_EQ(v.allow, c.allow) << c.uri;
+        EXPECT_EQ(v.open_outside, c.outside) << c.uri;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "dispatch/registry.hpp"
 #include "startup/app_context.hpp"
 #include "startup/setup.hpp"
+#include "startup/tray.hpp"
+#include "platform/fake/fake_tray.hpp"
 #include "x11_support.hpp"
 
 namespace velto::shell {
@@ -137,6 +139,35 @@ TEST_F(StartupX11, MainWindowCommands) {
         EXPECT_EQ(call(name), velto::dispatch::Reply(std::unexpected(nlohmann::ordered_json("Main window not found"))))
             << name;
     EXPECT_EQ(call("show_main_window"), velto::dispatch::Reply(nullptr));
+}
+
+TEST_F(StartupX11, TrayOpensTheMainWindowTogglesTheOverlayAndAsksThePageToQuit) {
+    velto::platform::fake::FakeTrayHost host;
+    ASSERT_TRUE(setup_tray(*shell_, context_, host.factory()));
+    auto* tray = host.last();
+    ASSERT_NE(tray, nullptr);
+    ASSERT_TRUE(tray->options().icon);
+    EXPECT_EQ(tray->options().icon->pixels, context_.default_icon);
+
+    tray->click("toggle-overlay");
+    ASSERT_NE(shell_->window("macro-overlay"), nullptr);
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(shell_->window("macro-overlay"))));
+    EXPECT_TRUE(overlay_visible().load());
+    tray->click("toggle-overlay");
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(shell_->window("macro-overlay"))));
+    EXPECT_FALSE(overlay_visible().load());
+
+    gtk_widget_hide(GTK_WIDGET(shell_->window("main")));
+    tray->activate_secondary();
+    EXPECT_TRUE(main_visible());
+
+    WebKitWebView* view = shell_->view("main");
+    ASSERT_TRUE(call_js(view, R"JS(
+        window.__got = [];
+        window.__VELTO__.setEventSink((name) => { if (name === 'velto-quit-requested') window.__got.push(name); });
+        return true;)JS").json);
+    tray->click("quit");
+    EXPECT_TRUE(run_until([&] { return call_js(view, "return window.__got.length;").json == std::string("1"); }));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -93,6 +94,7 @@ std::unique_ptr<Child> spawn(const std::vector<std::string>& argv, const fs::pat
     cargv.push_back(nullptr);
     pid_t pid = ::fork();
     if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (with_pipes) {
             ::dup2(in_pipe[0], 0);
             ::dup2(out_pipe[1], 1);
