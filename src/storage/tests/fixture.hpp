@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/executions.hpp"
+#include "core/managed_state.hpp"
 #include "dispatch/placeholders.hpp"
 #include "dispatch/registry.hpp"
 #include "fake_app.hpp"
@@ -38,19 +40,19 @@ protected:
     dispatch::Reply call(const std::string& name, const nlohmann::json& args = nlohmann::json::object()) {
         const dispatch::Entry* e = registry.find(name);
         EXPECT_NE(e, nullptr) << name;
-        // The storage bodies use only the application handle of the context.
-        alignas(std::max_align_t) static unsigned char unused[64];
-        dispatch::CommandContext ctx{app, *reinterpret_cast<ExecutionManager*>(unused),
-                                     *reinterpret_cast<PendingDesktopLaunch*>(unused),
-                                     *reinterpret_cast<NativeShortcutManager*>(unused),
-                                     *reinterpret_cast<PendingUpdate*>(unused)};
-        return e->body(args, ctx);
+        if (e == nullptr) return std::unexpected(nlohmann::ordered_json("no such command"));
+        return e->body(args, context);
     }
 
     velto::test::TempDir root;
     std::filesystem::path data_dir = root / "data" / "com.velto.app";
     velto::test::FakeApp app{data_dir};
     dispatch::Registry registry;
+    ExecutionManager executions;
+    PendingDesktopLaunch pending_launch;
+    NativeShortcutManager shortcuts;
+    PendingUpdate pending_update;
+    dispatch::CommandContext context{app, executions, pending_launch, shortcuts, pending_update};
 };
 
 }  // namespace velto::storage::test_support

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
+#include "dispatch/dispatcher.hpp"
 #include "fixture.hpp"
 #include "storage/settings.hpp"
 #include "storage/variables.hpp"
@@ -187,6 +190,38 @@ TEST_F(StorageTest, ConcurrentCommandWritesAllLand) {
     EXPECT_EQ(failed.load(), 0);
     EXPECT_EQ(call("get_all_settings").value().size(), 7u + kThreads * kEach);
     EXPECT_EQ(call("get_all_global_variables").value().size(), 1u + kThreads * kEach);
+}
+
+}  // namespace
+}  // namespace velto::storage
+
+namespace velto::storage {
+namespace {
+
+// The way the page reaches the store: many asynchronous commands at once through the
+// dispatcher's pool, each answered once, none lost.
+TEST_F(StorageTest, DispatchedWritesAreAllAnswered) {
+    constexpr int kCalls = 200;
+    std::mutex m;
+    std::condition_variable cv;
+    int answered = 0, failed = 0;
+    {
+        dispatch::Dispatcher dispatcher(registry, context);
+        for (int i = 0; i < kCalls; ++i) {
+            nlohmann::json args = {{"key", "k" + std::to_string(i)}, {"value", std::to_string(i)}};
+            ASSERT_TRUE(dispatcher.dispatch("set_setting", args, [&](dispatch::Reply r) {
+                std::lock_guard lock(m);
+                ++answered;
+                if (!r) ++failed;
+                cv.notify_all();
+            }));
+        }
+        std::unique_lock lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return answered == kCalls; }));
+    }
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(call("get_all_settings").value().size(), 7u + kCalls);
+    EXPECT_EQ(call("get_setting", {{"key", "k199"}}).value(), "199");
 }
 
 }  // namespace
