@@ -40,6 +40,37 @@ TEST(Sha384, KnownAnswers) {
     for (std::size_t n = 100; n < 260; ++n) EXPECT_EQ(sha384(std::string(n, 'x')), sha384_portable(std::string(n, 'x')));
 }
 
+// Released texts are frozen: an edit, even of whitespace, would refuse every existing file.
+// A schema change is a new migration at the end, with its digest added here.
+TEST(Migrations, ReleasedTextsAreUnchanged) {
+    const std::pair<std::int64_t, const char*> released[] = {
+        {20250114, "316095981afa76a13b9588946a8cf32baaabec843656fef848b977f23c9dc713c0bbd3252c1163ce00313337894f81ce"},
+        {20250115, "5eec5c8491fc994986b44b20722dd5e893a9da8a7e83f5ecb0c9b7b6a95a555449fa6ca61a83d14ed694197228aeac60"},
+        {20250120, "a1821a17b5b725bf2a7f0405c6108eb027a0f0ce82df0ae9b961192e965c6843e587d3ebf458d11d5d503ce2521ce2a0"},
+        {20250121, "2fb15dc81be912c4e2f6b22d3bcb41e1ea48cf0f522c88ad3b607fcda04a92dc82edb3d180648c8e6326ccba18adaae6"},
+        {20250122, "780b0515d5c40678191d4f57a1fcec3b9d92f8375e81e3c3fe4df22b92f7b4d47b869af474690220ff910b03dcbb08f6"},
+        {20250123, "12ecb71528b9bdb1fee6b1814a6c6310867af7d45e7c964bbd58457153d8985b20a7bb73b8e453e63827621a7977f0b1"},
+        {20250124, "01eb1f74acc2abcc62b47bb61c8c0e2f6f480bdfc71f8b068912bf0a004adc1a3bb263e34ed01503edec9318f128f04d"},
+        {20250125, "e2818fc613ef3ec1d4290b9c8f5c57250e1c0291cfdb1c8d5f712dd4b2458dab16d355ea62778d5702b1786633489986"},
+        {20260924, "16058b41eccc41a152cbd9dbb6f438725e55be40dec4e92db4a83aa3bb36cd4a3c3d0f218b21d6b26c791b4f838c6d39"},
+        {20260925, "15edaac9677789805c0727708d7fc55f15b3c34a8566389737adc8bbd654b32757dc0c4b49ce52abf426e4d245449e3e"},
+        {20260926, "ef72bce66d9960770780b9a29ed4a79be0e12b83a9552009de99c154d7643087614d826f703d9acd7eb5d89832b35f27"},
+        {20260927, "27a5aa9f6c237e70229ade0083a05fa4f15496bc9c4076a5b6dcab64c741c2c5339f5a45e0100e6a79e87540ce0383b7"},
+        {20260928, "b6b1977628591cec9e30f02c9c0e7d474b87bc85f03682be7bc15875d955982b142193fabd0638d86a7113c03bbcd4bf"},
+        {20260929, "bef8f2e0c600b6f36e30652d60961a9e0e08d1904a07a8ccbcbb93d92e897d22448e5b0ca71c8b283d5a5534c0c072de"},
+        {20260930, "81e75e64c6e5bed3e8cf2f7414153bf8c9efefc754f23139313b284714777abfea1465cb2467b07dffcecd96f15de47e"},
+        {20261001, "f438e2629a66678500855ab4d320e47495f39776485687645306f54285f7dec5f2fb488952ce52853a86a289afe15ea3"},
+        {20261002, "4b4a35bf5a08c0284bfc7bd6b5007a33ac34d37e1f8587807879968c71be1b435a4544374514e117b687d7af11e3a970"},
+        {20261003, "5ef7f2a7c5b90a53e66ceda0222bee2fee0645323493b90377ae1124db82fd1f0892f602c3ccde72357314c0cc484e62"},
+        {20261004, "61bbbd1ff390b8047d2ae8eca7163a326db6bb2108d2ec43447630c6305a2d46dcb48d94b4133707f69d3485385caa25"},
+    };
+    ASSERT_EQ(migrations().size(), std::size(released));
+    for (std::size_t i = 0; i < std::size(released); ++i) {
+        EXPECT_EQ(migrations()[i].version, released[i].first);
+        EXPECT_EQ(hex(sha384(migrations()[i].sql)), released[i].second) << migrations()[i].version;
+    }
+}
+
 std::set<std::string> tables(Connection& c) {
     std::set<std::string> out;
     auto rows = c.query("SELECT name FROM sqlite_master WHERE type = 'table'");
