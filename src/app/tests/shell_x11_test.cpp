@@ -94,6 +94,16 @@ TEST_F(ShellX11, MainWindowIsAnUndecoratedVeltoWindowOf800By600) {
 }
 
 TEST_F(ShellX11, PageCommandsMakeTheRoundTripThroughTheView) {
+    // Store files and dialogs are served by their own modules; the shell only routes to them.
+    std::vector<std::string> routed;
+    shell_->set_plugin_route("store", [&](std::string_view op, const json& args, GtkWindow* caller) {
+        routed.push_back("store " + std::string(op) + " " + args.dump() + (caller ? " from a window" : ""));
+        return velto::dispatch::Reply(ordered_json("stored"));
+    });
+    shell_->set_plugin_route("dialog", [&](std::string_view op, const json&, GtkWindow* caller) {
+        routed.push_back("dialog " + std::string(op) + (caller == shell_->window("main") ? " over main" : ""));
+        return velto::dispatch::Reply(true);
+    });
     WebKitWebView* view = open_main();
     json out = js(view, R"JS(
         const v = window.__VELTO__;
@@ -107,6 +117,8 @@ TEST_F(ShellX11, PageCommandsMakeTheRoundTripThroughTheView) {
         try { await v.invoke('plugin:window|set_size', {}); } catch (e) { out.acl = e; }
         try { await v.invoke('plugin:menu|new', {}); } catch (e) { out.later = e; }
         out.malformed = await window.webkit.messageHandlers.velto.postMessage(5);
+        out.store = await v.invoke('plugin:store|get', { path: 'a.json', key: 'k' });
+        out.ask = await v.invoke('plugin:dialog|ask', { message: 'Sure?' });
         return out;
     )JS");
     EXPECT_EQ(out["label"], "main");
@@ -121,6 +133,10 @@ TEST_F(ShellX11, PageCommandsMakeTheRoundTripThroughTheView) {
     EXPECT_EQ(out["acl"], "Command plugin:window|set_size not allowed by ACL");
     EXPECT_EQ(out["later"], "Command plugin:menu|new is not available yet");
     EXPECT_EQ(out["malformed"], json({{"ok", false}, {"error", "Malformed bridge message"}}));
+    EXPECT_EQ(out["store"], "stored");
+    EXPECT_EQ(out["ask"], true);
+    EXPECT_EQ(routed, (std::vector<std::string>{R"(store get {"key":"k","path":"a.json"} from a window)",
+                                                "dialog ask over main"}));
 }
 
 TEST_F(ShellX11, EventsWaitForTheSinkThenArriveFromAnyThread) {
