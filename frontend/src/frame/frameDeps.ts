@@ -6,6 +6,7 @@ import { useNativeShortcuts } from '@/services/nativeShortcuts'
 import { getAllMacros } from '@/services/recentMacros'
 import { listenForMacroResults, parseNotificationLaunch, playSoundEffect } from '@/sounds'
 import { useUpdater } from '@/updater/useUpdater'
+import { useOnboarding } from '@/onboarding'
 import type { MainFrameDeps } from './mainFrame'
 
 export function frameDeps(router: Router): MainFrameDeps {
@@ -22,9 +23,7 @@ export function frameDeps(router: Router): MainFrameDeps {
     startAutoCheck: () => updater.startAutoCheck(),
     stopAutoCheck: () => updater.stopAutoCheck(),
     syncNativeShortcuts: () => useNativeShortcuts().syncFromMacros(),
-    // MOUNT POINT (guided tour): hand over to the tour's first-launch rule
-    // once the onboarding module is in the page.
-    startTourIfFirstLaunch: () => undefined,
+    startTourIfFirstLaunch: (countMacros) => useOnboarding().startIfFirstLaunch(countMacros),
     countMacros: async () => (await getAllMacros()).length,
     // MOUNT POINT (recording flow): the recorder's page flow takes these
     // events once it is in the page.
