@@ -200,7 +200,6 @@ dispatch::Reply run_chooser(const ChooserOptions& o, GtkWindow* parent) {
     apply_default_path(chooser, o);
 
     gint response = gtk_dialog_run(GTK_DIALOG(widget));
-    { gchar* dbg = gtk_file_chooser_get_filename(chooser); fprintf(stderr, "DBG response %d file %s\n", response, dbg ? dbg : "(null)"); g_free(dbg); }
     ordered_json result = nullptr;
     std::optional<std::string> error;
     if (response == GTK_RESPONSE_ACCEPT) {

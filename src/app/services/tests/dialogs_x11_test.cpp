@@ -176,6 +176,7 @@ TEST_F(DialogsTest, OpenReturnsTheChosenFileAndFiltersIgnoreLetterCase) {
     write_file(tmp / "shot.PNG");
     const std::string wanted = (tmp / "shot.PNG").string();
     bool filter_ok = false;
+    int stable = 0;
     Responder responder([&](GtkDialog* d) {
         if (!GTK_IS_FILE_CHOOSER(d)) return false;
         GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(d));
@@ -192,9 +193,11 @@ TEST_F(DialogsTest, OpenReturnsTheChosenFileAndFiltersIgnoreLetterCase) {
         }
         g_slist_free(filters);
         if (chooser_filename(d) != wanted) {
+            stable = 0;
             gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(d), wanted.c_str());
             return false;  // the folder loads in the background: look again on the next tick
         }
+        if (++stable < 3) return false;  // answer once the selection has settled
         gtk_dialog_response(d, GTK_RESPONSE_ACCEPT);
         return true;
     });
@@ -275,13 +278,16 @@ TEST_F(DialogsTest, DirectoryModeChoosesAFolder) {
     fs::create_directory(tmp / "macros");
     const std::string wanted = (tmp / "macros").string();
     GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
+    int stable = 0;
     Responder responder([&](GtkDialog* d) {
         if (!GTK_IS_FILE_CHOOSER(d)) return false;
         action = gtk_file_chooser_get_action(GTK_FILE_CHOOSER(d));
         if (chooser_filename(d) != wanted) {
+            stable = 0;
             gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(d), wanted.c_str());
             return false;
         }
+        if (++stable < 3) return false;
         gtk_dialog_response(d, GTK_RESPONSE_ACCEPT);
         return true;
     });
