@@ -149,6 +149,14 @@ export class Desktop {
     return this.browser
   }
 
+  // Ends the session (WebKitWebDriver ends the program with it) and starts a new one on
+  // the same folders, as a user restarting Velto would.
+  async restartVelto(opts = {}) {
+    if (this.browser) await this.browser.deleteSession().catch(() => {})
+    this.browser = undefined
+    return this.startVelto(opts)
+  }
+
   logFile() {
     const p = join(this.dataDir, 'logs', 'velto.log')
     return existsSync(p) ? readFileSync(p, 'utf8') : ''
