@@ -143,6 +143,28 @@ void place(GtkWindow* dialog, GtkWindow* parent) {
     }
 }
 
+// Runs the dialog to its answer. The parent can go away meanwhile and take the dialog with
+// it (destroy-with-parent), so the dialog is held by a reference of our own and read only
+// while it is alive; the answer is then "none".
+template <class ReadAnswer>
+void run_modal(GtkWidget* widget, ReadAnswer&& read_answer) {
+    g_object_ref(widget);
+    bool destroyed = false;
+    gulong handler = g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer flag) {
+                                          *static_cast<bool*>(flag) = true;
+                                      }),
+                                      &destroyed);
+    gint response = gtk_dialog_run(GTK_DIALOG(widget));
+    if (destroyed) {
+        response = GTK_RESPONSE_NONE;
+    } else {
+        g_signal_handler_disconnect(widget, handler);
+    }
+    read_answer(response);
+    if (!destroyed) gtk_widget_destroy(widget);
+    g_object_unref(widget);
+}
+
 struct ChooserOptions {
     std::optional<std::string> title;
     std::vector<Filter> filters;
@@ -199,10 +221,10 @@ dispatch::Reply run_chooser(const ChooserOptions& o, GtkWindow* parent) {
     }
     apply_default_path(chooser, o);
 
-    gint response = gtk_dialog_run(GTK_DIALOG(widget));
     ordered_json result = nullptr;
     std::optional<std::string> error;
-    if (response == GTK_RESPONSE_ACCEPT) {
+    run_modal(widget, [&](gint response) {
+        if (response != GTK_RESPONSE_ACCEPT) return;
         if (o.multiple && !o.save) {
             result = ordered_json::array();
             GSList* names = gtk_file_chooser_get_filenames(chooser);
@@ -218,8 +240,7 @@ dispatch::Reply run_chooser(const ChooserOptions& o, GtkWindow* parent) {
             if (!text) error = text.error();
             else result = *text;
         }
-    }
-    gtk_widget_destroy(widget);
+    });
     if (error) return fail(*error);
     return result;
 }
@@ -255,10 +276,10 @@ dispatch::Reply run_message(const json& args, Question question, GtkWindow* pare
         gtk_dialog_add_button(GTK_DIALOG(widget), ok_label->c_str(), GTK_RESPONSE_OK);
     }
     gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_OK);
-    gint response = gtk_dialog_run(GTK_DIALOG(widget));
-    gtk_widget_destroy(widget);
+    bool ok = false;
+    run_modal(widget, [&](gint response) { ok = response == GTK_RESPONSE_OK; });
     if (question == Question::None) return ordered_json(nullptr);
-    return ordered_json(response == GTK_RESPONSE_OK);
+    return ordered_json(ok);
 }
 
 }  // namespace

@@ -20,6 +20,11 @@ std::string invalid_arg(std::string_view key, std::string_view cmd, std::string_
     return "invalid args `" + std::string(key) + "` for command `" + std::string(cmd) + "`: " + std::string(detail);
 }
 
+// Worded like the program commands' argument readers, so the page sees one style.
+std::string missing_detail(std::string_view key, std::string_view cmd) {
+    return "command " + std::string(cmd) + " missing required key " + std::string(key);
+}
+
 std::string type_detail(const json& v, std::string_view expected) {
     return "invalid type: " + std::string(v.type_name()) + ", expected " + std::string(expected);
 }
@@ -32,7 +37,7 @@ const json* find_arg(const json& args, const char* key) {
 
 std::expected<std::string, std::string> required_string(const json& args, const char* key, std::string_view cmd) {
     const json* v = find_arg(args, key);
-    if (!v) return std::unexpected(invalid_arg(key, cmd, "missing field `" + std::string(key) + "`"));
+    if (!v) return std::unexpected(invalid_arg(key, cmd, missing_detail(key, cmd)));
     if (!v->is_string()) return std::unexpected(invalid_arg(key, cmd, type_detail(*v, "a string")));
     return v->get<std::string>();
 }
@@ -119,7 +124,7 @@ dispatch::Reply Shell::window_operation(ViewState& caller, std::string_view op, 
     // Close handling concerns the calling view only.
     if (op == "set_close_handled") {
         const json* handled = find_arg(args, "handled");
-        if (!handled) return fail(invalid_arg("handled", cmd, "missing field `handled`"));
+        if (!handled) return fail(invalid_arg("handled", cmd, missing_detail("handled", cmd)));
         if (!handled->is_boolean()) return fail(invalid_arg("handled", cmd, type_detail(*handled, "a boolean")));
         caller.close_handled = handled->get<bool>();
         return nullptr;

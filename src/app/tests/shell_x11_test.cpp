@@ -116,6 +116,8 @@ TEST_F(ShellX11, PageCommandsMakeTheRoundTripThroughTheView) {
         out.size = await v.invoke('plugin:window|inner_size');
         try { await v.invoke('plugin:window|set_size', {}); } catch (e) { out.acl = e; }
         try { await v.invoke('plugin:menu|new', {}); } catch (e) { out.later = e; }
+        try { await v.invoke('plugin:event|emit', { payload: 1 }); } catch (e) { out.noEvent = e; }
+        try { await v.invoke('plugin:window|title', { label: 'nowhere' }); } catch (e) { out.noWindow = e; }
         out.malformed = await window.webkit.messageHandlers.velto.postMessage(5);
         out.store = await v.invoke('plugin:store|get', { path: 'a.json', key: 'k' });
         out.ask = await v.invoke('plugin:dialog|ask', { message: 'Sure?' });
@@ -132,6 +134,9 @@ TEST_F(ShellX11, PageCommandsMakeTheRoundTripThroughTheView) {
     EXPECT_EQ(out["size"], json({{"width", 800}, {"height", 600}}));
     EXPECT_EQ(out["acl"], "Command plugin:window|set_size not allowed by ACL");
     EXPECT_EQ(out["later"], "Command plugin:menu|new is not available yet");
+    EXPECT_EQ(out["noEvent"],
+              "invalid args `event` for command `plugin:event|emit`: command plugin:event|emit missing required key event");
+    EXPECT_EQ(out["noWindow"], "Window nowhere not found");
     EXPECT_EQ(out["malformed"], json({{"ok", false}, {"error", "Malformed bridge message"}}));
     EXPECT_EQ(out["store"], "stored");
     EXPECT_EQ(out["ask"], true);

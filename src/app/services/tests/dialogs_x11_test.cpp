@@ -297,3 +297,20 @@ TEST_F(DialogsTest, DirectoryModeChoosesAFolder) {
     EXPECT_EQ(*reply, wanted);
     EXPECT_EQ(action, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
 }
+
+TEST_F(DialogsTest, ClosingTheParentWindowEndsTheDialogWithoutAnAnswer) {
+    for (const char* op : {"confirm", "open"}) {
+        SCOPED_TRACE(op);
+        GtkWidget* parent = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_widget_show(parent);
+        Responder responder([&](GtkDialog* d) {
+            if (gtk_window_get_transient_for(GTK_WINDOW(d)) != GTK_WINDOW(parent)) return false;
+            gtk_widget_destroy(parent);  // takes the dialog with it
+            return true;
+        });
+        auto reply = dialog_call(op, {{"message", "Still there?"}}, GTK_WINDOW(parent));
+        ASSERT_TRUE(responder.answered());
+        ASSERT_TRUE(reply.has_value()) << reply.error().dump();
+        EXPECT_EQ(*reply, std::string(op) == "confirm" ? ordered_json(false) : ordered_json(nullptr));
+    }
+}
