@@ -101,6 +101,8 @@ void fill(const storage::PoolHandle& pool, int macros, int actions_each) {
         }
     }
     must(tx.commit());
+    // A library is not read through the log of its own bulk load: fold it into the file.
+    must(conn->execute_batch("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 void BM_GetAllMacros(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "core/app.hpp"
@@ -57,6 +58,15 @@ Result<void> replace_actions(storage::Connection& c, const std::string& macro_id
     auto del = c.execute(kDeleteActions, {macro_id});
     if (!del) return std::unexpected(del.error());
     return insert_actions(c, macro_id, actions);
+}
+
+// Sorted in place: a second list of this size would cost more than the sort.
+std::vector<Macro> newest_first(std::vector<Macro> list) {
+    std::sort(list.begin(), list.end(), [](const Macro& a, const Macro& b) {
+        if (a.updated_at != b.updated_at) return a.updated_at > b.updated_at;
+        return a.id < b.id;
+    });
+    return list;
 }
 
 template <class T>
@@ -292,18 +302,20 @@ Result<std::vector<Macro>> get_all_macros_with_pool(const storage::PoolHandle& p
     auto stmt = (*conn)->prepare(
         "SELECT m.*, COALESCE(c.actions_count, 0) AS actions_count FROM macros m "
         "LEFT JOIN (SELECT macro_id, COUNT(*) AS actions_count FROM macro_actions GROUP BY macro_id) c "
-        "ON c.macro_id = m.id ORDER BY m.updated_at DESC, m.id");
+        "ON c.macro_id = m.id");
     if (!stmt) return std::unexpected(stmt.error());
     std::vector<Macro> out;
     if (*total)
         if (auto n = (*total)->int64(std::size_t{0}); n && *n > 0) out.reserve(static_cast<std::size_t>(*n));
     std::optional<rows::Layout> layout;
     int count_index = -1;
-    // The library can be large: rows are read as they are stepped, not materialised first.
+    // The library can be large: rows are read as they are stepped, not materialised first,
+    // and ordered here (newest first, then by id) rather than by the database, which would
+    // sort the whole wide rows.
     for (;;) {
         auto more = stmt->step();
         if (!more) return std::unexpected(more.error());
-        if (!*more) return out;
+        if (!*more) return newest_first(std::move(out));
         if (!layout) {
             auto names = rows::column_names(*stmt);
             layout.emplace(rows::macro_layout(names));
