@@ -427,3 +427,46 @@ TEST(SingleInstance, MalformedOrStalledSendersAreIgnoredAndOthersStillServed) {
     EXPECT_EQ(got->cwd, "/tmp");
     EXPECT_EQ(inbox.size(), 0u);
 }
+
+TEST(SingleInstance, ALockHolderThatNeverListensGivesAClearErrorAfterTheDeadline) {
+    velto::test::TempDir tmp;
+    fs::path dir = tmp / "instance";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    int lock = ::open((dir / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    auto started = Clock::now();
+    auto r = SingleInstance::acquire_with({"velto"}, "/", dir);
+    auto waited = Clock::now() - started;
+    ASSERT_FALSE(r.has_value());
+    EXPECT_NE(r.error().find("did not take the hand-off within 5 s"), std::string::npos) << r.error();
+    EXPECT_GE(waited, std::chrono::milliseconds(4900));
+    ::close(lock);
+}
+
+TEST(SingleInstance, BecomesTheFirstWhenTheHolderEndsWhileItWaits) {
+    velto::test::TempDir tmp;
+    fs::path dir = tmp / "instance";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    const fs::path lock_path = dir / "instance.lock";
+    int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    // Release the lock once the waiting side has opened the lock file too.
+    std::thread holder([&] {
+        auto deadline = in_seconds(5);
+        auto opened = [&] {
+            int n = 0;
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator("/proc/self/fd", ec)) {
+                std::error_code ec2;
+                if (fs::read_symlink(e.path(), ec2) == lock_path) ++n;
+            }
+            return n >= 2;
+        };
+        while (!opened() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::close(lock);
+    });
+    auto r = SingleInstance::acquire_with({"velto"}, "/", dir);
+    holder.join();
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_TRUE(r->is_primary());
+}
