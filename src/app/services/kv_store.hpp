@@ -28,6 +28,11 @@ public:
     // One store operation by its name ("load", "get", "set", "has", "delete", "keys",
     // "values", "entries", "length", "clear", "reset", "reload", "save", "get_store") with
     // the page's arguments ({path, key?, value?}). The error is a JSON string.
+    // Results: load, set, clear, reset, reload and save → null; get → the value or null;
+    // has, delete → bool (delete: whether the key was there); keys, values → lists;
+    // entries → a list of [key, value] pairs; length → a number; get_store → the path when
+    // that file is in use, else null (it loads nothing). The others load the file first
+    // when this is its first use.
     // Safe to call from any thread.
     dispatch::Reply call(std::string_view operation, const nlohmann::json& args);
 

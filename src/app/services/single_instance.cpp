@@ -284,8 +284,7 @@ struct SingleInstance::State {
             auto decoded = instance_frame::decode(buf);
             if (!decoded) return std::nullopt;
             if (!decoded->need_more) return std::move(decoded->message);
-            pollfd p{fd, POLLIN, 0};
-            pollfd both[2] = {p, {wake.get(), POLLIN, 0}};
+            pollfd both[2] = {{fd, POLLIN, 0}, {wake.get(), POLLIN, 0}};
             int r = ::poll(both, 2, ms_until(deadline));
             if (r < 0 && errno == EINTR) continue;
             if (r <= 0 || both[1].revents) return std::nullopt;
