@@ -135,6 +135,9 @@ std::string from_utf8(const std::string& text) {
     return out;
 }
 
+// Our default button texts are the toolkit's own, so they follow the user's language.
+const char* toolkit_text(const char* text) { return g_dgettext("gtk30", text); }
+
 void place(GtkWindow* dialog, GtkWindow* parent) {
     gtk_window_set_modal(dialog, TRUE);
     if (parent) {
@@ -199,9 +202,10 @@ dispatch::Reply run_chooser(const ChooserOptions& o, GtkWindow* parent) {
     GtkFileChooserAction action = o.save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                   : o.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                 : GTK_FILE_CHOOSER_ACTION_OPEN;
-    const char* accept = o.save ? "_Save" : o.directory ? "_Select" : "_Open";
-    GtkWidget* widget = gtk_file_chooser_dialog_new(o.title ? o.title->c_str() : nullptr, parent, action, "_Cancel",
-                                                    GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
+    const char* accept = toolkit_text(o.save ? "_Save" : o.directory ? "_Select" : "_Open");
+    GtkWidget* widget = gtk_file_chooser_dialog_new(o.title ? o.title->c_str() : nullptr, parent, action,
+                                                    toolkit_text("_Cancel"), GTK_RESPONSE_CANCEL, accept,
+                                                    GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
     place(GTK_WINDOW(widget), parent);
     gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
@@ -261,8 +265,8 @@ dispatch::Reply run_message(const json& args, Question question, GtkWindow* pare
         if (!ok) return fail(ok.error());
         auto cancel = optional_text(args, "cancelLabel");
         if (!cancel) return fail(cancel.error());
-        ok_label = *ok ? literal_label(**ok) : (question == Question::Ask ? "_Yes" : "_OK");
-        cancel_label = *cancel ? literal_label(**cancel) : (question == Question::Ask ? "_No" : "_Cancel");
+        ok_label = *ok ? literal_label(**ok) : toolkit_text(question == Question::Ask ? "_Yes" : "_OK");
+        cancel_label = *cancel ? literal_label(**cancel) : toolkit_text(question == Question::Ask ? "_No" : "_Cancel");
     }
 
     GtkWidget* widget = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, *kind, GTK_BUTTONS_NONE, "%s",
@@ -270,7 +274,7 @@ dispatch::Reply run_message(const json& args, Question question, GtkWindow* pare
     place(GTK_WINDOW(widget), parent);
     gtk_window_set_title(GTK_WINDOW(widget), *title ? (*title)->c_str() : g_get_application_name());
     if (question == Question::None) {
-        gtk_dialog_add_button(GTK_DIALOG(widget), "_OK", GTK_RESPONSE_OK);
+        gtk_dialog_add_button(GTK_DIALOG(widget), toolkit_text("_OK"), GTK_RESPONSE_OK);
     } else {
         gtk_dialog_add_button(GTK_DIALOG(widget), cancel_label->c_str(), GTK_RESPONSE_CANCEL);
         gtk_dialog_add_button(GTK_DIALOG(widget), ok_label->c_str(), GTK_RESPONSE_OK);
