@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <functional>
 #include <optional>
 #include <string_view>
 
 #include "macros/repository.hpp"
 #include "macros/row_reading.hpp"
+#include "macros/shared_pool.hpp"
 
 namespace velto::macro_import_export {
 
@@ -176,15 +176,6 @@ Result<T> in_import_transaction(const storage::PoolHandle& pool, F&& fn) {
     return out;
 }
 
-template <class T>
-CommandResult<T> with_app_pool(App& app, const std::function<Result<T>(const storage::PoolHandle&)>& fn) {
-    auto pool = storage::get_db_pool(app);
-    if (!pool) return std::unexpected(CommandError::from_text(std::move(pool.error())));
-    auto r = fn(*pool);
-    if (!r) return std::unexpected(CommandError::from_text(std::move(r.error())));
-    return std::move(*r);
-}
-
 }  // namespace
 
 json macro_document(const Macro& macro, const std::vector<MacroAction>& actions, std::int64_t exported_at) {
@@ -290,19 +281,16 @@ Result<std::vector<std::string>> import_multiple_macros_from_json_with_pool(cons
 }
 
 CommandResult<std::string> export_macro_to_json(App& app, const std::string& macro_id) {
-    return with_app_pool<std::string>(app, [&](const auto& pool) { return export_macro_to_json_with_pool(pool, macro_id); });
+    return macros::on_shared_pool(app, [&](const auto& pool) { return export_macro_to_json_with_pool(pool, macro_id); });
 }
 CommandResult<std::string> export_multiple_macros_to_json(App& app, const std::vector<std::string>& macro_ids) {
-    return with_app_pool<std::string>(
-        app, [&](const auto& pool) { return export_multiple_macros_to_json_with_pool(pool, macro_ids); });
+    return macros::on_shared_pool(app, [&](const auto& pool) { return export_multiple_macros_to_json_with_pool(pool, macro_ids); });
 }
 CommandResult<std::string> import_macro_from_json(App& app, const std::string& json_content) {
-    return with_app_pool<std::string>(
-        app, [&](const auto& pool) { return import_macro_from_json_with_pool(pool, json_content); });
+    return macros::on_shared_pool(app, [&](const auto& pool) { return import_macro_from_json_with_pool(pool, json_content); });
 }
 CommandResult<std::vector<std::string>> import_multiple_macros_from_json(App& app, const std::string& json_content) {
-    return with_app_pool<std::vector<std::string>>(
-        app, [&](const auto& pool) { return import_multiple_macros_from_json_with_pool(pool, json_content); });
+    return macros::on_shared_pool(app, [&](const auto& pool) { return import_multiple_macros_from_json_with_pool(pool, json_content); });
 }
 
 }  // namespace velto::macro_import_export

@@ -8,6 +8,7 @@
 
 #include "core/app.hpp"
 #include "macros/row_reading.hpp"
+#include "macros/shared_pool.hpp"
 
 namespace velto::macro_repository {
 
@@ -67,21 +68,6 @@ std::vector<Macro> newest_first(std::vector<Macro> list) {
         return a.id < b.id;
     });
     return list;
-}
-
-template <class T>
-CommandResult<T> classified(Result<T> r) {
-    if (!r) return std::unexpected(CommandError::from_text(std::move(r.error())));
-    if constexpr (std::is_void_v<T>) return {};
-    else return std::move(*r);
-}
-
-// Obtains the shared pool and runs `fn` with it; a pool failure is the command's failure.
-template <class F>
-auto with_pool(App& app, F&& fn) -> CommandResult<typename decltype(fn(std::declval<storage::PoolHandle&>()))::value_type> {
-    auto pool = storage::get_db_pool(app);
-    if (!pool) return std::unexpected(CommandError::from_text(std::move(pool.error())));
-    return classified(fn(*pool));
 }
 
 std::size_t utf8_length(unsigned char lead) {
@@ -225,52 +211,16 @@ Result<std::string> duplicate_macro_with_pool(const storage::PoolHandle& pool, c
     if (!inserted) return std::unexpected(inserted.error());
     if ((*conn)->changes() != 1) return std::unexpected(std::string("Macro not found"));
 
-    auto source = (*conn)->query(
-        "SELECT action_type, category, parameters, description, repeat_count, position, position_x, position_y, "
-        "is_enabled FROM macro_actions WHERE macro_id = ? ORDER BY position",
-        {macro_id});
-    if (!source) return std::unexpected(source.error());
-
-    std::vector<MacroAction> copies;
-    copies.reserve(source->size());
-    for (const auto& row : *source) {
-        MacroAction a;
-        auto type = row.text("action_type");
-        auto category = row.opt_text("category");
-        auto parameters = row.text("parameters");
-        auto description = row.opt_text("description");
-        auto repeat = row.opt_int64("repeat_count");
-        auto position = row.int64("position");
-        if (!type) return std::unexpected(type.error());
-        if (!category) return std::unexpected(category.error());
-        if (!parameters) return std::unexpected(parameters.error());
-        if (!description) return std::unexpected(description.error());
-        if (!repeat) return std::unexpected(repeat.error());
-        if (!position) return std::unexpected(position.error());
-        // Canvas positions: REAL or NULL, nothing else.
-        for (auto [column, out] : {std::pair{"position_x", &a.position_x}, std::pair{"position_y", &a.position_y}}) {
-            const storage::Value* v = row.find(column);
-            if (v == nullptr || std::holds_alternative<std::monostate>(*v)) continue;
-            if (const double* d = std::get_if<double>(v)) *out = *d;
-            else
-                return std::unexpected(std::string("error occurred while decoding column \"") + column +
-                                       "\": expected REAL or NULL, found " +
-                                       std::string(storage::value_type_name(*v)));
-        }
+    // The copies keep the source's content and order; they get their own ids and times.
+    auto copies = rows::query_actions(**conn, "SELECT * FROM macro_actions WHERE macro_id = ? ORDER BY position", {macro_id});
+    if (!copies) return std::unexpected(copies.error());
+    for (auto& a : *copies) {
         a.id = new_uuid();
         a.macro_id = new_id;
-        a.action_type = std::move(*type);
-        a.category = std::move(*category);
-        a.parameters = std::move(*parameters);
-        a.description = std::move(*description);
-        a.repeat_count = *repeat;
-        a.position = *position;
-        a.is_enabled = rows::tolerant_enabled(row.find("is_enabled"));
         a.created_at = now;
         a.updated_at = now;
-        copies.push_back(std::move(a));
     }
-    if (auto r = insert_actions(**conn, new_id, copies); !r) return std::unexpected(r.error());
+    if (auto r = insert_actions(**conn, new_id, *copies); !r) return std::unexpected(r.error());
     if (auto r = tx->commit(); !r) return std::unexpected(r.error());
     return new_id;
 }
@@ -347,35 +297,35 @@ Result<void> save_macro_actions_with_pool(const storage::PoolHandle& pool, const
 // ---- With the application's shared pool ----------------------------------------------
 
 CommandResult<MacroWithActions> get_macro_with_actions(App& app, const std::string& macro_id) {
-    return with_pool(app, [&](auto& pool) { return get_macro_with_actions_with_pool(pool, macro_id); });
+    return macros::on_shared_pool(app, [&](const auto& pool) { return get_macro_with_actions_with_pool(pool, macro_id); });
 }
 CommandResult<std::string> save_macro_with_actions(App& app, const Macro& macro, const std::vector<MacroAction>& actions) {
-    return with_pool(app, [&](auto& pool) { return save_macro_with_actions_with_pool(pool, macro, actions); });
+    return macros::on_shared_pool(app, [&](const auto& pool) { return save_macro_with_actions_with_pool(pool, macro, actions); });
 }
 CommandResult<std::string> create_macro(App& app, const Macro& macro) {
-    return with_pool(app, [&](auto& pool) { return create_macro_with_pool(pool, macro); });
+    return macros::on_shared_pool(app, [&](const auto& pool) { return create_macro_with_pool(pool, macro); });
 }
 CommandResult<void> update_macro(App& app, const Macro& macro) {
-    return with_pool(app, [&](auto& pool) { return update_macro_with_pool(pool, macro); });
+    return macros::on_shared_pool(app, [&](const auto& pool) { return update_macro_with_pool(pool, macro); });
 }
 CommandResult<void> delete_macro(App& app, const std::string& macro_id) {
-    return with_pool(app, [&](auto& pool) { return delete_macro_with_pool(pool, macro_id); });
+    return macros::on_shared_pool(app, [&](const auto& pool) { return delete_macro_with_pool(pool, macro_id); });
 }
 CommandResult<std::string> duplicate_macro(App& app, const std::string& macro_id, const std::string& duplicate_name) {
-    return with_pool(app, [&](auto& pool) { return duplicate_macro_with_pool(pool, macro_id, duplicate_name); });
+    return macros::on_shared_pool(app, [&](const auto& pool) { return duplicate_macro_with_pool(pool, macro_id, duplicate_name); });
 }
 CommandResult<void> update_macro_icon(App& app, const std::string& macro_id, const std::string& icon_name,
                                       const std::string& icon_color) {
-    return with_pool(app, [&](auto& pool) { return update_macro_icon_with_pool(pool, macro_id, icon_name, icon_color); });
+    return macros::on_shared_pool(app, [&](const auto& pool) { return update_macro_icon_with_pool(pool, macro_id, icon_name, icon_color); });
 }
 CommandResult<void> update_macro_shortcut(App& app, const UpdateShortcutParams& params) {
-    return with_pool(app, [&](auto& pool) { return update_macro_shortcut_with_pool(pool, params); });
+    return macros::on_shared_pool(app, [&](const auto& pool) { return update_macro_shortcut_with_pool(pool, params); });
 }
 CommandResult<std::vector<Macro>> get_all_macros(App& app) {
-    return with_pool(app, [&](auto& pool) { return get_all_macros_with_pool(pool); });
+    return macros::on_shared_pool(app, [&](const auto& pool) { return get_all_macros_with_pool(pool); });
 }
 CommandResult<void> save_macro_actions(App& app, const std::string& macro_id, const std::vector<MacroAction>& actions) {
-    return with_pool(app, [&](auto& pool) { return save_macro_actions_with_pool(pool, macro_id, actions); });
+    return macros::on_shared_pool(app, [&](const auto& pool) { return save_macro_actions_with_pool(pool, macro_id, actions); });
 }
 
 }  // namespace velto::macro_repository

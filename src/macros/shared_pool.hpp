@@ -1,0 +1,25 @@
+#pragma once
+// The command forms of the storage operations: run on the application's shared pool, every
+// failure text (the pool's own, or the operation's) becoming a classified CommandError.
+
+#include <expected>
+#include <type_traits>
+
+#include "core/error.hpp"
+#include "storage/database.hpp"
+
+namespace velto::macros {
+
+template <class F>
+auto on_shared_pool(App& app, F&& operation)
+    -> std::expected<typename std::invoke_result_t<F, const storage::PoolHandle&>::value_type, CommandError> {
+    using T = typename std::invoke_result_t<F, const storage::PoolHandle&>::value_type;
+    auto pool = storage::get_db_pool(app);
+    if (!pool) return std::unexpected(CommandError::from_text(std::move(pool.error())));
+    auto r = operation(static_cast<const storage::PoolHandle&>(*pool));
+    if (!r) return std::unexpected(CommandError::from_text(std::move(r.error())));
+    if constexpr (std::is_void_v<T>) return {};
+    else return std::move(*r);
+}
+
+}  // namespace velto::macros
