@@ -1,7 +1,5 @@
 #include "macros/export_import.hpp"
 
-#include <fmt/format.h>
-
 #include <optional>
 #include <string_view>
 
