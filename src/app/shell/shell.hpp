@@ -127,6 +127,7 @@ private:
     ViewState* state(std::string_view label) const;
     void handle_plugin_call(ViewState& caller, const std::string& cmd, const nlohmann::json& args,
                             std::function<void(dispatch::Reply)> reply);
+    dispatch::Reply event_operation(std::string_view op, const nlohmann::json& args, const std::string& cmd);
     dispatch::Reply window_operation(ViewState& caller, std::string_view op, const nlohmann::json& args,
                                      const std::string& cmd);
     void forget_window(ViewState* state);

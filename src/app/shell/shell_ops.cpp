@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bridge/acl.hpp"
+#include "dispatch/args.hpp"
 #include "bridge/protocol.hpp"
 #include "shell/shell.hpp"
 #include "shell/view_state.hpp"
@@ -16,35 +17,10 @@ namespace {
 
 dispatch::Reply fail(std::string text) { return std::unexpected(ordered_json(std::move(text))); }
 
-std::string invalid_arg(std::string_view key, std::string_view cmd, std::string_view detail) {
-    return "invalid args `" + std::string(key) + "` for command `" + std::string(cmd) + "`: " + std::string(detail);
-}
-
-// Worded like the program commands' argument readers, so the page sees one style.
-std::string missing_detail(std::string_view key, std::string_view cmd) {
-    return "command " + std::string(cmd) + " missing required key " + std::string(key);
-}
-
-std::string type_detail(const json& v, std::string_view expected) {
-    return "invalid type: " + std::string(v.type_name()) + ", expected " + std::string(expected);
-}
-
-const json* find_arg(const json& args, const char* key) {
-    if (!args.is_object()) return nullptr;
-    auto it = args.find(key);
-    return (it == args.end() || it->is_null()) ? nullptr : &*it;
-}
-
-std::expected<std::string, std::string> required_string(const json& args, const char* key, std::string_view cmd) {
-    const json* v = find_arg(args, key);
-    if (!v) return std::unexpected(invalid_arg(key, cmd, missing_detail(key, cmd)));
-    if (!v->is_string()) return std::unexpected(invalid_arg(key, cmd, type_detail(*v, "a string")));
-    return v->get<std::string>();
-}
-
 ordered_json payload_of(const json& args) {
-    const json* v = find_arg(args, "payload");
-    return v ? ordered_json::parse(v->dump()) : ordered_json(nullptr);
+    if (!args.is_object()) return nullptr;
+    auto it = args.find("payload");
+    return it == args.end() ? ordered_json(nullptr) : ordered_json::parse(it->dump());
 }
 
 ordered_json size_json(int width, int height) { return ordered_json{{"width", width}, {"height", height}}; }
@@ -78,23 +54,7 @@ void Shell::handle_plugin_call(ViewState& caller, const std::string& cmd, const 
         if (name == "identifier") return reply(ordered_json(kAppIdentifier));
         return reply(fail(not_available_yet(cmd)));
     }
-    if (plugin == "event") {
-        if (name == "emit") {
-            auto event = required_string(args, "event", cmd);
-            if (!event) return reply(fail(event.error()));
-            deliver_all(*event, payload_of(args));
-            return reply(nullptr);
-        }
-        if (name == "emit_to") {
-            auto target = required_string(args, "target", cmd);
-            if (!target) return reply(fail(target.error()));
-            auto event = required_string(args, "event", cmd);
-            if (!event) return reply(fail(event.error()));
-            deliver(*target, *event, payload_of(args));  // a window that is not open hears nothing
-            return reply(nullptr);
-        }
-        return reply(fail(not_available_yet(cmd)));
-    }
+    if (plugin == "event") return reply(event_operation(name, args, cmd));
     if (plugin == "window") return reply(window_operation(caller, name, args, cmd));
 
     if (auto route = plugin_routes_.find(plugin); route != plugin_routes_.end()) {
@@ -119,14 +79,29 @@ void Shell::handle_plugin_call(ViewState& caller, const std::string& cmd, const 
     reply(fail(not_available_yet(cmd)));
 }
 
+dispatch::Reply Shell::event_operation(std::string_view op, const json& args, const std::string& cmd) {
+    dispatch::Args a(args, cmd);
+    if (op == "emit") {
+        VELTO_ARG(event, a.get<std::string>("event"));
+        deliver_all(event, payload_of(args));
+        return nullptr;
+    }
+    if (op == "emit_to") {
+        VELTO_ARG(target, a.get<std::string>("target"));
+        VELTO_ARG(event, a.get<std::string>("event"));
+        deliver(target, event, payload_of(args));  // a window that is not open hears nothing
+        return nullptr;
+    }
+    return fail(not_available_yet(cmd));
+}
+
 dispatch::Reply Shell::window_operation(ViewState& caller, std::string_view op, const json& args,
                                         const std::string& cmd) {
     // Close handling concerns the calling view only.
+    dispatch::Args a(args, cmd);
     if (op == "set_close_handled") {
-        const json* handled = find_arg(args, "handled");
-        if (!handled) return fail(invalid_arg("handled", cmd, missing_detail("handled", cmd)));
-        if (!handled->is_boolean()) return fail(invalid_arg("handled", cmd, type_detail(*handled, "a boolean")));
-        caller.close_handled = handled->get<bool>();
+        VELTO_ARG(handled, a.get<bool>("handled"));
+        caller.close_handled = handled;
         return nullptr;
     }
     if (op == "confirm_close") {
@@ -137,11 +112,8 @@ dispatch::Reply Shell::window_operation(ViewState& caller, std::string_view op, 
         return nullptr;
     }
 
-    std::string label = caller.label;
-    if (const json* l = find_arg(args, "label")) {
-        if (!l->is_string()) return fail(invalid_arg("label", cmd, type_detail(*l, "a string")));
-        label = l->get<std::string>();
-    }
+    VELTO_ARG(label_arg, a.opt<std::string>("label"));
+    std::string label = label_arg.value_or(caller.label);
     ViewState* target = state(label);
     if (!target) return fail("Window " + label + " not found");
     GtkWindow* w = target->window;
