@@ -140,7 +140,7 @@ export class Desktop {
     this.browser = await remote({
       hostname: '127.0.0.1',
       port,
-      logLevel: 'warn',
+      logLevel: 'silent',
       connectionRetryCount: 0,
       capabilities: {
         'webkitgtk:browserOptions': { binary: VELTO_EXE, args },

@@ -1,18 +1,26 @@
 // Calls into the page of the current WebDriver window.
 
 // Invokes a program command or shell operation through the shell's transport and
-// resolves with {ok, value} or {ok: false, error}.
-export function invoke(browser, cmd, args = {}) {
-  return browser.executeAsync(
+// resolves with {ok, value} or {ok: false, error}. The reply crosses WebDriver as JSON
+// text: an object with an "error" member would be taken for a protocol error.
+export async function invoke(browser, cmd, args = {}) {
+  const text = await browser.executeAsync(
     (cmd, args, done) => {
       window.__VELTO__.invoke(cmd, args).then(
-        (value) => done({ ok: true, value }),
-        (error) => done({ ok: false, error }),
+        (value) => done(JSON.stringify({ ok: true, value: value === undefined ? null : value })),
+        (error) => done(JSON.stringify({ ok: false, error })),
       )
     },
     cmd,
     args,
   )
+  return JSON.parse(text)
+}
+
+// Marks the guided tour as done and reloads, so it does not cover the page.
+export async function skipOnboarding(browser) {
+  await invoke(browser, 'set_setting', { key: 'onboarding.completed', value: 'true' })
+  await browser.refresh()
 }
 
 // Replaces the page's event sink with a recorder (the page's own handlers then see no

@@ -1,15 +1,14 @@
-// X11 state of Velto's windows, read with xdotool and xprop on the test's own display.
+// X11 state of Velto's windows, read with xprop on the test's own display.
 
-export async function windowIdByTitle(desktop, title) {
-  const r = await desktop.run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`])
-  const ids = r.out.split(/\s+/).filter(Boolean)
-  return ids.length ? ids[0] : null
-}
-
-export async function anyWindowIdByTitle(desktop, title) {
-  const r = await desktop.run('xdotool', ['search', '--name', `^${title}$`])
-  const ids = r.out.split(/\s+/).filter(Boolean)
-  return ids.length ? ids[0] : null
+// The managed top-level window (from the window manager's client list) with this title.
+export async function clientWindowByTitle(desktop, title) {
+  const list = await desktop.xprop(['-root', '_NET_CLIENT_LIST'])
+  const ids = (list.split('#')[1] || '').split(',').map((s) => s.trim()).filter(Boolean)
+  for (const id of ids) {
+    const name = await desktop.xprop(['-id', id, '_NET_WM_NAME', 'WM_NAME'])
+    if (name.includes(`= "${title}"`)) return id
+  }
+  return null
 }
 
 export async function netWmState(desktop, id) {

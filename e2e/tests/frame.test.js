@@ -3,7 +3,8 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { Desktop, waitFor } from '../lib/fixture.js'
-import { anyWindowIdByTitle, netWmState } from '../lib/x11.js'
+import { clientWindowByTitle, netWmState } from '../lib/x11.js'
+import { invoke, skipOnboarding } from '../lib/page.js'
 
 let desktop
 let browser
@@ -25,6 +26,8 @@ before(async () => {
   desktop = await new Desktop().start()
   browser = await desktop.startVelto()
   await waitForFrame()
+  await skipOnboarding(browser)
+  await waitForFrame()
 })
 
 after(async () => {
@@ -32,11 +35,14 @@ after(async () => {
 })
 
 test('every route of the sidebar opens its view', async () => {
-  for (const path of ['/macros', '/scheduler', '/marketplace', '/help', '/settings', '/']) {
-    const link = await browser.$(`a[href="${path}"]`)
+  for (const path of ['/macros', '/scheduler', '/marketplace', '/help', '/', '/settings']) {
+    const link = await browser.$(`[data-tour="nav-${path}"] button`)
     await link.click()
     await waitForPath(path)
   }
+  // Settings opens as a dialog over the frame; Escape closes it.
+  await browser.keys(['Escape'])
+  await waitFor(() => browser.execute(() => !document.querySelector('.settings-view__dialog')), { what: 'Settings to close' })
 })
 
 test('Ctrl+1 to Ctrl+6 and Ctrl+, navigate', async () => {
@@ -57,7 +63,7 @@ test('Ctrl+1 to Ctrl+6 and Ctrl+, navigate', async () => {
 })
 
 test('minimise and maximise change the X window state', async () => {
-  const id = await waitFor(() => anyWindowIdByTitle(desktop, 'Velto'), { what: 'the main X window' })
+  const id = await waitFor(() => clientWindowByTitle(desktop, 'Velto'), { what: 'the main X window' })
   await (await browser.$('[data-window-control="maximize"]')).click()
   await waitFor(async () => (await netWmState(desktop, id)).includes('_NET_WM_STATE_MAXIMIZED_VERT'), { what: 'maximised' })
   await (await browser.$('[data-window-control="maximize"]')).click()
@@ -77,7 +83,7 @@ test('the close button opens the close dialog', async () => {
 })
 
 test('theme and language chosen in Settings are found again after a restart', async () => {
-  await (await browser.$('a[href="/settings"]')).click()
+  await (await browser.$('[data-tour="nav-/settings"] button')).click()
   await waitForPath('/settings')
   await (await browser.$('[data-section="interface"]')).click()
   const clickChoice = async (text) => {
@@ -90,8 +96,8 @@ test('theme and language chosen in Settings are found again after a restart', as
   await waitFor(() => browser.execute(() => document.documentElement.lang === 'en'), { what: 'English' })
   // Settings are written through the back end: wait until both are stored before restarting.
   await waitFor(async () => {
-    const r = await browser.executeAsync((done) => window.__VELTO__.invoke('get_all_settings', {}).then(done, () => done({})))
-    return r.theme === 'slate' && r.locale === 'en'
+    const r = await invoke(browser, 'get_all_settings')
+    return r.ok && r.value.theme === 'slate' && r.value.locale === 'en'
   }, { what: 'the stored settings' })
 
   await desktop.restartVelto()

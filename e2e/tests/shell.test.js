@@ -49,9 +49,13 @@ test('shell operations outside the permission set are refused', async () => {
 })
 
 test('a malformed bridge message is refused and the page goes on', async () => {
-  const reply = await browser.executeAsync((done) => {
-    window.webkit.messageHandlers.velto.postMessage('not an object').then(done, (e) => done({ rejected: String(e) }))
-  })
+  const reply = JSON.parse(
+    await browser.executeAsync((done) => {
+      window.webkit.messageHandlers.velto
+        .postMessage('not an object')
+        .then((r) => done(JSON.stringify(r)), (e) => done(JSON.stringify({ rejected: String(e) })))
+    }),
+  )
   assert.deepEqual(reply, { ok: false, error: 'Malformed bridge message' })
   assert.deepEqual(await invoke(browser, 'list_active_executions'), { ok: true, value: [] })
 })

@@ -209,6 +209,12 @@ struct ShellCallbacks {
             state->close_handled = false;
             state->close_pending = false;
         }
+        // One line when the main page is first up: it marks the end of start-up in the log
+        // (and is what the start-up benchmark waits for).
+        if (event == WEBKIT_LOAD_FINISHED && state->label == "main" && !state->shell->main_loaded_) {
+            state->shell->main_loaded_ = true;
+            log_system("Main window page loaded");
+        }
     }
 
     static gboolean button_press(GtkWidget*, GdkEventButton* event, gpointer data) {

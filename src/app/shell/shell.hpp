@@ -123,6 +123,7 @@ public:
 
 private:
     friend struct ShellCallbacks;
+    bool main_loaded_ = false;  // the main page has finished its first load
 
     ViewState* state(std::string_view label) const;
     void handle_plugin_call(ViewState& caller, const std::string& cmd, const nlohmann::json& args,
