@@ -170,7 +170,12 @@ export class Desktop {
     for (const p of this.procs.reverse()) {
       if (p.exitCode === null && p.signalCode === null) p.kill('SIGKILL')
     }
+    // Wait for what was killed to be gone before removing its folders: a process still
+    // writing (a cache, a log) would make the removal fail.
+    await Promise.all(
+      this.procs.map((p) => (p.exitCode !== null || p.signalCode !== null ? null : new Promise((r) => p.once('exit', r)))),
+    )
     this.procs = []
-    rmSync(this.root, { recursive: true, force: true })
+    rmSync(this.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 })
   }
 }
