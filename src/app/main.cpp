@@ -30,22 +30,10 @@
 #include "startup/setup.hpp"
 #include "startup/tray.hpp"
 
-#if __has_include("app/services/dialogs.hpp")
 #include "app/services/dialogs.hpp"
-#define VELTO_HAVE_DIALOGS 1
-#endif
-#if __has_include("commands/core_commands.hpp")
 #include "commands/core_commands.hpp"
-#define VELTO_HAVE_CORE_COMMANDS 1
-#endif
-#if __has_include("storage/commands.hpp")
 #include "storage/commands.hpp"
-#define VELTO_HAVE_STORAGE_COMMANDS 1
-#endif
-#if __has_include("macros/commands.hpp")
 #include "macros/commands.hpp"
-#define VELTO_HAVE_MACRO_COMMANDS 1
-#endif
 
 namespace {
 
@@ -98,15 +86,9 @@ int run(int argc, char** argv) {
     // 5. The command table: placeholders first, then every family that is built.
     auto registry = std::make_unique<dispatch::Registry>();
     dispatch::register_placeholder_commands(*registry);
-#ifdef VELTO_HAVE_CORE_COMMANDS
     commands::register_core_commands(*registry);
-#endif
-#ifdef VELTO_HAVE_STORAGE_COMMANDS
     storage::register_storage_commands(*registry);
-#endif
-#ifdef VELTO_HAVE_MACRO_COMMANDS
     macros::register_macro_commands(*registry);
-#endif
 
     // 6. The application context, on a thread with a large stack.
     auto context = shell::build_app_context(shell::frontend_assets());
@@ -117,6 +99,11 @@ int run(int argc, char** argv) {
     }
 
     // 7. The shell.
+    // On X11 the DMA-BUF renderer without a GPU composites through a software GL path that
+    // costs about 120 MB per web process; the shared-memory path draws these pages as well.
+    // A user's own choice of the variable is kept.
+    if (std::getenv("WAYLAND_DISPLAY") == nullptr || *std::getenv("WAYLAND_DISPLAY") == '\0')
+        setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
     if (!gtk_init_check(&argc, &argv)) fatal("running the application failed: cannot open the display");
     shell::ShellOptions options;
     options.assets = context->assets;
@@ -136,11 +123,9 @@ int run(int argc, char** argv) {
     shell.set_plugin_route("store", [&stores](std::string_view op, const nlohmann::json& a, GtkWindow*) {
         return stores->call(op, a);
     });
-#ifdef VELTO_HAVE_DIALOGS
     shell.set_plugin_route("dialog", [](std::string_view op, const nlohmann::json& a, GtkWindow* parent) {
         return shell::dialog_call(op, a, parent);
     });
-#endif
 
     shell::register_window_commands(*registry, shell);
     dispatch::CommandContext command_context{shell, *executions, *pending_launch, *shortcuts, *pending_update};

@@ -273,6 +273,9 @@ Shell::Shell(ShellOptions options) : options_(std::move(options)), ui_thread_(st
                                                     "base-cache-directory",
                                                     cache_dir.empty() ? nullptr : cache_dir.c_str(), nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(data_manager_);
+    // Every page is served from memory by our own scheme: a browser's memory and page caches
+    // would only keep second copies of it.
+    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme(context_, "velto", ShellCallbacks::serve_asset, this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     webkit_security_manager_register_uri_scheme_as_secure(security, "velto");

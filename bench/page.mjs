@@ -1,0 +1,74 @@
+// Figures of the page in the real executable, on a private desktop through WebKitWebDriver:
+// the page -> back end -> page round trip of trivial commands, route changes, and when Home
+// became interactive relative to the page's load.
+import { Desktop, waitFor } from '../e2e/lib/fixture.js'
+import { skipOnboarding } from '../e2e/lib/page.js'
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b)
+  return s[Math.floor(s.length / 2)]
+}
+
+const desktop = await new Desktop().start()
+try {
+  const browser = await desktop.startVelto()
+  await waitFor(() => browser.execute(() => !!document.querySelector('.title-bar')), { timeout: 20000, what: 'the frame' })
+
+  const home = await browser.execute(() => {
+    const mark = performance.getEntriesByName('velto:home-interactive')[0]
+    const nav = performance.getEntriesByType('navigation')[0]
+    return { interactive: mark ? mark.startTime : null, loaded: nav ? nav.loadEventEnd : null }
+  })
+  if (home.interactive != null && home.loaded != null)
+    console.log(`Home interactive ${(home.interactive - home.loaded).toFixed(1)} ms after the page's load event (${home.interactive.toFixed(0)} ms after navigation start)`)
+
+  await skipOnboarding(browser)
+  await waitFor(() => browser.execute(() => !!document.querySelector('.title-bar')), { timeout: 20000, what: 'the frame' })
+
+  for (const [cmd, args, label] of [
+    ['list_active_executions', {}, 'synchronous command (sync lane)'],
+    ['get_setting', { key: 'theme' }, 'asynchronous storage command (pool)'],
+    ['plugin:app|version', {}, 'shell operation'],
+  ]) {
+    // The page clock is coarse (about 1 ms), so time batches of calls and take the median
+    // of the batch means.
+    const times = await browser.executeAsync(
+      async (cmd, args, done) => {
+        const out = []
+        for (let batch = 0; batch < 24; batch++) {
+          const t0 = performance.now()
+          for (let i = 0; i < 50; i++) await window.__VELTO__.invoke(cmd, args)
+          out.push((performance.now() - t0) / 50)
+        }
+        done(out.slice(4))
+      },
+      cmd,
+      args,
+    )
+    console.log(`round trip, ${label} ${cmd}: median ${(median(times) * 1000).toFixed(0)} µs over ${times.length} batches of 50 calls`)
+  }
+
+  const routes = ['/macros', '/scheduler', '/marketplace', '/help', '/']
+  const changes = []
+  for (let round = 0; round < 6; round++) {
+    for (const path of routes) {
+      const ms = await browser.executeAsync(
+        (path, done) => {
+          const button = document.querySelector(`[data-tour="nav-${path}"] button`)
+          const t0 = performance.now()
+          button.click()
+          const check = () => {
+            if (location.pathname === path) requestAnimationFrame(() => done(performance.now() - t0))
+            else setTimeout(check, 1)
+          }
+          check()
+        },
+        path,
+      )
+      if (round > 0) changes.push(ms) // the first round loads each view's code
+    }
+  }
+  console.log(`route change to the next painted frame: median ${median(changes).toFixed(1)} ms, max ${Math.max(...changes).toFixed(1)} ms over ${changes.length} changes`)
+} finally {
+  await desktop.stop()
+}
