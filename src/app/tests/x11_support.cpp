@@ -12,61 +12,9 @@
 
 namespace velto::test {
 
-namespace {
-
-int start_xvfb(int& pid_out) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        close(fds[0]);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    pid_out = pid;
-    std::string number;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fds[0], POLLIN, 0};
-        if (poll(&p, 1, 200) <= 0) continue;
-        char c;
-        ssize_t n = read(fds[0], &c, 1);
-        if (n <= 0) break;
-        if (c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) throw std::runtime_error("Xvfb did not report a display");
-    return std::stoi(number);
-}
-
-}  // namespace
-
 X11Session::X11Session() {
-    int display = start_xvfb(xvfb_pid_);
-    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
     setenv("GDK_BACKEND", "x11", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    // Everything the toolkit and the web engine write stays in the test's own folder.
-    setenv("HOME", home_.path().c_str(), 1);
-    for (auto [name, sub] : {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"},
-                             std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_RUNTIME_DIR", "runtime"}}) {
-        std::filesystem::create_directories(home_ / sub);
-        std::filesystem::permissions(home_ / sub, std::filesystem::perms::owner_all);
-        setenv(name, (home_ / sub).c_str(), 1);
-    }
     if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("GTK could not open the Xvfb display");
-}
-
-X11Session::~X11Session() {
-    if (xvfb_pid_ > 0) {
-        kill(xvfb_pid_, SIGTERM);
-        waitpid(xvfb_pid_, nullptr, 0);
-    }
 }
 
 X11Session& X11Session::get() {

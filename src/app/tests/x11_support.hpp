@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "temp_dir.hpp"
+#include "private_desktop.hpp"
 
 namespace velto::test {
 
@@ -18,13 +18,11 @@ class X11Session {
 public:
     // Starts Xvfb and GTK on first use; both live until the process ends.
     static X11Session& get();
-    const TempDir& home() const { return home_; }
+    const PrivateDesktop& desktop() const { return desktop_; }
 
 private:
     X11Session();
-    ~X11Session();
-    int xvfb_pid_ = -1;
-    TempDir home_;
+    PrivateDesktop desktop_;  // first: the display and folders exist before GTK starts
 };
 
 // Runs the main loop until cond() holds or the deadline passes; true when it held.

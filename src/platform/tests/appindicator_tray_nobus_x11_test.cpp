@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/linux/appindicator_tray.hpp"
-#include "platform/testing/private_desktop.hpp"
+#include "private_desktop.hpp"
 #include "platform/tray_setup.hpp"
 
 using namespace velto::platform;

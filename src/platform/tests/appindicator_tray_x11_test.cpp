@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "platform/linux/appindicator_tray.hpp"
-#include "platform/testing/private_desktop.hpp"
+#include "private_desktop.hpp"
 #include "platform/tray_setup.hpp"
 
 namespace fs = std::filesystem;

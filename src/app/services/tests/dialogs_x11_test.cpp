@@ -10,7 +10,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "platform/testing/private_desktop.hpp"
+#include "private_desktop.hpp"
 #include "temp_dir.hpp"
 
 namespace fs = std::filesystem;
