@@ -70,6 +70,9 @@ export default {
     },
   },
   views: {
+    macros: {
+      tabTitle: 'My Macros',
+    },
     history: {
       title: 'History',
       description: 'Review the history of your macro runs',

@@ -70,6 +70,9 @@ export default {
     },
   },
   views: {
+    macros: {
+      tabTitle: 'Mes macros',
+    },
     history: {
       title: 'Historique',
       description: "Consultez l'historique des exécutions de vos macros",
