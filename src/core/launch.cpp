@@ -17,7 +17,9 @@ std::optional<DesktopMacroLaunch> parse_desktop_macro_launch(const std::vector<s
     std::string_view id = trim_unicode_whitespace(*std::next(it));
     if (id.empty()) return std::nullopt;
     const bool show_overlay = std::find(args.begin(), args.end(), "--show-overlay") != args.end();
-    return DesktopMacroLaunch{std::string(id), show_overlay};
+    // The id goes to the page as JSON text: an argument that is not valid UTF-8 (a command
+    // line is bytes) keeps what can be read of it.
+    return DesktopMacroLaunch{make_valid_utf8(id), show_overlay};
 }
 
 void register_activation_handle(App& app) {

@@ -5,10 +5,16 @@
 namespace velto {
 
 std::string unicode_lower(std::string_view text) {
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    gchar* lower = g_utf8_strdown(valid, -1);
+    const std::string valid = make_valid_utf8(text);
+    gchar* lower = g_utf8_strdown(valid.c_str(), -1);
     std::string out(lower);
     g_free(lower);
+    return out;
+}
+
+std::string make_valid_utf8(std::string_view text) {
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string out(valid);
     g_free(valid);
     return out;
 }

@@ -106,6 +106,8 @@ TEST(ParseLaunchTest, Cases) {
         {{"velto", "--show-overlay"}, std::nullopt},
         {{"velto", "--run-macro", "id1", "--Show-Overlay"}, DesktopMacroLaunch{"id1", false}},
         {{"--run-macro", "x"}, DesktopMacroLaunch{"x", false}},  // the program path takes part too
+        // A command line is bytes: what is not UTF-8 becomes U+FFFD, so the id can be sent as JSON.
+        {{"velto", "--run-macro", "ab\xff\xfe"}, DesktopMacroLaunch{"ab\uFFFD\uFFFD", false}},
     };
     for (const auto& c : cases) {
         auto got = parse_desktop_macro_launch(c.args);
