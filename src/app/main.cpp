@@ -99,11 +99,10 @@ int run(int argc, char** argv) {
     }
 
     // 7. The shell.
-    // On X11 the DMA-BUF renderer without a GPU composites through a software GL path that
-    // costs about 120 MB per web process; the shared-memory path draws these pages as well.
-    // A user's own choice of the variable is kept.
-    if (std::getenv("WAYLAND_DISPLAY") == nullptr || *std::getenv("WAYLAND_DISPLAY") == '\0')
-        setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+    // These pages are small and mostly still: composited layers would only add a GL surface
+    // to the web process (about 120 MB without a GPU) for nothing they need. A user's own
+    // choice of the variable is kept.
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
     if (!gtk_init_check(&argc, &argv)) fatal("running the application failed: cannot open the display");
     shell::ShellOptions options;
     options.assets = context->assets;
