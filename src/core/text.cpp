@@ -12,6 +12,10 @@ std::string unicode_lower(std::string_view text) {
     return out;
 }
 
+bool is_valid_utf8(std::string_view text) {
+    return g_utf8_validate_len(text.data(), text.size(), nullptr) != FALSE;
+}
+
 std::string make_valid_utf8(std::string_view text) {
     gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
     std::string out(valid);

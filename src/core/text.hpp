@@ -10,6 +10,9 @@ namespace velto {
 // UTF-8 become U+FFFD first, so the result is always valid UTF-8.
 std::string unicode_lower(std::string_view text);
 
+// Whether the text is valid UTF-8 (what a JSON writer can write out).
+bool is_valid_utf8(std::string_view text);
+
 // The text with every byte that is not valid UTF-8 replaced by U+FFFD.
 std::string make_valid_utf8(std::string_view text);
 

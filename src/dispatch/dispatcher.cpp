@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "core/panic.hpp"
+#include "core/text.hpp"
 
 namespace velto::dispatch {
 
@@ -14,13 +15,25 @@ constexpr std::size_t kSyncLaneStack = 16 * 1024 * 1024;
 constexpr std::size_t kPoolStack = 8 * 1024 * 1024;
 
 // The shell writes every reply out as JSON text; a value that cannot be written (text
-// that is not UTF-8) becomes "JSON error: …" here instead of failing there.
+// that is not UTF-8 is the one case) becomes "JSON error: …" here instead of failing
+// there. Walking the value is far cheaper than writing it out a second time.
 std::optional<std::string> unwritable(const nlohmann::ordered_json& value) {
-    try {
-        (void)value.dump();
-        return std::nullopt;
-    } catch (const nlohmann::json::exception& e) {
-        return std::string(e.what());
+    switch (value.type()) {
+        case nlohmann::ordered_json::value_t::string:
+            if (!is_valid_utf8(value.get_ref<const std::string&>())) return std::string("a text of the result is not valid UTF-8");
+            return std::nullopt;
+        case nlohmann::ordered_json::value_t::array:
+            for (const auto& element : value)
+                if (auto problem = unwritable(element)) return problem;
+            return std::nullopt;
+        case nlohmann::ordered_json::value_t::object:
+            for (const auto& [key, member] : value.items()) {
+                if (!is_valid_utf8(key)) return std::string("a member name of the result is not valid UTF-8");
+                if (auto problem = unwritable(member)) return problem;
+            }
+            return std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
