@@ -64,11 +64,15 @@ test('Ctrl+1 to Ctrl+6 and Ctrl+, navigate', async () => {
 
 test('minimise and maximise change the X window state', async () => {
   const id = await waitFor(() => clientWindowByTitle(desktop, 'Velto'), { what: 'the main X window' })
-  await (await browser.$('[data-window-control="maximize"]')).click()
+  // These buttons change the window under the pointer: WebDriver's own click can then wait
+  // forever for its pointer events on a loaded machine, so the page clicks them itself.
+  const press = (control) =>
+    browser.execute((c) => document.querySelector(`[data-window-control="${c}"]`).click(), control)
+  await press('maximize')
   await waitFor(async () => (await netWmState(desktop, id)).includes('_NET_WM_STATE_MAXIMIZED_VERT'), { what: 'maximised' })
-  await (await browser.$('[data-window-control="maximize"]')).click()
+  await press('maximize')
   await waitFor(async () => !(await netWmState(desktop, id)).includes('_NET_WM_STATE_MAXIMIZED_VERT'), { what: 'restored' })
-  await (await browser.$('[data-window-control="minimize"]')).click()
+  await press('minimize')
   await waitFor(async () => (await netWmState(desktop, id)).includes('_NET_WM_STATE_HIDDEN'), { what: 'minimised' })
   await desktop.run('xdotool', ['windowactivate', '--sync', id])
   await waitFor(async () => !(await netWmState(desktop, id)).includes('_NET_WM_STATE_HIDDEN'), { what: 'shown again' })
