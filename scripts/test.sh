@@ -33,7 +33,7 @@ stage "Page: Vitest"
 (cd frontend && npx --no-install vitest run) || failed+=("vitest")
 
 stage "End to end"
-(cd e2e && VELTO_EXE="$root/$build/velto" node --test --test-concurrency=1 --test-reporter=spec tests/) || failed+=("e2e")
+(cd e2e && VELTO_EXE="$root/$build/velto" node --test --test-concurrency=1 --test-timeout=180000 --test-reporter=spec tests/) || failed+=("e2e")
 
 echo
 if [ ${#failed[@]} -gt 0 ]; then
