@@ -1,4 +1,4 @@
 import '@/styles/index.css'
 import { bootstrap } from '@/bootstrap'
 
-bootstrap()
+bootstrap().catch((err) => console.error('Failed to start the page:', err))

@@ -6,6 +6,7 @@ import i18n, { setLocale } from '@/i18n'
 import { routes } from '@/router'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
 import { REQUEST_APP_CLOSE } from '@/services/pageEvents'
+import { notifications, resetToasts } from '@/services/toasts'
 import TitleBar from './TitleBar.vue'
 import Sidebar from './Sidebar.vue'
 import Tooltip from './Tooltip.vue'
@@ -57,6 +58,19 @@ describe('TitleBar', () => {
     await wrapper.find('[data-window-control="minimize"]').trigger('mousedown', { button: 0 })
     await flushPromises()
     expect(shell.callsOf('start_main_window_dragging')).toHaveLength(1)
+  })
+
+  it('tells the user when the window cannot be moved', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {})
+    resetToasts()
+    shell.handle('start_main_window_dragging', () => {
+      throw 'start_main_window_dragging is not available yet'
+    })
+    const wrapper = mount(TitleBar, plugins())
+    await wrapper.find('.title-bar__title').trigger('mousedown', { button: 0 })
+    await flushPromises()
+    expect(notifications.map((toast) => toast.type)).toEqual(['error'])
+    resetToasts()
   })
 
   it('minimises, follows the maximised state and asks the frame to close', async () => {

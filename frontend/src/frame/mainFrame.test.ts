@@ -194,6 +194,34 @@ describe('start-up listeners', () => {
     expect(shell.callsOf('show_macro_overlay')).toEqual([{ focus: false }])
   })
 
+  // As the back end answers while these commands are not built.
+  const notBuilt = (cmd: string) => () => {
+    throw `${cmd} is not available yet`
+  }
+
+  it.each([
+    ['a run starting', 'show_macro_overlay', 'logged', () => shell.emit('macro-execution-started', {})],
+    ['a desktop launch', 'show_macro_overlay', 'shown', () => shell.emit('desktop-macro-launch-requested', { macroId: 'm', showOverlay: true })],
+    ['a desktop launch', 'execute_macro_by_id_async', 'shown', () => shell.emit('desktop-macro-launch-requested', { macroId: 'm' })],
+    ['the title bar close', 'quit_velto', 'shown', () => requestAppClose()],
+    ['the window close', 'quit_velto', 'shown', () => shell.requestClose()],
+  ])('on %s whose %s fails, the failure is %s', async (_what, cmd, outcome, act) => {
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {})
+    settings['background.closeBehavior'] = 'quit'
+    await frame.start()
+    shell.handle(cmd, notBuilt(cmd))
+    act()
+    await shell.flush()
+    expect(shell.callsOf(cmd)).toHaveLength(1)
+    const failure = `${cmd} is not available yet`
+    if (outcome === 'logged') {
+      expect(warn).toHaveBeenCalledWith('Failed to show the overlay for a run:', failure)
+      expect(deps.reportError).not.toHaveBeenCalled()
+    } else {
+      expect(deps.reportError).toHaveBeenCalledWith(failure, expect.any(String))
+    }
+  })
+
   it('runs a launch handed over by a second instance', async () => {
     await frame.start()
     shell.emit('desktop-macro-launch-requested', { macroId: 'm2', showOverlay: false })

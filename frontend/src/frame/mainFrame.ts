@@ -153,8 +153,24 @@ export function createMainFrame(deps: MainFrameDeps) {
     closeDialogOpen.value = false
   }
 
-  async function listenTo<T>(event: string, handler: (payload: T) => unknown): Promise<void> {
-    keep(await listen<T>(event, (message) => handler(message.payload)))
+  const logFailure = (what: string) => (err: unknown) => console.warn(`${what}:`, err)
+  const reportFailure = (context: string) => (err: unknown) => deps.reportError(err, context)
+
+  /**
+   * The shell's delivery does not wait for a handler's promise, so its failure is
+   * handed to `failed` here (a handler that throws at once is the delivery's concern).
+   */
+  async function listenTo<T>(
+    event: string,
+    handler: (payload: T) => unknown,
+    failed: (err: unknown) => void = logFailure(`Handling ${event}`),
+  ): Promise<void> {
+    keep(
+      await listen<T>(event, (message) => {
+        const result = handler(message.payload)
+        if (typeof (result as PromiseLike<unknown> | null)?.then === 'function') Promise.resolve(result).catch(failed)
+      }),
+    )
   }
 
   /**
@@ -177,7 +193,7 @@ export function createMainFrame(deps: MainFrameDeps) {
     await step(() => {
       tourTimer = setTimeout(() => {
         tourTimer = undefined
-        deps.startTourIfFirstLaunch(deps.countMacros)
+        Promise.resolve(deps.startTourIfFirstLaunch(deps.countMacros)).catch(logFailure('Failed to start the guided tour'))
       }, TOUR_DELAY_MS)
     })
     await step(async () => {
@@ -208,11 +224,11 @@ export function createMainFrame(deps: MainFrameDeps) {
       keep(
         await getCurrentWindow().onCloseRequested((request) => {
           request.preventDefault()
-          return runCloseFlow()
+          return runCloseFlow().catch(reportFailure('Closing the window'))
         }),
       )
     })
-    await step(() => listenTo('velto-quit-requested', () => runCloseFlow(true)))
+    await step(() => listenTo('velto-quit-requested', () => runCloseFlow(true), reportFailure('Quitting')))
     await step(() => listenTo('backend-error', (payload) => deps.reportError(payload, 'Backend error')))
     await step(async () => {
       for (const unlisten of await deps.listenForMacroResults()) keep(unlisten)
@@ -220,8 +236,8 @@ export function createMainFrame(deps: MainFrameDeps) {
     await step(() =>
       listenTo('notification-activated', (payload) => {
         const macroId = deps.parseNotificationLaunch(payload)
-        if (macroId) deps.navigate({ path: '/macros', query: { openMacroId: macroId, showExecutions: '1' } })
-      }),
+        if (macroId) return deps.navigate({ path: '/macros', query: { openMacroId: macroId, showExecutions: '1' } })
+      }, reportFailure('Opening the macro of a notification')),
     )
     await step(() =>
       listenTo<{ background?: boolean; error?: unknown; macroName?: string } | null>(
@@ -233,13 +249,18 @@ export function createMainFrame(deps: MainFrameDeps) {
         },
       ),
     )
-    await step(() => listenTo('desktop-macro-launch-requested', (payload) => desktopLaunch(payload)))
+    await step(() =>
+      listenTo('desktop-macro-launch-requested', (payload) => desktopLaunch(payload), reportFailure('Running a macro from the desktop')),
+    )
     await step(async () => desktopLaunch(await commands.takePendingMacroLaunch()))
-    await step(() => listenTo('macro-execution-started', () => onRunStarted()))
+    // The overlay around runs is the page's own doing, not the user's: a failure is logged.
+    await step(() => listenTo('macro-execution-started', () => onRunStarted(), logFailure('Failed to show the overlay for a run')))
     for (const event of ['macro-execution-completed', 'macro-execution-failed', 'macro-execution-stopped']) {
-      await step(() => listenTo(event, () => onRunEnded()))
+      await step(() => listenTo(event, () => onRunEnded(), logFailure('Failed to follow the end of a run')))
     }
-    await step(() => keep(onPageEvent(REQUEST_APP_CLOSE, () => runCloseFlow())))
+    await step(() =>
+      keep(onPageEvent(REQUEST_APP_CLOSE, () => void runCloseFlow().catch(reportFailure('Closing the window')))),
+    )
     await step(() => listenTo('f9-pressed', () => deps.recording.onF9()))
     await step(() => listenTo('recording-panel-stop', () => deps.recording.onPanelStop()))
     await step(() =>

@@ -194,6 +194,31 @@ describe('HomeView', () => {
     expect(wrapper.findAll('tr.recent-file-row')).toHaveLength(0)
   })
 
+  it('leaves the recent macros empty when the library cannot be read', async () => {
+    shell = installFakeShell({ commands: {} })
+    const { wrapper } = await mountHome()
+    expect(wrapper.findAll('tr.recent-file-row')).toHaveLength(0)
+    expect(reportError).not.toHaveBeenCalled()
+  })
+
+  it('keeps a macro that cannot be deleted and tells the user', async () => {
+    shell = installFakeShell({
+      commands: {
+        get_all_macros: () => [macro('m1')],
+        delete_macro: () => {
+          throw { category: 'system_error', message: 'database is locked' }
+        },
+      },
+    })
+    const { wrapper } = await mountHome()
+    await wrapper.find('tr[data-macro="m1"] [data-delete]').trigger('click', { shiftKey: true })
+    await flushPromises()
+    await shell.flush()
+    await flushPromises()
+    expect(reportError).toHaveBeenCalledWith({ category: 'system_error', message: 'database is locked' }, 'Error deleting macro')
+    expect(wrapper.findAll('tr.recent-file-row')).toHaveLength(1)
+  })
+
   it('draws the latest runs with their status, mode, duration and the icon of their macro', async () => {
     const uuid = '3f6b2a10-8c4d-4e5f-9a7b-1c2d3e4f5a6b'
     shell = installFakeShell({

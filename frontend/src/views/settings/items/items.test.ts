@@ -78,6 +78,19 @@ describe('the macro overlay item', () => {
     expect(env.stored['overlay.globalShortcut']).toBeUndefined()
   })
 
+  it('switched off while the overlay commands are not built, it keeps the choice and says why the overlay stays', async () => {
+    env.stored['overlay.enabled'] = 'true'
+    env.shell.handle('hide_macro_overlay', () => {
+      throw 'hide_macro_overlay is not available yet'
+    })
+    const item = await mountItem(OverlayItem)
+    await item.find('input[role="switch"]').setValue(false)
+    await flushPromises()
+    expect(env.stored['overlay.enabled']).toBe('false')
+    expect(env.shell.callsOf('hide_macro_overlay')).toHaveLength(1)
+    expect(item.find('.sv-error-line').text()).toBe('hide_macro_overlay is not available yet')
+  })
+
   it('hides the overlay three seconds after the display test', async () => {
     vi.useFakeTimers()
     env.stored['overlay.enabled'] = 'true'
@@ -167,6 +180,17 @@ describe('the global variables item', () => {
     await flushPromises()
     expect(item.find('[data-role="add-row"]').exists()).toBe(true)
     expect(notifications.filter((n) => n.type === 'error')).toHaveLength(1)
+  })
+
+  it('opens with the list it had when the variables cannot be read', async () => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
+    env.shell.handle('get_all_global_variables', () => {
+      throw { category: 'system_error', message: 'database is locked' }
+    })
+    await mountItem(GlobalVariablesItem)
+    expect(env.shell.callsOf('get_all_global_variables')).toHaveLength(1)
+    expect(logged).toHaveBeenCalledWith('Error getting global variables:', { category: 'system_error', message: 'database is locked' })
+    logged.mockRestore()
   })
 })
 
