@@ -2,7 +2,7 @@
 // choices are shared by the whole window, so the Home page's glimpse shows
 // the catalogue as the user last left it here.
 import { computed, ref } from 'vue'
-import { t } from '@/i18n'
+import { FALLBACK_LOCALE, getLocale, t } from '@/i18n'
 import { showNotification } from '@/services/toasts'
 import { CREATORS, ITEMS, REVIEWS } from './catalogue'
 import type { MarketplaceFilters, MarketplaceItem } from './types'
@@ -84,7 +84,19 @@ export function resetMarketplaceFilters(): void {
   sortOption.value = 'popularity'
 }
 
-/** Price in its currency, in the French convention unless told otherwise (null: the system's own). */
-export function formatPrice(price: number, currency: string, locale: string | null = 'fr-FR'): string {
-  return new Intl.NumberFormat(locale ?? undefined, { style: 'currency', currency }).format(price)
+function priceFormat(locale: string, currency: string): Intl.NumberFormat {
+  try {
+    return new Intl.NumberFormat(locale, { style: 'currency', currency })
+  } catch {
+    // The page accepts any language code; one Intl cannot read still shows a price.
+    return new Intl.NumberFormat(FALLBACK_LOCALE, { style: 'currency', currency })
+  }
+}
+
+/**
+ * A price as the page's current language writes it ("2,99 €" in French, "€2.99" in
+ * English). Every view that shows a price goes through here, so they always agree.
+ */
+export function formatPrice(price: number, currency = 'EUR', locale: string = getLocale()): string {
+  return priceFormat(locale, currency).format(price)
 }
