@@ -40,6 +40,8 @@ namespace {
 using namespace velto;
 
 constexpr int kFatalExit = 101;
+// A second start whose hand-off to the running Velto failed.
+constexpr int kHandOffFailedExit = 1;
 
 [[noreturn]] void fatal(const std::string& message) {
     try {
@@ -53,6 +55,14 @@ constexpr int kFatalExit = 101;
     _exit(kFatalExit);
 }
 
+// The set-up step opens the log file; a failure before it is written there too, since a start
+// from a launcher has no terminal to show it.
+void open_log_file_early(const std::expected<std::filesystem::path, std::string>& dir) {
+    if (!dir) return;
+    if (auto made = shell::make_private_folder(*dir); !made) return;
+    (void)logging::init_file_logging(*dir / "logs");
+}
+
 int run(int argc, char** argv) {
     // 1. Faults are reported from the very start.
     diagnostics::install_panic_hook();
@@ -64,6 +74,7 @@ int run(int argc, char** argv) {
 
     // 3. One instance per user, before anything is opened: a later start hands its command
     //    line over and ends here.
+    auto data_dir = [] { return shell::app_data_dir_from(shell::process_environment()); };
     std::optional<shell::SingleInstance> instance;
     if (auto acquired = shell::SingleInstance::acquire()) {
         if (!acquired->is_primary()) {
@@ -71,8 +82,22 @@ int run(int argc, char** argv) {
             _exit(0);
         }
         instance.emplace(std::move(*acquired));
+    } else if (acquired.error().held_elsewhere) {
+        // Another Velto holds the lock but did not answer (still hung in its start, or stuck):
+        // a second full instance beside it would run the same hot keys, schedules and
+        // database, so this start ends, saying why where the user will look for it.
+        const std::string message =
+            "Velto is already running but did not take this start's command line; this start ends: " +
+            acquired.error().message;
+        open_log_file_early(data_dir());
+        shell::log_error(message);
+        std::fprintf(stderr, "velto: %s\n", message.c_str());
+        logging::flush();
+        std::fflush(stderr);
+        _exit(kHandOffFailedExit);
     } else {
-        shell::log_error("Single-instance check failed, running without it: " + acquired.error());
+        open_log_file_early(data_dir());
+        shell::log_error("Single-instance check failed, running without it: " + acquired.error().message);
     }
 
     // 4. Managed state, for the life of the process.
@@ -80,7 +105,6 @@ int run(int argc, char** argv) {
     auto pending_launch = std::make_unique<PendingDesktopLaunch>(std::move(launch));
     auto pending_update = std::make_unique<PendingUpdate>();
 
-    auto data_dir = [] { return shell::app_data_dir_from(shell::process_environment()); };
     auto stores = std::make_unique<shell::KvStoreRegistry>(data_dir().value_or(std::filesystem::path()));
 
     // 5. The command table: placeholders first, then every family that is built.

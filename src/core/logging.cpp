@@ -5,8 +5,10 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/files.hpp"
 #include "core/text.hpp"
 
 namespace velto {
@@ -119,9 +121,8 @@ LogSink::~LogSink() {
 
 std::expected<void, std::error_code> LogSink::init(const std::filesystem::path& folder) {
     namespace fs = std::filesystem;
+    if (auto made = files::ensure_private_dir(folder); !made) return std::unexpected(made.error());
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec) return std::unexpected(ec);
 
     const fs::path current = folder / kLogFileName;
     const fs::path previous = folder / kPreviousLogFileName;
@@ -136,6 +137,9 @@ std::expected<void, std::error_code> LogSink::init(const std::filesystem::path& 
 
     int fd = ::open(current.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
+    // A log an earlier version left readable by everyone.
+    if (struct stat st {}; ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077))
+        (void)::fchmod(fd, 0600);
 
     auto* dir = new fs::path(folder);
     const fs::path* expected_dir = nullptr;

@@ -79,7 +79,8 @@ public:
     LogSink(const LogSink&) = delete;
     LogSink& operator=(const LogSink&) = delete;
 
-    // Creates the folder, moves a log over the size limit aside, opens the log for appending.
+    // Creates the folder (0700, a wider one of ours is tightened), moves a log over the size
+    // limit aside, opens the log for appending (0600).
     std::expected<void, std::error_code> init(const std::filesystem::path& folder);
     std::optional<std::filesystem::path> directory() const;
     bool is_open() const { return fd_.load(std::memory_order_acquire) >= 0; }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/files.hpp"
 #include "storage/util.hpp"
 
 namespace velto::storage::app_data {
@@ -53,10 +54,15 @@ std::string name_safe(std::string_view version) {
     return out;
 }
 
+// Copies are written like every file of the folder: whole or not at all, and 0600 whatever
+// the source's mode (a copy of the database holds the same typed texts).
 Status copy_file_replacing(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) return std::unexpected(fmt::format("could not copy {} to {}: {}", from.string(), to.string(), ec.message()));
+    if (auto r = files::copy_private_file_atomic(from, to); !r) return std::unexpected(r.error());
+    return {};
+}
+
+Status make_private_dir(const fs::path& dir) {
+    if (auto r = files::ensure_private_dir(dir); !r) return std::unexpected(ec_text(r.error(), dir));
     return {};
 }
 
@@ -100,9 +106,7 @@ Result<std::optional<fs::path>> backup_if_upgraded(const fs::path& app_data_dir,
     const fs::path db = app_data_dir / kDatabaseFileName;
     if (entry_exists(db)) {
         const fs::path dir = app_data_dir / kBackupFolderName;
-        std::error_code ec;
-        fs::create_directories(dir, ec);
-        if (ec) return std::unexpected(ec_text(ec, dir));
+        if (auto r = make_private_dir(dir); !r) return std::unexpected(r.error());
         const fs::path target =
             dir / fmt::format("velto-v{}-{}.db", recorded ? name_safe(*recorded) : std::string("unknown"), started);
         if (auto r = copy_file_replacing(db, target); !r) return std::unexpected(r.error());
@@ -115,16 +119,15 @@ Result<std::optional<fs::path>> backup_if_upgraded(const fs::path& app_data_dir,
         if (auto r = prune_backups(dir, target); !r) return std::unexpected(r.error());
         backup = target;
     }
-    if (auto r = write_file_atomic(version_file, current_version); !r) return std::unexpected(r.error());
+    if (auto r = files::write_private_file_atomic(version_file, current_version); !r) return std::unexpected(r.error());
     return backup;
 }
 
 }  // namespace
 
 Status copy_dir_recursive(const fs::path& source, const fs::path& target) {
+    if (auto r = make_private_dir(target); !r) return r;
     std::error_code ec;
-    fs::create_directories(target, ec);
-    if (ec) return std::unexpected(ec_text(ec, target));
     fs::directory_iterator it(source, ec);
     if (ec) return std::unexpected(ec_text(ec, source));
     for (; it != fs::directory_iterator(); it.increment(ec)) {

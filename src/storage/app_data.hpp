@@ -1,7 +1,8 @@
 #pragma once
 // Preparing the application-data folder before the database opens for the first time in
 // a process: import of an earlier installation's folder, a backup of the database when
-// the recorded version differs from the running one, and the version file.
+// the recorded version differs from the running one, and the version file. Like the rest
+// of the folder, what it creates is the user's alone: folders 0700, files 0600.
 
 #include <filesystem>
 #include <functional>
@@ -25,7 +26,8 @@ void prepare(const std::filesystem::path& app_data_dir, std::string_view current
              const LogFn& log = &Logger::log);
 
 // Copies the source folder's content into the target folder (created when missing),
-// recursing into real folders, replacing files of the same name. Stops at the first error.
+// recursing into real folders, replacing files of the same name; folders 0700, files 0600.
+// Stops at the first error.
 Status copy_dir_recursive(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // Keeps the kBackupsKept newest ".db" backups by the time in their names (the file's

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "core/app.hpp"
+#include "core/files.hpp"
 #include "storage/app_data.hpp"
 #include "storage/database.hpp"
 #include "storage/migrations.hpp"
@@ -106,6 +107,15 @@ Result<PoolHandle> initialize_db_pool(App& app) {
     fs::path file = determine_db_path(app);
     if (auto dir = app.app_data_dir(); dir && lies_inside(file, *dir))
         app_data::prepare(*dir, VELTO_APP_VERSION);
+    // SQLite creates the database with its default mode (0644 under the usual umask) and
+    // gives the -wal and -shm it makes later the main file's mode: a main file made or
+    // tightened to 0600 first keeps all three private. Companions an earlier version left
+    // behind after a crash are tightened too. Only after the preparation, whose import
+    // looks for an existing database.
+    if (auto made = files::ensure_private_file(file, true); !made)
+        return std::unexpected(
+            fmt::format("could not create the database file {}: {}", file.string(), made.error().message()));
+    for (const char* suffix : {"-wal", "-shm"}) (void)files::ensure_private_file(file.string() + suffix, false);
     auto pool = Pool::open(file);
     if (!pool) return std::unexpected(pool.error());
     if (auto m = run_migrations(**pool); !m) return std::unexpected(m.error());
@@ -117,9 +127,7 @@ Result<PoolHandle> initialize_db_pool(App& app) {
 fs::path determine_db_path(const App& app) {
     auto dir = app.app_data_dir();
     if (!dir || dir->empty()) return fallback_dir() / kDatabaseFileName;
-    std::error_code ec;
-    fs::create_directories(*dir, ec);
-    if (ec) return fallback_dir() / kDatabaseFileName;
+    if (!files::ensure_private_dir(*dir)) return fallback_dir() / kDatabaseFileName;
     if (!probe_writable(*dir)) return fallback_dir() / kDatabaseFileName;
     return *dir / kDatabaseFileName;
 }

@@ -1,18 +1,20 @@
 #include "app/services/kv_store.hpp"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <expected>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <utility>
 
 #include <fmt/core.h>
+
+#include "core/files.hpp"
+#include "core/json_text.hpp"
 
 namespace velto::shell {
 
@@ -60,26 +62,125 @@ bool only_blanks(const std::string& s) {
     return s.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) {
+            reset();
+            fd_ = std::exchange(o.fd_, -1);
+        }
+        return *this;
+    }
+    ~Fd() { reset(); }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+std::string link_refusal(const fs::path& rel, const fs::path& link) {
+    return fmt::format("Invalid store path: {} (\"{}\" is a symbolic link)", rel.string(), link.string());
+}
+
+bool is_link_at(int dir, const char* name) {
+    struct stat st {};
+    return ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+enum class Access { Read, Write };
+
+// The folder that holds a store file, opened one component at a time from the data folder
+// with O_NOFOLLOW: a symbolic link planted inside the data folder would otherwise lead reads
+// and writes anywhere the link points. The data folder itself may be a link of the user's.
+// For reading, a folder on the way that does not exist (or is a file) answers an empty
+// descriptor: the store file is absent. For writing, missing folders are made 0700.
+std::expected<Fd, std::string> open_store_folder(const fs::path& root, const fs::path& rel, Access access) {
+    const bool write = access == Access::Write;
+    auto failed = [&](int err) {
+        return std::unexpected(write ? fmt::format("Cannot save store file {}: cannot create its folder: {}", rel.string(),
+                                                   std::strerror(err))
+                                     : fmt::format("Cannot read store file {}: {}", rel.string(), std::strerror(err)));
+    };
+    if (write) {
+        if (auto made = files::ensure_private_dir(root); !made) return failed(made.error().value());
+    }
+    Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) {
+        if (!write && (errno == ENOENT || errno == ENOTDIR)) return Fd();
+        return failed(errno);
+    }
+    fs::path walked;
+    for (const auto& part : rel.parent_path()) {
+        walked /= part;
+        for (int attempt = 0;; ++attempt) {
+            Fd next(::openat(dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (next) {
+                dir = std::move(next);
+                break;
+            }
+            const int err = errno;
+            // A link fails O_NOFOLLOW with ELOOP, or O_DIRECTORY with ENOTDIR, as a file does.
+            if ((err == ELOOP || err == ENOTDIR) && is_link_at(dir.get(), part.c_str()))
+                return std::unexpected(link_refusal(rel, walked));
+            if (err == ENOENT && write && attempt == 0) {
+                if (::mkdirat(dir.get(), part.c_str(), 0700) != 0 && errno != EEXIST) return failed(errno);
+                continue;
+            }
+            if (!write && (err == ENOENT || err == ENOTDIR)) return Fd();
+            return failed(err);
+        }
+    }
+    return dir;
+}
+
 // An absent (or empty) file is an empty store; anything else must be a JSON object.
-std::expected<ordered_json, std::string> read_store_file(const fs::path& file, const fs::path& rel) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        int err = errno;
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(file, ec))) return ordered_json::object();
+std::expected<ordered_json, std::string> read_store_file(const fs::path& root, const fs::path& rel) {
+    auto dir = open_store_folder(root, rel, Access::Read);
+    if (!dir) return std::unexpected(dir.error());
+    if (!*dir) return ordered_json::object();
+    const std::string name = rel.filename().string();
+    // O_NONBLOCK: a FIFO under the name must not hold the caller up.
+    Fd fd(::openat(dir->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
+        const int err = errno;
+        if (err == ENOENT) return ordered_json::object();
+        if (err == ELOOP) return std::unexpected(link_refusal(rel, rel));
         return std::unexpected(fmt::format("Cannot read store file {}: {}", rel.string(), std::strerror(err)));
     }
-    std::error_code ec;
-    if (fs::is_directory(file, ec)) return std::unexpected(fmt::format("Store file {} is a folder", rel.string()));
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::unexpected(fmt::format("Cannot read store file {}", rel.string()));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return std::unexpected(fmt::format("Cannot read store file {}: {}", rel.string(), std::strerror(errno)));
+    if (S_ISDIR(st.st_mode)) return std::unexpected(fmt::format("Store file {} is a folder", rel.string()));
+    if (!S_ISREG(st.st_mode)) return std::unexpected(fmt::format("Store file {} is not a regular file", rel.string()));
+    std::string content;
+    char buf[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), buf, sizeof(buf));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(fmt::format("Cannot read store file {}: {}", rel.string(), std::strerror(errno)));
+        if (n == 0) break;
+        content.append(buf, static_cast<std::size_t>(n));
+    }
     if (only_blanks(content)) return ordered_json::object();
-    ordered_json data = ordered_json::parse(content, nullptr, /*allow_exceptions=*/false);
-    if (data.is_discarded())
+    // Copying or writing out a value recurses once per level: a file nested without bound
+    // would end the program on its first get.
+    if (auto deep = json_depth_error(content))
+        return std::unexpected(fmt::format("Store file {} cannot be used: {}; it was left untouched", rel.string(), *deep));
+    auto data = parse_ordered_json_text(content);
+    if (!data)
         return std::unexpected(fmt::format("Store file {} is not valid JSON; it was left untouched", rel.string()));
-    if (!data.is_object())
+    if (!data->is_object())
         return std::unexpected(fmt::format("Store file {} does not hold a JSON object; it was left untouched", rel.string()));
-    return data;
+    return std::move(*data);
 }
 
 bool write_all(int fd, const std::string& data) {
@@ -93,43 +194,63 @@ bool write_all(int fd, const std::string& data) {
     return true;
 }
 
+std::string random_suffix() {
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[8] = {};
+    if (::getrandom(bytes, sizeof(bytes), 0) != static_cast<ssize_t>(sizeof(bytes))) {
+        static std::atomic<unsigned> counter{0};
+        unsigned v = counter.fetch_add(1) ^ static_cast<unsigned>(::getpid());
+        std::memcpy(bytes, &v, sizeof(v));
+    }
+    std::string out;
+    for (unsigned char b : bytes) out.push_back(kChars[b % (sizeof(kChars) - 1)]);
+    return out;
+}
+
 // Readers see either the old file or the new one, whole, even if the machine stops halfway.
-std::expected<void, std::string> write_atomically(const fs::path& file, const fs::path& rel, const std::string& content) {
+// Everything happens relative to the folder's descriptor, opened through no link, and the
+// rename replaces the name itself (a link planted there is replaced, never followed).
+std::expected<void, std::string> write_atomically(const fs::path& root, const fs::path& rel, const std::string& content) {
     auto failed = [&](std::string_view what, int err) {
         return std::unexpected(fmt::format("Cannot save store file {}: {}: {}", rel.string(), what, std::strerror(err)));
     };
-    const fs::path dir = file.parent_path();
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return std::unexpected(fmt::format("Cannot save store file {}: cannot create its folder: {}", rel.string(), ec.message()));
+    auto dir = open_store_folder(root, rel, Access::Write);
+    if (!dir) return std::unexpected(dir.error());
+    const int dfd = dir->get();
+    const std::string name = rel.filename().string();
+    if (is_link_at(dfd, name.c_str())) return std::unexpected(link_refusal(rel, rel));
 
-    std::string tmpl = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) return failed("cannot create a temporary file", errno);
-    auto discard = [&](std::string_view what) {
-        int err = errno;
-        ::close(fd);
-        ::unlink(tmpl.c_str());
+    std::string tmp;
+    Fd fd;
+    for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
+        tmp = "." + name + "." + random_suffix();
+        fd = Fd(::openat(dfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd && errno != EEXIST) break;
+    }
+    if (!fd) return failed("cannot create a temporary file", errno);
+    auto discard = [&](std::string_view what, int err) {
+        fd.reset();
+        ::unlinkat(dfd, tmp.c_str(), 0);
         return failed(what, err);
     };
-    if (!write_all(fd, content)) return discard("cannot write");
-    if (::fsync(fd) != 0) return discard("cannot sync");
-    if (::close(fd) != 0) {
+    if (!write_all(fd.get(), content)) return discard("cannot write", errno);
+    if (::fsync(fd.get()) != 0) return discard("cannot sync", errno);
+    if (::close(fd.release()) != 0) {
         int err = errno;
-        ::unlink(tmpl.c_str());
+        ::unlinkat(dfd, tmp.c_str(), 0);
         return failed("cannot close", err);
     }
-    if (::rename(tmpl.c_str(), file.c_str()) != 0) {
+    if (is_link_at(dfd, name.c_str())) {
+        ::unlinkat(dfd, tmp.c_str(), 0);
+        return std::unexpected(link_refusal(rel, rel));
+    }
+    if (::renameat(dfd, tmp.c_str(), dfd, name.c_str()) != 0) {
         int err = errno;
-        ::unlink(tmpl.c_str());
+        ::unlinkat(dfd, tmp.c_str(), 0);
         return failed("cannot replace the file", err);
     }
     // The rename itself is durable only once the folder is synced.
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    ::fsync(dfd);
     return {};
 }
 
@@ -154,10 +275,9 @@ dispatch::Reply KvStoreRegistry::call(std::string_view operation, const json& ar
         return ordered_json(nullptr);
     }
     if (root_.empty()) return fail("The application-data folder is unavailable, so store files cannot be used");
-    const fs::path file = root_ / *rel;
 
     if (operation == "reload") {
-        auto data = read_store_file(file, *rel);
+        auto data = read_store_file(root_, *rel);
         if (!data) return fail(data.error());
         stores_[id].data = std::move(*data);
         return ordered_json(nullptr);
@@ -165,7 +285,7 @@ dispatch::Reply KvStoreRegistry::call(std::string_view operation, const json& ar
 
     auto it = stores_.find(id);
     if (it == stores_.end()) {
-        auto data = read_store_file(file, *rel);
+        auto data = read_store_file(root_, *rel);
         if (!data) return fail(data.error());
         it = stores_.emplace(id, Store{std::move(*data)}).first;
     }
@@ -195,7 +315,7 @@ dispatch::Reply KvStoreRegistry::call(std::string_view operation, const json& ar
             return fail(fmt::format("Cannot save store file {}: {}", id, e.what()));
         }
         text += '\n';
-        if (auto ok = write_atomically(file, *rel, text); !ok) return fail(ok.error());
+        if (auto ok = write_atomically(root_, *rel, text); !ok) return fail(ok.error());
         return ordered_json(nullptr);
     }
 

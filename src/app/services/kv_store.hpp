@@ -5,8 +5,13 @@
 // atomically (a temporary file in the same folder, synced, then renamed over the old one).
 // reload throws unsaved changes away and reads the file again.
 //
-// A file that exists but does not hold a JSON object is never taken over: every
-// operation on it reports the fault and nothing writes over it.
+// A file that exists but does not hold a JSON object (or one nested deeper than the JSON
+// depth limit) is never taken over: every operation on it reports the fault and nothing
+// writes over it.
+//
+// The path stays inside the application-data folder: absolute paths, "..", and paths through
+// a symbolic link (the file itself included) are refused, when the file is read and again
+// when it is saved. Saved files are 0600 and the folders made for them 0700.
 
 #include <filesystem>
 #include <map>

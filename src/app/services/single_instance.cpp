@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <deque>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -34,9 +35,13 @@ namespace {
 constexpr char kMagic[4] = {'V', 'S', 'I', '1'};
 constexpr char kAck = '\x06';
 constexpr auto kHandOffDeadline = std::chrono::seconds(5);
-// How long the listener waits for one sender to finish its message, so a sender that
-// connects and stalls cannot stop the others from being served.
-constexpr int kReceiveTimeoutMs = 2000;
+// How long the listener gives one sender to finish its message. Senders are served side by
+// side, so one that connects and stalls holds only its own connection, and only this long.
+constexpr auto kReceiveTimeout = std::chrono::seconds(2);
+// At most this many senders at once (each may buffer up to a whole message); a new one past
+// the limit takes the place of the oldest, so idle connections can never keep a real
+// hand-off out.
+constexpr std::size_t kMaxConnections = 32;
 
 std::string errno_text(int err) { return std::strerror(err); }
 
@@ -250,48 +255,86 @@ struct SingleInstance::State {
         if (role == Role::Primary && listener) ::unlink(socket_path.c_str());
     }
 
+    struct Connection {
+        Fd fd;
+        Clock::time_point deadline;
+        std::string bytes;
+        instance_frame::Message message;  // once the bytes are complete
+    };
+
     void serve(const Handler& handler) {
         const uid_t me = ::getuid();
+        std::deque<Connection> connections;  // in the order they were accepted
+        std::vector<pollfd> fds;
         for (;;) {
-            pollfd fds[2] = {{listener.get(), POLLIN, 0}, {wake.get(), POLLIN, 0}};
-            int r = ::poll(fds, 2, -1);
+            fds.assign({{listener.get(), POLLIN, 0}, {wake.get(), POLLIN, 0}});
+            for (const auto& c : connections) fds.push_back({c.fd.get(), POLLIN, 0});
+            int timeout = connections.empty() ? -1 : ms_until(connections.front().deadline);
+            int r = ::poll(fds.data(), fds.size(), timeout);
             if (r < 0) {
                 if (errno == EINTR) continue;
                 return;
             }
             if (fds[1].revents) return;
-            if (!(fds[0].revents & POLLIN)) continue;
-            Fd conn(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-            if (!conn) continue;
-            auto uid = peer_uid(conn.get());
-            if (!uid || *uid != me) continue;
-            auto message = receive(conn.get());
-            if (!message) continue;
-            // Acknowledge before running the handler, so a slow handler never keeps the
-            // sender waiting; the sender only needs to know the message arrived whole.
-            send_all(conn.get(), std::string(1, kAck), Clock::now() + std::chrono::milliseconds(kReceiveTimeoutMs));
-            conn.reset();
+
+            std::vector<instance_frame::Message> arrived;
+            const auto now = Clock::now();
+            std::deque<Connection> open;
+            for (std::size_t i = 0; i < connections.size(); ++i) {
+                Connection& c = connections[i];
+                if (fds[i + 2].revents) {
+                    auto outcome = take_bytes(c);
+                    if (outcome == Outcome::Complete) {
+                        // Acknowledge before running the handler, so a slow handler never keeps
+                        // the sender waiting; the sender only needs to know the message arrived whole.
+                        char ack = kAck;
+                        [[maybe_unused]] auto sent = ::send(c.fd.get(), &ack, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                        arrived.push_back(std::move(c.message));
+                        continue;
+                    }
+                    if (outcome == Outcome::Refused) continue;  // closed without an answer
+                }
+                if (c.deadline <= now) continue;
+                open.push_back(std::move(c));
+            }
+            connections = std::move(open);
+
+            if (fds[0].revents & POLLIN) {
+                // A bounded number per round, so a flood of connections cannot starve the others.
+                for (std::size_t n = 0; n < kMaxConnections; ++n) {
+                    Fd conn(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+                    if (!conn) break;
+                    auto uid = peer_uid(conn.get());
+                    if (!uid || *uid != me) continue;
+                    if (connections.size() >= kMaxConnections) connections.pop_front();
+                    connections.push_back({std::move(conn), Clock::now() + kReceiveTimeout, {}, {}});
+                }
+            }
+
             // One failed hand-off is reported and must not end the listener.
-            diagnostics::run_guarded([&] { handler(std::move(message->args), std::move(message->cwd)); });
+            for (auto& m : arrived)
+                diagnostics::run_guarded([&] { handler(std::move(m.args), std::move(m.cwd)); });
         }
     }
 
-    std::optional<instance_frame::Message> receive(int fd) {
-        auto deadline = Clock::now() + std::chrono::milliseconds(kReceiveTimeoutMs);
-        std::string buf;
-        char chunk[4096];
+    enum class Outcome { Pending, Complete, Refused };
+
+    // Reads what the sender has written so far; the sender shuts its side once the message is out.
+    static Outcome take_bytes(Connection& c) {
+        char chunk[1 << 16];
         for (;;) {
-            auto decoded = instance_frame::decode(buf);
-            if (!decoded) return std::nullopt;
-            if (!decoded->need_more) return std::move(decoded->message);
-            pollfd both[2] = {{fd, POLLIN, 0}, {wake.get(), POLLIN, 0}};
-            int r = ::poll(both, 2, ms_until(deadline));
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0 || both[1].revents) return std::nullopt;
-            ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (n <= 0) return std::nullopt;  // closed before the message was complete
-            buf.append(chunk, static_cast<std::size_t>(n));
+            ssize_t n = ::recv(c.fd.get(), chunk, sizeof(chunk), 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Outcome::Pending;
+            if (n < 0) return Outcome::Refused;
+            if (n > 0) c.bytes.append(chunk, static_cast<std::size_t>(n));
+            auto decoded = instance_frame::decode(c.bytes);
+            if (!decoded) return Outcome::Refused;
+            if (!decoded->need_more) {
+                c.message = std::move(decoded->message);
+                return Outcome::Complete;
+            }
+            if (n == 0) return Outcome::Refused;  // closed before the message was complete
         }
     }
 };
@@ -337,7 +380,9 @@ std::expected<SendResult, std::string> try_send(const SingleInstance::State& s, 
                                                 Clock::time_point deadline) {
     auto addr = socket_address(s.socket_path);
     if (!addr) return std::unexpected(addr.error());
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    // Non-blocking: a connect to a listener whose queue is full fails at once with EAGAIN and
+    // is tried again, instead of blocking past the deadline.
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) return std::unexpected("Cannot create a socket: " + errno_text(errno));
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof(*addr)) != 0) {
         if (errno == ENOENT || errno == ECONNREFUSED || errno == EAGAIN || errno == EINTR) return SendResult::NoListener;
@@ -357,7 +402,7 @@ std::expected<SendResult, std::string> try_send(const SingleInstance::State& s, 
         if (r <= 0) return std::unexpected(std::string("The running instance did not acknowledge the hand-off in time"));
         char c = 0;
         ssize_t n = ::recv(fd.get(), &c, 1, 0);
-        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n == 1 && c == kAck) return SendResult::Delivered;
         // Closed without an answer: the listener refused the message or is going away.
         return SendResult::NoListener;
@@ -379,48 +424,51 @@ std::expected<fs::path, std::string> SingleInstance::default_directory() {
     return tmp / fmt::format("velto-{}", static_cast<unsigned long>(::getuid()));
 }
 
-std::expected<SingleInstance, std::string> SingleInstance::acquire(const fs::path& runtime_dir_override) {
+std::expected<SingleInstance, SingleInstance::Failure> SingleInstance::acquire(const fs::path& runtime_dir_override) {
     return acquire_with(own_arguments(), own_cwd(), runtime_dir_override);
 }
 
-std::expected<SingleInstance, std::string> SingleInstance::acquire_with(std::vector<std::string> args, std::string cwd,
-                                                                        const fs::path& runtime_dir_override) {
+std::expected<SingleInstance, SingleInstance::Failure> SingleInstance::acquire_with(std::vector<std::string> args,
+                                                                                    std::string cwd,
+                                                                                    const fs::path& runtime_dir_override) {
+    auto setup_failed = [](std::string message) { return std::unexpected(Failure{false, std::move(message)}); };
+    auto hand_off_failed = [](std::string message) { return std::unexpected(Failure{true, std::move(message)}); };
     auto state = std::make_unique<State>();
     if (runtime_dir_override.empty()) {
         auto dir = default_directory();
-        if (!dir) return std::unexpected(dir.error());
+        if (!dir) return setup_failed(dir.error());
         state->dir = *dir;
     } else {
         state->dir = runtime_dir_override;
     }
-    if (auto ok = prepare_folder(state->dir); !ok) return std::unexpected(ok.error());
+    if (auto ok = prepare_folder(state->dir); !ok) return setup_failed(ok.error());
     state->socket_path = state->dir / "instance.sock";
-    if (auto addr = socket_address(state->socket_path); !addr) return std::unexpected(addr.error());
+    if (auto addr = socket_address(state->socket_path); !addr) return setup_failed(addr.error());
 
     const std::string frame = instance_frame::encode(args, cwd);
     if (frame.size() > instance_frame::max_bytes || args.size() > instance_frame::max_args)
-        return std::unexpected(std::string("The argument list is too large to hand over"));
+        return setup_failed("The argument list is too large to hand over");
 
     const auto deadline = Clock::now() + kHandOffDeadline;
     for (;;) {
         auto locked = try_lock(*state);
-        if (!locked) return std::unexpected(locked.error());
+        if (!locked) return setup_failed(locked.error());
         if (*locked == LockResult::Taken) {
-            if (auto ok = start_listening(*state); !ok) return std::unexpected(ok.error());
+            if (auto ok = start_listening(*state); !ok) return setup_failed(ok.error());
             state->role = Role::Primary;
             return SingleInstance(std::move(state));
         }
         // Another process holds the lock; it may still be starting, or be ending, in which
         // case the lock comes free and the next round takes it.
         auto sent = try_send(*state, frame, deadline);
-        if (!sent) return std::unexpected(sent.error());
+        if (!sent) return hand_off_failed(sent.error());
         if (*sent == SendResult::Delivered) {
             state->role = Role::HandedOver;
             state->lock.reset();
             return SingleInstance(std::move(state));
         }
         if (Clock::now() >= deadline)
-            return std::unexpected(fmt::format("Another Velto holds {} but did not take the hand-off within 5 s",
+            return hand_off_failed(fmt::format("Another Velto holds {} but did not take the hand-off within 5 s",
                                                (state->dir / "instance.lock").string()));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

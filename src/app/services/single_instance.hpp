@@ -27,15 +27,23 @@ public:
     };
     using Handler = std::function<void(std::vector<std::string> args, std::string cwd)>;
 
+    struct Failure {
+        // Another process holds the lock, so it is running (or starting, or hung), but it did
+        // not take the hand-off: this process must not go on as a second instance. Otherwise
+        // the check itself could not be made (the folder cannot be made or is unsafe, the
+        // socket cannot be set up) and nothing is known of another instance.
+        bool held_elsewhere = false;
+        std::string message;
+    };
+
     // Takes the lock or hands this process's argument list (/proc/self/cmdline, program
-    // path first) and working directory over to the process that holds it. The override
-    // replaces the whole folder (tests). Errors: the folder cannot be made or is unsafe,
-    // the socket cannot be set up, or no running process took the hand-off within 5 s.
-    static std::expected<SingleInstance, std::string> acquire(const std::filesystem::path& runtime_dir_override = {});
+    // path first) and working directory over to the process that holds it, waiting up to
+    // 5 s for it. The override replaces the whole folder (tests).
+    static std::expected<SingleInstance, Failure> acquire(const std::filesystem::path& runtime_dir_override = {});
 
     // The same with an explicit argument list and working directory.
-    static std::expected<SingleInstance, std::string> acquire_with(std::vector<std::string> args, std::string cwd,
-                                                                   const std::filesystem::path& runtime_dir_override = {});
+    static std::expected<SingleInstance, Failure> acquire_with(std::vector<std::string> args, std::string cwd,
+                                                               const std::filesystem::path& runtime_dir_override = {});
 
     // The folder acquire() uses without an override.
     static std::expected<std::filesystem::path, std::string> default_directory();
@@ -50,7 +58,9 @@ public:
 
     // Primary only (ignored otherwise), once: starts the listener thread. The handler runs on
     // that thread, once for each later process of the same user whose message is well formed;
-    // connections that arrived since acquire() are served too.
+    // connections that arrived since acquire() are served too. Senders are served side by
+    // side, each given 2 s to send its message; past 32 open connections a new one replaces
+    // the oldest, so idle connections never keep a hand-off out.
     void listen(Handler handler);
 
     struct State;

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "core/files.hpp"
+
 namespace velto::shell {
 
 namespace {
@@ -39,6 +41,12 @@ std::expected<std::filesystem::path, std::string> app_data_dir_from(const EnvLoo
 
 std::expected<std::filesystem::path, std::string> app_cache_dir_from(const EnvLookup& env) {
     return xdg_dir(env, "XDG_CACHE_HOME", ".cache");
+}
+
+std::expected<void, std::string> make_private_folder(const std::filesystem::path& dir) {
+    if (auto made = files::ensure_private_dir(dir); !made)
+        return std::unexpected("Cannot create the folder " + dir.string() + ": " + made.error().message());
+    return {};
 }
 
 }  // namespace velto::shell

@@ -18,4 +18,9 @@ std::expected<std::filesystem::path, std::string> app_data_dir_from(const EnvLoo
 // $XDG_CACHE_HOME/com.velto.app, with the same rules and ~/.cache as the fallback.
 std::expected<std::filesystem::path, std::string> app_cache_dir_from(const EnvLookup& env);
 
+// Makes a folder of the application-data tree (the folder itself, WebKit's) the user's
+// alone: created 0700 with any missing parent, or tightened to 0700 when it is a real
+// folder of ours that an earlier version left open to others.
+std::expected<void, std::string> make_private_folder(const std::filesystem::path& dir);
+
 }  // namespace velto::shell

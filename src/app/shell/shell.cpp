@@ -10,6 +10,7 @@
 #include "assets/asset_server.hpp"
 #include "bridge/protocol.hpp"
 #include "shell/navigation.hpp"
+#include "shell/paths.hpp"
 #include "shell/shell_log.hpp"
 #include "shell/view_state.hpp"
 
@@ -269,6 +270,7 @@ struct ShellCallbacks {
 Shell::Shell(ShellOptions options) : options_(std::move(options)), ui_thread_(std::this_thread::get_id()) {
     std::string data_dir = options_.web_data_dir.string();
     std::string cache_dir = options_.web_cache_dir.string();
+    if (!data_dir.empty()) (void)make_private_folder(options_.web_data_dir);  // WebKit would make it 0755
     data_manager_ = webkit_website_data_manager_new("base-data-directory", data_dir.empty() ? nullptr : data_dir.c_str(),
                                                     "base-cache-directory",
                                                     cache_dir.empty() ? nullptr : cache_dir.c_str(), nullptr);

@@ -10,6 +10,7 @@
 #include "desktop/global_shortcuts.hpp"
 #include "desktop/icon.hpp"
 #include "desktop/windows.hpp"
+#include "shell/paths.hpp"
 #include "shell/shell_log.hpp"
 
 namespace velto::shell {
@@ -20,7 +21,9 @@ bool starts_hidden(const std::vector<std::string>& args, const PendingDesktopLau
 
 void setup_app(Shell& shell, const SetupInputs& inputs) {
     // 1. The log file; without an application-data folder this run logs to the console only.
+    //    The folder holds what macros typed: it is made (or tightened to) the user's alone first.
     if (auto dir = shell.app_data_dir()) {
+        if (auto made = make_private_folder(*dir); !made) log_error(made.error());
         if (auto opened = logging::init_file_logging(*dir / "logs"); !opened)
             log_error("Failed to open the log file: " + opened.error().message());
     }

@@ -1,6 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <map>
+#include <sstream>
+#include <thread>
 
 #include "core/executions.hpp"
 #include "desktop/icon.hpp"
@@ -8,6 +21,9 @@
 #include "shell/paths.hpp"
 #include "shell/shell.hpp"
 #include "startup/setup.hpp"
+#include "temp_dir.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -106,6 +122,100 @@ TEST(Navigation, OnlyOurOriginInTheTopFrameAndUserLinksGoOutside) {
         auto v = judge_navigation(c.kind, c.uri, c.main_frame, c.gesture);
         EXPECT_EQ(v.allow, c.allow) << c.uri;
         EXPECT_EQ(v.open_outside, c.outside) << c.uri;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// The program itself, started with its XDG folders inside the test's own folder and no
+// display, so it never reaches a desktop; answers its exit code (nothing when it had not
+// ended by the deadline, after which it is killed).
+std::optional<int> run_velto(const fs::path& root, Clock::time_point deadline) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string_view v(*e);
+        bool ours = v.starts_with("XDG_") || v.starts_with("HOME=") || v.starts_with("DISPLAY=") ||
+                    v.starts_with("WAYLAND_DISPLAY=") || v.starts_with("DBUS_SESSION_BUS_ADDRESS=");
+        if (!ours) env.emplace_back(v);
+    }
+    for (const char* dir : {"home", "data", "config", "cache"}) fs::create_directories(root / dir);
+    env.push_back("HOME=" + (root / "home").string());
+    env.push_back("XDG_RUNTIME_DIR=" + (root / "run").string());
+    env.push_back("XDG_DATA_HOME=" + (root / "data").string());
+    env.push_back("XDG_CONFIG_HOME=" + (root / "config").string());
+    env.push_back("XDG_CACHE_HOME=" + (root / "cache").string());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = VELTO_EXE;
+    char* argv[] = {exe.data(), nullptr};
+
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execve(argv[0], argv, envp.data());
+        ::_exit(121);
+    }
+    while (Clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return std::nullopt;
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST(SecondStart, FailuresOfTheSingleInstanceCheckReachTheLogFile) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& instance_dir)> prepare;
+        std::optional<int> exit_code;  // when the case decides it
+        const char* logged;
+    };
+    int lock = -1;
+    const std::vector<Case> cases = {
+        // A running Velto that holds the lock but never answers: no second full instance.
+        {"another holds the lock", [&](const fs::path& d) {
+             fs::create_directories(d);
+             ::chmod(d.c_str(), 0700);
+             lock = ::open((d / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+             ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+         }, 1, "Velto is already running but did not take this start's command line; this start ends: "},
+        // Nothing is known of another instance: the start goes on, saying so.
+        {"the folder is unsafe", [](const fs::path& d) {
+             fs::create_directories(d);
+             ::chmod(d.c_str(), 0755);
+         }, std::nullopt, "Single-instance check failed, running without it: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        velto::test::TempDir tmp;
+        fs::create_directories(tmp / "run");
+        ::chmod((tmp / "run").c_str(), 0700);
+        c.prepare(tmp / "run" / "com.velto.app");
+        auto code = run_velto(tmp.path(), Clock::now() + std::chrono::seconds(30));
+        ASSERT_TRUE(code.has_value()) << "ended by itself";
+        if (c.exit_code) {
+            EXPECT_EQ(code, c.exit_code);
+        }
+        std::string log = read_file(tmp / "data" / "com.velto.app" / "logs" / "velto.log");
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+        if (lock >= 0) ::close(std::exchange(lock, -1));
     }
 }
 

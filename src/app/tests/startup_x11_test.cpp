@@ -2,6 +2,7 @@
 // main window's commands.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -79,6 +80,24 @@ TEST_F(StartupX11, SetupStartsHiddenSetsTheIconAndCreatesTheOverlayHidden) {
     EXPECT_FALSE(overlay_visible().load());
     EXPECT_FALSE(gtk_window_get_decorated(overlay));
     EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(overlay));
+}
+
+// What macros typed ends up in the data folder: it, the log and WebKit's folder are the
+// user's alone, a folder an earlier version left open included.
+TEST_F(StartupX11, TheDataFolderItsLogAndWebKitsFolderAreTheUsersAlone) {
+    auto mode = [](const std::filesystem::path& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 01000000u;
+    };
+    ASSERT_EQ(::chmod(data_.path().c_str(), 0755), 0);
+    SetupInputs inputs;
+    inputs.context = &context_;
+    setup_app(*shell_, inputs);
+    set_up_ = true;
+    EXPECT_EQ(mode(data_.path()), 0700u);
+    EXPECT_EQ(mode(data_ / "logs"), 0700u);
+    EXPECT_EQ(mode(data_ / "logs" / "velto.log"), 0600u);
+    EXPECT_EQ(mode(data_ / "webview"), 0700u);
 }
 
 TEST_F(StartupX11, SecondStartHandsTheLaunchToThePageOrShowsTheMainWindow) {

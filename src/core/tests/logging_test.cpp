@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -149,6 +150,27 @@ TEST_F(LogSinkTest, SecondInitKeepsTheFirstFolderAndFile) {
     sink.write("line\n");
     EXPECT_EQ(read_file(logs / "velto.log"), "line\n");
     EXPECT_EQ(fs::file_size(other / "velto.log"), 0u);
+}
+
+TEST_F(LogSinkTest, FolderAndFileAreTheUsersAloneAndAnEarlierOpenLogIsTightened) {
+    auto mode = [](const fs::path& p) {
+        struct stat st {};
+        return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 01000000u;
+    };
+    {
+        logging::LogSink sink;
+        ASSERT_TRUE(sink.init(logs));
+        EXPECT_EQ(mode(tmp / "data"), 0700u);
+        EXPECT_EQ(mode(logs), 0700u);
+        EXPECT_EQ(mode(logs / "velto.log"), 0600u);
+    }
+    // As an earlier version left them.
+    ::chmod(logs.c_str(), 0755);
+    ::chmod((logs / "velto.log").c_str(), 0644);
+    logging::LogSink sink;
+    ASSERT_TRUE(sink.init(logs));
+    EXPECT_EQ(mode(logs), 0700u);
+    EXPECT_EQ(mode(logs / "velto.log"), 0600u);
 }
 
 }  // namespace

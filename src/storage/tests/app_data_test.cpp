@@ -1,6 +1,7 @@
 #include "storage/app_data.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <set>
@@ -35,6 +36,12 @@ std::set<std::string> names(const fs::path& dir) {
     if (!fs::exists(dir)) return out;
     for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
     return out;
+}
+
+unsigned mode_of(const fs::path& p) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return 01000000;
+    return st.st_mode & 07777;
 }
 
 struct Prepare : ::testing::Test {
@@ -200,6 +207,32 @@ TEST_F(Prepare, ImportConditions) {
     write(other / "com.lumo.velto" / "notes.txt", "x");
     prepare(other / "com.velto.app", "0.3.0", log);
     EXPECT_FALSE(fs::exists(other / "com.velto.app" / "notes.txt"));
+}
+
+// The database and its copies hold typed texts: what the preparation writes is the user's
+// alone, whatever the sources' modes and an earlier version's folder.
+TEST_F(Prepare, BackupsImportsAndTheVersionFileAreReadableByTheUserOnly) {
+    fs::path legacy = root / "com.lumo.velto";
+    write(legacy / "velto.db", "legacy db");
+    write(legacy / "velto.db-wal", "wal");
+    write(legacy / "version.txt", "0.1.0");
+    write(legacy / "logs" / "velto.log", "line");
+    for (const char* f : {"velto.db", "velto.db-wal", "version.txt", "logs/velto.log"}) ::chmod((legacy / f).c_str(), 0644);
+    ::chmod((legacy / "logs").c_str(), 0755);
+    fs::create_directories(data / "backups");
+    ::chmod((data / "backups").c_str(), 0755);
+    const mode_t old = ::umask(022);
+    prepare(data, "0.3.0", log);
+    ::umask(old);
+
+    ASSERT_EQ(logged.size(), 2u) << logged.back().message;
+    for (const char* d : {"", "logs", "backups"}) EXPECT_EQ(mode_of(data / d), 0700u) << d;
+    for (const char* f : {"velto.db", "velto.db-wal", "version.txt", "logs/velto.log"}) EXPECT_EQ(mode_of(data / f), 0600u) << f;
+    auto backups = names(data / "backups");
+    ASSERT_EQ(backups.size(), 2u);
+    for (const auto& b : backups) EXPECT_EQ(mode_of(data / "backups" / b), 0600u) << b;
+    EXPECT_EQ(read(data / "version.txt"), "0.3.0");
+    EXPECT_EQ(mode_of(legacy / "velto.db"), 0644u) << "the earlier installation is only read";
 }
 
 }  // namespace

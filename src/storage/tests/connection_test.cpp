@@ -67,6 +67,57 @@ TEST_F(StorageTest, LaterStartAppliesNothingAndHandsOutOnePool) {
     for (std::size_t i = 0; i < 19; ++i) EXPECT_EQ(*(*later)[i].int64(0), *(*times)[i].int64(0));
 }
 
+unsigned mode_of(const fs::path& p) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return 01000000;
+    return st.st_mode & 07777;
+}
+
+// Macros can hold typed text such as passwords: the folder and the database files, the
+// write-ahead log and shared memory included, are the user's alone.
+TEST_F(StorageTest, DatabaseAndItsFolderAreTheUsersAloneFromTheFirstStart) {
+    const mode_t old = ::umask(022);
+    auto p = pool();
+    ::umask(old);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->execute("CREATE TABLE typed (text TEXT)"));
+    ASSERT_TRUE(p->execute("INSERT INTO typed VALUES ('hunter2')"));
+    ASSERT_TRUE(fs::exists(data_dir / "velto.db-wal"));
+    ASSERT_TRUE(fs::exists(data_dir / "velto.db-shm"));
+    EXPECT_EQ(mode_of(data_dir), 0700u);
+    for (const char* f : {"velto.db", "velto.db-wal", "velto.db-shm", "version.txt"})
+        EXPECT_EQ(mode_of(data_dir / f), 0600u) << f;
+}
+
+TEST_F(StorageTest, FilesAnEarlierVersionLeftOpenAreTightenedBeforeTheDatabaseOpens) {
+    ASSERT_TRUE(pool());
+    testing::reset_db_pool();
+    // Companions left behind as after a crash, with the modes an earlier version gave them.
+    for (const char* f : {"velto.db-wal", "velto.db-shm"}) {
+        std::ofstream(data_dir / f, std::ios::trunc);
+        ::chmod((data_dir / f).c_str(), 0644);
+    }
+    fs::create_directories(data_dir / "backups");
+    ::chmod(data_dir.c_str(), 0755);
+    ::chmod((data_dir / "velto.db").c_str(), 0644);
+    std::ofstream(data_dir / "version.txt") << "0.2.0";  // an upgrade: a backup is taken
+    ::chmod((data_dir / "version.txt").c_str(), 0644);
+
+    auto p = pool();
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->execute("CREATE TABLE typed (text TEXT)"));
+    EXPECT_EQ(mode_of(data_dir), 0700u);
+    EXPECT_EQ(mode_of(data_dir / "backups"), 0700u);
+    for (const char* f : {"velto.db", "velto.db-wal", "velto.db-shm", "version.txt"})
+        EXPECT_EQ(mode_of(data_dir / f), 0600u) << f;
+    std::size_t backups = 0;
+    for (const auto& e : fs::directory_iterator(data_dir / "backups")) {
+        ++backups;
+        EXPECT_EQ(mode_of(e.path()), 0600u) << e.path();
+    }
+    EXPECT_GE(backups, 1u);
+}
+
 TEST_F(StorageTest, UnusableDataFolderFallsBackToAPrivateTemporaryFolder) {
     velto::test::TempDir tmp;
     TmpDirOverride over(tmp.path());

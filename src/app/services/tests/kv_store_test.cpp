@@ -1,8 +1,13 @@
 #include "app/services/kv_store.hpp"
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+
+#include <fmt/core.h>
 
 #include "temp_dir.hpp"
 
@@ -30,6 +35,14 @@ std::vector<std::string> listing(const fs::path& dir) {
     std::sort(out.begin(), out.end());
     return out;
 }
+
+unsigned mode_of(const fs::path& p) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return 01000000;
+    return st.st_mode & 07777;
+}
+
+std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
 struct Fixture {
     velto::test::TempDir tmp;
@@ -180,4 +193,102 @@ TEST(KvStore, WithoutADataFolderEveryOperationSaysSo) {
         ASSERT_FALSE(r.has_value());
         EXPECT_NE(r.error().get<std::string>().find("application-data folder is unavailable"), std::string::npos);
     }
+}
+
+TEST(KvStore, RefusesPathsThroughASymbolicLinkAndTouchesNothingBehindIt) {
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* link;  // reported as the link in the refusal
+        std::function<void(const fs::path& data, const fs::path& outside)> plant;
+    };
+    const std::vector<Case> cases = {
+        {"a folder on the way", "linkdir/p.json", "linkdir",
+         [](const fs::path& d, const fs::path& o) { fs::create_directory_symlink(o, d / "linkdir"); }},
+        {"a folder deeper down", "sub/linkdir/p.json", "sub/linkdir",
+         [](const fs::path& d, const fs::path& o) {
+             fs::create_directories(d / "sub");
+             fs::create_directory_symlink(o, d / "sub" / "linkdir");
+         }},
+        {"the store file itself", "p.json", "p.json",
+         [](const fs::path& d, const fs::path& o) { fs::create_symlink(o / "p.json", d / "p.json"); }},
+        {"the store file, leading nowhere", "q.json", "q.json",
+         [](const fs::path& d, const fs::path& o) { fs::create_symlink(o / "missing.json", d / "q.json"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        const fs::path outside = f.tmp / "outside";
+        write_file(outside / "p.json", R"({"secret": "hunter2"})");
+        fs::create_directories(f.data);
+        c.plant(f.data, outside);
+        const json p = {{"path", c.path}};
+        for (const char* op : {"load", "get", "entries", "reload", "save"}) {
+            std::string e = f.err(op, {{"path", c.path}, {"key", "secret"}});
+            EXPECT_EQ(e, fmt::format("Invalid store path: {} (\"{}\" is a symbolic link)", c.path, c.link)) << op;
+        }
+        f.err("set", {{"path", c.path}, {"key", "k"}, {"value", 1}});
+        EXPECT_EQ(f.ok("get_store", p), nullptr);
+        EXPECT_EQ(listing(outside), std::vector<std::string>{"p.json"});
+        EXPECT_EQ(read_file(outside / "p.json"), R"({"secret": "hunter2"})");
+    }
+}
+
+TEST(KvStore, ALinkPlantedAfterLoadIsNotFollowedBySave) {
+    const std::vector<std::pair<const char*, std::function<void(const fs::path&, const fs::path&)>>> cases = {
+        {"sub/p.json", [](const fs::path& d, const fs::path& o) {
+             fs::rename(d / "sub", d / "moved");
+             fs::create_directory_symlink(o, d / "sub");
+         }},
+        {"p.json", [](const fs::path& d, const fs::path& o) {
+             fs::remove(d / "p.json");
+             fs::create_symlink(o / "p.json", d / "p.json");
+         }},
+    };
+    for (const auto& [path, plant] : cases) {
+        SCOPED_TRACE(path);
+        Fixture f;
+        const fs::path outside = f.tmp / "outside";
+        write_file(outside / "p.json", "{}");
+        write_file(f.data / path, R"({"a": 1})");
+        f.ok("set", {{"path", path}, {"key", "typed"}, {"value", "hunter2"}});
+        plant(f.data, outside);
+        std::string e = f.err("save", {{"path", path}});
+        EXPECT_NE(e.find("is a symbolic link"), std::string::npos) << e;
+        EXPECT_EQ(read_file(outside / "p.json"), "{}");
+        EXPECT_EQ(listing(outside), std::vector<std::string>{"p.json"});
+        EXPECT_EQ(f.ok("get", {{"path", path}, {"key", "typed"}}), "hunter2") << "the values are kept";
+    }
+}
+
+TEST(KvStore, SavedFilesAndTheirFoldersAreTheUsersAlone) {
+    Fixture f;
+    fs::create_directories(f.data);
+    ::chmod(f.data.c_str(), 0755);  // as an earlier version left it
+    const mode_t old = ::umask(022);
+    f.ok("set", {{"path", "a/b/s.json"}, {"key", "typed"}, {"value", "hunter2"}});
+    f.ok("save", {{"path", "a/b/s.json"}});
+    f.ok("set", {{"path", "top.json"}, {"key", "k"}, {"value", 1}});
+    f.ok("save", {{"path", "top.json"}});
+    ::umask(old);
+    for (const char* d : {"", "a", "a/b"}) EXPECT_EQ(mode_of(f.data / d), 0700u) << d;
+    EXPECT_EQ(mode_of(f.data / "a/b/s.json"), 0600u);
+    EXPECT_EQ(mode_of(f.data / "top.json"), 0600u);
+}
+
+TEST(KvStore, AFileNestedBeyondTheDepthLimitIsRefusedAtLoad) {
+    Fixture f;
+    // Copying or writing out this value recursed once per level, past the end of the stack.
+    const std::string deep = R"({"a": )" + nested(100000) + "}";
+    write_file(f.data / "deep.json", deep);
+    for (const char* op : {"load", "get", "entries", "values", "save"}) {
+        std::string e = f.err(op, {{"path", "deep.json"}, {"key", "a"}});
+        EXPECT_EQ(e, "Store file deep.json cannot be used: JSON text is nested deeper than 512 levels; it was left untouched")
+            << op;
+    }
+    EXPECT_EQ(read_file(f.data / "deep.json"), deep);
+
+    // At the limit the file is an ordinary store.
+    write_file(f.data / "limit.json", R"({"a": )" + nested(511) + "}");
+    EXPECT_EQ(f.ok("get", {{"path", "limit.json"}, {"key", "a"}}).dump().size(), 2 * 511u);
 }

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     bool serve = argc >= 3 && std::strcmp(argv[2], "--serve") == 0;
     auto instance = velto::shell::SingleInstance::acquire(argv[1]);
     if (!instance) {
-        std::fprintf(stderr, "%s\n", instance.error().c_str());
+        std::fprintf(stderr, "%s\n", instance.error().message.c_str());
         return 2;
     }
     if (!instance->is_primary()) return 0;

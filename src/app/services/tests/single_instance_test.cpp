@@ -218,7 +218,7 @@ TEST(InstanceFrame, RoundTripsAndAsksForMoreOnEveryShortPrefix) {
 TEST(SingleInstance, SecondProcessHandsItsArgumentsAndDirectoryToTheFirst) {
     velto::test::TempDir tmp;
     auto first = SingleInstance::acquire(tmp / "instance");
-    ASSERT_TRUE(first.has_value()) << first.error();
+    ASSERT_TRUE(first.has_value()) << first.error().message;
     ASSERT_TRUE(first->is_primary());
     Inbox inbox;
     first->listen(inbox.handler());
@@ -242,7 +242,7 @@ TEST(SingleInstance, HandsOverToAnotherRunningProcess) {
     ASSERT_EQ(first->read_line(in_seconds(10)), "READY");
 
     auto second = SingleInstance::acquire_with({"velto", "--minimized"}, "/somewhere", tmp / "instance");
-    ASSERT_TRUE(second.has_value()) << second.error();
+    ASSERT_TRUE(second.has_value()) << second.error().message;
     EXPECT_EQ(second->role(), SingleInstance::Role::HandedOver);
 
     auto line = first->read_line(in_seconds(10));
@@ -255,7 +255,7 @@ TEST(SingleInstance, HandsOverToAnotherRunningProcess) {
     EXPECT_EQ(first->wait_exit(in_seconds(10)), 0);
     // Once the first has ended, the lock is free again.
     auto third = SingleInstance::acquire_with({"velto"}, "/", tmp / "instance");
-    ASSERT_TRUE(third.has_value()) << third.error();
+    ASSERT_TRUE(third.has_value()) << third.error().message;
     EXPECT_TRUE(third->is_primary());
 }
 
@@ -321,7 +321,7 @@ TEST(SingleInstance, StaleSocketOfAnEndedProcessIsReplaced) {
         ::close(fd);  // the name stays, with nobody behind it
     }
     auto first = SingleInstance::acquire(dir);
-    ASSERT_TRUE(first.has_value()) << first.error();
+    ASSERT_TRUE(first.has_value()) << first.error().message;
     ASSERT_TRUE(first->is_primary());
     Inbox inbox;
     first->listen(inbox.handler());
@@ -358,7 +358,8 @@ TEST(SingleInstance, RefusesAFolderThatIsNotPrivatelyOurs) {
         c.make(tmp / "instance", elsewhere);
         auto r = SingleInstance::acquire_with({"velto"}, "/", tmp / "instance");
         ASSERT_FALSE(r.has_value());
-        EXPECT_NE(r.error().find("instance folder"), std::string::npos) << r.error();
+        EXPECT_NE(r.error().message.find("instance folder"), std::string::npos) << r.error().message;
+        EXPECT_FALSE(r.error().held_elsewhere);
         EXPECT_FALSE(fs::exists(elsewhere / "instance.lock"));
         EXPECT_FALSE(fs::exists(elsewhere / "instance.sock"));
     }
@@ -377,7 +378,7 @@ TEST(SingleInstance, FolderFollowsTheRuntimeFolderOrFallsBackToAPrivateTemporary
     EXPECT_EQ(SingleInstance::default_directory().value(), expected);
 
     auto first = SingleInstance::acquire();
-    ASSERT_TRUE(first.has_value()) << first.error();
+    ASSERT_TRUE(first.has_value()) << first.error().message;
     EXPECT_TRUE(first->is_primary());
     EXPECT_EQ(first->directory(), expected);
     struct stat st {};
@@ -392,7 +393,7 @@ TEST(SingleInstance, MalformedOrStalledSendersAreIgnoredAndOthersStillServed) {
     velto::test::TempDir tmp;
     fs::path dir = tmp / "instance";
     auto first = SingleInstance::acquire_with({"velto"}, "/", dir);
-    ASSERT_TRUE(first.has_value()) << first.error();
+    ASSERT_TRUE(first.has_value()) << first.error().message;
     Inbox inbox;
     first->listen(inbox.handler());
 
@@ -417,7 +418,7 @@ TEST(SingleInstance, MalformedOrStalledSendersAreIgnoredAndOthersStillServed) {
     int staller = connect_to(dir / "instance.sock");
     ASSERT_GE(staller, 0);
     auto second = SingleInstance::acquire_with({"velto", "--run-macro", "m"}, "/tmp", dir);
-    ASSERT_TRUE(second.has_value()) << second.error();
+    ASSERT_TRUE(second.has_value()) << second.error().message;
     EXPECT_EQ(second->role(), SingleInstance::Role::HandedOver);
     ::close(staller);
 
@@ -426,6 +427,43 @@ TEST(SingleInstance, MalformedOrStalledSendersAreIgnoredAndOthersStillServed) {
     EXPECT_EQ(got->args, (std::vector<std::string>{"velto", "--run-macro", "m"}));
     EXPECT_EQ(got->cwd, "/tmp");
     EXPECT_EQ(inbox.size(), 0u);
+}
+
+TEST(SingleInstance, AHundredIdleConnectionsDoNotKeepAHandOffOut) {
+    velto::test::TempDir tmp;
+    fs::path dir = tmp / "instance";
+    auto first = SingleInstance::acquire_with({"velto"}, "/", dir);
+    ASSERT_TRUE(first.has_value()) << first.error().message;
+    Inbox inbox;
+    first->listen(inbox.handler());
+
+    // Connections of the same user that never write: without a deadline of their own they
+    // would hold the listener one after the other for far longer than a hand-off may take.
+    std::vector<int> idle;
+    const auto deadline = in_seconds(10);
+    while (idle.size() < 100 && Clock::now() < deadline) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, (dir / "instance.sock").c_str(), sizeof(addr.sun_path) - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+            idle.push_back(fd);
+            continue;
+        }
+        ASSERT_EQ(errno, EAGAIN) << std::strerror(errno);  // the queue is full for now
+        ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(idle.size(), 100u) << "the listener takes connections in while others stay idle";
+
+    auto second = spawn({kHelper, dir.string(), "--run-macro", "m-100"}, tmp.path(), false);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->wait_exit(in_seconds(10)), 0) << "handed over within its 5 s";
+    auto got = inbox.next(in_seconds(10));
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->args.back(), "m-100");
+    for (int fd : idle) ::close(fd);
 }
 
 TEST(SingleInstance, ALockHolderThatNeverListensGivesAClearErrorAfterTheDeadline) {
@@ -438,7 +476,8 @@ TEST(SingleInstance, ALockHolderThatNeverListensGivesAClearErrorAfterTheDeadline
     auto r = SingleInstance::acquire_with({"velto"}, "/", dir);
     auto waited = Clock::now() - started;
     ASSERT_FALSE(r.has_value());
-    EXPECT_NE(r.error().find("did not take the hand-off within 5 s"), std::string::npos) << r.error();
+    EXPECT_NE(r.error().message.find("did not take the hand-off within 5 s"), std::string::npos) << r.error().message;
+    EXPECT_TRUE(r.error().held_elsewhere) << "a second start must not run as a second instance";
     EXPECT_GE(waited, std::chrono::milliseconds(4900));
     ::close(lock);
 }
@@ -467,6 +506,6 @@ TEST(SingleInstance, BecomesTheFirstWhenTheHolderEndsWhileItWaits) {
     });
     auto r = SingleInstance::acquire_with({"velto"}, "/", dir);
     holder.join();
-    ASSERT_TRUE(r.has_value()) << r.error();
+    ASSERT_TRUE(r.has_value()) << r.error().message;
     EXPECT_TRUE(r->is_primary());
 }
