@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/panic.hpp"
+#include "core/thread.hpp"
 
 namespace velto {
 
@@ -53,27 +54,16 @@ std::size_t ThreadPool::thread_count() const {
 }
 
 bool ThreadPool::spawn_locked() {
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return false;
-    if (options_.stack_size != 0) pthread_attr_setstacksize(&attr, options_.stack_size);
-    pthread_t t;
-    int rc = pthread_create(&t, &attr, &ThreadPool::thread_main, this);
-    pthread_attr_destroy(&attr);
-    if (rc != 0) return false;
-    threads_.push_back(t);
+    auto t = spawn_thread({.stack_size = options_.stack_size, .name = options_.name ? options_.name : ""},
+                          [this] { worker_loop(); });
+    if (!t) return false;
+    threads_.push_back(*t);
     return true;
 }
 
 void ThreadPool::join_retired_locked(std::vector<pthread_t>& out) {
     out.insert(out.end(), retired_.begin(), retired_.end());
     retired_.clear();
-}
-
-void* ThreadPool::thread_main(void* self) {
-    auto* pool = static_cast<ThreadPool*>(self);
-    if (pool->options_.name != nullptr) pthread_setname_np(pthread_self(), pool->options_.name);
-    pool->worker_loop();
-    return nullptr;
 }
 
 void ThreadPool::worker_loop() {

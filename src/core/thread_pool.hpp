@@ -1,7 +1,7 @@
 #pragma once
-// A pool of threads that grows on demand up to a bound. Threads are made with pthread
-// attributes so their stack size is ours to choose; threads above the kept minimum end
-// after a spell of idleness. Every task runs inside the panic boundary.
+// A pool of threads that grows on demand up to a bound, of threads with a chosen stack size
+// (core/thread.hpp); threads above the kept minimum end after a spell of idleness.
+// Every task runs inside the panic boundary.
 
 #include <chrono>
 #include <condition_variable>
@@ -38,7 +38,6 @@ public:
     const Options& options() const { return options_; }
 
 private:
-    static void* thread_main(void* self);
     void worker_loop();
     bool spawn_locked();  // mutex_ held
     void join_retired_locked(std::vector<pthread_t>& out);

@@ -8,7 +8,6 @@
 // reported as a click of that item. Creating succeeds when no tray host is running: the
 // icon appears once one starts.
 
-#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -16,14 +15,9 @@
 #include <string>
 #include <vector>
 
-namespace velto::platform {
+#include "platform/image.hpp"
 
-// Straight (not premultiplied) RGBA, 8 bits per channel, rows from top to bottom.
-struct RgbaImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;  // width * height * 4 bytes
-};
+namespace velto::platform {
 
 struct TrayMenuItem {
     std::string id;

@@ -1,0 +1,87 @@
+#pragma once
+// The X11 foundation every X back end shares: one owned connection type, an atom cache per
+// connection, and one process-wide error handler.
+//
+// Xlib has a single error handler for the whole process, and GDK installs its own when the
+// toolkit opens its display. install_error_handler() puts ours in front of whatever is there
+// (GDK's, once gtk_init has run) and chains to it for every connection that is not ours, so
+// GDK's error traps keep working. An error on one of our connections never ends the process:
+// inside an ErrorTrap it is recorded for the caller, outside one it is logged and dropped.
+//
+// XInitThreads must run before any other Xlib call of the process (before gtk_init):
+// platform threads each open their own connection while the UI thread uses GDK's.
+
+#include <X11/Xlib.h>
+
+#include <expected>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace velto::platform::x11 {
+
+// Once, first thing in main: Xlib's own locking for a process with several X threads.
+bool init_threads();
+
+// Once, after the toolkit opened its display (a second call does nothing).
+void install_error_handler();
+
+// One connection to the X server, closed when it goes.
+class Display {
+public:
+    // `name` empty: $DISPLAY. The error names the display that could not be opened.
+    static std::expected<Display, std::string> open(std::string_view name = {});
+
+    Display() = default;
+    Display(Display&& other) noexcept;
+    Display& operator=(Display&& other) noexcept;
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+    ~Display();
+
+    ::Display* get() const { return display_; }
+    explicit operator bool() const { return display_ != nullptr; }
+    ::Window root() const { return DefaultRootWindow(display_); }
+
+private:
+    explicit Display(::Display* d) : display_(d) {}
+    void close();
+    ::Display* display_ = nullptr;
+};
+
+// Catches the X errors of one connection on this thread while it lives. Traps nest.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(::Display* display);
+    ~ErrorTrap();
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    // Waits until the server has handled every request so far, then returns the error code
+    // of the first error caught (Success when none).
+    int sync();
+    int error_code() const { return error_code_; }
+    // "BadWindow (invalid Window parameter)": the server's words for the first error.
+    std::string error_text() const;
+
+private:
+    friend int record_error(::Display*, XErrorEvent*);
+    ::Display* display_;
+    ErrorTrap* outer_;
+    int error_code_ = Success;
+};
+
+// The atoms of one connection, interned once each. Safe to share between threads.
+class AtomCache {
+public:
+    explicit AtomCache(::Display* display) : display_(display) {}
+    ::Atom get(std::string_view name);
+
+private:
+    ::Display* display_;
+    std::mutex mutex_;
+    std::unordered_map<std::string, ::Atom> atoms_;
+};
+
+}  // namespace velto::platform::x11

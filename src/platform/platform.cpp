@@ -1,0 +1,11 @@
+#include "platform/platform.hpp"
+
+namespace velto::platform {
+
+std::unique_ptr<Platform> make_platform() {
+    auto p = std::make_unique<Platform>();
+    p->create_tray = [](TrayOptions options) { return platform::create_tray(std::move(options)); };
+    return p;
+}
+
+}  // namespace velto::platform

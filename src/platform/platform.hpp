@@ -1,0 +1,24 @@
+#pragma once
+// The operating system as the program sees it: one aggregate of the platform interfaces,
+// made once by make_platform() and owned by the program for its whole life. Command bodies
+// and action arms reach it through their context, never through globals, so tests hand
+// them fakes (fake/fake_platform.hpp).
+//
+// Each interface is one header beside this one, shaped by what the program needs; the
+// back end for this machine lives in linux/, and CMakeLists.txt picks it.
+
+#include <memory>
+
+#include "platform/tray.hpp"
+
+namespace velto::platform {
+
+struct Platform {
+    // Makes the notification-area icon; the set-up step makes the program's one with it.
+    TrayFactory create_tray;
+};
+
+// This build's back ends. Call it after the toolkit is initialised.
+std::unique_ptr<Platform> make_platform();
+
+}  // namespace velto::platform
