@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/error.hpp"
 #include "core/executions.hpp"
 #include "core/managed_state.hpp"
@@ -186,4 +188,30 @@ TEST(MacroCommands, FailuresAreClassifiedCommandErrors) {
     auto clash = call("create_macro", {{"macroData", macro_data("dup", "Other")}});
     ASSERT_FALSE(clash);
     EXPECT_NE(clash.error()["message"].get<std::string>().find("UNIQUE"), std::string::npos);
+}
+
+TEST(MacroCommands, NulInStoredTextsKeepsTheLibraryListed) {
+    using namespace std::string_literals;
+    auto m = macro_data("nul", "a\0b"s);
+    m["tags"] = "t\0"s;
+    auto action = action_data("nul-a", "nul", 0);
+    action["description"] = "a\0b"s;
+    action["parameters"] = R"({"text":"a\u0000b"})";
+    ASSERT_EQ(ok("save_macro_with_actions", {{"macroData", m}, {"actions", json::array({action})}}), "nul");
+
+    // One such macro used to make the whole list unanswerable.
+    auto all = ok("get_all_macros");
+    auto found = std::find_if(all.begin(), all.end(), [](const auto& e) { return e["id"] == "nul"; });
+    ASSERT_NE(found, all.end());
+    EXPECT_EQ((*found)["name"], "a\0b"s);
+    EXPECT_EQ((*found)["tags"], "t\0"s);
+
+    auto with = ok("get_macro_with_actions", {{"macroId", "nul"}});
+    EXPECT_EQ(with["actions"][0]["description"], "a\0b"s);
+
+    auto copy = ok("get_macro_with_actions",
+                   {{"macroId", ok("import_macro_from_json", {{"jsonContent", ok("export_macro_to_json", {{"macroId", "nul"}})}})}});
+    EXPECT_EQ(copy["macro_info"]["name"], "a\0b"s);
+    EXPECT_EQ(json::parse(copy["actions"][0]["parameters"].get<std::string>())["text"], "a\0b"s);
+    ASSERT_TRUE(ok("delete_macro", {{"macroId", copy["macro_info"]["id"]}}).is_null());
 }
