@@ -215,3 +215,62 @@ TEST(MacroCommands, NulInStoredTextsKeepsTheLibraryListed) {
     EXPECT_EQ(json::parse(copy["actions"][0]["parameters"].get<std::string>())["text"], "a\0b"s);
     ASSERT_TRUE(ok("delete_macro", {{"macroId", copy["macro_info"]["id"]}}).is_null());
 }
+
+namespace {
+std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+}  // namespace
+
+// A text that could not be read back (by an export, an import or a run) is refused before
+// anything is written; the deepest one allowed comes back unchanged.
+TEST(MacroCommands, DeepJsonTextsAreRefusedOnTheWayIn) {
+    ASSERT_EQ(ok("save_macro_with_actions", {{"macroData", macro_data("keep", "Keep")},
+                                             {"actions", json::array({action_data("keep-a", "keep", 0)})}}),
+              "keep");
+    const auto stored = ok("get_macro_with_actions", {{"macroId", "keep"}});
+    const std::string graph_error = "Invalid macro graph: JSON text is nested deeper than 509 levels";
+    const std::string parameters_error = "Invalid action parameters: JSON text is nested deeper than 507 levels";
+
+    auto with_graph = [](json m, const std::string& graph) {
+        m["graph_json"] = graph;
+        return m;
+    };
+    auto deep_action = [](std::size_t levels) {
+        auto a = action_data("keep-b", "keep", 1);
+        a["parameters"] = nested(levels);
+        return json::array({action_data("keep-a", "keep", 0), a});
+    };
+    struct Case {
+        const char* command;
+        json args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"create_macro", {{"macroData", with_graph(macro_data("new", "New"), nested(510))}}, graph_error},
+        {"update_macro", {{"macroData", with_graph(macro_data("keep", "Keep"), nested(100000))}}, graph_error},
+        {"save_macro_actions", {{"macroId", "keep"}, {"actions", deep_action(508)}}, parameters_error},
+        {"save_macro_with_actions",
+         {{"macroData", with_graph(macro_data("keep", "Keep"), nested(100000))}, {"actions", json::array()}}, graph_error},
+        {"save_macro_with_actions", {{"macroData", macro_data("keep", "Keep")}, {"actions", deep_action(100000)}},
+         parameters_error},
+    };
+    for (const auto& c : cases) {
+        auto r = call(c.command, c.args);
+        ASSERT_FALSE(r) << c.command;
+        EXPECT_EQ(r.error()["message"], c.error) << c.command;
+        EXPECT_EQ(r.error()["category"], "invalid_parameters") << c.command;
+        EXPECT_EQ(ok("get_macro_with_actions", {{"macroId", "keep"}}), stored) << c.command;
+    }
+    EXPECT_FALSE(call("get_macro_with_actions", {{"macroId", "new"}}));
+
+    const std::string graph = nested(509), parameters = nested(507);
+    ASSERT_TRUE(ok("update_macro", {{"macroData", with_graph(macro_data("keep", "Keep"), graph)}}).is_null());
+    ASSERT_TRUE(ok("save_macro_actions", {{"macroId", "keep"}, {"actions", deep_action(507)}}).is_null());
+    auto batch = ok("export_multiple_macros_to_json", {{"macroIds", {"keep"}}});
+    auto ids = ok("import_multiple_macros_from_json", {{"jsonContent", batch}});
+    ASSERT_EQ(ids.size(), 1u);
+    for (const auto& id : {ordered_json("keep"), ids[0]}) {
+        auto back = ok("get_macro_with_actions", {{"macroId", id}});
+        EXPECT_EQ(back["macro_info"]["graph_json"], graph);
+        EXPECT_EQ(back["actions"][1]["parameters"], parameters);
+    }
+}

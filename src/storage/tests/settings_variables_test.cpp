@@ -97,7 +97,17 @@ TEST_F(StorageTest, BrokenLegacySettingsWriteNothing) {
     auto e = call("migrate_settings_from_localstorage", {{"legacySettings", "{"}}).error();
     EXPECT_TRUE(e["message"].get<std::string>().starts_with("Failed to parse legacy settings: ")) << e;
     EXPECT_TRUE(e.contains("category"));
+    // Past the depth limit, however deep: refused before it is read.
+    for (std::size_t levels : {512, 100000}) {
+        const std::string deep = R"({"locale":"en","x":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+        auto d = call("migrate_settings_from_localstorage", {{"legacySettings", deep}});
+        ASSERT_FALSE(d) << levels;
+        EXPECT_EQ(d.error()["message"], "Failed to parse legacy settings: JSON text is nested deeper than 512 levels");
+    }
     EXPECT_EQ(call("get_all_settings").value(), before);
+    const std::string at_limit = R"({"locale":"en","x":)" + std::string(511, '[') + std::string(511, ']') + "}";
+    EXPECT_EQ(call("migrate_settings_from_localstorage", {{"legacySettings", at_limit}}).value(),
+              "Migrated 1 settings from localStorage");
 }
 
 // U+0000 is text like any other: stored, answered and listed whole.
