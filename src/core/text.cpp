@@ -2,24 +2,62 @@
 
 #include <glib.h>
 
+#include <utility>
+
 namespace velto {
+
+namespace {
+
+// GLib's UTF-8 functions are quick but treat NUL as the end of the text (its validator
+// refuses it, its repair and case mapping stop or replace there), while U+0000 is a
+// character like any other: a stored text may hold it and JSON writes it as "\u0000".
+// So they are given the pieces between NULs, and the NULs are kept.
+template <class F>
+void for_each_piece(std::string_view text, F&& piece) {
+    for (;;) {
+        const auto nul = text.find('\0');
+        piece(text.substr(0, nul));
+        if (nul == std::string_view::npos) return;
+        text.remove_prefix(nul + 1);
+    }
+}
+
+}  // namespace
 
 std::string unicode_lower(std::string_view text) {
     const std::string valid = make_valid_utf8(text);
-    gchar* lower = g_utf8_strdown(valid.c_str(), -1);
-    std::string out(lower);
-    g_free(lower);
+    std::string out;
+    out.reserve(valid.size());
+    bool first = true;
+    for_each_piece(valid, [&](std::string_view piece) {
+        if (!std::exchange(first, false)) out.push_back('\0');
+        if (piece.empty()) return;
+        gchar* lower = g_utf8_strdown(piece.data(), static_cast<gssize>(piece.size()));
+        out.append(lower);
+        g_free(lower);
+    });
     return out;
 }
 
 bool is_valid_utf8(std::string_view text) {
-    return g_utf8_validate_len(text.data(), text.size(), nullptr) != FALSE;
+    bool valid = true;
+    for_each_piece(text, [&](std::string_view piece) {
+        if (valid && !piece.empty()) valid = g_utf8_validate_len(piece.data(), piece.size(), nullptr) != FALSE;
+    });
+    return valid;
 }
 
 std::string make_valid_utf8(std::string_view text) {
-    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
-    std::string out(valid);
-    g_free(valid);
+    std::string out;
+    out.reserve(text.size());
+    bool first = true;
+    for_each_piece(text, [&](std::string_view piece) {
+        if (!std::exchange(first, false)) out.push_back('\0');
+        if (piece.empty()) return;
+        gchar* valid = g_utf8_make_valid(piece.data(), static_cast<gssize>(piece.size()));
+        out.append(valid);
+        g_free(valid);
+    });
     return out;
 }
 

@@ -10,10 +10,11 @@ namespace velto {
 // UTF-8 become U+FFFD first, so the result is always valid UTF-8.
 std::string unicode_lower(std::string_view text);
 
-// Whether the text is valid UTF-8 (what a JSON writer can write out).
+// Whether the text is valid UTF-8 (what a JSON writer can write out). U+0000 is valid: a
+// stored text may hold it, and JSON writes it as "\u0000".
 bool is_valid_utf8(std::string_view text);
 
-// The text with every byte that is not valid UTF-8 replaced by U+FFFD.
+// The text with every byte that is not valid UTF-8 replaced by U+FFFD; U+0000 is kept.
 std::string make_valid_utf8(std::string_view text);
 
 // Cuts UTF-8 text after its first max_chars code points (never inside a character).

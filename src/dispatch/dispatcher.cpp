@@ -15,8 +15,8 @@ constexpr std::size_t kSyncLaneStack = 16 * 1024 * 1024;
 constexpr std::size_t kPoolStack = 8 * 1024 * 1024;
 
 // The shell writes every reply out as JSON text; a value that cannot be written (text
-// that is not UTF-8 is the one case) becomes "JSON error: …" here instead of failing
-// there. Walking the value is far cheaper than writing it out a second time.
+// that is not UTF-8 is the one case; U+0000 is UTF-8, written as "\u0000") becomes
+// "JSON error: …" here instead of failing there. Walking the value is far cheaper than writing it out a second time.
 std::optional<std::string> unwritable(const nlohmann::ordered_json& value) {
     switch (value.type()) {
         case nlohmann::ordered_json::value_t::string:

@@ -3,6 +3,7 @@
 #include "dispatch/args.hpp"
 #include "macros/export_import.hpp"
 #include "macros/repository.hpp"
+#include "macros/stored_json.hpp"
 
 namespace velto::macros {
 
@@ -31,6 +32,9 @@ Reply answer(const std::expected<void, CommandError>& r) {
     return ordered_json(nullptr);
 }
 
+// A text that could not be read back is refused before anything is written.
+Reply refused(const std::string& text) { return error_reply(CommandError::from_text(text)); }
+
 Reply answer_text(const std::expected<std::string, CommandError>& r) {
     return answer(r, [](const std::string& s) { return ordered_json(s); });
 }
@@ -49,12 +53,14 @@ void register_macro_commands(dispatch::Registry& registry) {
     registry.add("create_macro", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
         Args a(args, "create_macro");
         VELTO_ARG(macro, a.record<macro_models::Macro>("macroData", read_macro));
+        if (auto e = macro_models::stored_json_error(macro)) return refused(*e);
         return answer_text(repo::create_macro(ctx.app, macro));
     });
 
     registry.add("update_macro", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
         Args a(args, "update_macro");
         VELTO_ARG(macro, a.record<macro_models::Macro>("macroData", read_macro));
+        if (auto e = macro_models::stored_json_error(macro)) return refused(*e);
         return answer(repo::update_macro(ctx.app, macro));
     });
 
@@ -100,6 +106,7 @@ void register_macro_commands(dispatch::Registry& registry) {
         Args a(args, "save_macro_actions");
         VELTO_ARG(macro_id, a.get<std::string>("macroId"));
         VELTO_ARG(actions, a.record<std::vector<macro_models::MacroAction>>("actions", read_actions));
+        if (auto e = macro_models::stored_json_error(actions)) return refused(*e);
         return answer(repo::save_macro_actions(ctx.app, macro_id, actions));
     });
 
@@ -107,6 +114,8 @@ void register_macro_commands(dispatch::Registry& registry) {
         Args a(args, "save_macro_with_actions");
         VELTO_ARG(macro, a.record<macro_models::Macro>("macroData", read_macro));
         VELTO_ARG(actions, a.record<std::vector<macro_models::MacroAction>>("actions", read_actions));
+        if (auto e = macro_models::stored_json_error(macro)) return refused(*e);
+        if (auto e = macro_models::stored_json_error(actions)) return refused(*e);
         return answer_text(repo::save_macro_with_actions(ctx.app, macro, actions));
     });
 

@@ -3,9 +3,11 @@
 #include <optional>
 #include <string_view>
 
+#include "core/json_text.hpp"
 #include "macros/repository.hpp"
 #include "macros/row_reading.hpp"
 #include "macros/shared_pool.hpp"
+#include "macros/stored_json.hpp"
 
 namespace velto::macro_import_export {
 
@@ -21,23 +23,11 @@ json or_null(const std::optional<std::string>& v) { return v ? json(*v) : json(n
 // holds valid UTF-8; replace guards the writer all the same.
 std::string compact(const json& v) { return v.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-// nlohmann's messages start with an internal tag ("[json.exception.parse_error.101] ")
-// that tells the user nothing.
-std::string reader_message(const json::parse_error& e) {
-    std::string_view what = e.what();
-    if (!what.empty() && what.front() == '[') {
-        auto close = what.find("] ");
-        if (close != std::string_view::npos) what.remove_prefix(close + 2);
-    }
-    return std::string(what);
-}
-
+// The reader's message comes without its internal tag ("[json.exception.parse_error.101] ").
 Result<json> parse_document(const std::string& text) {
-    try {
-        return json::parse(text);
-    } catch (const json::parse_error& e) {
-        return std::unexpected("Invalid JSON format: " + reader_message(e));
-    }
+    auto doc = parse_json_text(text);
+    if (!doc) return std::unexpected("Invalid JSON format: " + doc.error());
+    return std::move(*doc);
 }
 
 // Reads the macro and its action rows the way an export needs them.
@@ -75,7 +65,10 @@ Result<ImportedMacro> read_document(const json& doc) {
     if (actions == nullptr || !actions->is_array())
         return std::unexpected(std::string("Missing or invalid 'actions' field"));
     m.actions = actions;
-    if (auto g = doc.find("graph"); g != doc.end() && !g->is_null()) m.graph_json = compact(*g);
+    if (auto g = doc.find("graph"); g != doc.end() && !g->is_null()) {
+        m.graph_json = compact(*g);
+        if (auto deep = macro_models::graph_depth_error(*m.graph_json)) return std::unexpected(std::move(*deep));
+    }
     if (auto meta = doc.find("metadata"); meta != doc.end() && meta->is_object()) {
         if (auto t = meta->find("tags"); t != meta->end() && t->is_string()) m.tags = t->get<std::string>();
         if (auto f = meta->find("is_favorite"); f != meta->end() && f->is_boolean()) m.is_favorite = f->get<bool>();
@@ -128,6 +121,7 @@ public:
             if (!type) return std::unexpected(std::string("Missing action type"));
             auto params = a.find("parameters");
             std::string parameters = params == a.end() ? std::string("{}") : compact(*params);
+            if (auto deep = macro_models::parameters_depth_error(parameters)) return std::unexpected(std::move(*deep));
             auto enabled = a.find("is_enabled");
             bool is_enabled = enabled == a.end() || !enabled->is_boolean() || enabled->get<bool>();
             if (auto r = run(action_, {macro_repository::new_uuid(), id, *type, string_member(a, "category"),
@@ -176,9 +170,11 @@ Result<T> in_import_transaction(const storage::PoolHandle& pool, F&& fn) {
 
 }  // namespace
 
-json macro_document(const Macro& macro, const std::vector<MacroAction>& actions, std::int64_t exported_at) {
+Result<json> macro_document(const Macro& macro, const std::vector<MacroAction>& actions, std::int64_t exported_at) {
     json list = json::array();
     for (const auto& a : actions) {
+        // A text that is not JSON exports as {}; one too deep to read back is refused.
+        if (auto deep = macro_models::parameters_depth_error(a.parameters)) return std::unexpected(std::move(*deep));
         json params = json::parse(a.parameters, nullptr, /*allow_exceptions=*/false);
         if (params.is_discarded()) params = json::object();
         list.push_back(json{
@@ -193,6 +189,7 @@ json macro_document(const Macro& macro, const std::vector<MacroAction>& actions,
     }
     json graph = nullptr;
     if (macro.graph_json) {
+        if (auto deep = macro_models::graph_depth_error(*macro.graph_json)) return std::unexpected(std::move(*deep));
         graph = json::parse(*macro.graph_json, nullptr, /*allow_exceptions=*/false);
         if (graph.is_discarded()) graph = nullptr;
     }

@@ -27,8 +27,9 @@ using CommandResult = std::expected<T, CommandError>;
 
 inline constexpr std::string_view kExportVersion = "1.0";
 
-// The single-macro document of a macro and its action rows (ascending position).
-nlohmann::json macro_document(const macro_models::Macro& macro, const std::vector<macro_models::MacroAction>& actions,
+// The single-macro document of a macro and its action rows (ascending position). Stored
+// texts too deep to read back (stored_json.hpp) are refused with their error.
+Result<nlohmann::json> macro_document(const macro_models::Macro& macro, const std::vector<macro_models::MacroAction>& actions,
                               std::int64_t exported_at);
 // The batch document around single documents.
 nlohmann::json batch_document(std::vector<nlohmann::json> documents, std::int64_t exported_at);

@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "core/json_text.hpp"
+
 namespace velto::macro_repository {
 
 namespace {
@@ -19,6 +21,9 @@ std::optional<nlohmann::json> parse_without_repeated_keys(const std::string& tex
         std::set<std::string> keys;
         std::string last_key;
     };
+    // A text nested past the limit of texts from outside is no graph this program wrote:
+    // it counts as unreadable, like any text without a graph's shape.
+    if (json_depth_error(text)) return std::nullopt;
     std::vector<Frame> stack;
     bool repeated = false;
     auto open = [&](bool object) {

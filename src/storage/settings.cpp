@@ -5,6 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "core/json_text.hpp"
 #include "storage/util.hpp"
 
 namespace velto::storage::settings {
@@ -80,6 +81,8 @@ Result<std::string> migrate_settings_from_localstorage_with_pool(Pool& pool, std
     const std::int64_t now = now_ms();
     if (legacy_settings.empty()) return std::string("No legacy settings to migrate");
 
+    if (auto deep = json_depth_error(legacy_settings))
+        return std::unexpected(fmt::format("Failed to parse legacy settings: {}", *deep));
     nlohmann::json doc;
     try {
         doc = nlohmann::json::parse(legacy_settings);

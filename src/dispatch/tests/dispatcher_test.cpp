@@ -182,6 +182,37 @@ TEST_F(DispatcherTest, EveryRequestIsAnsweredExactlyOnceAndFaultsAnswerPanic) {
     EXPECT_EQ(json_error.get<std::string>().rfind("JSON error: ", 0), 0u);
 }
 
+TEST_F(DispatcherTest, RepliesCarryNulButNotInvalidBytes) {
+    using namespace std::string_literals;
+    using nlohmann::ordered_json;
+    struct Case {
+        const char* what;
+        ordered_json value;
+        bool writable;
+    };
+    const Case cases[] = {
+        {"NUL in a text", ordered_json("a\0b"s), true},
+        {"NUL in a member name", ordered_json{{"k\0"s, ordered_json::array({"\0"s})}}, true},
+        {"NUL in a nested error", ordered_json{{"category", "unknown"}, {"message", "x\0y"s}}, true},
+        {"invalid byte after NUL", ordered_json::array({"\0\xff"s}), false},
+        {"invalid member name", ordered_json{{"\xc0\x80", 1}}, false},
+    };
+    for (const auto& c : cases) {
+        Registry one;
+        one.add("get_setting", Kind::Async, [&c](const nlohmann::json&, CommandContext&) -> Reply { return c.value; });
+        Reply r = Dispatcher::run_body(*one.find("get_setting"), {}, fixture.context);
+        if (c.writable) {
+            ASSERT_TRUE(r) << c.what << ": " << r.error().dump();
+            EXPECT_EQ(*r, c.value) << c.what;
+            // The reply's JSON text escapes it.
+            EXPECT_EQ(r->dump().find('\0'), std::string::npos) << c.what;
+        } else {
+            ASSERT_FALSE(r) << c.what;
+            EXPECT_EQ(r.error().get<std::string>().rfind("JSON error: ", 0), 0u) << c.what;
+        }
+    }
+}
+
 TEST_F(DispatcherTest, ArgumentsTravelWithTheRequest) {
     register_placeholder_commands(registry);
     Dispatcher d(registry, fixture.context);

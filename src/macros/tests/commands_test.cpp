@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/error.hpp"
 #include "core/executions.hpp"
 #include "core/managed_state.hpp"
@@ -186,4 +188,89 @@ TEST(MacroCommands, FailuresAreClassifiedCommandErrors) {
     auto clash = call("create_macro", {{"macroData", macro_data("dup", "Other")}});
     ASSERT_FALSE(clash);
     EXPECT_NE(clash.error()["message"].get<std::string>().find("UNIQUE"), std::string::npos);
+}
+
+TEST(MacroCommands, NulInStoredTextsKeepsTheLibraryListed) {
+    using namespace std::string_literals;
+    auto m = macro_data("nul", "a\0b"s);
+    m["tags"] = "t\0"s;
+    auto action = action_data("nul-a", "nul", 0);
+    action["description"] = "a\0b"s;
+    action["parameters"] = R"({"text":"a\u0000b"})";
+    ASSERT_EQ(ok("save_macro_with_actions", {{"macroData", m}, {"actions", json::array({action})}}), "nul");
+
+    // One such macro used to make the whole list unanswerable.
+    auto all = ok("get_all_macros");
+    auto found = std::find_if(all.begin(), all.end(), [](const auto& e) { return e["id"] == "nul"; });
+    ASSERT_NE(found, all.end());
+    EXPECT_EQ((*found)["name"], "a\0b"s);
+    EXPECT_EQ((*found)["tags"], "t\0"s);
+
+    auto with = ok("get_macro_with_actions", {{"macroId", "nul"}});
+    EXPECT_EQ(with["actions"][0]["description"], "a\0b"s);
+
+    auto copy = ok("get_macro_with_actions",
+                   {{"macroId", ok("import_macro_from_json", {{"jsonContent", ok("export_macro_to_json", {{"macroId", "nul"}})}})}});
+    EXPECT_EQ(copy["macro_info"]["name"], "a\0b"s);
+    EXPECT_EQ(json::parse(copy["actions"][0]["parameters"].get<std::string>())["text"], "a\0b"s);
+    ASSERT_TRUE(ok("delete_macro", {{"macroId", copy["macro_info"]["id"]}}).is_null());
+}
+
+namespace {
+std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+}  // namespace
+
+// A text that could not be read back (by an export, an import or a run) is refused before
+// anything is written; the deepest one allowed comes back unchanged.
+TEST(MacroCommands, DeepJsonTextsAreRefusedOnTheWayIn) {
+    ASSERT_EQ(ok("save_macro_with_actions", {{"macroData", macro_data("keep", "Keep")},
+                                             {"actions", json::array({action_data("keep-a", "keep", 0)})}}),
+              "keep");
+    const auto stored = ok("get_macro_with_actions", {{"macroId", "keep"}});
+    const std::string graph_error = "Invalid macro graph: JSON text is nested deeper than 509 levels";
+    const std::string parameters_error = "Invalid action parameters: JSON text is nested deeper than 507 levels";
+
+    auto with_graph = [](json m, const std::string& graph) {
+        m["graph_json"] = graph;
+        return m;
+    };
+    auto deep_action = [](std::size_t levels) {
+        auto a = action_data("keep-b", "keep", 1);
+        a["parameters"] = nested(levels);
+        return json::array({action_data("keep-a", "keep", 0), a});
+    };
+    struct Case {
+        const char* command;
+        json args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"create_macro", {{"macroData", with_graph(macro_data("new", "New"), nested(510))}}, graph_error},
+        {"update_macro", {{"macroData", with_graph(macro_data("keep", "Keep"), nested(100000))}}, graph_error},
+        {"save_macro_actions", {{"macroId", "keep"}, {"actions", deep_action(508)}}, parameters_error},
+        {"save_macro_with_actions",
+         {{"macroData", with_graph(macro_data("keep", "Keep"), nested(100000))}, {"actions", json::array()}}, graph_error},
+        {"save_macro_with_actions", {{"macroData", macro_data("keep", "Keep")}, {"actions", deep_action(100000)}},
+         parameters_error},
+    };
+    for (const auto& c : cases) {
+        auto r = call(c.command, c.args);
+        ASSERT_FALSE(r) << c.command;
+        EXPECT_EQ(r.error()["message"], c.error) << c.command;
+        EXPECT_EQ(r.error()["category"], "invalid_parameters") << c.command;
+        EXPECT_EQ(ok("get_macro_with_actions", {{"macroId", "keep"}}), stored) << c.command;
+    }
+    EXPECT_FALSE(call("get_macro_with_actions", {{"macroId", "new"}}));
+
+    const std::string graph = nested(509), parameters = nested(507);
+    ASSERT_TRUE(ok("update_macro", {{"macroData", with_graph(macro_data("keep", "Keep"), graph)}}).is_null());
+    ASSERT_TRUE(ok("save_macro_actions", {{"macroId", "keep"}, {"actions", deep_action(507)}}).is_null());
+    auto batch = ok("export_multiple_macros_to_json", {{"macroIds", {"keep"}}});
+    auto ids = ok("import_multiple_macros_from_json", {{"jsonContent", batch}});
+    ASSERT_EQ(ids.size(), 1u);
+    for (const auto& id : {ordered_json("keep"), ids[0]}) {
+        auto back = ok("get_macro_with_actions", {{"macroId", id}});
+        EXPECT_EQ(back["macro_info"]["graph_json"], graph);
+        EXPECT_EQ(back["actions"][1]["parameters"], parameters);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "macros/export_import.hpp"
 #include "macros/repository.hpp"
+#include "macros/stored_json.hpp"
 #include "test_db.hpp"
 
 using namespace velto;
@@ -16,6 +17,17 @@ namespace {
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
     for (std::size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
     return s;
+}
+
+std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+// A single document whose one action's parameters, or whose graph, is `levels` deep: the
+// document itself is 3 + levels, or 1 + levels, deep.
+std::string deep_parameters_document(std::size_t levels) {
+    return R"({"name":"Deep","actions":[{"type":"t","parameters":)" + nested(levels) + "}]}";
+}
+std::string deep_graph_document(std::size_t levels) {
+    return R"({"name":"Deep","actions":[],"graph":)" + nested(levels) + "}";
 }
 
 macro_models::MacroWithActions load(const storage::PoolHandle& pool, const std::string& id) {
@@ -240,11 +252,20 @@ TEST_F(ExportImportTest, LenientDocumentValues) {
 
 TEST_F(ExportImportTest, FailingImportLeavesNothing) {
     struct Case {
-        const char* document;
+        std::string document;
         const char* message;  // whole message, or its prefix when it ends with ": "
     };
     const Case cases[] = {
-        {"{not json", "Invalid JSON format: "},
+        {"{not json",
+         "Invalid JSON format: parse error at line 1, column 3: syntax error while parsing object key - invalid literal; "
+         "last read: '{no'; expected string literal"},
+        {R"({"name": "x", "actions": [], "metadata": {"n": 1e500}})", "Invalid JSON format: number overflow parsing '1e500'"},
+        // Writing such a value out again recursed once per level.
+        {deep_parameters_document(100000), "Invalid JSON format: JSON text is nested deeper than 512 levels"},
+        {deep_graph_document(100000), "Invalid JSON format: JSON text is nested deeper than 512 levels"},
+        // Within the document's limit, but too deep for a batch export to hold.
+        {deep_parameters_document(508), "Invalid action parameters: JSON text is nested deeper than 507 levels"},
+        {deep_graph_document(510), "Invalid macro graph: JSON text is nested deeper than 509 levels"},
         {"", "Invalid JSON format: "},
         {R"({"actions": []})", "Missing or invalid 'name' field"},
         {R"({"name": 3, "actions": []})", "Missing or invalid 'name' field"},
@@ -258,13 +279,13 @@ TEST_F(ExportImportTest, FailingImportLeavesNothing) {
     auto actions_before = scalar("SELECT COUNT(*) FROM macro_actions");
     for (const auto& c : cases) {
         auto r = import_macro_from_json_with_pool(pool, c.document);
-        ASSERT_FALSE(r) << c.document;
+        ASSERT_FALSE(r) << c.document.substr(0, 80);
         std::string message = c.message;
         if (message.ends_with(": ")) {
             EXPECT_TRUE(r.error().starts_with(message)) << r.error();
             EXPECT_GT(r.error().size(), message.size());
         } else {
-            EXPECT_EQ(r.error(), message) << c.document;
+            EXPECT_EQ(r.error(), message) << c.document.substr(0, 80);
         }
     }
     EXPECT_EQ(count_macros(), macros_before);
@@ -300,4 +321,76 @@ TEST_F(ExportImportTest, BatchRoundTripAndAtomicFailure) {
     auto empty = import_multiple_macros_from_json_with_pool(pool, R"({"macros": []})");
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
+}
+
+// The deepest texts a macro may keep survive every way out and back in.
+TEST_F(DbTest, DeepestStoredTextsRoundTrip) {
+    auto m = make_macro("deep", "Deep");
+    m.graph_json = nested(macro_models::kMaxGraphDepth);
+    auto a = make_action("d0", "deep", 0);
+    a.parameters = nested(macro_models::kMaxParametersDepth);
+    ASSERT_TRUE(macro_repository::save_macro_with_actions_with_pool(pool, m, {a}));
+
+    auto single = export_macro_to_json_with_pool(pool, "deep");
+    ASSERT_TRUE(single) << single.error();
+    auto batch = export_multiple_macros_to_json_with_pool(pool, {"deep", "deep"});
+    ASSERT_TRUE(batch) << batch.error();
+    std::vector<std::string> ids;
+    auto one = import_macro_from_json_with_pool(pool, *single);
+    ASSERT_TRUE(one) << one.error();
+    ids.push_back(*one);
+    auto two = import_multiple_macros_from_json_with_pool(pool, *batch);
+    ASSERT_TRUE(two) << two.error();
+    ids.insert(ids.end(), two->begin(), two->end());
+    ASSERT_EQ(ids.size(), 3u);
+    for (const auto& id : ids) {
+        auto back = load(pool, id);
+        EXPECT_EQ(back.macro_info.graph_json, m.graph_json);
+        ASSERT_EQ(back.actions.size(), 1u);
+        EXPECT_EQ(back.actions[0].parameters, a.parameters);
+    }
+
+    // A batch document holding a deeper text is past the document's own limit.
+    auto doc = json::parse(*batch);
+    doc["macros"][1]["actions"][0]["parameters"] = json::array({doc["macros"][1]["actions"][0]["parameters"]});
+    const auto before = count_macros();
+    auto refused = import_multiple_macros_from_json_with_pool(pool, doc.dump());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "Invalid JSON format: JSON text is nested deeper than 512 levels");
+    EXPECT_EQ(count_macros(), before);
+}
+
+// Texts stored too deep (by an earlier release) are refused by an export, never crash it,
+// and leave the library readable.
+TEST_F(DbTest, ExportRefusesStoredTextsTooDeep) {
+    struct Case {
+        const char* id;
+        std::optional<std::string> graph;
+        std::string parameters;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"p", std::nullopt, nested(100000), "Invalid action parameters: JSON text is nested deeper than 507 levels"},
+        {"p1", std::nullopt, nested(macro_models::kMaxParametersDepth + 1),
+         "Invalid action parameters: JSON text is nested deeper than 507 levels"},
+        {"g", R"({"nodes":[{"id":"a","p":)" + nested(100000) + "}]}", "{}",
+         "Invalid macro graph: JSON text is nested deeper than 509 levels"},
+    };
+    for (const auto& c : cases) {
+        auto m = make_macro(c.id);
+        m.graph_json = c.graph;
+        auto a = make_action(std::string(c.id) + "-a", c.id, 0);
+        a.parameters = c.parameters;
+        ASSERT_TRUE(macro_repository::save_macro_with_actions_with_pool(pool, m, {a}));
+        auto single = export_macro_to_json_with_pool(pool, c.id);
+        ASSERT_FALSE(single) << c.id;
+        EXPECT_EQ(single.error(), c.error);
+        auto batch = export_multiple_macros_to_json_with_pool(pool, {c.id});
+        ASSERT_FALSE(batch) << c.id;
+        EXPECT_EQ(batch.error(), c.error);
+        EXPECT_EQ(load(pool, c.id).actions.at(0).parameters, c.parameters);
+    }
+    auto all = macro_repository::get_all_macros_with_pool(pool);
+    ASSERT_TRUE(all) << all.error();
+    EXPECT_EQ(all->size(), 3u);
 }

@@ -202,6 +202,13 @@ TEST(RecordJson, ReadBackGivesTheSameRecord) {
     EXPECT_EQ(*again, *m);
 }
 
+namespace {
+// A graph of one node whose member "p" holds `levels` nested arrays: 3 + levels deep in all.
+std::string graph_with_deep_node(std::size_t levels) {
+    return R"({"nodes":[{"id":"a","p":)" + std::string(levels, '[') + std::string(levels, ']') + "}]}";
+}
+}  // namespace
+
 TEST(GraphCount, Shapes) {
     using macro_repository::count_graph_nodes;
     struct Case {
@@ -230,8 +237,12 @@ TEST(GraphCount, Shapes) {
         {R"({"nodes":[{"id":"a","id":"b"}]})", 0},
         // Repeats in members that play no part do not matter.
         {R"({"nodes":[{"id":"a","p":{"k":1,"k":2}}],"edges":[{"id":"e","id":"f"}]})", 1},
+        // Within the depth limit of texts from outside, and past it.
+        {graph_with_deep_node(509), 1},
+        {graph_with_deep_node(510), 0},
+        {graph_with_deep_node(100000), 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(count_graph_nodes(c.text), c.count) << (c.text ? *c.text : "<absent>");
+    for (const auto& c : cases) EXPECT_EQ(count_graph_nodes(c.text), c.count) << (c.text ? c.text->substr(0, 80) : "<absent>");
 }
 
 TEST(RowTolerance, ExecutionCountText) {

@@ -131,6 +131,9 @@ TEST(LegacyReaders, StrictRulesRejectTheWholeText) {
         {with([](json& s) { s["tasks"][0]["absoluteSchedule"].erase("repeatUnit"); }), "missing field `repeatUnit`"},
         {with([](json& s) { s["tasks"][0]["relativeSchedule"] = 5; }), "expected an object"},
         {"[]", "expected an object"},
+        // One level past the depth limit, in a member no reader looks at.
+        {R"({"tasks": [], "isRunning": false, "other": )" + std::string(512, '[') + std::string(512, ']') + "}",
+         "JSON text is nested deeper than 512 levels"},
     };
     for (const auto& [text, needle] : bad) {
         auto r = scheduler_import::parse_scheduler_state(text);
@@ -140,6 +143,12 @@ TEST(LegacyReaders, StrictRulesRejectTheWholeText) {
     auto exp = scheduler_import::parse_scheduler_state(
         R"({"tasks": [], "isRunning": false, "other": {"x": [1, 2.5]}})");
     EXPECT_TRUE(exp) << exp.error();
+    auto at_limit = scheduler_import::parse_scheduler_state(R"({"tasks": [], "isRunning": false, "other": )" +
+                                                            std::string(511, '[') + std::string(511, ']') + "}");
+    EXPECT_TRUE(at_limit) << at_limit.error();
+    auto deep_history = scheduler_import::parse_execution_history(std::string(100000, '[') + std::string(100000, ']'));
+    ASSERT_FALSE(deep_history);
+    EXPECT_EQ(deep_history.error(), "JSON text is nested deeper than 512 levels");
     auto h = scheduler_import::parse_execution_history(R"([{"timestamp": 1e3, "count": 1, "success": true, "taskId": "t"}])");
     ASSERT_FALSE(h);
     EXPECT_NE(h.error().find("floating point"), std::string::npos) << h.error();

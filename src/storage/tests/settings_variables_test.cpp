@@ -97,7 +97,43 @@ TEST_F(StorageTest, BrokenLegacySettingsWriteNothing) {
     auto e = call("migrate_settings_from_localstorage", {{"legacySettings", "{"}}).error();
     EXPECT_TRUE(e["message"].get<std::string>().starts_with("Failed to parse legacy settings: ")) << e;
     EXPECT_TRUE(e.contains("category"));
+    // Past the depth limit, however deep: refused before it is read.
+    for (std::size_t levels : {512, 100000}) {
+        const std::string deep = R"({"locale":"en","x":)" + std::string(levels, '[') + std::string(levels, ']') + "}";
+        auto d = call("migrate_settings_from_localstorage", {{"legacySettings", deep}});
+        ASSERT_FALSE(d) << levels;
+        EXPECT_EQ(d.error()["message"], "Failed to parse legacy settings: JSON text is nested deeper than 512 levels");
+    }
     EXPECT_EQ(call("get_all_settings").value(), before);
+    const std::string at_limit = R"({"locale":"en","x":)" + std::string(511, '[') + std::string(511, ']') + "}";
+    EXPECT_EQ(call("migrate_settings_from_localstorage", {{"legacySettings", at_limit}}).value(),
+              "Migrated 1 settings from localStorage");
+}
+
+// U+0000 is text like any other: stored, answered and listed whole.
+TEST_F(StorageTest, TextsWithNulRoundTrip) {
+    using namespace std::string_literals;
+    auto answer = [&](const std::string& name, const nlohmann::json& args = nlohmann::json::object()) {
+        return dispatch::Dispatcher::run_body(*registry.find(name), args, context);
+    };
+    const std::string value = "a\0b"s;
+
+    ASSERT_EQ(answer("set_setting", {{"key", "k\0"s}, {"value", value}}).value(), nullptr);
+    EXPECT_EQ(answer("get_setting", {{"key", "k\0"s}}).value(), value);
+    auto settings = answer("get_all_settings");
+    ASSERT_TRUE(settings) << settings.error();
+    EXPECT_EQ((*settings)["k\0"s], value);
+
+    auto made = answer("create_global_variable", {{"name", "n\0"s}, {"value", value}});
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_EQ((*made)["value"], value);
+    EXPECT_EQ((*made)["name"], "n\0"s);
+    auto list = answer("get_all_global_variables");
+    ASSERT_TRUE(list) << list.error();
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_EQ((*list)[0]["value"].get<std::string>().size(), 3u);
+    ASSERT_EQ(answer("update_global_variable", {{"id", (*made)["id"]}, {"name", "n\0"s}, {"value", "\0\0"s}}).value(), nullptr);
+    EXPECT_EQ(answer("get_all_global_variables").value()[0]["value"], "\0\0"s);
 }
 
 TEST_F(StorageTest, FailingLegacySettingsImportLeavesNoHalfImport) {
