@@ -31,6 +31,51 @@ TEST(BridgeMessage, MalformedMessagesAreRefused) {
     }
 }
 
+TEST(BridgeMessage, LoneSurrogatesReachTheCommandAsReplacementCharacters) {
+    struct Case {
+        const char* text;
+        const char* value;  // UTF-8
+    } cases[] = {
+        {R"({"cmd":"set_setting","args":{"key":"k","value":"a\ud800b"}})", "a\xEF\xBF\xBD" "b"},
+        {R"({"cmd":"set_setting","args":{"key":"k","value":"\udc00"}})", "\xEF\xBF\xBD"},
+        {R"({"cmd":"set_setting","args":{"key":"k","value":"\ud800\ud800\udc00"}})", "\xEF\xBF\xBD\xF0\x90\x80\x80"},
+        {R"({"cmd":"set_setting","args":{"key":"k","value":"x\ud83d\ude00y"}})", "x\xF0\x9F\x98\x80y"},
+    };
+    for (const auto& c : cases) {
+        auto call = parse_bridge_message(c.text);
+        ASSERT_TRUE(call) << c.text << ": " << call.error();
+        EXPECT_EQ(call->args["value"], c.value) << c.text;
+    }
+}
+
+TEST(BridgeMessage, ATextNestedTooDeepGetsTheDepthError) {
+    auto nested = [](int levels) {
+        return R"({"cmd":"set_setting","args":{"key":"k","value":)" + std::string(levels, '[') + std::string(levels, ']') + "}}";
+    };
+    EXPECT_TRUE(parse_bridge_message(nested(500)));
+    auto deep = parse_bridge_message(nested(600));
+    ASSERT_FALSE(deep);
+    EXPECT_EQ(deep.error(), "JSON text is nested deeper than 512 levels");
+    // Also when the deep text would not have been valid anyway.
+    auto cut = parse_bridge_message(R"({"cmd":"x","args":)" + std::string(100000, '['));
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error(), "JSON text is nested deeper than 512 levels");
+}
+
+TEST(BridgeMessage, ReadsTheSenderKey) {
+    EXPECT_EQ(parse_bridge_message(R"({"key":"k1","cmd":"x","args":{}})")->key, "k1");
+    // Absent or not text: no key, which the shell answers as a message from elsewhere.
+    EXPECT_EQ(parse_bridge_message(R"({"cmd":"x"})")->key, "");
+    EXPECT_EQ(parse_bridge_message(R"({"cmd":"x","key":5})")->key, "");
+}
+
+TEST(BridgeMessage, SenderKeysAreFreshHexadecimalTexts) {
+    std::string a = new_sender_key(), b = new_sender_key();
+    EXPECT_EQ(a.size(), 32u);
+    EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos) << a;
+    EXPECT_NE(a, b);
+}
+
 TEST(BridgeMessage, PluginNamesSplitAtTheBar) {
     auto op = split_plugin_command("plugin:window|is_focused");
     ASSERT_TRUE(op);
@@ -50,6 +95,9 @@ TEST(BridgeReply, EncodesBothOutcomes) {
     // Member order of a result is kept as the body built it.
     EXPECT_EQ(encode_reply(Reply(ordered_json{{"success", true}, {"message", "m"}})),
               R"({"ok":true,"value":{"success":true,"message":"m"}})");
+    // The text is parsed, not pasted into a script: UTF-8 stays, invalid bytes are replaced.
+    EXPECT_EQ(encode_reply(Reply(ordered_json(std::string("caf\xC3\xA9 \xE2\x80\xA8 a\xFF" "b")))),
+              "{\"ok\":true,\"value\":\"caf\xC3\xA9 \xE2\x80\xA8 a\xEF\xBF\xBD" "b\"}");
 }
 
 TEST(BridgeReply, ScriptJsonIsAsciiAndSurvivesBadUtf8) {
@@ -61,9 +109,10 @@ TEST(BridgeReply, ScriptJsonIsAsciiAndSurvivesBadUtf8) {
 TEST(BridgeScripts, EventDeliveryQuotesNameAndPayload) {
     EXPECT_EQ(deliver_script("macro-execution-started", ordered_json{{"id", "a\"b"}}),
               R"(window.__VELTO__ && window.__VELTO__.deliver("macro-execution-started", {"id":"a\"b"});)");
-    EXPECT_NE(transport_script("main\"x").find(R"(var label = "main\"x";)"), std::string::npos);
-    EXPECT_NE(transport_script("main").find(R"({"name":"Velto","version":"0.3.0","identifier":"com.velto.app"})"),
+    EXPECT_NE(transport_script("main\"x", "k").find(R"(var label = "main\"x";)"), std::string::npos);
+    EXPECT_NE(transport_script("main", "k").find(R"({"name":"Velto","version":"0.3.0","identifier":"com.velto.app"})"),
               std::string::npos);
+    EXPECT_NE(transport_script("main", "0123abcd").find(R"(var key = stringify("0123abcd");)"), std::string::npos);
 }
 
 TEST(BridgeErrors, Texts) {
