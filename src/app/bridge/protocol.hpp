@@ -45,7 +45,8 @@ std::optional<PluginOperation> split_plugin_command(std::string_view cmd);
 bool is_plugin_command(std::string_view cmd);
 
 // The reply text the transport parses: {"ok":true,"value":…} or {"ok":false,"error":…},
-// members in the order the value holds them, UTF-8 (invalid sequences replaced).
+// members in the order the value holds them, written as to_script_json writes it (ASCII
+// only, invalid UTF-8 replaced).
 std::string encode_reply(const dispatch::Reply& reply);
 
 // Error texts of the bridge itself.

@@ -51,13 +51,17 @@ public:
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
 
-    void send(const dispatch::Reply& reply) {
+    void send(const dispatch::Reply& reply) { send(encode_reply(reply)); }
+
+    // The reply as encode_reply wrote it. Text, not a value: a value made here would reach
+    // the page with its members in an order of the engine's choosing, and costs far more to
+    // carry across for a large reply. The text is ASCII, which the engine takes as it is.
+    void send(const std::string& text) {
         if (sent_) return;
         sent_ = true;
-        // Text, not a value: a value made here would reach the page with its members in an
-        // order of the engine's choosing, and costs far more to carry across for a large reply.
-        std::string text = encode_reply(reply);
-        JSCValue* value = jsc_value_new_string(context_, text.c_str());
+        GBytes* bytes = g_bytes_new_static(text.data(), text.size());  // copied by the engine
+        JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
+        g_bytes_unref(bytes);
         webkit_script_message_reply_return_value(reply_, value);
         g_object_unref(value);
     }
@@ -156,7 +160,11 @@ struct ShellCallbacks {
         Shell* shell = state->shell;
         shell->handle_call(state->label, std::move(call->cmd), std::move(call->args),
                            [shell, pending](dispatch::Reply r) {
-                               shell->post_to_ui([pending, r = std::move(r)] { pending->send(r); });
+                               // Written out where the command ran: a large reply neither holds
+                               // the windows up nor is freed on their thread.
+                               std::string text = encode_reply(r);
+                               r = {};
+                               shell->post_to_ui([pending, text = std::move(text)] { pending->send(text); });
                            });
         return TRUE;
     }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "bridge/acl.hpp"
 #include "bridge/protocol.hpp"
 
@@ -95,9 +98,40 @@ TEST(BridgeReply, EncodesBothOutcomes) {
     // Member order of a result is kept as the body built it.
     EXPECT_EQ(encode_reply(Reply(ordered_json{{"success", true}, {"message", "m"}})),
               R"({"ok":true,"value":{"success":true,"message":"m"}})");
-    // The text is parsed, not pasted into a script: UTF-8 stays, invalid bytes are replaced.
-    EXPECT_EQ(encode_reply(Reply(ordered_json(std::string("caf\xC3\xA9 \xE2\x80\xA8 a\xFF" "b")))),
-              "{\"ok\":true,\"value\":\"caf\xC3\xA9 \xE2\x80\xA8 a\xEF\xBF\xBD" "b\"}");
+}
+
+// The reply writer is its own; the page must see what the general writer made of each value.
+TEST(BridgeReply, WritesEveryValueAsTheGeneralWriterDoes) {
+    using velto::dispatch::Reply;
+    const std::vector<std::string> texts = {
+        "", "plain", "quote \" and \\ backslash", "\b\f\n\r\t", std::string("nul \0 in", 9), "\x01\x1F\x7F",
+        "caf\xC3\xA9", "\xE2\x80\xA8\xE2\x80\xA9", "\xEF\xBF\xBF", "\xF0\x9F\x98\x80 astral", "\xF4\x8F\xBF\xBF",
+        // invalid UTF-8: a stray tail, cut sequences, overlong forms, encoded surrogates, past U+10FFFF
+        "a\xFF" "b", "\x80", "x\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xC0\xAF", "\xE0\x80\xAF", "\xF0\x80\x80\xAF",
+        "\xED\xA0\x80", "\xED\xBF\xBF", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "ok \xC3\xA9 then \xC3( bad",
+    };
+    std::vector<ordered_json> values;
+    for (const auto& t : texts) {
+        values.push_back(ordered_json(t));
+        values.push_back(ordered_json{{t, t}});  // as a member name too
+    }
+    for (double d : {0.0, -0.0, 0.1, 120.0, 120.5, -3.25, 1e21, 1e-7, 1.7976931348623157e308, 5e-324,
+                     std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+        values.push_back(ordered_json(d));
+    for (std::int64_t i : {std::int64_t{0}, std::int64_t{-1}, std::numeric_limits<std::int64_t>::min(),
+                           std::numeric_limits<std::int64_t>::max()})
+        values.push_back(ordered_json(i));
+    values.push_back(ordered_json(std::numeric_limits<std::uint64_t>::max()));
+    values.push_back(ordered_json(nullptr));
+    values.push_back(ordered_json(true));
+    values.push_back(ordered_json(false));
+    values.push_back(ordered_json::array());
+    values.push_back(ordered_json::object());
+    values.push_back(ordered_json::parse(R"({"z":1,"a":[1,{"b":null,"c":[[],{}]},"x"],"m":{"k":-2.5}})"));
+    for (const auto& v : values) {
+        EXPECT_EQ(encode_reply(Reply(v)), "{\"ok\":true,\"value\":" + to_script_json(v) + "}") << v.dump();
+        EXPECT_EQ(encode_reply(Reply(std::unexpected(v))), "{\"ok\":false,\"error\":" + to_script_json(v) + "}");
+    }
 }
 
 TEST(BridgeReply, ScriptJsonIsAsciiAndSurvivesBadUtf8) {
