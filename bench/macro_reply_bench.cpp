@@ -108,7 +108,8 @@ void BM_LargeMacroReplyValue(benchmark::State& state) {
 BENCHMARK(BM_LargeMacroReplyValue)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_LargeMacroReplyText(benchmark::State& state) {
-    dispatch::Reply reply = macro_models::to_json(must(macro_repository::get_macro_with_actions_with_pool(library().pool, kMacroId)));
+    auto macro = must(macro_repository::get_macro_with_actions_with_pool(library().pool, kMacroId));
+    dispatch::Reply reply = macro_models::to_json(macro);
     std::size_t size = 0;
     for (auto _ : state) {
         std::string text = shell::encode_reply(reply);

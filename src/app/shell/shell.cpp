@@ -374,9 +374,9 @@ std::expected<GtkWindow*, std::string> Shell::create_window(const WindowSpec& sp
     state->sender_key = new_sender_key();
     state->content = webkit_user_content_manager_new();
     const char* allow[] = {"velto://localhost/*", nullptr};
-    WebKitUserScript* script =
-        webkit_user_script_new(transport_script(spec.label, state->sender_key).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    std::string transport = transport_script(spec.label, state->sender_key);
+    WebKitUserScript* script = webkit_user_script_new(transport.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(state->content, script);
     webkit_user_script_unref(script);
     std::string handler(kMessageHandlerName);
