@@ -1,4 +1,5 @@
 // Calls into the page of the current WebDriver window.
+import { waitFor } from './fixture.js'
 
 // Invokes a program command or shell operation through the shell's transport and
 // resolves with {ok, value} or {ok: false, error}. The reply crosses WebDriver as JSON
@@ -34,4 +35,37 @@ export function recordEvents(browser) {
 
 export function recordedEvents(browser) {
   return browser.execute(() => window.__veltoEvents || [])
+}
+
+// Starts a promise in the page under a name, without waiting for it: `expression` is the
+// page-side JavaScript that makes the promise (say, an invoke). settledInPage then waits,
+// with a deadline, until it has settled: a call that never settles fails the wait instead
+// of hanging the WebDriver script.
+export function startInPage(browser, name, expression) {
+  return browser.execute(
+    (name, source) => {
+      const store = (window.__veltoSettled = window.__veltoSettled || {})
+      delete store[name]
+      let promise
+      try {
+        promise = Promise.resolve(new Function(`return (${source})`)())
+      } catch (error) {
+        promise = Promise.reject(error)
+      }
+      promise.then(
+        (value) => (store[name] = JSON.stringify({ ok: true, value: value === undefined ? null : value })),
+        (error) => (store[name] = JSON.stringify({ ok: false, error: error instanceof Error ? String(error) : error })),
+      )
+    },
+    name,
+    expression,
+  )
+}
+
+export async function settledInPage(browser, name, { timeout = 15000 } = {}) {
+  const text = await waitFor(() => browser.execute((name) => (window.__veltoSettled || {})[name] || null, name), {
+    what: `${name} to settle`,
+    timeout,
+  })
+  return JSON.parse(text)
 }

@@ -49,11 +49,12 @@ test('shell operations outside the permission set are refused', async () => {
 })
 
 test('a malformed bridge message is refused and the page goes on', async () => {
+  // Straight to the handler, whose reply is JSON text.
   const reply = JSON.parse(
     await browser.executeAsync((done) => {
       window.webkit.messageHandlers.velto
         .postMessage('not an object')
-        .then((r) => done(JSON.stringify(r)), (e) => done(JSON.stringify({ rejected: String(e) })))
+        .then((r) => done(typeof r === 'string' ? r : JSON.stringify({ notText: r })), (e) => done(JSON.stringify({ rejected: String(e) })))
     }),
   )
   assert.deepEqual(reply, { ok: false, error: 'Malformed bridge message' })

@@ -140,7 +140,14 @@ Result<MacroWithActions> get_macro_with_actions_with_pool(const storage::PoolHan
     auto macro = rows::read_macro(**row, rows::macro_layout((*row)->names()));
     if (!macro) return std::unexpected(macro.error());
 
-    auto actions = rows::query_actions(**conn, "SELECT * FROM macro_actions WHERE macro_id = ? ORDER BY position", {macro_id});
+    // The count, from the index alone, sizes the list of a large macro once.
+    auto count = (*conn)->query_one("SELECT COUNT(*) FROM macro_actions WHERE macro_id = ?", {macro_id});
+    if (!count) return std::unexpected(count.error());
+    std::int64_t expected = 0;
+    if (*count)
+        if (auto n = (*count)->int64(std::size_t{0}); n && *n > 0) expected = *n;
+    auto actions = rows::query_actions(**conn, "SELECT * FROM macro_actions WHERE macro_id = ? ORDER BY position",
+                                       {macro_id}, static_cast<std::size_t>(expected));
     if (!actions) return std::unexpected(actions.error());
 
     macro->actions_count = actions->empty() ? count_graph_nodes(macro->graph_json)

@@ -18,13 +18,79 @@ enum ActionField : std::size_t {
     A_POSITION_X, A_POSITION_Y, A_IS_ENABLED, A_CREATED_AT, A_UPDATED_AT,
 };
 
+// The columns of one materialised row, found by field.
+class RowCells {
+public:
+    RowCells(const storage::Row& row, const Layout& layout) : row_(row), layout_(layout) {}
+    // The column's value, none when the query has no such column.
+    std::optional<storage::Value> value(std::size_t f) const {
+        const storage::Value* v = layout_.get(row_, f);
+        if (v == nullptr) return std::nullopt;
+        return *v;
+    }
+    // Straight into the field when the column holds that kind; false otherwise (no such
+    // column, NULL, another kind), which the caller then reads through value().
+    bool text(std::size_t f, std::string& out) const {
+        const storage::Value* v = layout_.get(row_, f);
+        const auto* s = v ? std::get_if<std::string>(v) : nullptr;
+        if (s == nullptr) return false;
+        out = *s;
+        return true;
+    }
+    bool integer(std::size_t f, std::int64_t& out) const {
+        const storage::Value* v = layout_.get(row_, f);
+        const auto* i = v ? std::get_if<std::int64_t>(v) : nullptr;
+        if (i == nullptr) return false;
+        out = *i;
+        return true;
+    }
+
+private:
+    const storage::Row& row_;
+    const Layout& layout_;
+};
+
+// The columns of the row a statement has been stepped onto. Large results are read this
+// way: texts go from the database's buffer into the record with one copy.
+class StatementCells {
+public:
+    StatementCells(const storage::Statement& stmt, const Layout& layout)
+        : stmt_(stmt), layout_(layout), count_(stmt.column_count()) {}
+    std::optional<storage::Value> value(std::size_t f) const {
+        int i = index(f);
+        if (i < 0) return std::nullopt;
+        return stmt_.column(i);
+    }
+    bool text(std::size_t f, std::string& out) const {
+        int i = index(f);
+        if (i < 0 || sqlite3_column_type(stmt_.raw(), i) != SQLITE_TEXT) return false;
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.raw(), i));
+        out.assign(p != nullptr ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt_.raw(), i)));
+        return true;
+    }
+    bool integer(std::size_t f, std::int64_t& out) const {
+        int i = index(f);
+        if (i < 0 || sqlite3_column_type(stmt_.raw(), i) != SQLITE_INTEGER) return false;
+        out = sqlite3_column_int64(stmt_.raw(), i);
+        return true;
+    }
+
+private:
+    int index(std::size_t f) const {
+        int i = layout_.index(f);
+        return i < count_ ? i : -1;
+    }
+    const storage::Statement& stmt_;
+    const Layout& layout_;
+    int count_;
+};
+
 // Reads the fields of one row: strictly (the stored value must have the column's type; the
-// text names the column) or tolerantly. `Get` answers the value of a field's column, or
-// none when the query has no such column; values are taken, so texts move into the record.
-template <class Get>
+// text names the column) or tolerantly.
+template <class Cells>
 class Reader {
 public:
-    Reader(Get get, const Layout& layout) : get_(std::move(get)), layout_(layout) {}
+    Reader(const Cells& cells, const Layout& layout) : cells_(cells), layout_(layout) {}
 
     void text(std::size_t f, std::string& out) { strict<std::string>(f, "TEXT", false, out); }
     void opt_text(std::size_t f, std::optional<std::string>& out) { strict<std::string>(f, "TEXT", true, out); }
@@ -39,7 +105,7 @@ public:
     // Tolerant reads: `rule` maps the value (nullptr for a missing column) to the field.
     template <class T, class Rule>
     void tolerant(std::size_t f, T& out, Rule rule) {
-        std::optional<storage::Value> v = get_(f);
+        std::optional<storage::Value> v = cells_.value(f);
         out = rule(v ? &*v : nullptr);
     }
 
@@ -47,10 +113,26 @@ public:
     std::string error() const { return *error_; }
 
 private:
+    // The usual case, a column of the field's own kind, without an intermediate value.
+    bool direct(std::size_t f, std::string& out) { return cells_.text(f, out); }
+    bool direct(std::size_t f, std::int64_t& out) { return cells_.integer(f, out); }
+    bool direct(std::size_t f, std::optional<std::string>& out) {
+        if (cells_.text(f, out.emplace())) return true;
+        out.reset();
+        return false;
+    }
+    bool direct(std::size_t f, std::optional<std::int64_t>& out) {
+        std::int64_t i = 0;
+        if (!cells_.integer(f, i)) return false;
+        out = i;
+        return true;
+    }
+
     template <class V, class T>
     void strict(std::size_t f, std::string_view sql_type, bool optional, T& out) {
         if (failed()) return;
-        std::optional<storage::Value> v = get_(f);
+        if (direct(f, out)) return;
+        std::optional<storage::Value> v = cells_.value(f);
         if (!v) {
             error_ = fmt::format("no column found for name: {}", layout_.column(f));
             return;
@@ -67,15 +149,15 @@ private:
                              sql_type, optional ? " or NULL" : "", storage::value_type_name(*v));
     }
 
-    Get get_;
+    const Cells& cells_;
     const Layout& layout_;
     std::optional<std::string> error_;
 };
 
-template <class Get>
-std::expected<macro_models::Macro, std::string> macro_from(Get get, const Layout& layout) {
+template <class Cells>
+std::expected<macro_models::Macro, std::string> macro_from(const Cells& cells, const Layout& layout) {
     macro_models::Macro m;
-    Reader<Get> r(std::move(get), layout);
+    Reader<Cells> r(cells, layout);
     r.text(M_ID, m.id);
     r.text(M_NAME, m.name);
     r.integer(M_CREATED_AT, m.created_at);
@@ -101,10 +183,10 @@ std::expected<macro_models::Macro, std::string> macro_from(Get get, const Layout
     return m;
 }
 
-template <class Get>
-std::expected<macro_models::MacroAction, std::string> action_from(Get get, const Layout& layout) {
-    macro_models::MacroAction a;
-    Reader<Get> r(std::move(get), layout);
+// Fills `a`, a default record, from one row; the error text when a column does not fit.
+template <class Cells>
+std::optional<std::string> fill_action(const Cells& cells, const Layout& layout, macro_models::MacroAction& a) {
+    Reader<Cells> r(cells, layout);
     r.text(A_ID, a.id);
     r.text(A_MACRO_ID, a.macro_id);
     r.text(A_ACTION_TYPE, a.action_type);
@@ -115,27 +197,18 @@ std::expected<macro_models::MacroAction, std::string> action_from(Get get, const
     r.integer(A_POSITION, a.position);
     r.integer(A_CREATED_AT, a.created_at);
     r.integer(A_UPDATED_AT, a.updated_at);
-    if (r.failed()) return std::unexpected(r.error());
+    if (r.failed()) return r.error();
     r.tolerant(A_POSITION_X, a.position_x, tolerant_real);
     r.tolerant(A_POSITION_Y, a.position_y, tolerant_real);
     r.tolerant(A_IS_ENABLED, a.is_enabled, tolerant_enabled);
+    return std::nullopt;
+}
+
+template <class Cells>
+std::expected<macro_models::MacroAction, std::string> action_from(const Cells& cells, const Layout& layout) {
+    macro_models::MacroAction a;
+    if (auto error = fill_action(cells, layout, a)) return std::unexpected(std::move(*error));
     return a;
-}
-
-auto row_getter(const storage::Row& row, const Layout& layout) {
-    return [&row, &layout](std::size_t f) -> std::optional<storage::Value> {
-        const storage::Value* v = layout.get(row, f);
-        if (v == nullptr) return std::nullopt;
-        return *v;
-    };
-}
-
-auto statement_getter(const storage::Statement& stmt, const Layout& layout) {
-    return [&stmt, &layout](std::size_t f) -> std::optional<storage::Value> {
-        int i = layout.index(f);
-        if (i < 0 || i >= stmt.column_count()) return std::nullopt;
-        return stmt.column(i);
-    };
 }
 
 }  // namespace
@@ -233,19 +306,19 @@ std::vector<std::string> column_names(const storage::Statement& stmt) {
 }
 
 std::expected<macro_models::Macro, std::string> read_macro(const storage::Row& row, const Layout& layout) {
-    return macro_from(row_getter(row, layout), layout);
+    return macro_from(RowCells(row, layout), layout);
 }
 
 std::expected<macro_models::MacroAction, std::string> read_action(const storage::Row& row, const Layout& layout) {
-    return action_from(row_getter(row, layout), layout);
+    return action_from(RowCells(row, layout), layout);
 }
 
 std::expected<macro_models::Macro, std::string> read_macro(const storage::Statement& stmt, const Layout& layout) {
-    return macro_from(statement_getter(stmt, layout), layout);
+    return macro_from(StatementCells(stmt, layout), layout);
 }
 
 std::expected<macro_models::MacroAction, std::string> read_action(const storage::Statement& stmt, const Layout& layout) {
-    return action_from(statement_getter(stmt, layout), layout);
+    return action_from(StatementCells(stmt, layout), layout);
 }
 
 }  // namespace velto::macro_repository::rows
@@ -253,20 +326,22 @@ std::expected<macro_models::MacroAction, std::string> read_action(const storage:
 namespace velto::macro_repository::rows {
 
 std::expected<std::vector<macro_models::MacroAction>, std::string> query_actions(
-    storage::Connection& conn, std::string_view sql, const std::vector<storage::Param>& params) {
+    storage::Connection& conn, std::string_view sql, const std::vector<storage::Param>& params, std::size_t expected_rows) {
     auto stmt = conn.prepare(sql);
     if (!stmt) return std::unexpected(stmt.error());
     if (auto b = stmt->bind_all(params); !b) return std::unexpected(b.error());
     std::vector<macro_models::MacroAction> out;
+    // Records are large: growing the list step by step would move each of them several times.
+    out.reserve(expected_rows);
     std::optional<Layout> layout;
     for (;;) {
         auto more = stmt->step();
         if (!more) return std::unexpected(more.error());
         if (!*more) return out;
         if (!layout) layout.emplace(action_layout(column_names(*stmt)));
-        auto a = read_action(*stmt, *layout);
-        if (!a) return std::unexpected(std::move(a.error()));
-        out.push_back(std::move(*a));
+        // Read in place, into the list's own element.
+        if (auto error = fill_action(StatementCells(*stmt, *layout), *layout, out.emplace_back()))
+            return std::unexpected(std::move(*error));
     }
 }
 

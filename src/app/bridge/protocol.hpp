@@ -19,14 +19,22 @@ inline constexpr std::string_view kAppName = "Velto";
 inline constexpr std::string_view kAppVersion = "0.3.0";
 inline constexpr std::string_view kAppIdentifier = "com.velto.app";
 
+inline constexpr std::string_view kNotOurPage = "The Velto bridge only answers its own pages";
+
 struct BridgeCall {
     std::string cmd;
     nlohmann::json args;  // the sent arguments; an empty object when none were sent
+    std::string key;      // the sender key the transport wrote; empty when there was none
 };
 
-// A posted message as JSON text: an object with a string "cmd" and optional "args".
-// Anything else is kMalformedMessage.
+// A posted message as JSON text: an object with a string "cmd", optional "args" and the
+// sender "key". Read with the depth limit (a deeper text gets the depth error) and with
+// lone surrogate escapes as U+FFFD; any other text is kMalformedMessage.
 std::expected<BridgeCall, std::string> parse_bridge_message(std::string_view json_text);
+
+// A fresh random key for one view's transport (32 hexadecimal digits). Only the transport
+// of the view's top frame holds it; a message without it is not answered.
+std::string new_sender_key();
 
 struct PluginOperation {
     std::string plugin;     // "window"
@@ -36,7 +44,9 @@ struct PluginOperation {
 std::optional<PluginOperation> split_plugin_command(std::string_view cmd);
 bool is_plugin_command(std::string_view cmd);
 
-// The reply object the transport expects: {"ok":true,"value":…} or {"ok":false,"error":…}.
+// The reply text the transport parses: {"ok":true,"value":…} or {"ok":false,"error":…},
+// members in the order the value holds them, written as to_script_json writes it (ASCII
+// only, invalid UTF-8 replaced).
 std::string encode_reply(const dispatch::Reply& reply);
 
 // Error texts of the bridge itself.
@@ -47,8 +57,9 @@ std::string not_available_yet(std::string_view cmd);
 // JSON text safe to paste into a script (non-ASCII escaped, invalid UTF-8 replaced).
 std::string to_script_json(const nlohmann::ordered_json& value);
 
-// The document-start script that installs window.__VELTO__ for the view of `label`.
-std::string transport_script(std::string_view label);
+// The document-start script that installs window.__VELTO__ for the view of `label`; its
+// messages carry `sender_key`.
+std::string transport_script(std::string_view label, std::string_view sender_key);
 // The script that hands one event to the view's transport.
 std::string deliver_script(std::string_view event, const nlohmann::ordered_json& payload);
 

@@ -52,17 +52,19 @@ public:
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
 
-    void send(const dispatch::Reply& reply) {
+    void send(const dispatch::Reply& reply) { send(encode_reply(reply)); }
+
+    // The reply as encode_reply wrote it. Text, not a value: a value made here would reach
+    // the page with its members in an order of the engine's choosing, and costs far more to
+    // carry across for a large reply. The text is ASCII, which the engine takes as it is.
+    void send(const std::string& text) {
         if (sent_) return;
         sent_ = true;
-        std::string text = encode_reply(reply);
-        JSCValue* value = jsc_value_new_from_json(context_, text.c_str());
-        if (value) {
-            webkit_script_message_reply_return_value(reply_, value);
-            g_object_unref(value);
-        } else {
-            webkit_script_message_reply_return_error_message(reply_, "The reply could not be encoded");
-        }
+        GBytes* bytes = g_bytes_new_static(text.data(), text.size());  // copied by the engine
+        JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
+        g_bytes_unref(bytes);
+        webkit_script_message_reply_return_value(reply_, value);
+        g_object_unref(value);
     }
 
 private:
@@ -107,6 +109,8 @@ struct ShellCallbacks {
             webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
         webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
         SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        // The loader takes the type from the response; a fetch() of the page sees only the headers.
+        soup_message_headers_append(headers, "Content-Type", asset->content_type.c_str());
         // Module scripts load with crossorigin; the custom scheme counts as cross-origin.
         soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
         webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
@@ -137,20 +141,31 @@ struct ShellCallbacks {
         // The handler is reachable from any document the view shows; only our own pages may use it.
         const char* uri = webkit_web_view_get_uri(state->view);
         if (!uri || !is_our_origin(uri)) {
-            pending->send(fail("The Velto bridge only answers its own pages"));
+            pending->send(fail(std::string(kNotOurPage)));
             return TRUE;
         }
-        char* text = jsc_value_to_json(value, 0);
+        // The transport posts the message as JSON text it wrote itself.
+        char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
         auto call = text ? parse_bridge_message(text) : std::unexpected(std::string(kMalformedMessage));
         g_free(text);
         if (!call) {
             pending->send(fail(call.error()));
             return TRUE;
         }
+        // Every frame of the view can reach the handler; only the top frame's transport
+        // holds the key.
+        if (call->key != state->sender_key) {
+            pending->send(fail(std::string(kNotOurPage)));
+            return TRUE;
+        }
         Shell* shell = state->shell;
         shell->handle_call(state->label, std::move(call->cmd), std::move(call->args),
                            [shell, pending](dispatch::Reply r) {
-                               shell->post_to_ui([pending, r = std::move(r)] { pending->send(r); });
+                               // Written out where the command ran: a large reply neither holds
+                               // the windows up nor is freed on their thread.
+                               std::string text = encode_reply(r);
+                               r = {};
+                               shell->post_to_ui([pending, text = std::move(text)] { pending->send(text); });
                            });
         return TRUE;
     }
@@ -358,11 +373,12 @@ std::expected<GtkWindow*, std::string> Shell::create_window(const WindowSpec& sp
     auto state = std::make_unique<ViewState>();
     state->shell = this;
     state->label = spec.label;
+    state->sender_key = new_sender_key();
     state->content = webkit_user_content_manager_new();
     const char* allow[] = {"velto://localhost/*", nullptr};
-    WebKitUserScript* script =
-        webkit_user_script_new(transport_script(spec.label).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    std::string transport = transport_script(spec.label, state->sender_key);
+    WebKitUserScript* script = webkit_user_script_new(transport.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(state->content, script);
     webkit_user_script_unref(script);
     std::string handler(kMessageHandlerName);

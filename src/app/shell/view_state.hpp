@@ -11,6 +11,7 @@ struct Shell::ViewState {
     GtkWindow* window = nullptr;
     WebKitWebView* view = nullptr;
     WebKitUserContentManager* content = nullptr;
+    std::string sender_key;      // what the messages of the view's own transport carry
     bool close_handled = false;  // the page has close handlers
     bool close_pending = false;  // a close request waits for the page's answer
     bool process_gone = false;   // the web process ended and the view is reloading

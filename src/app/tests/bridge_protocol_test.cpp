@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "bridge/acl.hpp"
 #include "bridge/protocol.hpp"
 
@@ -31,6 +34,51 @@ TEST(BridgeMessage, MalformedMessagesAreRefused) {
     }
 }
 
+TEST(BridgeMessage, LoneSurrogatesReachTheCommandAsReplacementCharacters) {
+    struct Case {
+        const char* text;
+        const char* value;  // UTF-8
+    } cases[] = {
+        {R"({"cmd":"set_setting","args":{"key":"k","value":"a\ud800b"}})", "a\xEF\xBF\xBD" "b"},
+        {R"({"cmd":"set_setting","args":{"key":"k","value":"\udc00"}})", "\xEF\xBF\xBD"},
+        {R"({"cmd":"set_setting","args":{"key":"k","value":"\ud800\ud800\udc00"}})", "\xEF\xBF\xBD\xF0\x90\x80\x80"},
+        {R"({"cmd":"set_setting","args":{"key":"k","value":"x\ud83d\ude00y"}})", "x\xF0\x9F\x98\x80y"},
+    };
+    for (const auto& c : cases) {
+        auto call = parse_bridge_message(c.text);
+        ASSERT_TRUE(call) << c.text << ": " << call.error();
+        EXPECT_EQ(call->args["value"], c.value) << c.text;
+    }
+}
+
+TEST(BridgeMessage, ATextNestedTooDeepGetsTheDepthError) {
+    auto nested = [](int levels) {
+        return R"({"cmd":"set_setting","args":{"key":"k","value":)" + std::string(levels, '[') + std::string(levels, ']') + "}}";
+    };
+    EXPECT_TRUE(parse_bridge_message(nested(500)));
+    auto deep = parse_bridge_message(nested(600));
+    ASSERT_FALSE(deep);
+    EXPECT_EQ(deep.error(), "JSON text is nested deeper than 512 levels");
+    // Also when the deep text would not have been valid anyway.
+    auto cut = parse_bridge_message(R"({"cmd":"x","args":)" + std::string(100000, '['));
+    ASSERT_FALSE(cut);
+    EXPECT_EQ(cut.error(), "JSON text is nested deeper than 512 levels");
+}
+
+TEST(BridgeMessage, ReadsTheSenderKey) {
+    EXPECT_EQ(parse_bridge_message(R"({"key":"k1","cmd":"x","args":{}})")->key, "k1");
+    // Absent or not text: no key, which the shell answers as a message from elsewhere.
+    EXPECT_EQ(parse_bridge_message(R"({"cmd":"x"})")->key, "");
+    EXPECT_EQ(parse_bridge_message(R"({"cmd":"x","key":5})")->key, "");
+}
+
+TEST(BridgeMessage, SenderKeysAreFreshHexadecimalTexts) {
+    std::string a = new_sender_key(), b = new_sender_key();
+    EXPECT_EQ(a.size(), 32u);
+    EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos) << a;
+    EXPECT_NE(a, b);
+}
+
 TEST(BridgeMessage, PluginNamesSplitAtTheBar) {
     auto op = split_plugin_command("plugin:window|is_focused");
     ASSERT_TRUE(op);
@@ -52,6 +100,40 @@ TEST(BridgeReply, EncodesBothOutcomes) {
               R"({"ok":true,"value":{"success":true,"message":"m"}})");
 }
 
+// The reply writer is its own; the page must see what the general writer made of each value.
+TEST(BridgeReply, WritesEveryValueAsTheGeneralWriterDoes) {
+    using velto::dispatch::Reply;
+    const std::vector<std::string> texts = {
+        "", "plain", "quote \" and \\ backslash", "\b\f\n\r\t", std::string("nul \0 in", 9), "\x01\x1F\x7F",
+        "caf\xC3\xA9", "\xE2\x80\xA8\xE2\x80\xA9", "\xEF\xBF\xBF", "\xF0\x9F\x98\x80 astral", "\xF4\x8F\xBF\xBF",
+        // invalid UTF-8: a stray tail, cut sequences, overlong forms, encoded surrogates, past U+10FFFF
+        "a\xFF" "b", "\x80", "x\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xC0\xAF", "\xE0\x80\xAF", "\xF0\x80\x80\xAF",
+        "\xED\xA0\x80", "\xED\xBF\xBF", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "ok \xC3\xA9 then \xC3( bad",
+    };
+    std::vector<ordered_json> values;
+    for (const auto& t : texts) {
+        values.push_back(ordered_json(t));
+        values.push_back(ordered_json{{t, t}});  // as a member name too
+    }
+    for (double d : {0.0, -0.0, 0.1, 120.0, 120.5, -3.25, 1e21, 1e-7, 1.7976931348623157e308, 5e-324,
+                     std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
+        values.push_back(ordered_json(d));
+    for (std::int64_t i : {std::int64_t{0}, std::int64_t{-1}, std::numeric_limits<std::int64_t>::min(),
+                           std::numeric_limits<std::int64_t>::max()})
+        values.push_back(ordered_json(i));
+    values.push_back(ordered_json(std::numeric_limits<std::uint64_t>::max()));
+    values.push_back(ordered_json(nullptr));
+    values.push_back(ordered_json(true));
+    values.push_back(ordered_json(false));
+    values.push_back(ordered_json::array());
+    values.push_back(ordered_json::object());
+    values.push_back(ordered_json::parse(R"({"z":1,"a":[1,{"b":null,"c":[[],{}]},"x"],"m":{"k":-2.5}})"));
+    for (const auto& v : values) {
+        EXPECT_EQ(encode_reply(Reply(v)), "{\"ok\":true,\"value\":" + to_script_json(v) + "}") << v.dump();
+        EXPECT_EQ(encode_reply(Reply(std::unexpected(v))), "{\"ok\":false,\"error\":" + to_script_json(v) + "}");
+    }
+}
+
 TEST(BridgeReply, ScriptJsonIsAsciiAndSurvivesBadUtf8) {
     EXPECT_EQ(to_script_json(ordered_json("caf\xC3\xA9 \xE2\x80\xA8")), R"("caf\u00e9 \u2028")");
     EXPECT_EQ(to_script_json(ordered_json(std::string("a\xFF" "b"))), R"("a\ufffdb")");
@@ -61,9 +143,10 @@ TEST(BridgeReply, ScriptJsonIsAsciiAndSurvivesBadUtf8) {
 TEST(BridgeScripts, EventDeliveryQuotesNameAndPayload) {
     EXPECT_EQ(deliver_script("macro-execution-started", ordered_json{{"id", "a\"b"}}),
               R"(window.__VELTO__ && window.__VELTO__.deliver("macro-execution-started", {"id":"a\"b"});)");
-    EXPECT_NE(transport_script("main\"x").find(R"(var label = "main\"x";)"), std::string::npos);
-    EXPECT_NE(transport_script("main").find(R"({"name":"Velto","version":"0.3.0","identifier":"com.velto.app"})"),
+    EXPECT_NE(transport_script("main\"x", "k").find(R"(var label = "main\"x";)"), std::string::npos);
+    EXPECT_NE(transport_script("main", "k").find(R"({"name":"Velto","version":"0.3.0","identifier":"com.velto.app"})"),
               std::string::npos);
+    EXPECT_NE(transport_script("main", "0123abcd").find(R"(var key = stringify("0123abcd");)"), std::string::npos);
 }
 
 TEST(BridgeErrors, Texts) {

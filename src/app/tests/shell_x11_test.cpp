@@ -118,7 +118,12 @@ TEST_F(ShellX11, PageCommandsMakeTheRoundTripThroughTheView) {
         try { await v.invoke('plugin:menu|new', {}); } catch (e) { out.later = e; }
         try { await v.invoke('plugin:event|emit', { payload: 1 }); } catch (e) { out.noEvent = e; }
         try { await v.invoke('plugin:window|title', { label: 'nowhere' }); } catch (e) { out.noWindow = e; }
-        out.malformed = await window.webkit.messageHandlers.velto.postMessage(5);
+        // Straight to the handler: the reply is JSON text, and a message without the
+        // transport's key gets no answer but a refusal.
+        const post = (m) => window.webkit.messageHandlers.velto.postMessage(m).then(JSON.parse);
+        out.malformed = [await post(5), await post('{"cmd":'), await post({ cmd: 'echo' })];
+        out.keyless = [await post(JSON.stringify({ cmd: 'echo', args: { a: 1 } })),
+                       await post(JSON.stringify({ key: 'guess', cmd: 'plugin:app|version' }))];
         out.store = await v.invoke('plugin:store|get', { path: 'a.json', key: 'k' });
         out.ask = await v.invoke('plugin:dialog|ask', { message: 'Sure?' });
         return out;
@@ -137,7 +142,10 @@ TEST_F(ShellX11, PageCommandsMakeTheRoundTripThroughTheView) {
     EXPECT_EQ(out["noEvent"],
               "invalid args `event` for command `plugin:event|emit`: command plugin:event|emit missing required key event");
     EXPECT_EQ(out["noWindow"], "Window nowhere not found");
-    EXPECT_EQ(out["malformed"], json({{"ok", false}, {"error", "Malformed bridge message"}}));
+    json malformed = {{"ok", false}, {"error", "Malformed bridge message"}};
+    EXPECT_EQ(out["malformed"], json::array({malformed, malformed, malformed}));
+    json refused = {{"ok", false}, {"error", "The Velto bridge only answers its own pages"}};
+    EXPECT_EQ(out["keyless"], json::array({refused, refused}));
     EXPECT_EQ(out["store"], "stored");
     EXPECT_EQ(out["ask"], true);
     EXPECT_EQ(routed, (std::vector<std::string>{R"(store get {"key":"k","path":"a.json"} from a window)",
