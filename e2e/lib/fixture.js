@@ -200,11 +200,18 @@ function firstLine(stream) {
   })
 }
 
-// Whatever is still running when this process ends is ended with it: a file cut off by
-// the runner's time-out (a SIGTERM) never reaches its `after` hook.
+// Whatever is still running when this process ends is ended with it, and its folders
+// removed: a file cut off by the runner's time-out (a SIGTERM) never reaches its `after`
+// hook.
 const live = new Set()
 const endAll = () => {
-  for (const desktop of live) for (const c of desktop.children) c.kill()
+  for (const desktop of live) {
+    for (const c of desktop.children) c.kill()
+    try {
+      rmSync(desktop.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 })
+    } catch {}
+  }
+  live.clear()
 }
 process.on('exit', endAll)
 for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {

@@ -4,7 +4,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
-import { mkdtempSync, writeFileSync, rmSync, readdirSync, readFileSync } from 'node:fs'
+import { existsSync, mkdtempSync, writeFileSync, rmSync, readdirSync, readFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { Desktop, waitFor, withDeadline } from '../lib/fixture.js'
@@ -78,21 +78,21 @@ test('a window manager that exits fails the start at once with its log, and noth
   }
 })
 
-test('a test file ended by the runner ends its desktop with it', async () => {
+test('a test file ended by the runner ends its desktop with it and removes its folders', async () => {
   const fixture = new URL('../lib/fixture.js', import.meta.url).href
   const script = `
     import { readdirSync, readFileSync } from 'node:fs'
     import { Desktop } from ${JSON.stringify(fixture)}
     ${liveChildren.toString()}
-    await new Desktop().start()
-    console.log(JSON.stringify(liveChildren(process.pid)))
+    const desktop = await new Desktop().start()
+    console.log(JSON.stringify({ pids: liveChildren(process.pid), root: desktop.root }))
     setInterval(() => {}, 1000)
   `
   const child = spawn(process.execPath, ['--input-type=module', '-e', script], { stdio: ['ignore', 'pipe', 'pipe'] })
   let err = ''
   child.stderr.on('data', (d) => (err += d))
   const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve(signal ?? code)))
-  let pids
+  let started
   try {
     const line = await withDeadline(
       new Promise((resolve) => child.stdout.once('data', (d) => resolve(d.toString()))),
@@ -100,15 +100,16 @@ test('a test file ended by the runner ends its desktop with it', async () => {
       'the desktop of the child to start',
       () => err,
     )
-    pids = JSON.parse(line)
+    started = JSON.parse(line)
   } catch (e) {
     child.kill('SIGKILL')
     throw e
   }
-  assert.equal(pids.length, 3, `Xvfb, dbus-daemon and openbox: ${pids}`)
+  assert.equal(started.pids.length, 3, `Xvfb, dbus-daemon and openbox: ${started.pids}`)
   child.kill('SIGTERM')
   assert.equal(await withDeadline(exited, 10000, 'the child to end'), 'SIGTERM')
-  await allEnded(pids)
+  await allEnded(started.pids)
+  assert.equal(existsSync(started.root), false, `${started.root} is left`)
 })
 
 test('a wait whose check never answers ends at its deadline, naming what it waited for', async () => {
