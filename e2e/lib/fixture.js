@@ -416,9 +416,8 @@ export class Desktop {
     this.browser = undefined
     if (!browser) return
     note('ending the WebDriver session')
-    // WebKitWebDriver first closes the windows, which the page may hold open (its close
-    // dialog), and may answer with an error; it ends Velto all the same, which is what is
-    // waited for below.
+    // WebKitWebDriver may answer with an error ("no such window") and still end Velto,
+    // which is what is waited for below.
     await withDeadline(browser.deleteSession(), END_DEADLINE, 'WebKitWebDriver to end the session').catch((e) =>
       note(`WebKitWebDriver answered the end of the session with: ${e.message.split('\n')[0]}`),
     )
