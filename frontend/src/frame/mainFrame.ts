@@ -29,7 +29,6 @@ export interface MainFrameDeps {
   startAutoCheck(): void
   stopAutoCheck(): void
   syncNativeShortcuts(): Promise<void>
-  /** Asks the guided tour to start on a first launch. */
   startTourIfFirstLaunch(countMacros: () => Promise<number>): unknown
   countMacros(): Promise<number>
   recording: {

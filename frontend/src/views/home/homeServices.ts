@@ -117,7 +117,6 @@ async function loadTasks(): Promise<void> {
   tasks.value = records.map(toHomeTask)
 }
 
-/** Switches a task on or off and stores it. */
 async function toggleTask(taskId: string): Promise<void> {
   const record = records.find((candidate) => candidate.id === taskId)
   if (!record) return
