@@ -165,11 +165,12 @@ int run(int argc, char** argv) {
 
     // 8. Later starts of the program talk to this one from now on.
     if (instance) {
-        instance->listen([&shell](std::vector<std::string> other_args, std::string cwd) {
+        auto listening = instance->listen([&shell](std::vector<std::string> other_args, std::string cwd) {
             shell.post_to_ui([&shell, other_args = std::move(other_args), cwd = std::move(cwd)] {
                 diagnostics::run_guarded([&] { shell::on_second_instance(shell, other_args, cwd); });
             });
         });
+        if (!listening) shell::log_error(listening.error());
     }
 
     // 9. The set-up step, then the main loop until the program quits.

@@ -24,6 +24,7 @@
 #include <fmt/core.h>
 
 #include "core/panic.hpp"
+#include "core/thread.hpp"
 
 namespace velto::shell {
 
@@ -242,7 +243,7 @@ struct SingleInstance::State {
     Fd lock;
     Fd listener;
     Fd wake;  // eventfd that ends the listener thread
-    std::thread thread;
+    Thread thread;
     std::atomic<bool> listening{false};
 
     ~State() {
@@ -486,11 +487,17 @@ const fs::path& SingleInstance::directory() const {
     return state_ ? state_->dir : none;
 }
 
-void SingleInstance::listen(Handler handler) {
-    if (!state_ || state_->role != Role::Primary || !handler) return;
-    if (state_->listening.exchange(true)) return;
+std::expected<void, std::string> SingleInstance::listen(Handler handler) {
+    if (!state_ || state_->role != Role::Primary || !handler) return {};
+    if (state_->listening.exchange(true)) return {};
     State* s = state_.get();
-    s->thread = std::thread([s, h = std::move(handler)] { diagnostics::run_guarded([&] { s->serve(h); }); });
+    auto thread = Thread::start({.name = "velto-instance"}, [s, h = std::move(handler)] { s->serve(h); });
+    if (!thread) {
+        s->listening = false;
+        return std::unexpected("Cannot listen for later starts: " + thread.error());
+    }
+    s->thread = std::move(*thread);
+    return {};
 }
 
 }  // namespace velto::shell
