@@ -28,12 +28,14 @@
 #include "shell/shell_log.hpp"
 #include "startup/app_context.hpp"
 #include "startup/setup.hpp"
-#include "startup/tray.hpp"
+#include "windows/tray_menu.hpp"
 
 #include "app/services/dialogs.hpp"
 #include "commands/core_commands.hpp"
 #include "storage/commands.hpp"
 #include "macros/commands.hpp"
+#include "platform/linux/x11/display.hpp"
+#include "platform/platform.hpp"
 
 namespace {
 
@@ -127,7 +129,12 @@ int run(int argc, char** argv) {
     // to the web process (about 120 MB without a GPU) for nothing they need. A user's own
     // choice of the variable is kept.
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+    // Platform threads each open their own X connection while the UI thread uses GDK's.
+    const bool x_threads = platform::x11::init_threads();
     if (!gtk_init_check(&argc, &argv)) fatal("running the application failed: cannot open the display");
+    platform::x11::install_error_handler();
+    if (!x_threads) shell::log_error("Xlib could not be made safe for several threads");
+    std::unique_ptr<platform::Platform> os = platform::make_platform();
     shell::ShellOptions options;
     options.assets = context->assets;
     if (auto dir = data_dir()) options.web_data_dir = *dir / "webview";
@@ -178,7 +185,7 @@ int run(int argc, char** argv) {
     inputs.args = args;
     inputs.pending = pending_launch.get();
     inputs.context = &*context;
-    inputs.setup_tray = [&context](shell::Shell& s) { return shell::setup_tray(s, *context); };
+    inputs.setup_tray = [&context, &os](shell::Shell& s) { return shell::setup_tray(s, *context, os->create_tray); };
     diagnostics::run_guarded([&] { shell::setup_app(shell, inputs); });
 
     gtk_main();

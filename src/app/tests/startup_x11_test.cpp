@@ -14,7 +14,7 @@
 #include "dispatch/registry.hpp"
 #include "startup/app_context.hpp"
 #include "startup/setup.hpp"
-#include "startup/tray.hpp"
+#include "windows/tray_menu.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "x11_support.hpp"
 
@@ -187,6 +187,12 @@ TEST_F(StartupX11, TrayOpensTheMainWindowTogglesTheOverlayAndAsksThePageToQuit) 
         return true;)JS").json);
     tray->click("quit");
     EXPECT_TRUE(run_until([&] { return call_js(view, "return window.__got.length;").json == std::string("1"); }));
+
+    velto::platform::fake::FakeTrayHost refusing;
+    refusing.refuse_with("no tray here");
+    auto refused = setup_tray(*shell_, context_, refusing.factory());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "no tray here");
 }
 
 }  // namespace
