@@ -5,14 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <expected>
+#include <memory>
 #include <utility>
 
 #include <fmt/core.h>
 
 #include "core/files.hpp"
 #include "core/json_text.hpp"
+#include "core/panic.hpp"
 
 namespace velto::shell {
 
@@ -268,10 +271,43 @@ dispatch::Reply KvStoreRegistry::call(std::string_view operation, const json& ar
     }
     if (operation == "has") return ordered_json(data.contains(*key));
     if (operation == "delete") return ordered_json(data.erase(*key) > 0);
-    // set
+
     if (!args.contains("value")) return fail("Missing store value");
     data[*key] = ordered_json(args["value"]);
     return ordered_json(nullptr);
+}
+
+void KvStoreRegistry::post(std::string operation, json args, std::function<void(dispatch::Reply)> reply) {
+    auto job = std::make_shared<std::function<void()>>(
+        [this, operation = std::move(operation), args = std::move(args), reply = std::move(reply)] {
+            dispatch::Reply result;
+            try {
+                result = call(operation, args);
+            } catch (...) {
+                // The page still gets its one answer.
+                result = fail(diagnostics::report_panic(std::current_exception()));
+            }
+            reply(std::move(result));
+        });
+    // Without a thread to run it, it runs here rather than not at all.
+    if (!worker_.submit([job] { (*job)(); })) (*job)();
+}
+
+bool KvStoreRegistry::drain(std::chrono::milliseconds timeout) {
+    struct Marker {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool reached = false;
+    };
+    auto marker = std::make_shared<Marker>();
+    auto reach = [marker] {
+        std::lock_guard lock(marker->mutex);
+        marker->reached = true;
+        marker->cv.notify_all();
+    };
+    if (!worker_.submit(reach)) return true;  // no thread: everything already ran inline
+    std::unique_lock lock(marker->mutex);
+    return marker->cv.wait_for(lock, timeout, [&] { return marker->reached; });
 }
 
 }  // namespace velto::shell
