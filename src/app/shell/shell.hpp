@@ -61,6 +61,9 @@ using CommandHandler = std::function<bool(std::string_view name, nlohmann::json 
 // A shell plug-in served elsewhere (store files, dialogs): operation, arguments, calling window.
 using PluginRoute = std::function<dispatch::Reply(std::string_view operation, const nlohmann::json& args,
                                                   GtkWindow* caller)>;
+// One that answers later, from any thread, so the UI thread never waits for it (store files).
+using AsyncPluginRoute = std::function<void(std::string_view operation, const nlohmann::json& args,
+                                            std::function<void(dispatch::Reply)> reply)>;
 
 struct ShellOptions {
     const AssetTable* assets = nullptr;
@@ -94,6 +97,9 @@ public:
     // ---- wiring -------------------------------------------------------------------------
     void set_command_handler(CommandHandler handler) { command_handler_ = std::move(handler); }
     void set_plugin_route(std::string plugin, PluginRoute route) { plugin_routes_[std::move(plugin)] = std::move(route); }
+    void set_async_plugin_route(std::string plugin, AsyncPluginRoute route) {
+        async_plugin_routes_[std::move(plugin)] = std::move(route);
+    }
 
     // ---- windows (UI thread) --------------------------------------------------------------
     std::expected<GtkWindow*, std::string> create_window(const WindowSpec& spec);
@@ -139,6 +145,7 @@ private:
     WebKitWebContext* context_ = nullptr;
     CommandHandler command_handler_;
     std::map<std::string, PluginRoute, std::less<>> plugin_routes_;
+    std::map<std::string, AsyncPluginRoute, std::less<>> async_plugin_routes_;
     std::map<std::string, std::unique_ptr<ViewState>, std::less<>> views_;
 
     mutable std::mutex labels_mutex_;  // the labels, for emit_to from other threads

@@ -57,6 +57,8 @@ void Shell::handle_plugin_call(ViewState& caller, const std::string& cmd, const 
     if (plugin == "event") return reply(event_operation(name, args, cmd));
     if (plugin == "window") return reply(window_operation(caller, name, args, cmd));
 
+    if (auto route = async_plugin_routes_.find(plugin); route != async_plugin_routes_.end())
+        return route->second(name, args, std::move(reply));
     if (auto route = plugin_routes_.find(plugin); route != plugin_routes_.end()) {
         if (plugin == "dialog") {
             // A dialog runs its own loop; it must not run inside the web view's message handler.
