@@ -13,6 +13,7 @@
 
 #include <fmt/core.h>
 
+#include "core/fd.hpp"
 #include "core/files.hpp"
 #include "core/json_text.hpp"
 #include "core/panic.hpp"
@@ -62,30 +63,6 @@ std::expected<std::string, std::string> store_key(const json& args) {
 bool only_blanks(const std::string& s) {
     return s.find_first_not_of(" \t\r\n") == std::string::npos;
 }
-
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    Fd& operator=(Fd&& o) noexcept {
-        if (this != &o) {
-            reset();
-            fd_ = std::exchange(o.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
 
 std::string link_refusal(const fs::path& rel, const fs::path& link) {
     return fmt::format("Invalid store path: {} (\"{}\" is a symbolic link)", rel.string(), link.string());

@@ -23,6 +23,7 @@
 
 #include <fmt/core.h>
 
+#include "core/fd.hpp"
 #include "core/files.hpp"
 #include "core/panic.hpp"
 #include "core/thread.hpp"
@@ -46,30 +47,6 @@ constexpr auto kReceiveTimeout = std::chrono::seconds(2);
 constexpr std::size_t kMaxConnections = 32;
 
 std::string errno_text(int err) { return std::strerror(err); }
-
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    Fd& operator=(Fd&& o) noexcept {
-        if (this != &o) {
-            reset();
-            fd_ = std::exchange(o.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
 
 void put_u32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
