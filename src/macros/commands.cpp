@@ -39,27 +39,19 @@ Reply answer_text(const std::expected<std::string, CommandError>& r) {
     return answer(r, [](const std::string& s) { return ordered_json(s); });
 }
 
-std::expected<macro_models::Macro, std::string> read_macro(const json& v) { return macro_models::read_macro(v); }
-std::expected<std::vector<macro_models::MacroAction>, std::string> read_actions(const json& v) {
-    return macro_models::read_macro_actions(v);
-}
-std::expected<repo::UpdateShortcutParams, std::string> read_params(const json& v) {
-    return repo::read_update_shortcut_params(v);
-}
-
 }  // namespace
 
 void register_macro_commands(dispatch::Registry& registry) {
     registry.add("create_macro", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
         Args a(args, "create_macro");
-        VELTO_ARG(macro, a.record<macro_models::Macro>("macroData", read_macro));
+        VELTO_ARG(macro, a.get<macro_models::Macro>("macroData"));
         if (auto e = macro_models::stored_json_error(macro)) return refused(*e);
         return answer_text(repo::create_macro(ctx.app, macro));
     });
 
     registry.add("update_macro", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
         Args a(args, "update_macro");
-        VELTO_ARG(macro, a.record<macro_models::Macro>("macroData", read_macro));
+        VELTO_ARG(macro, a.get<macro_models::Macro>("macroData"));
         if (auto e = macro_models::stored_json_error(macro)) return refused(*e);
         return answer(repo::update_macro(ctx.app, macro));
     });
@@ -90,7 +82,7 @@ void register_macro_commands(dispatch::Registry& registry) {
 
     registry.add("update_macro_shortcut", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
         Args a(args, "update_macro_shortcut");
-        VELTO_ARG(params, a.record<repo::UpdateShortcutParams>("params", read_params));
+        VELTO_ARG(params, a.get<repo::UpdateShortcutParams>("params"));
         return answer(repo::update_macro_shortcut(ctx.app, params));
     });
 
@@ -105,15 +97,15 @@ void register_macro_commands(dispatch::Registry& registry) {
     registry.add("save_macro_actions", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
         Args a(args, "save_macro_actions");
         VELTO_ARG(macro_id, a.get<std::string>("macroId"));
-        VELTO_ARG(actions, a.record<std::vector<macro_models::MacroAction>>("actions", read_actions));
+        VELTO_ARG(actions, a.get<std::vector<macro_models::MacroAction>>("actions"));
         if (auto e = macro_models::stored_json_error(actions)) return refused(*e);
         return answer(repo::save_macro_actions(ctx.app, macro_id, actions));
     });
 
     registry.add("save_macro_with_actions", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
         Args a(args, "save_macro_with_actions");
-        VELTO_ARG(macro, a.record<macro_models::Macro>("macroData", read_macro));
-        VELTO_ARG(actions, a.record<std::vector<macro_models::MacroAction>>("actions", read_actions));
+        VELTO_ARG(macro, a.get<macro_models::Macro>("macroData"));
+        VELTO_ARG(actions, a.get<std::vector<macro_models::MacroAction>>("actions"));
         if (auto e = macro_models::stored_json_error(macro)) return refused(*e);
         if (auto e = macro_models::stored_json_error(actions)) return refused(*e);
         return answer_text(repo::save_macro_with_actions(ctx.app, macro, actions));

@@ -72,12 +72,4 @@ CommandResult<void> update_macro_shortcut(App& app, const UpdateShortcutParams& 
 CommandResult<std::vector<Macro>> get_all_macros(App& app);
 CommandResult<void> save_macro_actions(App& app, const std::string& macro_id, const std::vector<MacroAction>& actions);
 
-// ---- Helpers shared with export and import --------------------------------------------
-
-std::int64_t now_ms();
-// A fresh version-4 UUID, lower-case and hyphenated.
-std::string new_uuid();
-// Strips the Unicode White_Space characters from both ends of a UTF-8 text.
-std::string trim_white_space(std::string_view text);
-
 }  // namespace velto::macro_repository

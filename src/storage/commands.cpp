@@ -2,6 +2,7 @@
 
 #include "core/app.hpp"
 #include "core/error.hpp"
+#include "core/text.hpp"
 #include "dispatch/args.hpp"
 #include "storage/scheduler_import.hpp"
 #include "storage/settings.hpp"
@@ -47,7 +48,7 @@ void register_storage_commands(dispatch::Registry& registry) {
     });
 
     registry.add("get_database_path", Kind::Async, [](const nlohmann::json&, CommandContext& ctx) -> Reply {
-        return ordered_json(to_utf8_lossy(determine_db_path(ctx.app).string()));
+        return ordered_json(make_valid_utf8(determine_db_path(ctx.app).string()));
     });
 
     registry.add("check_legacy_data_exists", Kind::Async,

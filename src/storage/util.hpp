@@ -16,10 +16,6 @@ std::int64_t now_ms();
 // A random version-4 UUID, lower-case and hyphenated (36 characters).
 std::string new_uuid_v4();
 
-bool is_valid_utf8(std::string_view s);
-// Invalid sequences each become U+FFFD.
-std::string to_utf8_lossy(std::string_view s);
-
 // Writes the bytes to a temporary file in the same folder, syncs it and renames it over
 // the target, so a reader sees the old content or the new, never a part.
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes);

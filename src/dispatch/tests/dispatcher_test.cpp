@@ -220,7 +220,7 @@ TEST_F(DispatcherTest, ArgumentsTravelWithTheRequest) {
     d.dispatch("left_click", {{"x", "1"}, {"y", 2}}, replies.handler(1));
     ASSERT_TRUE(replies.wait_for(2));
     EXPECT_EQ(replies.get(0).error(), "invalid args `key` for command `get_setting`: command get_setting missing required key key");
-    EXPECT_EQ(replies.get(1).error(), "invalid args `x` for command `left_click`: invalid type: string, expected i32");
+    EXPECT_EQ(replies.get(1).error(), "invalid args `x` for command `left_click`: invalid type: string \"1\", expected i32");
 }
 
 }  // namespace

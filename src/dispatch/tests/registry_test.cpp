@@ -107,26 +107,26 @@ TEST_F(PlaceholderTest, ArgumentErrors) {
     };
     const Case cases[] = {
         // A string under "x", even of digits, fails on "x" and "y" is never looked at.
-        {"left_click", R"({"x":"12"})", "invalid args `x` for command `left_click`: invalid type: string"},
-        {"left_click", R"({"x":1.5,"y":2})", "invalid args `x` for command `left_click`: invalid type: floating point"},
-        {"left_click", R"({"x":3000000000,"y":2})", "invalid args `x` for command `left_click`: invalid value"},
+        {"left_click", R"({"x":"12"})", "invalid args `x` for command `left_click`: invalid type: string \"12\", expected i32"},
+        {"left_click", R"({"x":1.5,"y":2})", "invalid args `x` for command `left_click`: invalid type: floating point `1.5`, expected i32"},
+        {"left_click", R"({"x":3000000000,"y":2})", "invalid args `x` for command `left_click`: invalid value: integer `3000000000`, expected i32"},
         {"left_click", R"({"x":1})", "invalid args `y` for command `left_click`: command left_click missing required key y"},
         {"get_setting", R"({})", "invalid args `key` for command `get_setting`: command get_setting missing required key key"},
-        {"get_setting", R"({"key":null})", "invalid args `key` for command `get_setting`: invalid type: null"},
+        {"get_setting", R"({"key":null})", "invalid args `key` for command `get_setting`: invalid type: null, expected a string"},
         // snake_case is not the table's key.
         {"get_macro_execution_history", R"({"macro_id":"m"})",
          "invalid args `macroId` for command `get_macro_execution_history`: command get_macro_execution_history missing required key macroId"},
         {"get_execution_trends", R"({})", "invalid args `days` for command `get_execution_trends`: command get_execution_trends missing"},
         // Arguments that are not an object count as empty.
         {"get_setting", R"(["key"])", "invalid args `key` for command `get_setting`: command get_setting missing required key key"},
-        {"get_execution_durations", R"({"executionIds":[1,"2"]})", "invalid args `executionIds` for command `get_execution_durations`: invalid type: string"},
-        {"create_macro", R"({"macroData":"m"})", "invalid args `macroData` for command `create_macro`: invalid type: string"},
-        {"save_macro_actions", R"({"macroId":"m","actions":[{},3]})", "invalid args `actions` for command `save_macro_actions`: invalid type: number"},
-        {"show_recording_overlay", R"({"duration":-1,"actionCount":0})", "invalid args `duration` for command `show_recording_overlay`: invalid value"},
-        {"log_frontend_error", R"({"context":5,"message":"m"})", "invalid args `context` for command `log_frontend_error`: invalid type: number"},
+        {"get_execution_durations", R"({"executionIds":[1,"2"]})", "invalid args `executionIds` for command `get_execution_durations`: invalid type: string \"2\", expected i64"},
+        {"create_macro", R"({"macroData":"m"})", "invalid args `macroData` for command `create_macro`: invalid type: string \"m\", expected a map"},
+        {"save_macro_actions", R"({"macroId":"m","actions":[{},3]})", "invalid args `actions` for command `save_macro_actions`: invalid type: integer `3`, expected a map"},
+        {"show_recording_overlay", R"({"duration":-1,"actionCount":0})", "invalid args `duration` for command `show_recording_overlay`: invalid value: integer `-1`, expected u64"},
+        {"log_frontend_error", R"({"context":5,"message":"m"})", "invalid args `context` for command `log_frontend_error`: invalid type: integer `5`, expected a string"},
         {"save_execution_history",
          R"({"taskId":"t","taskName":"n","macroFilePath":"p","macroName":"m","timestamp":1,"success":true,"executionCount":1,"failedActionIndex":"3"})",
-         "invalid args `failedActionIndex` for command `save_execution_history`: invalid type: string"},
+         "invalid args `failedActionIndex` for command `save_execution_history`: invalid type: string \"3\", expected i64"},
     };
     for (const auto& c : cases) {
         const std::string text = error_text(call(c.command, nlohmann::json::parse(c.args)));

@@ -50,7 +50,7 @@ TEST_F(StorageTest, SettingsArgumentsAreReadInTableOrder) {
     EXPECT_EQ(call("set_setting", {{"value", 5}}).error(),
               "invalid args `key` for command `set_setting`: command set_setting missing required key key");
     EXPECT_EQ(call("set_setting", {{"key", "k"}, {"value", 5}}).error(),
-              "invalid args `value` for command `set_setting`: invalid type: number, expected a string");
+              "invalid args `value` for command `set_setting`: invalid type: integer `5`, expected a string");
 }
 
 TEST_F(StorageTest, LegacySettingsImport) {
