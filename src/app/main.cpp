@@ -21,8 +21,8 @@
 #include "core/panic.hpp"
 #include "desktop/window_commands.hpp"
 #include "dispatch/dispatcher.hpp"
-#include "dispatch/placeholders.hpp"
 #include "dispatch/registry.hpp"
+#include "platform/platform.hpp"
 #include "shell/paths.hpp"
 #include "shell/shell.hpp"
 #include "shell/shell_log.hpp"
@@ -32,6 +32,8 @@
 
 #include "app/services/dialogs.hpp"
 #include "commands/core_commands.hpp"
+#include "commands/support_commands.hpp"
+#include "storage/app_database.hpp"
 #include "storage/commands.hpp"
 #include "macros/commands.hpp"
 
@@ -107,12 +109,12 @@ int run(int argc, char** argv) {
 
     auto stores = std::make_unique<shell::KvStoreRegistry>(data_dir().value_or(std::filesystem::path()));
 
-    // 5. The command table: placeholders first, then every family that is built.
-    auto registry = std::make_unique<dispatch::Registry>();
-    dispatch::register_placeholder_commands(*registry);
-    commands::register_core_commands(*registry);
-    storage::register_storage_commands(*registry);
-    macros::register_macro_commands(*registry);
+    // 5. The commands: every family that is built registers its own.
+    auto command_set = std::make_unique<dispatch::CommandSet>();
+    commands::register_core_commands(*command_set);
+    commands::register_support_commands(*command_set);
+    storage::register_storage_commands(*command_set);
+    macros::register_macro_commands(*command_set);
 
     // 6. The application context, on a thread with a large stack.
     auto context = shell::build_app_context(shell::frontend_assets());
@@ -150,9 +152,12 @@ int run(int argc, char** argv) {
         return shell::dialog_call(op, a, parent);
     });
 
-    shell::register_window_commands(*registry, shell);
-    dispatch::CommandContext command_context{shell, *executions, *pending_launch, *shortcuts, *pending_update};
-    auto dispatcher = std::make_unique<dispatch::Dispatcher>(*registry, command_context);
+    shell::register_window_commands(*command_set, shell);
+    shell::register_app_lifecycle_commands(*command_set);
+    auto os = platform::make_platform();
+    auto database = std::make_unique<storage::AppDatabase>(shell);
+    dispatch::CommandContext command_context{shell, *executions, *pending_launch, *shortcuts, *pending_update, *os, *database};
+    auto dispatcher = std::make_unique<dispatch::Dispatcher>(*command_set, command_context);
     shell.set_command_handler([&dispatcher](std::string_view name, nlohmann::json a,
                                             std::function<void(dispatch::Reply)> reply) {
         return dispatcher->dispatch(name, std::move(a), std::move(reply));

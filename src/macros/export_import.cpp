@@ -276,17 +276,17 @@ Result<std::vector<std::string>> import_multiple_macros_from_json_with_pool(cons
     });
 }
 
-CommandResult<std::string> export_macro_to_json(App& app, const std::string& macro_id) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return export_macro_to_json_with_pool(pool, macro_id); });
+CommandResult<std::string> export_macro_to_json(storage::AppDatabase& database, const std::string& macro_id) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return export_macro_to_json_with_pool(pool, macro_id); });
 }
-CommandResult<std::string> export_multiple_macros_to_json(App& app, const std::vector<std::string>& macro_ids) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return export_multiple_macros_to_json_with_pool(pool, macro_ids); });
+CommandResult<std::string> export_multiple_macros_to_json(storage::AppDatabase& database, const std::vector<std::string>& macro_ids) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return export_multiple_macros_to_json_with_pool(pool, macro_ids); });
 }
-CommandResult<std::string> import_macro_from_json(App& app, const std::string& json_content) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return import_macro_from_json_with_pool(pool, json_content); });
+CommandResult<std::string> import_macro_from_json(storage::AppDatabase& database, const std::string& json_content) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return import_macro_from_json_with_pool(pool, json_content); });
 }
-CommandResult<std::vector<std::string>> import_multiple_macros_from_json(App& app, const std::string& json_content) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return import_multiple_macros_from_json_with_pool(pool, json_content); });
+CommandResult<std::vector<std::string>> import_multiple_macros_from_json(storage::AppDatabase& database, const std::string& json_content) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return import_multiple_macros_from_json_with_pool(pool, json_content); });
 }
 
 }  // namespace velto::macro_import_export

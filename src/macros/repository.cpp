@@ -244,36 +244,36 @@ Result<void> save_macro_actions_with_pool(const storage::PoolHandle& pool, const
 
 // ---- With the application's shared pool ----------------------------------------------
 
-CommandResult<MacroWithActions> get_macro_with_actions(App& app, const std::string& macro_id) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return get_macro_with_actions_with_pool(pool, macro_id); });
+CommandResult<MacroWithActions> get_macro_with_actions(storage::AppDatabase& database, const std::string& macro_id) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return get_macro_with_actions_with_pool(pool, macro_id); });
 }
-CommandResult<std::string> save_macro_with_actions(App& app, const Macro& macro, const std::vector<MacroAction>& actions) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return save_macro_with_actions_with_pool(pool, macro, actions); });
+CommandResult<std::string> save_macro_with_actions(storage::AppDatabase& database, const Macro& macro, const std::vector<MacroAction>& actions) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return save_macro_with_actions_with_pool(pool, macro, actions); });
 }
-CommandResult<std::string> create_macro(App& app, const Macro& macro) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return create_macro_with_pool(pool, macro); });
+CommandResult<std::string> create_macro(storage::AppDatabase& database, const Macro& macro) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return create_macro_with_pool(pool, macro); });
 }
-CommandResult<void> update_macro(App& app, const Macro& macro) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return update_macro_with_pool(pool, macro); });
+CommandResult<void> update_macro(storage::AppDatabase& database, const Macro& macro) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return update_macro_with_pool(pool, macro); });
 }
-CommandResult<void> delete_macro(App& app, const std::string& macro_id) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return delete_macro_with_pool(pool, macro_id); });
+CommandResult<void> delete_macro(storage::AppDatabase& database, const std::string& macro_id) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return delete_macro_with_pool(pool, macro_id); });
 }
-CommandResult<std::string> duplicate_macro(App& app, const std::string& macro_id, const std::string& duplicate_name) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return duplicate_macro_with_pool(pool, macro_id, duplicate_name); });
+CommandResult<std::string> duplicate_macro(storage::AppDatabase& database, const std::string& macro_id, const std::string& duplicate_name) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return duplicate_macro_with_pool(pool, macro_id, duplicate_name); });
 }
-CommandResult<void> update_macro_icon(App& app, const std::string& macro_id, const std::string& icon_name,
+CommandResult<void> update_macro_icon(storage::AppDatabase& database, const std::string& macro_id, const std::string& icon_name,
                                       const std::string& icon_color) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return update_macro_icon_with_pool(pool, macro_id, icon_name, icon_color); });
+    return macros::on_shared_pool(database, [&](const auto& pool) { return update_macro_icon_with_pool(pool, macro_id, icon_name, icon_color); });
 }
-CommandResult<void> update_macro_shortcut(App& app, const UpdateShortcutParams& params) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return update_macro_shortcut_with_pool(pool, params); });
+CommandResult<void> update_macro_shortcut(storage::AppDatabase& database, const UpdateShortcutParams& params) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return update_macro_shortcut_with_pool(pool, params); });
 }
-CommandResult<std::vector<Macro>> get_all_macros(App& app) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return get_all_macros_with_pool(pool); });
+CommandResult<std::vector<Macro>> get_all_macros(storage::AppDatabase& database) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return get_all_macros_with_pool(pool); });
 }
-CommandResult<void> save_macro_actions(App& app, const std::string& macro_id, const std::vector<MacroAction>& actions) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return save_macro_actions_with_pool(pool, macro_id, actions); });
+CommandResult<void> save_macro_actions(storage::AppDatabase& database, const std::string& macro_id, const std::vector<MacroAction>& actions) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return save_macro_actions_with_pool(pool, macro_id, actions); });
 }
 
 }  // namespace velto::macro_repository
