@@ -9,7 +9,8 @@
 #include "core/executions.hpp"
 #include "core/managed_state.hpp"
 #include "dispatch/dispatcher.hpp"
-#include "dispatch/placeholders.hpp"
+#include "platform/platform.hpp"
+#include "storage/app_database.hpp"
 
 namespace {
 
@@ -33,16 +34,20 @@ struct World {
     PendingDesktopLaunch launch;
     NativeShortcutManager shortcuts;
     PendingUpdate update;
-    Registry registry;
+    platform::Platform platform;
+    storage::AppDatabase database{app};
+    CommandSet commands;
     std::unique_ptr<Dispatcher> dispatcher;
 
     World() {
-        register_placeholder_commands(registry);
-        auto noop = [](const nlohmann::json&, CommandContext&) -> Reply { return nullptr; };
-        registry.add("is_macro_overlay_visible", Kind::Sync, noop, Lane::Ui);
-        registry.add("list_active_executions", Kind::Sync, noop);
-        registry.add("get_database_path", Kind::Async, noop);
-        dispatcher = std::make_unique<Dispatcher>(registry, CommandContext{app, executions, launch, shortcuts, update});
+        auto noop = [](const Args&, CommandContext&) -> Reply { return nullptr; };
+        commands.registry(Family::Window).add("is_macro_overlay_visible", noop);
+        commands.registry(Family::Core).add("list_active_executions", noop);
+        // A typed body, reading one argument: the adapter's cost.
+        commands.registry(Family::Storage).add("get_setting", [](CommandContext&, const std::string& key) -> std::expected<std::string, CommandError> { return key; });
+        commands.registry(Family::Storage).add("get_database_path", noop);
+        dispatcher = std::make_unique<Dispatcher>(
+            commands, CommandContext{app, executions, launch, shortcuts, update, platform, database});
     }
 };
 
@@ -72,6 +77,15 @@ void BM_DispatchInline(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DispatchInline);
+
+void BM_TypedBodyOneArgument(benchmark::State& state) {
+    auto& w = world();
+    const Entry& entry = *w.commands.find("get_setting");
+    CommandContext context{w.app, w.executions, w.launch, w.shortcuts, w.update, w.platform, w.database};
+    const nlohmann::json args = {{"key", "theme"}};
+    for (auto _ : state) benchmark::DoNotOptimize(entry.call(args, context));
+}
+BENCHMARK(BM_TypedBodyOneArgument);
 
 void BM_DispatchSyncLaneRoundTrip(benchmark::State& state) { run_round_trips(state, "list_active_executions"); }
 BENCHMARK(BM_DispatchSyncLaneRoundTrip);

@@ -26,6 +26,7 @@
 #include "startup/app_context.hpp"
 #include "startup/setup.hpp"
 #include "startup/wiring.hpp"
+#include "storage/app_database.hpp"
 
 namespace {
 
@@ -64,9 +65,9 @@ int run(int argc, char** argv) {
     auto pending_update = std::make_unique<PendingUpdate>();
     auto stores = std::make_unique<shell::KvStoreRegistry>(data_dir().value_or(std::filesystem::path()));
 
-    // 5. The command table.
-    auto registry = std::make_unique<dispatch::Registry>();
-    shell::register_command_families(*registry);
+    // 5. The commands: every family that is built registers its own.
+    auto commands = std::make_unique<dispatch::CommandSet>();
+    shell::register_command_families(*commands);
 
     // 6. The application context, on a thread with a large stack.
     auto context = shell::build_app_context(shell::frontend_assets());
@@ -82,8 +83,9 @@ int run(int argc, char** argv) {
     auto app = std::make_unique<shell::Shell>(shell::shell_options(*context, data_dir, *stores));
     shell::Shell& shell = *app;
     shell::route_plugins(shell, *stores);
+    auto database = std::make_unique<storage::AppDatabase>(shell);
     auto dispatcher = shell::connect_commands(
-        shell, *registry, {*executions, *pending_launch, *shortcuts, *pending_update, *os});
+        shell, *commands, {*executions, *pending_launch, *shortcuts, *pending_update, *os, *database});
     if (auto created = shell::create_windows(shell, *context); !created)
         fatal("running the application failed: " + created.error());
 

@@ -1,11 +1,11 @@
 #pragma once
-// The commands served by the shared services themselves: the log separator, the running
-// executions, the pending desktop launch, page errors and the log tail.
+// The commands of the shared services themselves: the log separator, the running
+// executions and the pending desktop launch.
 
 #include "dispatch/registry.hpp"
 
 namespace velto::commands {
 
-void register_core_commands(dispatch::Registry& registry);
+void register_core_commands(dispatch::CommandSet& commands);
 
 }  // namespace velto::commands

@@ -1,13 +1,56 @@
 #pragma once
-// The program's command list: every name the page may invoke, how it runs, the sent
-// arguments in reading order with their JSON types, and the type of its error value.
+// The program's command list, the one source of what each command is: its name, the family
+// that owns its body, how it runs, the sent arguments in reading order with their JSON
+// types, and the type of its error value.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "dispatch/registry.hpp"
-
 namespace velto::dispatch {
+
+enum class Kind { Sync, Async };
+
+// Where a synchronous body runs: the sync lane (one worker, arrival order) or the UI thread
+// (the window commands). Asynchronous bodies always run on the command pool.
+enum class Lane { Worker, Ui };
+
+// How a command's failure reaches the page.
+enum class ErrorType {
+    Command,  // {"category", "message"}
+    App,      // the externally tagged AppError object
+    Text,     // a JSON string
+    None,     // the body cannot fail
+};
+
+// The command modules; each registers the bodies of its own rows.
+enum class Family : std::uint8_t {
+    Core,             // execution registry, pending launch, log separator
+    Storage,          // database, settings, global variables, earlier data imports
+    Macros,           // the macro library, export and import
+    MacroExecutor,    // macro runs
+    FileManager,      // macro files
+    Mouse,
+    ScreenInfo,
+    System,           // window actions, navigation, window and process list
+    Application,      // application launch
+    GraphExecutor,
+    ImageRecognition,
+    Ocr,
+    AreaCapture,      // area and point selection
+    Recorder,
+    History,          // scheduled tasks, execution history and statistics
+    Window,           // main window, overlay, recording countdown and panel
+    AppLifecycle,     // quitting, desktop shortcut files
+    NativeShortcuts,
+    Startup,          // launch at login
+    Support,          // logs, page errors, diagnostic report
+    AppUpdate,
+    Notifications,
+};
+
+// "storage", "macro_executor", …
+std::string_view family_name(Family family);
 
 enum class ArgType {
     Text,
@@ -27,16 +70,9 @@ struct ArgSpec {
     bool optional;
 };
 
-// How a command's failure reaches the page.
-enum class ErrorType {
-    Command,  // {"category", "message"}
-    App,      // the externally tagged AppError object
-    Text,     // a JSON string
-    None,     // the body cannot fail
-};
-
 struct CommandSpec {
     std::string_view name;
+    Family family;
     Kind kind;
     Lane lane;
     ErrorType error;
@@ -46,5 +82,8 @@ struct CommandSpec {
 // All commands, in table order.
 const std::vector<CommandSpec>& command_specs();
 const CommandSpec* find_command_spec(std::string_view name);
+
+const std::vector<std::string_view>& command_names();
+bool is_command_name(std::string_view name);
 
 }  // namespace velto::dispatch

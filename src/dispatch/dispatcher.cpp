@@ -50,10 +50,10 @@ nlohmann::ordered_json panic_reply(std::string_view message) {
     return j;
 }
 
-Dispatcher::Dispatcher(const Registry& registry, CommandContext context) : Dispatcher(registry, context, Options{}) {}
+Dispatcher::Dispatcher(const CommandSet& commands, CommandContext context) : Dispatcher(commands, context, Options{}) {}
 
-Dispatcher::Dispatcher(const Registry& registry, CommandContext context, Options options)
-    : registry_(registry), context_(context) {
+Dispatcher::Dispatcher(const CommandSet& commands, CommandContext context, Options options)
+    : commands_(commands), context_(context) {
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t base = options.pool_threads != 0 ? options.pool_threads : std::max<std::size_t>(4, cores);
     sync_lane_ = std::make_unique<ThreadPool>(ThreadPool::Options{.min_threads = 1,
@@ -76,7 +76,7 @@ Dispatcher::~Dispatcher() {
 Reply Dispatcher::run_body(const Entry& entry, const nlohmann::json& args, CommandContext& context) {
     Reply result;
     try {
-        result = entry.body(args, context);
+        result = entry.call(args, context);
     } catch (...) {
         std::string message;
         try {
@@ -92,15 +92,15 @@ Reply Dispatcher::run_body(const Entry& entry, const nlohmann::json& args, Comma
 }
 
 bool Dispatcher::dispatch(std::string_view name, nlohmann::json args, std::function<void(Reply)> reply) {
-    const Entry* entry = registry_.find(name);
+    const Entry* entry = commands_.find(name);
     if (entry == nullptr) return false;
 
-    if (entry->kind == Kind::Sync && entry->lane == Lane::Ui) {
+    if (entry->kind() == Kind::Sync && entry->lane() == Lane::Ui) {
         deliver(reply, run_body(*entry, args, context_));
         return true;
     }
 
-    ThreadPool& target = entry->kind == Kind::Sync ? *sync_lane_ : *pool_;
+    ThreadPool& target = entry->kind() == Kind::Sync ? *sync_lane_ : *pool_;
     auto shared_reply = std::make_shared<std::function<void(Reply)>>(std::move(reply));
     const bool queued = target.submit([this, entry, args = std::move(args), shared_reply]() {
         deliver(*shared_reply, run_body(*entry, args, context_));

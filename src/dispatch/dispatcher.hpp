@@ -24,8 +24,8 @@ public:
         std::size_t pool_extra_threads = 252;  // growth allowed for blocking bodies
     };
 
-    Dispatcher(const Registry& registry, CommandContext context);
-    Dispatcher(const Registry& registry, CommandContext context, Options options);
+    Dispatcher(const CommandSet& commands, CommandContext context);
+    Dispatcher(const CommandSet& commands, CommandContext context, Options options);
     // Finishes every queued request (each still gets its reply), then stops the threads.
     ~Dispatcher();
     Dispatcher(const Dispatcher&) = delete;
@@ -40,7 +40,7 @@ public:
     static Reply run_body(const Entry& entry, const nlohmann::json& args, CommandContext& context);
 
 private:
-    const Registry& registry_;
+    const CommandSet& commands_;
     CommandContext context_;
     std::unique_ptr<ThreadPool> sync_lane_;
     std::unique_ptr<ThreadPool> pool_;

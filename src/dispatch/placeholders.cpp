@@ -39,11 +39,9 @@ std::expected<void, std::string> check_arg(const Args& args, const ArgSpec& spec
 
 }  // namespace
 
-Reply not_available_reply(std::string_view name) {
-    const std::string text = fmt::format("{} is not available yet", name);
-    const CommandSpec* spec = find_command_spec(name);
-    const ErrorType type = spec != nullptr ? spec->error : ErrorType::Command;
-    switch (type) {
+Reply not_available_reply(const CommandSpec& spec) {
+    const std::string text = fmt::format("{} is not available yet", spec.name);
+    switch (spec.error) {
         case ErrorType::Text: return std::unexpected(nlohmann::ordered_json(text));
         case ErrorType::App: return std::unexpected(nlohmann::ordered_json(AppError::input_init(text).to_json()));
         case ErrorType::Command:
@@ -54,21 +52,14 @@ Reply not_available_reply(std::string_view name) {
     return std::unexpected(nlohmann::ordered_json(text));
 }
 
-void register_placeholder_commands(Registry& registry) {
-    for (const auto& spec : command_specs()) {
-        const CommandSpec* s = &spec;
-        registry.add(
-            spec.name, spec.kind,
-            [s](const nlohmann::json& json, CommandContext&) -> Reply {
-                Args args(json, s->name);
-                for (const auto& arg : s->args) {
-                    auto ok = check_arg(args, arg);
-                    if (!ok) return std::unexpected(nlohmann::ordered_json(ok.error()));
-                }
-                return not_available_reply(s->name);
-            },
-            spec.lane);
-    }
+Body placeholder_body(const CommandSpec& spec) {
+    return [&spec](const Args& args, CommandContext&) -> Reply {
+        for (const auto& arg : spec.args) {
+            auto ok = check_arg(args, arg);
+            if (!ok) return std::unexpected(nlohmann::ordered_json(ok.error()));
+        }
+        return not_available_reply(spec);
+    };
 }
 
 }  // namespace velto::dispatch

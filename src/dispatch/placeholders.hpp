@@ -1,16 +1,16 @@
 #pragma once
-// Entries for every program command whose subsystem is not built yet. Each one checks
-// its sent arguments at the JSON level by the table's types, then answers
-// "{name} is not available yet" in its command's error type. Families replace these
-// entries with their real bodies through Registry::add.
+// The body of a command whose family is not built yet: it checks the sent arguments at the
+// JSON level by the table's types, then answers "{name} is not available yet" in the
+// command's error type, never a fake success.
 
-#include "dispatch/registry.hpp"
+#include "dispatch/command_table.hpp"
+#include "dispatch/context.hpp"
 
 namespace velto::dispatch {
 
-void register_placeholder_commands(Registry& registry);
+Body placeholder_body(const CommandSpec& spec);
 
 // The reply of a command that is not available yet, in the command's error type.
-Reply not_available_reply(std::string_view name);
+Reply not_available_reply(const CommandSpec& spec);
 
 }  // namespace velto::dispatch

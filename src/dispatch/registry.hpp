@@ -1,65 +1,88 @@
 #pragma once
-// The command table: every program command the page can invoke, by name, with how it runs
-// and its body. Each command family registers its own entries (register_<family>_commands).
+// The program's commands with their bodies. Every row of the command table starts as its
+// "not available yet" placeholder; each command family replaces the rows it owns, from its
+// own module, through the Registry of its family (register_<family>_commands(Registry&)).
+// A family adding a row of another family, a row twice, or a body whose arguments or error
+// type differ from the table's is a programming error: std::logic_error at registration.
 
 #include <expected>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <string>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-namespace velto {
-class App;
-class ExecutionManager;
-class PendingDesktopLaunch;
-class NativeShortcutManager;
-class PendingUpdate;
-}  // namespace velto
+#include "dispatch/args.hpp"
+#include "dispatch/command_table.hpp"
+#include "dispatch/typed_body.hpp"
 
 namespace velto::dispatch {
 
-// One reply value, either way: the result JSON, or the error value exactly as the page must see it.
-using Reply = std::expected<nlohmann::ordered_json, nlohmann::ordered_json>;
-
-struct CommandContext {  // what a body may be given besides its sent arguments
-    App& app;            // windows, events, paths, the shell's services
-    ExecutionManager& executions;
-    PendingDesktopLaunch& pending_launch;
-    NativeShortcutManager& shortcuts;
-    PendingUpdate& pending_update;
-};
-
-enum class Kind { Sync, Async };
-// Where a synchronous body runs: the sync lane (one worker, arrival order) or the UI thread
-// (the window commands). Asynchronous bodies always run on the command pool.
-enum class Lane { Worker, Ui };
-
-using Body = std::function<Reply(const nlohmann::json& args, CommandContext&)>;
+class CommandSet;
 
 struct Entry {
-    std::string name;
-    Kind kind;
-    Lane lane;
+    const CommandSpec* spec;
     Body body;
+    std::optional<Family> registered_by;  // none while the row is its placeholder
+
+    std::string_view name() const { return spec->name; }
+    Kind kind() const { return spec->kind; }
+    Lane lane() const { return spec->lane; }
+    // Runs the body with the argument reader of this command (no panic boundary: Dispatcher::run_body).
+    Reply call(const nlohmann::json& args, CommandContext& context) const { return body(Args(args, spec->name), context); }
 };
 
+// What one family registers through.
 class Registry {
 public:
-    // Adds or replaces the entry of a command. Names outside the program's command list
-    // are a programming error and throw std::logic_error.
-    void add(std::string_view name, Kind kind, Body body, Lane lane = Lane::Worker);
-    const Entry* find(std::string_view name) const;
-    std::size_t size() const { return entries_.size(); }
-    std::vector<std::string> names() const;
+    Family family() const { return family_; }
+
+    // A body in either form:
+    //  - typed: a function of (CommandContext&, the sent arguments in table order as their own
+    //    types) answering T (error type None), or std::expected<T, E> with E CommandError
+    //    (Command), AppError (App) or std::string (Text); the arguments are read and checked
+    //    before it runs, and its outcome becomes the reply (typed_body.hpp);
+    //  - raw: a Body, which reads its arguments and makes its reply itself.
+    template <class F>
+    void add(std::string_view name, F body) {
+        const CommandSpec& spec = owned_row(name);
+        if constexpr (std::is_invocable_r_v<Reply, const F&, const Args&, CommandContext&>) {
+            put(spec, Body(std::move(body)));
+        } else {
+            if (auto mismatch = typed::mismatch<F>(spec)) refuse(spec, *mismatch);
+            put(spec, typed::bind(std::move(body), spec));
+        }
+    }
 
 private:
-    std::unordered_map<std::string, Entry> entries_;
+    friend class CommandSet;
+    Registry(CommandSet& commands, Family family) : commands_(&commands), family_(family) {}
+    const CommandSpec& owned_row(std::string_view name) const;
+    [[noreturn]] void refuse(const CommandSpec& spec, const std::string& why) const;
+    void put(const CommandSpec& spec, Body body);
+
+    CommandSet* commands_;
+    Family family_;
 };
 
-// The names of all program commands, in table order.
-const std::vector<std::string_view>& command_names();
-bool is_command_name(std::string_view name);
+class CommandSet {
+public:
+    CommandSet();
+    CommandSet(const CommandSet&) = delete;
+    CommandSet& operator=(const CommandSet&) = delete;
+
+    Registry registry(Family family) { return Registry(*this, family); }
+
+    // Exact byte-for-byte match only: no folding, trimming or aliases.
+    const Entry* find(std::string_view name) const;
+    // Table order.
+    const std::vector<Entry>& entries() const { return entries_; }
+
+private:
+    friend class Registry;
+    std::vector<Entry> entries_;
+    std::unordered_map<std::string_view, std::size_t> index_;
+};
 
 }  // namespace velto::dispatch

@@ -1,14 +1,14 @@
 #include <limits>
 
 #include "engine/action_reading.hpp"
-#include "macros/record_reader.hpp"
+#include "core/json_read.hpp"
 
 namespace velto::engine {
 namespace reading {
 namespace {
 
 using nlohmann::json;
-using macro_models::reading::invalid_type;
+using json_read::invalid_type;
 
 std::unexpected<ReadError> fail(std::string message, Site site) {
     return std::unexpected(ReadError{std::move(message), site});

@@ -1,6 +1,5 @@
 #include "macros/commands.hpp"
 
-#include "dispatch/args.hpp"
 #include "macros/export_import.hpp"
 #include "macros/repository.hpp"
 #include "macros/stored_json.hpp"
@@ -9,139 +8,91 @@ namespace velto::macros {
 
 namespace {
 
-using dispatch::Args;
 using dispatch::CommandContext;
-using dispatch::Kind;
-using dispatch::Reply;
-using nlohmann::json;
+using dispatch::map_result;
+using macro_repository::CommandResult;
+using macro_models::Macro;
+using macro_models::MacroAction;
 using nlohmann::ordered_json;
 
 namespace repo = macro_repository;
 namespace io = macro_import_export;
 
-Reply error_reply(const CommandError& e) { return std::unexpected(ordered_json(e.to_json())); }
-
-template <class T, class ToJson>
-Reply answer(const std::expected<T, CommandError>& r, ToJson&& to_json) {
-    if (!r) return error_reply(r.error());
-    return to_json(*r);
-}
-
-Reply answer(const std::expected<void, CommandError>& r) {
-    if (!r) return error_reply(r.error());
-    return ordered_json(nullptr);
-}
-
 // A text that could not be read back is refused before anything is written.
-Reply refused(const std::string& text) { return error_reply(CommandError::from_text(text)); }
-
-Reply answer_text(const std::expected<std::string, CommandError>& r) {
-    return answer(r, [](const std::string& s) { return ordered_json(s); });
-}
-
-std::expected<macro_models::Macro, std::string> read_macro(const json& v) { return macro_models::read_macro(v); }
-std::expected<std::vector<macro_models::MacroAction>, std::string> read_actions(const json& v) {
-    return macro_models::read_macro_actions(v);
-}
-std::expected<repo::UpdateShortcutParams, std::string> read_params(const json& v) {
-    return repo::read_update_shortcut_params(v);
+std::optional<CommandError> refused(std::optional<std::string> stored_json_error) {
+    if (!stored_json_error) return std::nullopt;
+    return CommandError::from_text(std::move(*stored_json_error));
 }
 
 }  // namespace
 
-void register_macro_commands(dispatch::Registry& registry) {
-    registry.add("create_macro", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
-        Args a(args, "create_macro");
-        VELTO_ARG(macro, a.record<macro_models::Macro>("macroData", read_macro));
-        if (auto e = macro_models::stored_json_error(macro)) return refused(*e);
-        return answer_text(repo::create_macro(ctx.app, macro));
+void register_macro_commands(dispatch::CommandSet& commands) {
+    dispatch::Registry registry = commands.registry(dispatch::Family::Macros);
+
+    registry.add("create_macro", [](CommandContext& ctx, const Macro& macro) -> CommandResult<std::string> {
+        if (auto e = refused(macro_models::stored_json_error(macro))) return std::unexpected(std::move(*e));
+        return repo::create_macro(ctx.database, macro);
     });
 
-    registry.add("update_macro", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
-        Args a(args, "update_macro");
-        VELTO_ARG(macro, a.record<macro_models::Macro>("macroData", read_macro));
-        if (auto e = macro_models::stored_json_error(macro)) return refused(*e);
-        return answer(repo::update_macro(ctx.app, macro));
+    registry.add("update_macro", [](CommandContext& ctx, const Macro& macro) -> CommandResult<void> {
+        if (auto e = refused(macro_models::stored_json_error(macro))) return std::unexpected(std::move(*e));
+        return repo::update_macro(ctx.database, macro);
     });
 
-    registry.add("delete_macro", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
-        Args a(args, "delete_macro");
-        VELTO_ARG(macro_id, a.get<std::string>("macroId"));
-        return answer(repo::delete_macro(ctx.app, macro_id));
+    registry.add("delete_macro",
+                 [](CommandContext& ctx, const std::string& macro_id) { return repo::delete_macro(ctx.database, macro_id); });
+
+    registry.add("duplicate_macro", [](CommandContext& ctx, const std::string& macro_id, const std::string& name) {
+        return repo::duplicate_macro(ctx.database, macro_id, name);
     });
 
-    registry.add("duplicate_macro", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
-        Args a(args, "duplicate_macro");
-        VELTO_ARG(macro_id, a.get<std::string>("macroId"));
-        VELTO_ARG(name, a.get<std::string>("duplicateName"));
-        return answer_text(repo::duplicate_macro(ctx.app, macro_id, name));
+    registry.add("get_all_macros", [](CommandContext& ctx) {
+        return map_result(repo::get_all_macros(ctx.database), [](const auto& list) { return macro_models::to_json(list); });
     });
 
-    registry.add("get_all_macros", Kind::Async, [](const json&, CommandContext& ctx) -> Reply {
-        return answer(repo::get_all_macros(ctx.app), [](const auto& list) { return macro_models::to_json(list); });
+    registry.add("get_macro_with_actions", [](CommandContext& ctx, const std::string& macro_id) {
+        return map_result(repo::get_macro_with_actions(ctx.database, macro_id),
+                          [](const auto& m) { return macro_models::to_json(m); });
     });
 
-    registry.add("get_macro_with_actions", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
-        Args a(args, "get_macro_with_actions");
-        VELTO_ARG(macro_id, a.get<std::string>("macroId"));
-        return answer(repo::get_macro_with_actions(ctx.app, macro_id),
-                      [](const auto& m) { return macro_models::to_json(m); });
+    registry.add("update_macro_shortcut", [](CommandContext& ctx, const repo::UpdateShortcutParams& params) {
+        return repo::update_macro_shortcut(ctx.database, params);
     });
 
-    registry.add("update_macro_shortcut", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
-        Args a(args, "update_macro_shortcut");
-        VELTO_ARG(params, a.record<repo::UpdateShortcutParams>("params", read_params));
-        return answer(repo::update_macro_shortcut(ctx.app, params));
+    registry.add("update_macro_icon", [](CommandContext& ctx, const std::string& macro_id, const std::string& icon_name,
+                                         const std::string& icon_color) {
+        return repo::update_macro_icon(ctx.database, macro_id, icon_name, icon_color);
     });
 
-    registry.add("update_macro_icon", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
-        Args a(args, "update_macro_icon");
-        VELTO_ARG(macro_id, a.get<std::string>("macroId"));
-        VELTO_ARG(icon_name, a.get<std::string>("iconName"));
-        VELTO_ARG(icon_color, a.get<std::string>("iconColor"));
-        return answer(repo::update_macro_icon(ctx.app, macro_id, icon_name, icon_color));
+    registry.add("save_macro_actions",
+                 [](CommandContext& ctx, const std::string& macro_id,
+                    const std::vector<MacroAction>& actions) -> CommandResult<void> {
+                     if (auto e = refused(macro_models::stored_json_error(actions))) return std::unexpected(std::move(*e));
+                     return repo::save_macro_actions(ctx.database, macro_id, actions);
+                 });
+
+    registry.add("save_macro_with_actions",
+                 [](CommandContext& ctx, const Macro& macro,
+                    const std::vector<MacroAction>& actions) -> CommandResult<std::string> {
+                     if (auto e = refused(macro_models::stored_json_error(macro))) return std::unexpected(std::move(*e));
+                     if (auto e = refused(macro_models::stored_json_error(actions))) return std::unexpected(std::move(*e));
+                     return repo::save_macro_with_actions(ctx.database, macro, actions);
+                 });
+
+    registry.add("export_macro_to_json", [](CommandContext& ctx, const std::string& macro_id) {
+        return io::export_macro_to_json(ctx.database, macro_id);
     });
 
-    registry.add("save_macro_actions", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
-        Args a(args, "save_macro_actions");
-        VELTO_ARG(macro_id, a.get<std::string>("macroId"));
-        VELTO_ARG(actions, a.record<std::vector<macro_models::MacroAction>>("actions", read_actions));
-        if (auto e = macro_models::stored_json_error(actions)) return refused(*e);
-        return answer(repo::save_macro_actions(ctx.app, macro_id, actions));
+    registry.add("export_multiple_macros_to_json", [](CommandContext& ctx, const std::vector<std::string>& macro_ids) {
+        return io::export_multiple_macros_to_json(ctx.database, macro_ids);
     });
 
-    registry.add("save_macro_with_actions", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
-        Args a(args, "save_macro_with_actions");
-        VELTO_ARG(macro, a.record<macro_models::Macro>("macroData", read_macro));
-        VELTO_ARG(actions, a.record<std::vector<macro_models::MacroAction>>("actions", read_actions));
-        if (auto e = macro_models::stored_json_error(macro)) return refused(*e);
-        if (auto e = macro_models::stored_json_error(actions)) return refused(*e);
-        return answer_text(repo::save_macro_with_actions(ctx.app, macro, actions));
+    registry.add("import_macro_from_json", [](CommandContext& ctx, const std::string& content) {
+        return io::import_macro_from_json(ctx.database, content);
     });
 
-    registry.add("export_macro_to_json", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
-        Args a(args, "export_macro_to_json");
-        VELTO_ARG(macro_id, a.get<std::string>("macroId"));
-        return answer_text(io::export_macro_to_json(ctx.app, macro_id));
-    });
-
-    registry.add("export_multiple_macros_to_json", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
-        Args a(args, "export_multiple_macros_to_json");
-        VELTO_ARG(macro_ids, a.get<std::vector<std::string>>("macroIds"));
-        return answer_text(io::export_multiple_macros_to_json(ctx.app, macro_ids));
-    });
-
-    registry.add("import_macro_from_json", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
-        Args a(args, "import_macro_from_json");
-        VELTO_ARG(content, a.get<std::string>("jsonContent"));
-        return answer_text(io::import_macro_from_json(ctx.app, content));
-    });
-
-    registry.add("import_multiple_macros_from_json", Kind::Async, [](const json& args, CommandContext& ctx) -> Reply {
-        Args a(args, "import_multiple_macros_from_json");
-        VELTO_ARG(content, a.get<std::string>("jsonContent"));
-        return answer(io::import_multiple_macros_from_json(ctx.app, content),
-                      [](const std::vector<std::string>& ids) { return ordered_json(ids); });
+    registry.add("import_multiple_macros_from_json", [](CommandContext& ctx, const std::string& content) {
+        return io::import_multiple_macros_from_json(ctx.database, content);
     });
 }
 

@@ -4,7 +4,7 @@
 namespace velto::macros {
 
 // The macro library's commands: records, duplication, icon and shortcut, action rows,
-// export and import. Each replaces its command's placeholder entry.
-void register_macro_commands(dispatch::Registry& registry);
+// export and import.
+void register_macro_commands(dispatch::CommandSet& commands);
 
 }  // namespace velto::macros

@@ -8,6 +8,7 @@
 #include "macros/row_reading.hpp"
 #include "macros/shared_pool.hpp"
 #include "macros/stored_json.hpp"
+#include "storage/util.hpp"
 
 namespace velto::macro_import_export {
 
@@ -110,8 +111,8 @@ public:
     Result<std::string> import(const json& doc) {
         auto m = read_document(doc);
         if (!m) return std::unexpected(m.error());
-        std::string id = macro_repository::new_uuid();
-        std::int64_t now = macro_repository::now_ms();
+        std::string id = storage::new_uuid_v4();
+        std::int64_t now = storage::now_ms();
         if (auto r = run(macro_, {id, m->name, now, now, m->is_favorite, 1, m->tags, 0, "KivoIcon", "blue", m->graph_json});
             !r)
             return std::unexpected(r.error());
@@ -124,7 +125,7 @@ public:
             if (auto deep = macro_models::parameters_depth_error(parameters)) return std::unexpected(std::move(*deep));
             auto enabled = a.find("is_enabled");
             bool is_enabled = enabled == a.end() || !enabled->is_boolean() || enabled->get<bool>();
-            if (auto r = run(action_, {macro_repository::new_uuid(), id, *type, string_member(a, "category"),
+            if (auto r = run(action_, {storage::new_uuid_v4(), id, *type, string_member(a, "category"),
                                        parameters, string_member(a, "description"), repeat_member(a), position,
                                        is_enabled, now, now});
                 !r)
@@ -227,7 +228,7 @@ Result<std::string> export_macro_to_json_with_pool(const storage::PoolHandle& po
     // One snapshot for the macro row and its action rows.
     auto snapshot = storage::Transaction::begin(**conn, storage::Transaction::Mode::Deferred);
     if (!snapshot) return std::unexpected(snapshot.error());
-    auto doc = export_document(**conn, macro_id, macro_repository::now_ms());
+    auto doc = export_document(**conn, macro_id, storage::now_ms());
     if (!doc) return std::unexpected(doc.error());
     return pretty(*doc);
 }
@@ -241,11 +242,11 @@ Result<std::string> export_multiple_macros_to_json_with_pool(const storage::Pool
     std::vector<json> documents;
     documents.reserve(macro_ids.size());
     for (const auto& id : macro_ids) {
-        auto doc = export_document(**conn, id, macro_repository::now_ms());
+        auto doc = export_document(**conn, id, storage::now_ms());
         if (!doc) return std::unexpected(doc.error());
         documents.push_back(std::move(*doc));
     }
-    return pretty(batch_document(std::move(documents), macro_repository::now_ms()));
+    return pretty(batch_document(std::move(documents), storage::now_ms()));
 }
 
 Result<std::string> import_macro_from_json_with_pool(const storage::PoolHandle& pool, const std::string& json_content) {
@@ -275,17 +276,17 @@ Result<std::vector<std::string>> import_multiple_macros_from_json_with_pool(cons
     });
 }
 
-CommandResult<std::string> export_macro_to_json(App& app, const std::string& macro_id) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return export_macro_to_json_with_pool(pool, macro_id); });
+CommandResult<std::string> export_macro_to_json(storage::AppDatabase& database, const std::string& macro_id) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return export_macro_to_json_with_pool(pool, macro_id); });
 }
-CommandResult<std::string> export_multiple_macros_to_json(App& app, const std::vector<std::string>& macro_ids) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return export_multiple_macros_to_json_with_pool(pool, macro_ids); });
+CommandResult<std::string> export_multiple_macros_to_json(storage::AppDatabase& database, const std::vector<std::string>& macro_ids) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return export_multiple_macros_to_json_with_pool(pool, macro_ids); });
 }
-CommandResult<std::string> import_macro_from_json(App& app, const std::string& json_content) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return import_macro_from_json_with_pool(pool, json_content); });
+CommandResult<std::string> import_macro_from_json(storage::AppDatabase& database, const std::string& json_content) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return import_macro_from_json_with_pool(pool, json_content); });
 }
-CommandResult<std::vector<std::string>> import_multiple_macros_from_json(App& app, const std::string& json_content) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return import_multiple_macros_from_json_with_pool(pool, json_content); });
+CommandResult<std::vector<std::string>> import_multiple_macros_from_json(storage::AppDatabase& database, const std::string& json_content) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return import_multiple_macros_from_json_with_pool(pool, json_content); });
 }
 
 }  // namespace velto::macro_import_export

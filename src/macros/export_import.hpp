@@ -12,11 +12,8 @@
 
 #include "core/error.hpp"
 #include "macros/models.hpp"
+#include "storage/app_database.hpp"
 #include "storage/database.hpp"
-
-namespace velto {
-class App;
-}
 
 namespace velto::macro_import_export {
 
@@ -46,9 +43,9 @@ Result<std::string> import_macro_from_json_with_pool(const storage::PoolHandle& 
 Result<std::vector<std::string>> import_multiple_macros_from_json_with_pool(const storage::PoolHandle& pool,
                                                                             const std::string& json_content);
 
-CommandResult<std::string> export_macro_to_json(App& app, const std::string& macro_id);
-CommandResult<std::string> export_multiple_macros_to_json(App& app, const std::vector<std::string>& macro_ids);
-CommandResult<std::string> import_macro_from_json(App& app, const std::string& json_content);
-CommandResult<std::vector<std::string>> import_multiple_macros_from_json(App& app, const std::string& json_content);
+CommandResult<std::string> export_macro_to_json(storage::AppDatabase& database, const std::string& macro_id);
+CommandResult<std::string> export_multiple_macros_to_json(storage::AppDatabase& database, const std::vector<std::string>& macro_ids);
+CommandResult<std::string> import_macro_from_json(storage::AppDatabase& database, const std::string& json_content);
+CommandResult<std::vector<std::string>> import_multiple_macros_from_json(storage::AppDatabase& database, const std::string& json_content);
 
 }  // namespace velto::macro_import_export

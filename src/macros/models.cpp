@@ -1,6 +1,6 @@
 #include "macros/models.hpp"
 
-#include "macros/record_reader.hpp"
+#include "core/json_read.hpp"
 
 namespace velto::macro_models {
 
@@ -12,7 +12,7 @@ nlohmann::ordered_json or_null(const std::optional<T>& v) {
     return *v;
 }
 
-using reading::FieldCursor;
+using json_read::FieldCursor;
 
 }  // namespace
 
@@ -74,24 +74,24 @@ nlohmann::ordered_json to_json(const std::vector<Macro>& list) {
 std::expected<Macro, std::string> read_macro(const nlohmann::json& v) {
     Macro m;
     FieldCursor c(v, "Macro", 17);
-    c.required("id", reading::text, m.id);
-    c.required("name", reading::text, m.name);
-    c.required("created_at", reading::int64, m.created_at);
-    c.required("updated_at", reading::int64, m.updated_at);
-    c.optional("last_opened", reading::int64, m.last_opened);
-    c.required("is_favorite", reading::boolean, m.is_favorite);
-    c.required("is_enabled", reading::boolean, m.is_enabled);
-    c.optional("folder_id", reading::text, m.folder_id);
-    c.required("version", reading::int64, m.version);
-    c.required("tags", reading::text, m.tags);
-    c.required("execution_count", reading::int64, m.execution_count);
-    c.required("icon_name", reading::text, m.icon_name);
-    c.required("icon_color", reading::text, m.icon_color);
-    c.optional("shortcut", reading::text, m.shortcut);
-    c.required("execution_mode", reading::text, m.execution_mode);
+    c.required("id", m.id);
+    c.required("name", m.name);
+    c.required("created_at", m.created_at);
+    c.required("updated_at", m.updated_at);
+    c.optional("last_opened", m.last_opened);
+    c.required("is_favorite", m.is_favorite);
+    c.required("is_enabled", m.is_enabled);
+    c.optional("folder_id", m.folder_id);
+    c.required("version", m.version);
+    c.required("tags", m.tags);
+    c.required("execution_count", m.execution_count);
+    c.required("icon_name", m.icon_name);
+    c.required("icon_color", m.icon_color);
+    c.optional("shortcut", m.shortcut);
+    c.required("execution_mode", m.execution_mode);
     // Required on input although its value is recomputed on every read and never stored.
-    c.required("actions_count", reading::int64, m.actions_count);
-    c.optional("graph_json", reading::text, m.graph_json);
+    c.required("actions_count", m.actions_count);
+    c.optional("graph_json", m.graph_json);
     c.finish();
     if (c.failed()) return std::unexpected(c.error());
     return m;
@@ -100,34 +100,26 @@ std::expected<Macro, std::string> read_macro(const nlohmann::json& v) {
 std::expected<MacroAction, std::string> read_macro_action(const nlohmann::json& v) {
     MacroAction a;
     FieldCursor c(v, "MacroAction", 13);
-    c.required("id", reading::text, a.id);
-    c.required("macro_id", reading::text, a.macro_id);
-    c.required("action_type", reading::text, a.action_type);
-    c.optional("category", reading::text, a.category);
-    c.required("parameters", reading::text, a.parameters);
-    c.optional("description", reading::text, a.description);
-    c.optional("repeat_count", reading::int64, a.repeat_count);
-    c.required("position", reading::int64, a.position);
-    c.optional("position_x", reading::float64, a.position_x);
-    c.optional("position_y", reading::float64, a.position_y);
-    c.required("is_enabled", reading::boolean, a.is_enabled);
-    c.required("created_at", reading::int64, a.created_at);
-    c.required("updated_at", reading::int64, a.updated_at);
+    c.required("id", a.id);
+    c.required("macro_id", a.macro_id);
+    c.required("action_type", a.action_type);
+    c.optional("category", a.category);
+    c.required("parameters", a.parameters);
+    c.optional("description", a.description);
+    c.optional("repeat_count", a.repeat_count);
+    c.required("position", a.position);
+    c.optional("position_x", a.position_x);
+    c.optional("position_y", a.position_y);
+    c.required("is_enabled", a.is_enabled);
+    c.required("created_at", a.created_at);
+    c.required("updated_at", a.updated_at);
     c.finish();
     if (c.failed()) return std::unexpected(c.error());
     return a;
 }
 
 std::expected<std::vector<MacroAction>, std::string> read_macro_actions(const nlohmann::json& v) {
-    if (!v.is_array()) return std::unexpected(reading::invalid_type(v, "a sequence"));
-    std::vector<MacroAction> out;
-    out.reserve(v.size());
-    for (const auto& e : v) {
-        auto a = read_macro_action(e);
-        if (!a) return std::unexpected(std::move(a.error()));
-        out.push_back(std::move(*a));
-    }
-    return out;
+    return json_read::read<std::vector<MacroAction>>(v);
 }
 
 }  // namespace velto::macro_models
@@ -136,10 +128,10 @@ namespace velto::macro_repository {
 
 std::expected<UpdateShortcutParams, std::string> read_update_shortcut_params(const nlohmann::json& v) {
     UpdateShortcutParams p;
-    macro_models::reading::FieldCursor c(v, "UpdateShortcutParams", 3);
-    c.required("macroId", macro_models::reading::text, p.macro_id);
-    c.optional("shortcut", macro_models::reading::text, p.shortcut);
-    c.optional("executionMode", macro_models::reading::text, p.execution_mode);
+    json_read::FieldCursor c(v, "UpdateShortcutParams", 3);
+    c.required("macroId", p.macro_id);
+    c.optional("shortcut", p.shortcut);
+    c.optional("executionMode", p.execution_mode);
     c.finish();
     if (c.failed()) return std::unexpected(c.error());
     return p;

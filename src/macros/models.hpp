@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/json_read.hpp"
+
 namespace velto::macro_models {
 
 struct Macro {
@@ -88,3 +90,22 @@ struct UpdateShortcutParams {
 std::expected<UpdateShortcutParams, std::string> read_update_shortcut_params(const nlohmann::json& v);
 
 }  // namespace velto::macro_repository
+
+namespace velto::json_read {
+
+template <>
+struct Reader<macro_models::Macro> {
+    static Read<macro_models::Macro> read(const nlohmann::json& v) { return macro_models::read_macro(v); }
+};
+template <>
+struct Reader<macro_models::MacroAction> {
+    static Read<macro_models::MacroAction> read(const nlohmann::json& v) { return macro_models::read_macro_action(v); }
+};
+template <>
+struct Reader<macro_repository::UpdateShortcutParams> {
+    static Read<macro_repository::UpdateShortcutParams> read(const nlohmann::json& v) {
+        return macro_repository::read_update_shortcut_params(v);
+    }
+};
+
+}  // namespace velto::json_read

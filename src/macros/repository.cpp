@@ -1,14 +1,15 @@
 #include "macros/repository.hpp"
 
 #include <fmt/format.h>
-#include <glib.h>
 
 #include <algorithm>
 #include <chrono>
 
 #include "core/app.hpp"
+#include "core/text.hpp"
 #include "macros/row_reading.hpp"
 #include "macros/shared_pool.hpp"
+#include "storage/util.hpp"
 
 namespace velto::macro_repository {
 
@@ -70,60 +71,7 @@ std::vector<Macro> newest_first(std::vector<Macro> list) {
     return list;
 }
 
-std::size_t utf8_length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
-    return 1;
-}
-
-char32_t decode_at(std::string_view s, std::size_t pos, std::size_t len) {
-    auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[pos + i]); };
-    switch (len) {
-        case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-        case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-        case 4: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-        default: return b(0);
-    }
-}
-
-bool is_white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 }  // namespace
-
-std::int64_t now_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string new_uuid() {
-    gchar* s = g_uuid_string_random();
-    std::string out(s);
-    g_free(s);
-    return out;
-}
-
-std::string trim_white_space(std::string_view text) {
-    // Split into characters once, then drop white space at both ends.
-    std::vector<std::pair<std::size_t, std::size_t>> chars;  // (offset, length)
-    for (std::size_t pos = 0; pos < text.size();) {
-        std::size_t len = utf8_length(static_cast<unsigned char>(text[pos]));
-        if (pos + len > text.size()) len = 1;
-        chars.emplace_back(pos, len);
-        pos += len;
-    }
-    std::size_t first = 0, last = chars.size();
-    while (first < last && is_white_space(decode_at(text, chars[first].first, chars[first].second))) ++first;
-    while (last > first && is_white_space(decode_at(text, chars[last - 1].first, chars[last - 1].second))) --last;
-    if (first == last) return {};
-    std::size_t begin = chars[first].first;
-    std::size_t end = chars[last - 1].first + chars[last - 1].second;
-    return std::string(text.substr(begin, end - begin));
-}
 
 // ---- With a pool ---------------------------------------------------------------------
 
@@ -200,10 +148,10 @@ Result<void> delete_macro_with_pool(const storage::PoolHandle& pool, const std::
 
 Result<std::string> duplicate_macro_with_pool(const storage::PoolHandle& pool, const std::string& macro_id,
                                               const std::string& duplicate_name) {
-    std::string name = trim_white_space(duplicate_name);
+    std::string name(trim_unicode_whitespace(duplicate_name));
     if (name.empty()) return std::unexpected(std::string("Duplicate macro name cannot be empty"));
-    std::string new_id = new_uuid();
-    std::int64_t now = now_ms();
+    std::string new_id = storage::new_uuid_v4();
+    std::int64_t now = storage::now_ms();
 
     auto conn = pool->acquire();
     if (!conn) return std::unexpected(conn.error());
@@ -222,7 +170,7 @@ Result<std::string> duplicate_macro_with_pool(const storage::PoolHandle& pool, c
     auto copies = rows::query_actions(**conn, "SELECT * FROM macro_actions WHERE macro_id = ? ORDER BY position", {macro_id});
     if (!copies) return std::unexpected(copies.error());
     for (auto& a : *copies) {
-        a.id = new_uuid();
+        a.id = storage::new_uuid_v4();
         a.macro_id = new_id;
         a.created_at = now;
         a.updated_at = now;
@@ -235,14 +183,14 @@ Result<std::string> duplicate_macro_with_pool(const storage::PoolHandle& pool, c
 Result<void> update_macro_icon_with_pool(const storage::PoolHandle& pool, const std::string& macro_id,
                                          const std::string& icon_name, const std::string& icon_color) {
     auto r = pool->execute("UPDATE macros SET icon_name = ?, icon_color = ?, updated_at = ? WHERE id = ?",
-                           {icon_name, icon_color, now_ms(), macro_id});
+                           {icon_name, icon_color, storage::now_ms(), macro_id});
     if (!r) return std::unexpected(r.error());
     return {};
 }
 
 Result<void> update_macro_shortcut_with_pool(const storage::PoolHandle& pool, const UpdateShortcutParams& params) {
     auto r = pool->execute("UPDATE macros SET shortcut = ?, execution_mode = ?, updated_at = ? WHERE id = ?",
-                           {params.shortcut, params.execution_mode.value_or("debounce"), now_ms(), params.macro_id});
+                           {params.shortcut, params.execution_mode.value_or("debounce"), storage::now_ms(), params.macro_id});
     if (!r) return std::unexpected(r.error());
     return {};
 }
@@ -303,36 +251,36 @@ Result<void> save_macro_actions_with_pool(const storage::PoolHandle& pool, const
 
 // ---- With the application's shared pool ----------------------------------------------
 
-CommandResult<MacroWithActions> get_macro_with_actions(App& app, const std::string& macro_id) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return get_macro_with_actions_with_pool(pool, macro_id); });
+CommandResult<MacroWithActions> get_macro_with_actions(storage::AppDatabase& database, const std::string& macro_id) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return get_macro_with_actions_with_pool(pool, macro_id); });
 }
-CommandResult<std::string> save_macro_with_actions(App& app, const Macro& macro, const std::vector<MacroAction>& actions) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return save_macro_with_actions_with_pool(pool, macro, actions); });
+CommandResult<std::string> save_macro_with_actions(storage::AppDatabase& database, const Macro& macro, const std::vector<MacroAction>& actions) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return save_macro_with_actions_with_pool(pool, macro, actions); });
 }
-CommandResult<std::string> create_macro(App& app, const Macro& macro) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return create_macro_with_pool(pool, macro); });
+CommandResult<std::string> create_macro(storage::AppDatabase& database, const Macro& macro) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return create_macro_with_pool(pool, macro); });
 }
-CommandResult<void> update_macro(App& app, const Macro& macro) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return update_macro_with_pool(pool, macro); });
+CommandResult<void> update_macro(storage::AppDatabase& database, const Macro& macro) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return update_macro_with_pool(pool, macro); });
 }
-CommandResult<void> delete_macro(App& app, const std::string& macro_id) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return delete_macro_with_pool(pool, macro_id); });
+CommandResult<void> delete_macro(storage::AppDatabase& database, const std::string& macro_id) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return delete_macro_with_pool(pool, macro_id); });
 }
-CommandResult<std::string> duplicate_macro(App& app, const std::string& macro_id, const std::string& duplicate_name) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return duplicate_macro_with_pool(pool, macro_id, duplicate_name); });
+CommandResult<std::string> duplicate_macro(storage::AppDatabase& database, const std::string& macro_id, const std::string& duplicate_name) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return duplicate_macro_with_pool(pool, macro_id, duplicate_name); });
 }
-CommandResult<void> update_macro_icon(App& app, const std::string& macro_id, const std::string& icon_name,
+CommandResult<void> update_macro_icon(storage::AppDatabase& database, const std::string& macro_id, const std::string& icon_name,
                                       const std::string& icon_color) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return update_macro_icon_with_pool(pool, macro_id, icon_name, icon_color); });
+    return macros::on_shared_pool(database, [&](const auto& pool) { return update_macro_icon_with_pool(pool, macro_id, icon_name, icon_color); });
 }
-CommandResult<void> update_macro_shortcut(App& app, const UpdateShortcutParams& params) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return update_macro_shortcut_with_pool(pool, params); });
+CommandResult<void> update_macro_shortcut(storage::AppDatabase& database, const UpdateShortcutParams& params) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return update_macro_shortcut_with_pool(pool, params); });
 }
-CommandResult<std::vector<Macro>> get_all_macros(App& app) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return get_all_macros_with_pool(pool); });
+CommandResult<std::vector<Macro>> get_all_macros(storage::AppDatabase& database) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return get_all_macros_with_pool(pool); });
 }
-CommandResult<void> save_macro_actions(App& app, const std::string& macro_id, const std::vector<MacroAction>& actions) {
-    return macros::on_shared_pool(app, [&](const auto& pool) { return save_macro_actions_with_pool(pool, macro_id, actions); });
+CommandResult<void> save_macro_actions(storage::AppDatabase& database, const std::string& macro_id, const std::vector<MacroAction>& actions) {
+    return macros::on_shared_pool(database, [&](const auto& pool) { return save_macro_actions_with_pool(pool, macro_id, actions); });
 }
 
 }  // namespace velto::macro_repository

@@ -1,8 +1,9 @@
 #pragma once
 // The macro library's storage: one macro row in `macros`, its action rows in
 // `macro_actions`. Every operation takes the pool (the `_with_pool` forms, for code that
-// already holds one, answer the database's own failure text) or the application (the
-// command forms: they obtain the shared pool and answer a classified CommandError).
+// already holds one, answer the database's own failure text) or the application's
+// database (the command forms: they obtain the shared pool and answer a classified
+// CommandError).
 // Every value is a bound parameter; operations of several statements run in one
 // transaction and leave nothing behind when they fail.
 
@@ -15,11 +16,8 @@
 #include "core/error.hpp"
 #include "macros/graph_count.hpp"
 #include "macros/models.hpp"
+#include "storage/app_database.hpp"
 #include "storage/database.hpp"
-
-namespace velto {
-class App;
-}
 
 namespace velto::macro_repository {
 
@@ -60,24 +58,16 @@ Result<void> save_macro_actions_with_pool(const storage::PoolHandle& pool, const
 
 // ---- With the application's shared pool ----------------------------------------------
 
-CommandResult<MacroWithActions> get_macro_with_actions(App& app, const std::string& macro_id);
-CommandResult<std::string> save_macro_with_actions(App& app, const Macro& macro, const std::vector<MacroAction>& actions);
-CommandResult<std::string> create_macro(App& app, const Macro& macro);
-CommandResult<void> update_macro(App& app, const Macro& macro);
-CommandResult<void> delete_macro(App& app, const std::string& macro_id);
-CommandResult<std::string> duplicate_macro(App& app, const std::string& macro_id, const std::string& duplicate_name);
-CommandResult<void> update_macro_icon(App& app, const std::string& macro_id, const std::string& icon_name,
+CommandResult<MacroWithActions> get_macro_with_actions(storage::AppDatabase& database, const std::string& macro_id);
+CommandResult<std::string> save_macro_with_actions(storage::AppDatabase& database, const Macro& macro, const std::vector<MacroAction>& actions);
+CommandResult<std::string> create_macro(storage::AppDatabase& database, const Macro& macro);
+CommandResult<void> update_macro(storage::AppDatabase& database, const Macro& macro);
+CommandResult<void> delete_macro(storage::AppDatabase& database, const std::string& macro_id);
+CommandResult<std::string> duplicate_macro(storage::AppDatabase& database, const std::string& macro_id, const std::string& duplicate_name);
+CommandResult<void> update_macro_icon(storage::AppDatabase& database, const std::string& macro_id, const std::string& icon_name,
                                       const std::string& icon_color);
-CommandResult<void> update_macro_shortcut(App& app, const UpdateShortcutParams& params);
-CommandResult<std::vector<Macro>> get_all_macros(App& app);
-CommandResult<void> save_macro_actions(App& app, const std::string& macro_id, const std::vector<MacroAction>& actions);
-
-// ---- Helpers shared with export and import --------------------------------------------
-
-std::int64_t now_ms();
-// A fresh version-4 UUID, lower-case and hyphenated.
-std::string new_uuid();
-// Strips the Unicode White_Space characters from both ends of a UTF-8 text.
-std::string trim_white_space(std::string_view text);
+CommandResult<void> update_macro_shortcut(storage::AppDatabase& database, const UpdateShortcutParams& params);
+CommandResult<std::vector<Macro>> get_all_macros(storage::AppDatabase& database);
+CommandResult<void> save_macro_actions(storage::AppDatabase& database, const std::string& macro_id, const std::vector<MacroAction>& actions);
 
 }  // namespace velto::macro_repository

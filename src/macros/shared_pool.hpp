@@ -6,15 +6,16 @@
 #include <type_traits>
 
 #include "core/error.hpp"
+#include "storage/app_database.hpp"
 #include "storage/database.hpp"
 
 namespace velto::macros {
 
 template <class F>
-auto on_shared_pool(App& app, F&& operation)
+auto on_shared_pool(storage::AppDatabase& database, F&& operation)
     -> std::expected<typename std::invoke_result_t<F, const storage::PoolHandle&>::value_type, CommandError> {
     using T = typename std::invoke_result_t<F, const storage::PoolHandle&>::value_type;
-    auto pool = storage::get_db_pool(app);
+    auto pool = database.get_db_pool();
     if (!pool) return std::unexpected(CommandError::from_text(std::move(pool.error())));
     auto r = operation(static_cast<const storage::PoolHandle&>(*pool));
     if (!r) return std::unexpected(CommandError::from_text(std::move(r.error())));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/files.hpp"
+#include "core/text.hpp"
 #include "storage/util.hpp"
 
 namespace velto::storage::app_data {

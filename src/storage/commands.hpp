@@ -3,18 +3,13 @@
 // the imports of the earlier page's data.
 
 #include "dispatch/registry.hpp"
-#include "storage/database.hpp"
-
-namespace velto {
-class App;
-}
+#include "storage/app_database.hpp"
 
 namespace velto::storage {
 
-// Replaces the table's entries of the storage commands with their bodies.
-void register_storage_commands(dispatch::Registry& registry);
+void register_storage_commands(dispatch::CommandSet& commands);
 
 // Adds the column is_enabled to macros when a file lacks it; errors as text.
-Status apply_is_enabled_migration(App& app);
+Status apply_is_enabled_migration(AppDatabase& database);
 
 }  // namespace velto::storage

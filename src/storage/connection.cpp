@@ -1,4 +1,4 @@
-// Where the database lies and the one pool of the process.
+// Where the database lies, and opening it.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +18,6 @@
 #include "storage/app_data.hpp"
 #include "storage/database.hpp"
 #include "storage/migrations.hpp"
-#include "storage/testing.hpp"
 
 #ifndef VELTO_APP_VERSION
 #define VELTO_APP_VERSION "0.3.0"
@@ -78,23 +77,9 @@ bool lies_inside(const fs::path& file, const fs::path& dir) {
     return true;
 }
 
-// The one pool: set at most once per process; handing it out after that is one load.
-struct Holder {
-    std::atomic<Pool*> ready{nullptr};
-    PoolHandle pool;
-    // A one-permit gate served in arrival order.
-    std::mutex mutex;
-    std::condition_variable turn;
-    std::uint64_t next_ticket = 0;
-    std::uint64_t serving = 0;
-};
+}  // namespace
 
-Holder& holder() {
-    static Holder* h = new Holder;  // never destroyed: threads may still use it at exit
-    return *h;
-}
-
-Result<PoolHandle> initialize_db_pool(App& app) {
+Result<PoolHandle> open_app_database(App& app) {
     fs::path file = determine_db_path(app);
     if (auto dir = app.app_data_dir(); dir && lies_inside(file, *dir)) {
         app_data::prepare(*dir, VELTO_APP_VERSION);
@@ -116,8 +101,6 @@ Result<PoolHandle> initialize_db_pool(App& app) {
     return pool;
 }
 
-}  // namespace
-
 fs::path determine_db_path(const App& app) {
     auto dir = app.app_data_dir();
     if (!dir || dir->empty()) return fallback_dir() / kDatabaseFileName;
@@ -125,46 +108,5 @@ fs::path determine_db_path(const App& app) {
     if (!probe_writable(*dir)) return fallback_dir() / kDatabaseFileName;
     return *dir / kDatabaseFileName;
 }
-
-Result<PoolHandle> get_db_pool(App& app) {
-    Holder& h = holder();
-    if (Pool* p = h.ready.load(std::memory_order_acquire)) return p->shared_from_this();
-
-    std::unique_lock lock(h.mutex);
-    const std::uint64_t ticket = h.next_ticket++;
-    h.turn.wait(lock, [&] { return h.ready.load(std::memory_order_acquire) != nullptr || h.serving == ticket; });
-    if (Pool* p = h.ready.load(std::memory_order_acquire)) {
-        h.serving = std::max(h.serving, ticket + 1);  // the permit moves past every ticket served
-        h.turn.notify_all();
-        return p->shared_from_this();
-    }
-    lock.unlock();
-    auto made = initialize_db_pool(app);
-    lock.lock();
-    if (made) {
-        h.pool = *made;
-        h.ready.store(h.pool.get(), std::memory_order_release);
-    }
-    ++h.serving;
-    h.turn.notify_all();
-    return made;
-}
-
-Status init_database(App& app) {
-    auto pool = get_db_pool(app);
-    if (!pool) return std::unexpected(pool.error());
-    return {};
-}
-
-namespace testing {
-
-void reset_db_pool() {
-    Holder& h = holder();
-    std::lock_guard lock(h.mutex);
-    h.ready.store(nullptr, std::memory_order_release);
-    h.pool.reset();
-}
-
-}  // namespace testing
 
 }  // namespace velto::storage

@@ -1,13 +1,13 @@
 #pragma once
 // The database API every repository uses: a connection over sqlite3 with prepared
 // statements and bound parameters, typed column reads, a transaction guard, the shared
-// connection pool and the process-wide pool of the application's database file.
+// connection pool, and the opening of the application's database file.
 //
 // Rules for callers:
 //  - SQL texts are fixed strings of the code; every value goes in as a bound parameter.
 //  - Errors are values: std::expected<T, std::string> with the database's own text.
-//  - Ask get_db_pool(app) for the pool on every operation; after the first success it
-//    costs one atomic load. Functions that already hold a pool take a PoolHandle.
+//  - Ask the AppDatabase for the pool on every operation (get_db_pool); after the first
+//    success it costs one atomic load. Functions that already hold a pool take a PoolHandle.
 //  - An operation of several statements takes one connection (pool->acquire()), opens a
 //    Transaction on it and commits; leaving the scope without commit rolls back.
 //  - Keep a query's result in a variable before iterating it: `for (auto& r : *pool->query(…))`
@@ -308,14 +308,10 @@ inline constexpr std::string_view kDatabaseFileName = "velto.db";
 // temporary folder. Never fails.
 std::filesystem::path determine_db_path(const App& app);
 
-// The shared pool of the application's database. The first successful call in the
-// process locates the file, prepares the application-data folder (version file,
-// backups), opens the pool and applies the migrations; callers meanwhile wait in arrival
-// order. A failed attempt stores nothing and the next call tries again. The error is
-// the cause's own text (opening the file, or a migration error).
-Result<PoolHandle> get_db_pool(App& app);
-
-// get_db_pool, dropping the handle.
-Status init_database(App& app);
+// Opens the application's database: locates the file, prepares the application-data folder
+// (version file, backups), opens a pool and applies the migrations. The error is the
+// cause's own text (opening the file, or a migration error). The program opens it once,
+// through its AppDatabase (app_database.hpp).
+Result<PoolHandle> open_app_database(App& app);
 
 }  // namespace velto::storage

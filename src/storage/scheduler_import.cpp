@@ -254,9 +254,9 @@ task_repository::ScheduledTask convert_legacy_task_to_new(LegacyScheduledTask t)
     return s;
 }
 
-std::expected<std::string, std::string> migrate_scheduler_data(App& app, std::string_view legacy_scheduler_state,
+std::expected<std::string, std::string> migrate_scheduler_data(AppDatabase& database, std::string_view legacy_scheduler_state,
                                                                std::string_view legacy_execution_history) {
-    if (auto init = init_database(app); !init)
+    if (auto init = init_database(database); !init)
         return std::unexpected(fmt::format("Failed to initialize database: {}", init.error()));
 
     std::vector<std::string> log;
@@ -268,7 +268,7 @@ std::expected<std::string, std::string> migrate_scheduler_data(App& app, std::st
         log.push_back(fmt::format("Found {} legacy tasks to migrate", state->tasks.size()));
         for (auto& legacy : state->tasks) {
             std::string name = legacy.name;
-            auto created = task_repository::create_scheduled_task(app, convert_legacy_task_to_new(std::move(legacy)));
+            auto created = task_repository::create_scheduled_task(database, convert_legacy_task_to_new(std::move(legacy)));
             if (created)
                 log.push_back(fmt::format("Migrated task: {}", name));
             else
@@ -289,7 +289,7 @@ std::expected<std::string, std::string> migrate_scheduler_data(App& app, std::st
             row.macro_file_path = "unknown.vtq";
             row.macro_name = "unknown";
             // A fresh read for each record, so the tasks imported above are found.
-            if (auto tasks = task_repository::get_all_scheduled_tasks(app); tasks) {
+            if (auto tasks = task_repository::get_all_scheduled_tasks(database); tasks) {
                 for (const auto& t : *tasks) {
                     if (t.id == record.task_id) {
                         row.task_name = t.name;
@@ -302,7 +302,7 @@ std::expected<std::string, std::string> migrate_scheduler_data(App& app, std::st
             row.timestamp = record.timestamp;
             row.success = record.success;
             row.execution_count = record.count;
-            if (auto saved = task_repository::save_execution_history(app, row); !saved)
+            if (auto saved = task_repository::save_execution_history(database, row); !saved)
                 log.push_back(fmt::format("Failed to migrate execution record: {}", saved.error().message));
         }
         log.emplace_back("Execution history migration completed");

@@ -9,12 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/app_database.hpp"
 #include "storage/database.hpp"
 #include "storage/task_repository.hpp"
-
-namespace velto {
-class App;
-}
 
 namespace velto::storage::scheduler_import {
 
@@ -77,7 +74,7 @@ task_repository::ScheduledTask convert_legacy_task_to_new(LegacyScheduledTask ta
 
 // The command: answers the log lines joined by "\n", or
 // "Failed to initialize database: {}" when the database cannot be opened.
-std::expected<std::string, std::string> migrate_scheduler_data(App& app, std::string_view legacy_scheduler_state,
+std::expected<std::string, std::string> migrate_scheduler_data(AppDatabase& database, std::string_view legacy_scheduler_state,
                                                                std::string_view legacy_execution_history);
 
 }  // namespace velto::storage::scheduler_import

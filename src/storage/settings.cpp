@@ -108,32 +108,32 @@ Result<std::string> migrate_settings_from_localstorage_with_pool(Pool& pool, std
     return fmt::format("Migrated {} settings from localStorage", count);
 }
 
-std::expected<std::optional<std::string>, CommandError> get_setting(App& app, std::string_view key) {
-    auto pool = get_db_pool(app);
+std::expected<std::optional<std::string>, CommandError> get_setting(AppDatabase& database, std::string_view key) {
+    auto pool = database.get_db_pool();
     if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
     auto r = get_setting_with_pool(**pool, key);
     if (!r) return std::unexpected(CommandError::from_text(r.error()));
     return std::move(*r);
 }
 
-std::expected<void, CommandError> set_setting(App& app, std::string_view key, std::string_view value) {
-    auto pool = get_db_pool(app);
+std::expected<void, CommandError> set_setting(AppDatabase& database, std::string_view key, std::string_view value) {
+    auto pool = database.get_db_pool();
     if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
     auto r = set_setting_with_pool(**pool, key, value);
     if (!r) return std::unexpected(CommandError::from_text(r.error()));
     return {};
 }
 
-std::expected<SettingsList, CommandError> get_all_settings(App& app) {
-    auto pool = get_db_pool(app);
+std::expected<SettingsList, CommandError> get_all_settings(AppDatabase& database) {
+    auto pool = database.get_db_pool();
     if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
     auto r = get_all_settings_with_pool(**pool);
     if (!r) return std::unexpected(CommandError::from_text(r.error()));
     return std::move(*r);
 }
 
-std::expected<std::string, CommandError> migrate_settings_from_localstorage(App& app, std::string_view legacy_settings) {
-    auto pool = get_db_pool(app);
+std::expected<std::string, CommandError> migrate_settings_from_localstorage(AppDatabase& database, std::string_view legacy_settings) {
+    auto pool = database.get_db_pool();
     if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
     auto r = migrate_settings_from_localstorage_with_pool(**pool, legacy_settings);
     if (!r) return std::unexpected(CommandError::from_text(r.error()));

@@ -11,11 +11,8 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "storage/app_database.hpp"
 #include "storage/database.hpp"
-
-namespace velto {
-class App;
-}
 
 namespace velto::storage::settings {
 
@@ -32,9 +29,9 @@ Result<SettingsList> get_all_settings_with_pool(Pool& pool);
 Result<std::string> migrate_settings_from_localstorage_with_pool(Pool& pool, std::string_view legacy_settings);
 
 // The same through the application's pool; failures as CommandError classified by message.
-std::expected<std::optional<std::string>, CommandError> get_setting(App& app, std::string_view key);
-std::expected<void, CommandError> set_setting(App& app, std::string_view key, std::string_view value);
-std::expected<SettingsList, CommandError> get_all_settings(App& app);
-std::expected<std::string, CommandError> migrate_settings_from_localstorage(App& app, std::string_view legacy_settings);
+std::expected<std::optional<std::string>, CommandError> get_setting(AppDatabase& database, std::string_view key);
+std::expected<void, CommandError> set_setting(AppDatabase& database, std::string_view key, std::string_view value);
+std::expected<SettingsList, CommandError> get_all_settings(AppDatabase& database);
+std::expected<std::string, CommandError> migrate_settings_from_localstorage(AppDatabase& database, std::string_view legacy_settings);
 
 }  // namespace velto::storage::settings

@@ -83,24 +83,24 @@ Result<std::int64_t> save_execution_history_with_pool(Pool& pool, const NewExecu
          h.error_message, h.failed_action_id, h.failed_action_index, h.error_category, h.successful_action_count});
 }
 
-std::expected<std::string, CommandError> create_scheduled_task(App& app, const ScheduledTask& task) {
-    auto pool = get_db_pool(app);
+std::expected<std::string, CommandError> create_scheduled_task(AppDatabase& database, const ScheduledTask& task) {
+    auto pool = database.get_db_pool();
     if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
     auto r = create_scheduled_task_with_pool(**pool, task);
     if (!r) return std::unexpected(CommandError::from_text(r.error()));
     return std::move(*r);
 }
 
-std::expected<std::vector<ScheduledTask>, CommandError> get_all_scheduled_tasks(App& app) {
-    auto pool = get_db_pool(app);
+std::expected<std::vector<ScheduledTask>, CommandError> get_all_scheduled_tasks(AppDatabase& database) {
+    auto pool = database.get_db_pool();
     if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
     auto r = get_all_scheduled_tasks_with_pool(**pool);
     if (!r) return std::unexpected(CommandError::from_text(r.error()));
     return std::move(*r);
 }
 
-std::expected<std::int64_t, CommandError> save_execution_history(App& app, const NewExecutionHistory& run) {
-    auto pool = get_db_pool(app);
+std::expected<std::int64_t, CommandError> save_execution_history(AppDatabase& database, const NewExecutionHistory& run) {
+    auto pool = database.get_db_pool();
     if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
     auto r = save_execution_history_with_pool(**pool, run);
     if (!r) return std::unexpected(CommandError::from_text(r.error()));

@@ -10,11 +10,8 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "storage/app_database.hpp"
 #include "storage/database.hpp"
-
-namespace velto {
-class App;
-}
 
 namespace velto::storage::task_repository {
 
@@ -71,8 +68,8 @@ Result<std::vector<ScheduledTask>> get_all_scheduled_tasks_with_pool(Pool& pool)
 // Answers the new row's id.
 Result<std::int64_t> save_execution_history_with_pool(Pool& pool, const NewExecutionHistory& run);
 
-std::expected<std::string, CommandError> create_scheduled_task(App& app, const ScheduledTask& task);
-std::expected<std::vector<ScheduledTask>, CommandError> get_all_scheduled_tasks(App& app);
-std::expected<std::int64_t, CommandError> save_execution_history(App& app, const NewExecutionHistory& run);
+std::expected<std::string, CommandError> create_scheduled_task(AppDatabase& database, const ScheduledTask& task);
+std::expected<std::vector<ScheduledTask>, CommandError> get_all_scheduled_tasks(AppDatabase& database);
+std::expected<std::int64_t, CommandError> save_execution_history(AppDatabase& database, const NewExecutionHistory& run);
 
 }  // namespace velto::storage::task_repository

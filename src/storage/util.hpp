@@ -16,10 +16,6 @@ std::int64_t now_ms();
 // A random version-4 UUID, lower-case and hyphenated (36 characters).
 std::string new_uuid_v4();
 
-bool is_valid_utf8(std::string_view s);
-// Invalid sequences each become U+FFFD.
-std::string to_utf8_lossy(std::string_view s);
-
 // files::write_private_file_atomic: the program's one way of replacing a file (mode 0600).
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
 

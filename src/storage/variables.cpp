@@ -83,33 +83,33 @@ Status upsert_global_variable_by_name_with_pool(Pool& pool, std::string_view nam
         {new_uuid_v4(), name, value, now, now});
 }
 
-std::expected<std::vector<GlobalVariable>, CommandError> get_all_global_variables(App& app) {
-    auto pool = get_db_pool(app);
+std::expected<std::vector<GlobalVariable>, CommandError> get_all_global_variables(AppDatabase& database) {
+    auto pool = database.get_db_pool();
     if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
     return as_command(get_all_global_variables_with_pool(**pool));
 }
 
-std::expected<GlobalVariable, CommandError> create_global_variable(App& app, std::string_view name, std::string_view value) {
-    auto pool = get_db_pool(app);
+std::expected<GlobalVariable, CommandError> create_global_variable(AppDatabase& database, std::string_view name, std::string_view value) {
+    auto pool = database.get_db_pool();
     if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
     return as_command(create_global_variable_with_pool(**pool, name, value));
 }
 
-std::expected<void, CommandError> update_global_variable(App& app, std::string_view id, std::string_view name,
+std::expected<void, CommandError> update_global_variable(AppDatabase& database, std::string_view id, std::string_view name,
                                                          std::string_view value) {
-    auto pool = get_db_pool(app);
+    auto pool = database.get_db_pool();
     if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
     return as_command(update_global_variable_with_pool(**pool, id, name, value));
 }
 
-std::expected<void, CommandError> delete_global_variable(App& app, std::string_view id) {
-    auto pool = get_db_pool(app);
+std::expected<void, CommandError> delete_global_variable(AppDatabase& database, std::string_view id) {
+    auto pool = database.get_db_pool();
     if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
     return as_command(delete_global_variable_with_pool(**pool, id));
 }
 
-Status upsert_global_variable_by_name(App& app, std::string_view name, std::string_view value) {
-    auto pool = get_db_pool(app);
+Status upsert_global_variable_by_name(AppDatabase& database, std::string_view name, std::string_view value) {
+    auto pool = database.get_db_pool();
     if (!pool) return std::unexpected(pool.error());
     return upsert_global_variable_by_name_with_pool(**pool, name, value);
 }

@@ -6,59 +6,57 @@ namespace velto::shell {
 
 namespace {
 
-using dispatch::Reply;
-using nlohmann::ordered_json;
+using dispatch::CommandContext;
+using Done = std::expected<void, std::string>;
 
-Reply fail(std::string text) { return std::unexpected(ordered_json(std::move(text))); }
-
-const char* kNoMainWindow = "Main window not found";
+const std::string kNoMainWindow = "Main window not found";
 
 }  // namespace
 
-void register_window_commands(dispatch::Registry& registry, Shell& shell) {
-    using dispatch::Kind;
-    using dispatch::Lane;
-    auto add = [&registry](std::string_view name, dispatch::Body body) {
-        registry.add(name, Kind::Sync, std::move(body), Lane::Ui);
-    };
+void register_window_commands(dispatch::CommandSet& commands, Shell& shell) {
+    dispatch::Registry registry = commands.registry(dispatch::Family::Window);
 
-    add("show_main_window", [&shell](const nlohmann::json&, dispatch::CommandContext&) -> Reply {
+    registry.add("show_main_window", [&shell](CommandContext&) -> Done {
         shell.show_and_focus(kMainLabel);  // nothing to do without the window
-        return nullptr;
+        return {};
     });
-    add("hide_main_window", [&shell](const nlohmann::json&, dispatch::CommandContext&) -> Reply {
+    registry.add("hide_main_window", [&shell](CommandContext&) -> Done {
         GtkWindow* main = shell.window(kMainLabel);
-        if (!main) return fail(kNoMainWindow);
+        if (!main) return std::unexpected(kNoMainWindow);
         gtk_widget_hide(GTK_WIDGET(main));
-        return nullptr;
+        return {};
     });
-    add("minimize_main_window", [&shell](const nlohmann::json&, dispatch::CommandContext&) -> Reply {
+    registry.add("minimize_main_window", [&shell](CommandContext&) -> Done {
         GtkWindow* main = shell.window(kMainLabel);
-        if (!main) return fail(kNoMainWindow);
+        if (!main) return std::unexpected(kNoMainWindow);
         gtk_window_iconify(main);
-        return nullptr;
+        return {};
     });
-    add("toggle_main_window_maximized", [&shell](const nlohmann::json&, dispatch::CommandContext&) -> Reply {
-        if (!shell.window(kMainLabel)) return fail(kNoMainWindow);
+    registry.add("toggle_main_window_maximized", [&shell](CommandContext&) -> std::expected<bool, std::string> {
+        if (!shell.window(kMainLabel)) return std::unexpected(kNoMainWindow);
         auto maximized = shell.toggle_maximized(kMainLabel);
-        if (!maximized) return fail("Failed to read main window state: " + maximized.error());
+        if (!maximized) return std::unexpected("Failed to read main window state: " + maximized.error());
         return *maximized;
     });
-    add("start_main_window_dragging", [&shell](const nlohmann::json&, dispatch::CommandContext&) -> Reply {
-        if (!shell.window(kMainLabel)) return fail(kNoMainWindow);
+    registry.add("start_main_window_dragging", [&shell](CommandContext&) -> Done {
+        if (!shell.window(kMainLabel)) return std::unexpected(kNoMainWindow);
         auto started = shell.start_dragging(kMainLabel);
-        if (!started) return fail("Failed to start dragging main window: " + started.error());
-        return nullptr;
+        if (!started) return std::unexpected("Failed to start dragging main window: " + started.error());
+        return {};
     });
-    add("request_main_window_close", [&shell](const nlohmann::json&, dispatch::CommandContext&) -> Reply {
-        if (!shell.window(kMainLabel)) return fail(kNoMainWindow);
+    registry.add("request_main_window_close", [&shell](CommandContext&) -> Done {
+        if (!shell.window(kMainLabel)) return std::unexpected(kNoMainWindow);
         auto requested = shell.request_close(kMainLabel);
-        if (!requested) return fail("Failed to request main window close: " + requested.error());
-        return nullptr;
+        if (!requested) return std::unexpected("Failed to request main window close: " + requested.error());
+        return {};
     });
-    add("quit_velto", [](const nlohmann::json&, dispatch::CommandContext& context) -> Reply {
+}
+
+void register_app_lifecycle_commands(dispatch::CommandSet& commands) {
+    dispatch::Registry registry = commands.registry(dispatch::Family::AppLifecycle);
+
+    registry.add("quit_velto", [](CommandContext& context) {
         context.app.exit(0);  // flushes the log; no reply can follow
-        return nullptr;
     });
 }
 

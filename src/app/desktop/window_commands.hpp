@@ -1,12 +1,13 @@
 #pragma once
-// The main window's commands: show, hide, minimize, maximize or restore, drag, close request
-// and quitting. They run on the UI thread and fail with a plain text.
+// The main window's commands (show, hide, minimize, maximize or restore, drag, close
+// request), run on the UI thread and failing with a plain text; and quitting.
 
 #include "dispatch/registry.hpp"
 #include "shell/shell.hpp"
 
 namespace velto::shell {
 
-void register_window_commands(dispatch::Registry& registry, Shell& shell);
+void register_window_commands(dispatch::CommandSet& commands, Shell& shell);
+void register_app_lifecycle_commands(dispatch::CommandSet& commands);
 
 }  // namespace velto::shell

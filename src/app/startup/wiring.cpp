@@ -9,10 +9,10 @@
 
 #include "app/services/dialogs.hpp"
 #include "commands/core_commands.hpp"
+#include "commands/support_commands.hpp"
 #include "core/logging.hpp"
 #include "core/panic.hpp"
 #include "desktop/window_commands.hpp"
-#include "dispatch/placeholders.hpp"
 #include "macros/commands.hpp"
 #include "platform/linux/x11/process.hpp"
 #include "shell/paths.hpp"
@@ -63,11 +63,11 @@ std::optional<SingleInstance> claim_single_instance(const DataDirSource& data_di
     return std::nullopt;
 }
 
-void register_command_families(dispatch::Registry& registry) {
-    dispatch::register_placeholder_commands(registry);
-    commands::register_core_commands(registry);
-    storage::register_storage_commands(registry);
-    macros::register_macro_commands(registry);
+void register_command_families(dispatch::CommandSet& commands) {
+    commands::register_core_commands(commands);
+    commands::register_support_commands(commands);
+    storage::register_storage_commands(commands);
+    macros::register_macro_commands(commands);
 }
 
 bool start_toolkit(int& argc, char**& argv) {
@@ -114,12 +114,13 @@ void route_plugins(Shell& shell, KvStoreRegistry& stores) {
     });
 }
 
-std::unique_ptr<dispatch::Dispatcher> connect_commands(Shell& shell, dispatch::Registry& registry,
+std::unique_ptr<dispatch::Dispatcher> connect_commands(Shell& shell, dispatch::CommandSet& commands,
                                                        const ProgramState& state) {
-    register_window_commands(registry, shell);
+    register_window_commands(commands, shell);
+    register_app_lifecycle_commands(commands);
     dispatch::CommandContext context{shell, state.executions, state.pending_launch, state.shortcuts,
-                                     state.pending_update};
-    auto dispatcher = std::make_unique<dispatch::Dispatcher>(registry, context);
+                                     state.pending_update, state.platform, state.database};
+    auto dispatcher = std::make_unique<dispatch::Dispatcher>(commands, context);
     shell.set_command_handler([d = dispatcher.get()](std::string_view name, nlohmann::json args,
                                                      std::function<void(dispatch::Reply)> reply) {
         return d->dispatch(name, std::move(args), std::move(reply));

@@ -18,6 +18,7 @@
 #include "shell/shell.hpp"
 #include "startup/app_context.hpp"
 #include "startup/setup.hpp"
+#include "storage/app_database.hpp"
 
 namespace velto {
 class ExecutionManager;
@@ -37,8 +38,9 @@ using DataDirSource = std::function<std::expected<std::filesystem::path, std::st
 // start then goes on without it.
 std::optional<SingleInstance> claim_single_instance(const DataDirSource& data_dir);
 
-// 5. Placeholders first, then every command family that is built.
-void register_command_families(dispatch::Registry& registry);
+// 5. Every command family that is built registers its own rows; the others stay
+// "not available yet".
+void register_command_families(dispatch::CommandSet& commands);
 
 // 7. Xlib made safe for several threads, the toolkit, then the X error handler in front of
 // GDK's. False when the display cannot be opened.
@@ -58,11 +60,12 @@ struct ProgramState {
     NativeShortcutManager& shortcuts;
     PendingUpdate& pending_update;
     platform::Platform& platform;
+    storage::AppDatabase& database;
 };
 
-// 7. The window commands join the table, and the page's program commands go to the
+// 7. The window and lifecycle commands join the table, and the page's program commands go to the
 // returned dispatcher, which must live as long as the shell.
-std::unique_ptr<dispatch::Dispatcher> connect_commands(Shell& shell, dispatch::Registry& registry,
+std::unique_ptr<dispatch::Dispatcher> connect_commands(Shell& shell, dispatch::CommandSet& commands,
                                                        const ProgramState& state);
 
 // 7. The windows of the application context, in its order; the first failure is returned.

@@ -10,8 +10,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/executions.hpp"
-#include "core/managed_state.hpp"
+#include "command_context.hpp"
 #include "desktop/window_commands.hpp"
 #include "desktop/windows.hpp"
 #include "dispatch/registry.hpp"
@@ -130,18 +129,23 @@ TEST_F(StartupX11, SecondStartHandsTheLaunchToThePageOrShowsTheMainWindow) {
 }
 
 TEST_F(StartupX11, MainWindowCommands) {
-    velto::dispatch::Registry registry;
-    register_window_commands(registry, *shell_);
-    velto::ExecutionManager executions;
-    velto::PendingDesktopLaunch pending;
-    velto::NativeShortcutManager shortcuts;
-    velto::PendingUpdate update;
-    velto::dispatch::CommandContext ctx{*shell_, executions, pending, shortcuts, update};
+    velto::dispatch::CommandSet commands;
+    register_window_commands(commands, *shell_);
+    register_app_lifecycle_commands(commands);
+    for (const auto& entry : commands.entries()) {
+        if (!entry.registered_by) continue;
+        EXPECT_EQ(*entry.registered_by, entry.spec->family) << entry.name();
+    }
+    EXPECT_EQ(commands.find("quit_velto")->registered_by, velto::dispatch::Family::AppLifecycle);
+    velto::test::TestContext fakes;
+    velto::dispatch::CommandContext ctx{*shell_,           fakes.executions,        fakes.pending_launch, fakes.shortcuts,
+                                        fakes.pending_update, fakes.platform.platform, fakes.database};
     auto call = [&](const char* name) {
-        const auto* entry = registry.find(name);
+        const auto* entry = commands.find(name);
         EXPECT_NE(entry, nullptr) << name;
-        EXPECT_EQ(entry->lane, velto::dispatch::Lane::Ui) << name;
-        return entry->body(json::object(), ctx);
+        EXPECT_EQ(entry->lane(), velto::dispatch::Lane::Ui) << name;
+        EXPECT_EQ(entry->registered_by, velto::dispatch::Family::Window) << name;
+        return entry->call(json::object(), ctx);
     };
 
     // The answer is the state asked for, even before any window manager confirms it.

@@ -5,10 +5,10 @@
 #include <sstream>
 
 #include "commands/core_commands.hpp"
-#include "context_fixture.hpp"
+#include "command_context.hpp"
+#include "commands/support_commands.hpp"
 #include "core/logging.hpp"
 #include "dispatch/dispatcher.hpp"
-#include "dispatch/placeholders.hpp"
 #include "temp_dir.hpp"
 
 namespace velto::commands {
@@ -21,8 +21,8 @@ using namespace std::chrono_literals;
 class CoreCommandsTest : public ::testing::Test {
 protected:
     CoreCommandsTest() {
-        dispatch::register_placeholder_commands(registry);
-        register_core_commands(registry);
+        register_core_commands(commands);
+        register_support_commands(commands);
     }
     // Goes through the dispatcher and waits for the one reply.
     Reply call(std::string_view name, nlohmann::json args = nlohmann::json::object()) {
@@ -33,9 +33,9 @@ protected:
         return f.get();
     }
 
-    dispatch::Registry registry;
-    dispatch::test::ContextFixture fixture{std::nullopt, DesktopMacroLaunch{"macro-7", true}};
-    Dispatcher dispatcher{registry, fixture.context};
+    dispatch::CommandSet commands;
+    velto::test::TestContext fixture{std::nullopt, DesktopMacroLaunch{"macro-7", true}};
+    Dispatcher dispatcher{commands, fixture.context};
 };
 
 TEST_F(CoreCommandsTest, ExecutionsAreListedAndStopped) {

@@ -55,5 +55,13 @@ TEST(TextTest, LowerCaseKeepsEverythingAfterNul) {
     for (const auto& c : cases) EXPECT_EQ(unicode_lower(c.text), c.lower) << c.text.size();
 }
 
+TEST(TextTest, TrimsUnicodeWhiteSpaceOnly) {
+    EXPECT_EQ(trim_unicode_whitespace("  name  "), "name");
+    EXPECT_EQ(trim_unicode_whitespace("\u2003\u00a0x y\u2029\n"), "x y");
+    EXPECT_EQ(trim_unicode_whitespace("\u200bzero-width\u200b"), "\u200bzero-width\u200b");  // not White_Space
+    EXPECT_EQ(trim_unicode_whitespace("éé"), "éé");
+    EXPECT_EQ(trim_unicode_whitespace("\u3000\u0085"), "");
+}
+
 }  // namespace
 }  // namespace velto

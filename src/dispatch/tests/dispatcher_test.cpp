@@ -6,10 +6,9 @@
 #include <mutex>
 #include <thread>
 
-#include "context_fixture.hpp"
+#include "command_context.hpp"
 #include "core/error.hpp"
 #include "dispatch/dispatcher.hpp"
-#include "dispatch/placeholders.hpp"
 
 namespace velto::dispatch {
 namespace {
@@ -47,16 +46,20 @@ private:
     std::map<int, int> calls_;
 };
 
+// Registers a body through the family that owns the row, as that family would.
+void add(CommandSet& commands, std::string_view name, Body body) {
+    commands.registry(find_command_spec(name)->family).add(name, std::move(body));
+}
+
 class DispatcherTest : public ::testing::Test {
 protected:
-    Registry registry;
-    test::ContextFixture fixture;
+    CommandSet commands;
+    velto::test::TestContext fixture;
     Replies replies;
 };
 
 TEST_F(DispatcherTest, UnknownNameIsNotHandled) {
-    register_placeholder_commands(registry);
-    Dispatcher d(registry, fixture.context);
+    Dispatcher d(commands, fixture.context);
     bool called = false;
     EXPECT_FALSE(d.dispatch("Read_logs", nlohmann::json::object(), [&](Reply) { called = true; }));
     EXPECT_FALSE(d.dispatch("read_logs ", nlohmann::json::object(), [&](Reply) { called = true; }));
@@ -67,11 +70,11 @@ TEST_F(DispatcherTest, UnknownNameIsNotHandled) {
 
 TEST_F(DispatcherTest, WindowCommandsRunInlineOnTheCallingThread) {
     std::thread::id ran_on;
-    registry.add("show_main_window", Kind::Sync, [&](const nlohmann::json&, CommandContext&) -> Reply {
+    add(commands, "show_main_window", [&](const Args&, CommandContext&) -> Reply {
         ran_on = std::this_thread::get_id();
         return nullptr;
-    }, Lane::Ui);
-    Dispatcher d(registry, fixture.context);
+    });
+    Dispatcher d(commands, fixture.context);
     bool replied = false;
     EXPECT_TRUE(d.dispatch("show_main_window", {}, [&](Reply r) { replied = r.has_value(); }));
     EXPECT_TRUE(replied);  // before dispatch returned
@@ -84,19 +87,19 @@ TEST_F(DispatcherTest, SyncLaneRunsOneAtATimeInArrivalOrder) {
     std::set<std::thread::id> threads;
     std::atomic<int> running{0};
     std::atomic<int> max_running{0};
-    registry.add("read_logs", Kind::Sync, [&](const nlohmann::json& args, CommandContext&) -> Reply {
+    add(commands, "read_logs", [&](const Args& args, CommandContext&) -> Reply {
         int now = ++running;
         max_running = std::max(max_running.load(), now);
         std::this_thread::yield();
         {
             std::lock_guard l(m);
-            order.push_back(args.at("i").get<int>());
+            order.push_back(args.json().at("i").get<int>());
             threads.insert(std::this_thread::get_id());
         }
         --running;
         return nullptr;
     });
-    Dispatcher d(registry, fixture.context);
+    Dispatcher d(commands, fixture.context);
     constexpr int n = 200;
     for (int i = 0; i < n; ++i) ASSERT_TRUE(d.dispatch("read_logs", {{"i", i}}, replies.handler(i)));
     ASSERT_TRUE(replies.wait_for(n));
@@ -115,14 +118,14 @@ TEST_F(DispatcherTest, AsyncBodiesRunConcurrentlyEvenBeyondThePoolSize) {
     std::mutex m;
     std::condition_variable cv;
     int arrived = 0;
-    registry.add("get_setting", Kind::Async, [&](const nlohmann::json&, CommandContext&) -> Reply {
+    add(commands, "get_setting", [&](const Args&, CommandContext&) -> Reply {
         std::unique_lock l(m);
         ++arrived;
         cv.notify_all();
         bool all = cv.wait_for(l, 10s, [&] { return arrived >= n; });
         return nlohmann::ordered_json(all);
     });
-    Dispatcher d(registry, fixture.context, Dispatcher::Options{.pool_threads = 4, .pool_extra_threads = 16});
+    Dispatcher d(commands, fixture.context, Dispatcher::Options{.pool_threads = 4, .pool_extra_threads = 16});
     for (int i = 0; i < n; ++i) ASSERT_TRUE(d.dispatch("get_setting", {}, replies.handler(i)));
     ASSERT_TRUE(replies.wait_for(n));
     for (int i = 0; i < n; ++i) {
@@ -135,23 +138,23 @@ TEST_F(DispatcherTest, AsyncBodiesRunConcurrentlyEvenBeyondThePoolSize) {
 TEST_F(DispatcherTest, EveryRequestIsAnsweredExactlyOnceAndFaultsAnswerPanic) {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    registry.add("read_logs", Kind::Sync, [](const nlohmann::json& a, CommandContext&) -> Reply {
-        if (a.contains("throw")) throw Panic("lane body failed");
+    add(commands, "read_logs", [](const Args& a, CommandContext&) -> Reply {
+        if (a.json().contains("throw")) throw Panic("lane body failed");
         return nlohmann::ordered_json("logs");
     });
-    registry.add("get_setting", Kind::Async, [](const nlohmann::json& a, CommandContext&) -> Reply {
-        if (a.contains("throw")) throw std::runtime_error("pool body failed");
-        if (a.contains("int")) throw 5;
+    add(commands, "get_setting", [](const Args& a, CommandContext&) -> Reply {
+        if (a.json().contains("throw")) throw std::runtime_error("pool body failed");
+        if (a.json().contains("int")) throw 5;
         return std::unexpected(nlohmann::ordered_json(CommandError(ErrorCategory::Timeout, "slow").to_json()));
     });
-    registry.add("show_macro_overlay", Kind::Sync, [](const nlohmann::json&, CommandContext&) -> Reply {
+    add(commands, "show_macro_overlay", [](const Args&, CommandContext&) -> Reply {
         throw std::logic_error("window body failed");
-    }, Lane::Ui);
-    registry.add("get_database_path", Kind::Async, [](const nlohmann::json&, CommandContext&) -> Reply {
+    });
+    add(commands, "get_database_path", [](const Args&, CommandContext&) -> Reply {
         return nlohmann::ordered_json("bad \xff text");  // cannot be written as JSON text
     });
     {
-        Dispatcher d(registry, fixture.context);
+        Dispatcher d(commands, fixture.context);
         d.dispatch("read_logs", {}, replies.handler(0));
         d.dispatch("read_logs", {{"throw", true}}, replies.handler(1));
         d.dispatch("get_setting", {}, replies.handler(2));
@@ -198,8 +201,8 @@ TEST_F(DispatcherTest, RepliesCarryNulButNotInvalidBytes) {
         {"invalid member name", ordered_json{{"\xc0\x80", 1}}, false},
     };
     for (const auto& c : cases) {
-        Registry one;
-        one.add("get_setting", Kind::Async, [&c](const nlohmann::json&, CommandContext&) -> Reply { return c.value; });
+        CommandSet one;
+        add(one, "get_setting", [&c](const Args&, CommandContext&) -> Reply { return c.value; });
         Reply r = Dispatcher::run_body(*one.find("get_setting"), {}, fixture.context);
         if (c.writable) {
             ASSERT_TRUE(r) << c.what << ": " << r.error().dump();
@@ -214,13 +217,12 @@ TEST_F(DispatcherTest, RepliesCarryNulButNotInvalidBytes) {
 }
 
 TEST_F(DispatcherTest, ArgumentsTravelWithTheRequest) {
-    register_placeholder_commands(registry);
-    Dispatcher d(registry, fixture.context);
+    Dispatcher d(commands, fixture.context);
     d.dispatch("get_setting", nlohmann::json::object(), replies.handler(0));
     d.dispatch("left_click", {{"x", "1"}, {"y", 2}}, replies.handler(1));
     ASSERT_TRUE(replies.wait_for(2));
     EXPECT_EQ(replies.get(0).error(), "invalid args `key` for command `get_setting`: command get_setting missing required key key");
-    EXPECT_EQ(replies.get(1).error(), "invalid args `x` for command `left_click`: invalid type: string, expected i32");
+    EXPECT_EQ(replies.get(1).error(), "invalid args `x` for command `left_click`: invalid type: string \"1\", expected i32");
 }
 
 }  // namespace

@@ -3,30 +3,116 @@
 #include <set>
 
 #include "dispatch/command_table.hpp"
-#include "dispatch/placeholders.hpp"
+#include "command_context.hpp"
+#include "core/error.hpp"
 #include "dispatch/registry.hpp"
 
 namespace velto::dispatch {
 namespace {
 
-TEST(RegistryTest, AddRefusesNamesOutsideTheProgram) {
-    Registry r;
-    auto body = [](const nlohmann::json&, CommandContext&) -> Reply { return nullptr; };
-    EXPECT_THROW(r.add("not_a_command", Kind::Sync, body), std::logic_error);
-    EXPECT_THROW(r.add("Read_logs", Kind::Sync, body), std::logic_error);
-    r.add("read_logs", Kind::Sync, body);
-    ASSERT_NE(r.find("read_logs"), nullptr);
-    EXPECT_EQ(r.find("read_logs")->lane, Lane::Worker);
-    // Replacing keeps one entry with the new kind and lane.
-    r.add("read_logs", Kind::Async, body, Lane::Ui);
-    EXPECT_EQ(r.size(), 1u);
-    EXPECT_EQ(r.find("read_logs")->kind, Kind::Async);
-    EXPECT_EQ(r.names(), std::vector<std::string>{"read_logs"});
+TEST(RegistryTest, AFamilyAddsOnlyItsOwnRowsOnce) {
+    CommandSet commands;
+    auto raw = [](const Args&, CommandContext&) -> Reply { return nullptr; };
+    Registry support = commands.registry(Family::Support);
+    EXPECT_THROW(support.add("not_a_command", raw), std::logic_error);
+    EXPECT_THROW(support.add("Read_logs", raw), std::logic_error);
+    try {
+        support.add("get_setting", raw);
+        ADD_FAILURE() << "a row of another family was taken";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "the support family registers get_setting, a command of the storage family");
+    }
+    EXPECT_FALSE(commands.find("get_setting")->registered_by);
+
+    support.add("read_logs", raw);
+    EXPECT_EQ(commands.find("read_logs")->registered_by, Family::Support);
+    EXPECT_THROW(support.add("read_logs", raw), std::logic_error);
+    EXPECT_THROW(commands.registry(Family::Support).add("open_logs_folder", Body{}), std::logic_error);
+    // Kind and lane are the table's, whoever registers.
+    EXPECT_EQ(commands.find("read_logs")->kind(), Kind::Sync);
+    EXPECT_EQ(commands.find("read_logs")->lane(), Lane::Worker);
+}
+
+TEST(RegistryTest, TypedBodiesMustMatchTheirRow) {
+    struct Case {
+        const char* what;
+        std::function<void(Registry&)> add;
+        const char* error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"the table's arguments and error type",
+         [](Registry& r) { r.add("get_setting", [](CommandContext&, const std::string&) -> std::expected<void, CommandError> { return {}; }); },
+         ""},
+        {"an argument too few",
+         [](Registry& r) { r.add("set_setting", [](CommandContext&, const std::string&) -> std::expected<void, CommandError> { return {}; }); },
+         "the body the storage family registers for set_setting takes 1 arguments, the table lists 2"},
+        {"an argument of another type",
+         [](Registry& r) { r.add("get_setting", [](CommandContext&, std::int64_t) -> std::expected<void, CommandError> { return {}; }); },
+         "the body the storage family registers for get_setting reads `key` as int64, the table says text"},
+        {"a required argument taken as optional",
+         [](Registry& r) { r.add("get_setting", [](CommandContext&, std::optional<std::string>) -> std::expected<void, CommandError> { return {}; }); },
+         "the body the storage family registers for get_setting reads `key` as text?, the table says text"},
+        {"another error type",
+         [](Registry& r) { r.add("get_setting", [](CommandContext&, const std::string&) -> std::expected<void, std::string> { return {}; }); },
+         "the body the storage family registers for get_setting fails with a text, the table says a CommandError"},
+        {"failing where the table says it cannot",
+         [](Registry& r) { r.add("get_database_path", [](CommandContext&) -> std::expected<std::string, CommandError> { return ""; }); },
+         "the body the storage family registers for get_database_path fails with a CommandError, the table says nothing"},
+    };
+    for (const auto& c : cases) {
+        CommandSet commands;
+        Registry storage = commands.registry(Family::Storage);
+        try {
+            c.add(storage);
+            EXPECT_STREQ(c.error, "") << c.what;
+        } catch (const std::logic_error& e) {
+            EXPECT_STREQ(e.what(), c.error) << c.what;
+        }
+    }
+}
+
+TEST(RegistryTest, TypedBodiesReadTheirArgumentsInTableOrderAndAnswerByErrorType) {
+    CommandSet commands;
+    velto::test::TestContext fixture;
+    std::vector<std::string> seen;
+    commands.registry(Family::Storage)
+        .add("set_setting", [&](CommandContext&, const std::string& key, const std::string& value) -> std::expected<void, CommandError> {
+            seen.push_back(key + "=" + value);
+            if (key == "bad") return std::unexpected(CommandError(ErrorCategory::InvalidParameters, "no"));
+            return {};
+        });
+    commands.registry(Family::Window).add("show_macro_overlay", [](CommandContext&, std::optional<bool> focus) -> std::expected<bool, std::string> {
+        if (!focus) return std::unexpected(std::string("no focus"));
+        return *focus;
+    });
+    commands.registry(Family::Core).add("log_sequence_separator", [](CommandContext&) -> std::expected<void, AppError> {
+        return std::unexpected(AppError::input_init("x"));
+    });
+    commands.registry(Family::Storage).add("get_database_path", [](CommandContext&) { return std::optional<std::string>{}; });
+    auto call = [&](std::string_view name, const char* args) {
+        return commands.find(name)->call(nlohmann::json::parse(args), fixture.context);
+    };
+
+    // The first failure wins and the body does not run.
+    EXPECT_EQ(call("set_setting", R"({"value":1})").error(),
+              "invalid args `key` for command `set_setting`: command set_setting missing required key key");
+    EXPECT_EQ(call("set_setting", R"({"key":"k","value":1})").error(),
+              "invalid args `value` for command `set_setting`: invalid type: integer `1`, expected a string");
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(call("set_setting", R"({"value":"v","key":"k","extra":0})").value(), nullptr);
+    EXPECT_EQ(call("set_setting", R"({"key":"bad","value":"v"})").error().dump(), R"({"category":"invalid_parameters","message":"no"})");
+    EXPECT_EQ(seen, (std::vector<std::string>{"k=v", "bad=v"}));
+
+    EXPECT_EQ(call("show_macro_overlay", R"({"focus":true})").value(), true);
+    EXPECT_EQ(call("show_macro_overlay", R"({"focus":null})").error(), "no focus");
+    EXPECT_EQ(call("show_macro_overlay", R"({"focus":"yes"})").error(),
+              "invalid args `focus` for command `show_macro_overlay`: invalid type: string \"yes\", expected a boolean");
+    EXPECT_EQ(call("log_sequence_separator", "{}").error().dump(), R"({"System":{"InputInit":{"details":"x"}}})");
+    EXPECT_EQ(call("get_database_path", "{}").value(), nullptr);
 }
 
 TEST(RegistryTest, NamesAreExactlyMatched) {
-    Registry r;
-    register_placeholder_commands(r);
+    CommandSet r;
     for (const char* wrong : {"Read_logs", "read_logs ", "readLogs", " read_logs", "read_log", ""})
         EXPECT_EQ(r.find(wrong), nullptr) << '"' << wrong << '"';
     EXPECT_NE(r.find("read_logs"), nullptr);
@@ -53,7 +139,6 @@ TEST(RegistryTest, CommandNamesAreUniqueAndWithinLength) {
 }  // namespace velto::dispatch
 
 #include "command_lists.hpp"
-#include "context_fixture.hpp"
 
 namespace velto::dispatch {
 namespace {
@@ -63,31 +148,28 @@ TEST(CommandTableTest, KindsMatchTheCommandList) {
     std::set<std::string_view> async(test::kAsyncCommands.begin(), test::kAsyncCommands.end());
     ASSERT_EQ(sync.size(), 47u);
     ASSERT_EQ(async.size(), 80u);
-    Registry r;
-    register_placeholder_commands(r);
-    EXPECT_EQ(r.size(), 127u);
+    CommandSet r;
+    EXPECT_EQ(r.entries().size(), 127u);
     for (auto name : command_names()) {
         const Entry* e = r.find(name);
         ASSERT_NE(e, nullptr) << name;
-        EXPECT_EQ(e->kind, sync.count(name) ? Kind::Sync : Kind::Async) << name;
+        EXPECT_EQ(e->kind(), sync.count(name) ? Kind::Sync : Kind::Async) << name;
         EXPECT_TRUE(sync.count(name) + async.count(name) == 1) << name;
     }
     // Window commands run on the UI thread; nothing asynchronous does.
     for (auto name : {"show_main_window", "quit_velto", "show_macro_overlay", "set_macro_overlay_position"})
-        EXPECT_EQ(r.find(name)->lane, Lane::Ui) << name;
+        EXPECT_EQ(r.find(name)->lane(), Lane::Ui) << name;
     for (auto name : {"read_logs", "stop_macro_execution", "left_click", "open_recording_panel"})
-        EXPECT_EQ(r.find(name)->lane, Lane::Worker) << name;
-    EXPECT_EQ(r.names().size(), 127u);
-    EXPECT_EQ(r.names().front(), "log_sequence_separator");
+        EXPECT_EQ(r.find(name)->lane(), Lane::Worker) << name;
+    EXPECT_EQ(r.entries().front().name(), "log_sequence_separator");
 }
 
 class PlaceholderTest : public ::testing::Test {
 protected:
-    PlaceholderTest() { register_placeholder_commands(registry); }
     Reply call(std::string_view name, const nlohmann::json& args) {
-        const Entry* e = registry.find(name);
+        const Entry* e = commands.find(name);
         EXPECT_NE(e, nullptr) << name;
-        return e->body(args, fixture.context);
+        return e->call(args, fixture.context);
     }
     static std::string error_text(const Reply& r) {
         EXPECT_FALSE(r.has_value());
@@ -95,8 +177,8 @@ protected:
         return r.error().get<std::string>();
     }
 
-    Registry registry;
-    test::ContextFixture fixture;
+    CommandSet commands;
+    velto::test::TestContext fixture;
 };
 
 TEST_F(PlaceholderTest, ArgumentErrors) {
@@ -107,26 +189,26 @@ TEST_F(PlaceholderTest, ArgumentErrors) {
     };
     const Case cases[] = {
         // A string under "x", even of digits, fails on "x" and "y" is never looked at.
-        {"left_click", R"({"x":"12"})", "invalid args `x` for command `left_click`: invalid type: string"},
-        {"left_click", R"({"x":1.5,"y":2})", "invalid args `x` for command `left_click`: invalid type: floating point"},
-        {"left_click", R"({"x":3000000000,"y":2})", "invalid args `x` for command `left_click`: invalid value"},
+        {"left_click", R"({"x":"12"})", "invalid args `x` for command `left_click`: invalid type: string \"12\", expected i32"},
+        {"left_click", R"({"x":1.5,"y":2})", "invalid args `x` for command `left_click`: invalid type: floating point `1.5`, expected i32"},
+        {"left_click", R"({"x":3000000000,"y":2})", "invalid args `x` for command `left_click`: invalid value: integer `3000000000`, expected i32"},
         {"left_click", R"({"x":1})", "invalid args `y` for command `left_click`: command left_click missing required key y"},
         {"get_setting", R"({})", "invalid args `key` for command `get_setting`: command get_setting missing required key key"},
-        {"get_setting", R"({"key":null})", "invalid args `key` for command `get_setting`: invalid type: null"},
+        {"get_setting", R"({"key":null})", "invalid args `key` for command `get_setting`: invalid type: null, expected a string"},
         // snake_case is not the table's key.
         {"get_macro_execution_history", R"({"macro_id":"m"})",
          "invalid args `macroId` for command `get_macro_execution_history`: command get_macro_execution_history missing required key macroId"},
         {"get_execution_trends", R"({})", "invalid args `days` for command `get_execution_trends`: command get_execution_trends missing"},
         // Arguments that are not an object count as empty.
         {"get_setting", R"(["key"])", "invalid args `key` for command `get_setting`: command get_setting missing required key key"},
-        {"get_execution_durations", R"({"executionIds":[1,"2"]})", "invalid args `executionIds` for command `get_execution_durations`: invalid type: string"},
-        {"create_macro", R"({"macroData":"m"})", "invalid args `macroData` for command `create_macro`: invalid type: string"},
-        {"save_macro_actions", R"({"macroId":"m","actions":[{},3]})", "invalid args `actions` for command `save_macro_actions`: invalid type: number"},
-        {"show_recording_overlay", R"({"duration":-1,"actionCount":0})", "invalid args `duration` for command `show_recording_overlay`: invalid value"},
-        {"log_frontend_error", R"({"context":5,"message":"m"})", "invalid args `context` for command `log_frontend_error`: invalid type: number"},
+        {"get_execution_durations", R"({"executionIds":[1,"2"]})", "invalid args `executionIds` for command `get_execution_durations`: invalid type: string \"2\", expected i64"},
+        {"create_macro", R"({"macroData":"m"})", "invalid args `macroData` for command `create_macro`: invalid type: string \"m\", expected a map"},
+        {"save_macro_actions", R"({"macroId":"m","actions":[{},3]})", "invalid args `actions` for command `save_macro_actions`: invalid type: integer `3`, expected a map"},
+        {"show_recording_overlay", R"({"duration":-1,"actionCount":0})", "invalid args `duration` for command `show_recording_overlay`: invalid value: integer `-1`, expected u64"},
+        {"log_frontend_error", R"({"context":5,"message":"m"})", "invalid args `context` for command `log_frontend_error`: invalid type: integer `5`, expected a string"},
         {"save_execution_history",
          R"({"taskId":"t","taskName":"n","macroFilePath":"p","macroName":"m","timestamp":1,"success":true,"executionCount":1,"failedActionIndex":"3"})",
-         "invalid args `failedActionIndex` for command `save_execution_history`: invalid type: string"},
+         "invalid args `failedActionIndex` for command `save_execution_history`: invalid type: string \"3\", expected i64"},
     };
     for (const auto& c : cases) {
         const std::string text = error_text(call(c.command, nlohmann::json::parse(c.args)));

@@ -1,16 +1,13 @@
-// The macro commands as the page reaches them: through the command table, with the
-// application's shared database (one per test process, in a temporary folder).
+// The macro commands as the page reaches them: through the command table, with a database
+// of their own in a temporary folder.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "core/error.hpp"
-#include "core/executions.hpp"
-#include "core/managed_state.hpp"
+#include "command_context.hpp"
 #include "dispatch/dispatcher.hpp"
-#include "dispatch/placeholders.hpp"
-#include "fake_app.hpp"
 #include "macros/commands.hpp"
 #include "temp_dir.hpp"
 
@@ -20,39 +17,27 @@ using nlohmann::ordered_json;
 
 namespace {
 
-// The shared pool lives as long as the process, so its folder does too.
-struct Process {
-    velto::test::TempDir dir;
-    velto::test::FakeApp app{dir.path() / "data"};
-    ExecutionManager executions;
-    PendingDesktopLaunch launch;
-    NativeShortcutManager shortcuts;
-    PendingUpdate update;
-    dispatch::CommandContext context{app, executions, launch, shortcuts, update};
-    dispatch::Registry registry;
+// A temporary application-data folder and a database of its own for each test.
+class MacroCommands : public ::testing::Test {
+protected:
+    MacroCommands() { macros::register_macro_commands(commands); }
 
-    Process() {
-        dispatch::register_placeholder_commands(registry);
-        macros::register_macro_commands(registry);
+    dispatch::Reply call(std::string_view name, const json& args = json::object()) {
+        const dispatch::Entry* e = commands.find(name);
+        if (e == nullptr) throw std::runtime_error("no entry");
+        return dispatch::Dispatcher::run_body(*e, args, fixture.context);
     }
+
+    ordered_json ok(std::string_view name, const json& args = json::object()) {
+        auto r = call(name, args);
+        if (!r) throw std::runtime_error(std::string(name) + ": " + r.error().dump());
+        return *r;
+    }
+
+    velto::test::TempDir dir;
+    velto::test::TestContext fixture{dir.path() / "data"};
+    dispatch::CommandSet commands;
 };
-
-Process& process() {
-    static Process* p = new Process();  // never destroyed: the pool outlives every test
-    return *p;
-}
-
-dispatch::Reply call(std::string_view name, const json& args = json::object()) {
-    const dispatch::Entry* e = process().registry.find(name);
-    if (e == nullptr) throw std::runtime_error("no entry");
-    return dispatch::Dispatcher::run_body(*e, args, process().context);
-}
-
-ordered_json ok(std::string_view name, const json& args = json::object()) {
-    auto r = call(name, args);
-    if (!r) throw std::runtime_error(std::string(name) + ": " + r.error().dump());
-    return *r;
-}
 
 json macro_data(const std::string& id, const std::string& name) {
     return json{{"id", id},           {"name", name},         {"created_at", 100},      {"updated_at", 200},
@@ -71,19 +56,20 @@ json action_data(const std::string& id, const std::string& macro_id, int positio
 
 }  // namespace
 
-TEST(MacroCommands, EveryCommandIsAsynchronousAndBuilt) {
+TEST_F(MacroCommands, EveryCommandIsAsynchronousAndBuilt) {
     for (const char* name : {"create_macro", "update_macro", "delete_macro", "duplicate_macro", "get_all_macros",
                              "get_macro_with_actions", "update_macro_shortcut", "update_macro_icon", "save_macro_actions",
                              "save_macro_with_actions", "export_macro_to_json", "export_multiple_macros_to_json",
                              "import_macro_from_json", "import_multiple_macros_from_json"}) {
-        const auto* e = process().registry.find(name);
+        const auto* e = commands.find(name);
         ASSERT_NE(e, nullptr) << name;
-        EXPECT_EQ(e->kind, dispatch::Kind::Async) << name;
+        EXPECT_EQ(e->kind(), dispatch::Kind::Async) << name;
+        EXPECT_EQ(e->registered_by, dispatch::Family::Macros) << name;
     }
     EXPECT_TRUE(ok("get_all_macros").is_array());
 }
 
-TEST(MacroCommands, ArgumentErrors) {
+TEST_F(MacroCommands, ArgumentErrors) {
     struct Case {
         const char* command;
         json args;
@@ -127,7 +113,7 @@ TEST(MacroCommands, ArgumentErrors) {
     EXPECT_EQ(ok("get_all_macros").size(), before);
 }
 
-TEST(MacroCommands, LibraryRoundTrip) {
+TEST_F(MacroCommands, LibraryRoundTrip) {
     const auto before = ok("get_all_macros").size();
     ASSERT_EQ(ok("create_macro", {{"macroData", macro_data("c1", "Created")}}), "c1");
     ASSERT_EQ(ok("save_macro_with_actions",
@@ -169,7 +155,7 @@ TEST(MacroCommands, LibraryRoundTrip) {
     for (const auto& m : all) EXPECT_NE(m["id"], "s1");
 }
 
-TEST(MacroCommands, FailuresAreClassifiedCommandErrors) {
+TEST_F(MacroCommands, FailuresAreClassifiedCommandErrors) {
     auto missing = call("get_macro_with_actions", {{"macroId", "nobody"}});
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(),
@@ -190,7 +176,7 @@ TEST(MacroCommands, FailuresAreClassifiedCommandErrors) {
     EXPECT_NE(clash.error()["message"].get<std::string>().find("UNIQUE"), std::string::npos);
 }
 
-TEST(MacroCommands, NulInStoredTextsKeepsTheLibraryListed) {
+TEST_F(MacroCommands, NulInStoredTextsKeepsTheLibraryListed) {
     using namespace std::string_literals;
     auto m = macro_data("nul", "a\0b"s);
     m["tags"] = "t\0"s;
@@ -222,7 +208,7 @@ std::string nested(std::size_t levels) { return std::string(levels, '[') + std::
 
 // A text that could not be read back (by an export, an import or a run) is refused before
 // anything is written; the deepest one allowed comes back unchanged.
-TEST(MacroCommands, DeepJsonTextsAreRefusedOnTheWayIn) {
+TEST_F(MacroCommands, DeepJsonTextsAreRefusedOnTheWayIn) {
     ASSERT_EQ(ok("save_macro_with_actions", {{"macroData", macro_data("keep", "Keep")},
                                              {"actions", json::array({action_data("keep-a", "keep", 0)})}}),
               "keep");

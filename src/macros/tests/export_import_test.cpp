@@ -3,6 +3,7 @@
 #include "macros/export_import.hpp"
 #include "macros/repository.hpp"
 #include "macros/stored_json.hpp"
+#include "storage/util.hpp"
 #include "test_db.hpp"
 
 using namespace velto;
@@ -62,9 +63,9 @@ protected:
 };
 
 TEST_F(ExportImportTest, SingleDocumentText) {
-    std::int64_t before = macro_repository::now_ms();
+    std::int64_t before = storage::now_ms();
     auto text = export_macro_to_json_with_pool(pool, "m1");
-    std::int64_t after = macro_repository::now_ms();
+    std::int64_t after = storage::now_ms();
     ASSERT_TRUE(text) << text.error();
     auto exported_at = json::parse(*text)["metadata"]["exported_at"].get<std::int64_t>();
     EXPECT_GE(exported_at, before);
@@ -141,7 +142,7 @@ TEST_F(ExportImportTest, BatchDocumentText) {
 TEST_F(ExportImportTest, RoundTripOfAListMacro) {
     auto text = export_macro_to_json_with_pool(pool, "m1");
     ASSERT_TRUE(text);
-    std::int64_t before = macro_repository::now_ms();
+    std::int64_t before = storage::now_ms();
     auto id = import_macro_from_json_with_pool(pool, *text);
     ASSERT_TRUE(id) << id.error();
     EXPECT_NE(*id, "m1");

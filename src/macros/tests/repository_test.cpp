@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "macros/repository.hpp"
+#include "storage/util.hpp"
 #include "test_db.hpp"
 
 using namespace velto;
@@ -250,7 +251,7 @@ TEST_F(RepositoryTest, Duplicate) {
     a0.is_enabled = false;
     ASSERT_TRUE(save_macro_with_actions_with_pool(pool, source, {a0, make_action("s1", "src", 1, "key_press")}));
 
-    std::int64_t before = now_ms();
+    std::int64_t before = storage::now_ms();
     auto id = duplicate_macro_with_pool(pool, "src", " \t Copy of Source\u3000 ");
     ASSERT_TRUE(id) << id.error();
     EXPECT_TRUE(is_uuid_v4(*id)) << *id;
@@ -310,7 +311,7 @@ TEST_F(RepositoryTest, IconAndShortcut) {
     m.execution_mode = "instant";
     ASSERT_TRUE(create_macro_with_pool(pool, m));
 
-    std::int64_t before = now_ms();
+    std::int64_t before = storage::now_ms();
     ASSERT_TRUE(update_macro_icon_with_pool(pool, "m1", "rocket", "red"));
     auto after_icon = load(pool, "m1").macro_info;
     EXPECT_EQ(after_icon.icon_name, "rocket");
@@ -335,10 +336,3 @@ TEST_F(RepositoryTest, IconAndShortcut) {
     EXPECT_EQ(count_macros(), 1);
 }
 
-TEST(WhiteSpace, TrimsUnicodeWhiteSpaceOnly) {
-    EXPECT_EQ(trim_white_space("  name  "), "name");
-    EXPECT_EQ(trim_white_space("\u2003\u00a0x y\u2029\n"), "x y");
-    EXPECT_EQ(trim_white_space("\u200bzero-width\u200b"), "\u200bzero-width\u200b");  // not White_Space
-    EXPECT_EQ(trim_white_space("éé"), "éé");
-    EXPECT_EQ(trim_white_space("\u3000\u0085"), "");
-}

@@ -60,8 +60,8 @@ TEST_F(StorageTest, LaterStartAppliesNothingAndHandsOutOnePool) {
     auto again = pool();
     EXPECT_EQ(first.get(), again.get());
     auto times = first->query("SELECT execution_time FROM " + std::string(kLedgerTable) + " ORDER BY version");
-    testing::reset_db_pool();  // a new process over the same folder
-    auto next = pool();
+    AppDatabase next_start(app);  // a new process over the same folder
+    auto next = *next_start.get_db_pool();
     EXPECT_NE(next.get(), first.get());
     auto later = next->query("SELECT execution_time FROM " + std::string(kLedgerTable) + " ORDER BY version");
     ASSERT_EQ(later->size(), 19u);
@@ -91,8 +91,10 @@ TEST_F(StorageTest, DatabaseAndItsFolderAreTheUsersAloneFromTheFirstStart) {
 }
 
 TEST_F(StorageTest, FilesAnEarlierVersionLeftOpenAreTightenedBeforeTheDatabaseOpens) {
-    ASSERT_TRUE(pool());
-    testing::reset_db_pool();
+    {
+        AppDatabase earlier_start(app);
+        ASSERT_TRUE(earlier_start.get_db_pool());
+    }
     // Companions left behind as after a crash, with the modes an earlier version gave them.
     for (const char* f : {"velto.db-wal", "velto.db-shm"}) {
         std::ofstream(data_dir / f, std::ios::trunc);
@@ -126,8 +128,8 @@ TEST_F(StorageTest, UnusableDataFolderFallsBackToAPrivateTemporaryFolder) {
     test::FakeApp blocked(root / "blocker" / "com.velto.app");
     test::FakeApp none;
     for (test::FakeApp* a : {&blocked, &none}) {
-        testing::reset_db_pool();
-        auto p = get_db_pool(*a);
+        AppDatabase db(*a);
+        auto p = db.get_db_pool();
         ASSERT_TRUE(p) << p.error();
         fs::path dir = tmp / ("velto-" + std::to_string(::getuid()));
         EXPECT_EQ((*p)->file(), dir / "velto.db");
@@ -173,12 +175,11 @@ TEST_F(StorageTest, FallbackRefusesAFolderThatIsALinkOrOpenToOthers) {
         ASSERT_EQ(::lstat(refused.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, c.mode_after) << "left as it was";
 
-        testing::reset_db_pool();
-        auto pool = get_db_pool(none);
+        AppDatabase db(none);
+        auto pool = db.get_db_pool();
         ASSERT_TRUE(pool) << pool.error();
         EXPECT_EQ((*pool)->file(), p);
         EXPECT_TRUE(fs::is_empty(elsewhere.path())) << "nothing written through the link";
-        testing::reset_db_pool();
     }
 }
 
@@ -188,7 +189,7 @@ TEST_F(StorageTest, CallersAtOnceShareOneInitialisation) {
     std::vector<std::thread> threads;
     for (int i = 0; i < kCallers; ++i)
         threads.emplace_back([&, i] {
-            auto p = get_db_pool(app);
+            auto p = database.get_db_pool();
             if (p) got[i] = *p;
         });
     for (auto& t : threads) t.join();
@@ -209,7 +210,7 @@ TEST_F(StorageTest, FailedInitialisationIsRetriedByTheNextCall) {
                                   " (version, description, success, checksum, execution_time) VALUES (20261005, 'later', TRUE, x'00', 1)"));
     }
     const std::string text = "migration 20261005 was previously applied but is missing in the resolved migrations";
-    EXPECT_EQ(get_db_pool(app).error(), text);
+    EXPECT_EQ(database.get_db_pool().error(), text);
     EXPECT_EQ(call("init_database").error(), text);
     EXPECT_EQ(call("apply_is_enabled_migration").error(), text);
     auto e = call("get_setting", {{"key", "theme"}}).error();
@@ -222,8 +223,19 @@ TEST_F(StorageTest, FailedInitialisationIsRetriedByTheNextCall) {
         auto p = Pool::open(data_dir / "velto.db");
         ASSERT_TRUE((*p)->execute("DELETE FROM " + std::string(kLedgerTable) + " WHERE version = 20261005"));
     }
-    EXPECT_TRUE(get_db_pool(app));
+    EXPECT_TRUE(database.get_db_pool());
     EXPECT_EQ(call("get_setting", {{"key", "theme"}}).value(), "dark");
+}
+
+TEST_F(StorageTest, EachApplicationHasADatabaseOfItsOwn) {
+    velto::test::TempDir other_root;
+    velto::test::TestContext other(other_root / "com.velto.app");
+    ASSERT_EQ(call("set_setting", {{"key", "only.here"}, {"value", "1"}}).value(), nullptr);
+    ASSERT_TRUE(other.database.get_db_pool());
+    EXPECT_EQ((*other.database.get_db_pool())->file(), other_root / "com.velto.app" / "velto.db");
+    const auto* get = commands.find("get_setting");
+    EXPECT_EQ(get->call({{"key", "only.here"}}, other.context).value(), nullptr);
+    EXPECT_EQ(call("get_setting", {{"key", "only.here"}}).value(), "1");
 }
 
 TEST_F(StorageTest, IsEnabledColumnIsAddedWhereMissing) {

@@ -63,7 +63,7 @@ TEST_F(Import, TasksAndRecordsAreStoredWithTheirNames) {
               "Found 2 legacy execution records to migrate\n"
               "Execution history migration completed");
 
-    auto tasks = task_repository::get_all_scheduled_tasks(app);
+    auto tasks = task_repository::get_all_scheduled_tasks(database);
     ASSERT_EQ(tasks->size(), 2u);
     const auto& morning = (*tasks)[0].id == "t1" ? (*tasks)[0] : (*tasks)[1];
     const auto& evening = (*tasks)[0].id == "t3" ? (*tasks)[0] : (*tasks)[1];

@@ -50,7 +50,7 @@ TEST_F(StorageTest, SettingsArgumentsAreReadInTableOrder) {
     EXPECT_EQ(call("set_setting", {{"value", 5}}).error(),
               "invalid args `key` for command `set_setting`: command set_setting missing required key key");
     EXPECT_EQ(call("set_setting", {{"key", "k"}, {"value", 5}}).error(),
-              "invalid args `value` for command `set_setting`: invalid type: number, expected a string");
+              "invalid args `value` for command `set_setting`: invalid type: integer `5`, expected a string");
 }
 
 TEST_F(StorageTest, LegacySettingsImport) {
@@ -114,7 +114,7 @@ TEST_F(StorageTest, BrokenLegacySettingsWriteNothing) {
 TEST_F(StorageTest, TextsWithNulRoundTrip) {
     using namespace std::string_literals;
     auto answer = [&](const std::string& name, const nlohmann::json& args = nlohmann::json::object()) {
-        return dispatch::Dispatcher::run_body(*registry.find(name), args, context);
+        return dispatch::Dispatcher::run_body(*commands.find(name), args, context);
     };
     const std::string value = "a\0b"s;
 
@@ -195,11 +195,11 @@ TEST_F(StorageTest, VariablesRoundTrip) {
 }
 
 TEST_F(StorageTest, WriteByNameKeepsTheFirstRow) {
-    ASSERT_TRUE(variables::upsert_global_variable_by_name(app, "x", "1"));
+    ASSERT_TRUE(variables::upsert_global_variable_by_name(database, "x", "1"));
     auto first = *pool()->query_one("SELECT * FROM global_variables WHERE name = 'x'");
-    ASSERT_TRUE(variables::upsert_global_variable_by_name(app, "x", "2"));
-    ASSERT_TRUE(variables::upsert_global_variable_by_name(app, " x", "3"));
-    auto all = variables::get_all_global_variables(app);
+    ASSERT_TRUE(variables::upsert_global_variable_by_name(database, "x", "2"));
+    ASSERT_TRUE(variables::upsert_global_variable_by_name(database, " x", "3"));
+    auto all = variables::get_all_global_variables(database);
     ASSERT_EQ(all->size(), 2u);
     const auto& x = (*all)[1];
     EXPECT_EQ(x.name, "x");
@@ -217,9 +217,9 @@ TEST_F(StorageTest, ConcurrentCommandWritesAllLand) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
                 std::string k = "k" + std::to_string(t) + "." + std::to_string(i);
-                if (!settings::set_setting(app, k, std::to_string(i))) ++failed;
-                if (!variables::upsert_global_variable_by_name(app, "shared", k)) ++failed;
-                if (!variables::create_global_variable(app, k, "v")) ++failed;
+                if (!settings::set_setting(database, k, std::to_string(i))) ++failed;
+                if (!variables::upsert_global_variable_by_name(database, "shared", k)) ++failed;
+                if (!variables::create_global_variable(database, k, "v")) ++failed;
             }
         });
     for (auto& th : threads) th.join();
@@ -242,7 +242,7 @@ TEST_F(StorageTest, DispatchedWritesAreAllAnswered) {
     std::condition_variable cv;
     int answered = 0, failed = 0;
     {
-        dispatch::Dispatcher dispatcher(registry, context);
+        dispatch::Dispatcher dispatcher(commands, context);
         for (int i = 0; i < kCalls; ++i) {
             nlohmann::json args = {{"key", "k" + std::to_string(i)}, {"value", std::to_string(i)}};
             ASSERT_TRUE(dispatcher.dispatch("set_setting", args, [&](dispatch::Reply r) {

@@ -1,6 +1,6 @@
-#include "macros/record_reader.hpp"
+#include "core/json_read.hpp"
 
-namespace velto::macro_models::reading {
+namespace velto::json_read {
 
 std::string describe(const nlohmann::json& v) {
     switch (v.type()) {
@@ -23,30 +23,8 @@ std::string invalid_type(const nlohmann::json& v, std::string_view expected) {
     return "invalid type: " + describe(v) + ", expected " + std::string(expected);
 }
 
-std::expected<std::string, std::string> text(const nlohmann::json& v) {
-    if (!v.is_string()) return std::unexpected(invalid_type(v, "a string"));
-    return v.get<std::string>();
-}
-
-std::expected<bool, std::string> boolean(const nlohmann::json& v) {
-    if (!v.is_boolean()) return std::unexpected(invalid_type(v, "a boolean"));
-    return v.get<bool>();
-}
-
-std::expected<std::int64_t, std::string> int64(const nlohmann::json& v) {
-    if (v.is_number_unsigned()) {
-        auto u = v.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(INT64_MAX))
-            return std::unexpected("invalid value: integer `" + std::to_string(u) + "`, expected i64");
-        return static_cast<std::int64_t>(u);
-    }
-    if (v.is_number_integer()) return v.get<std::int64_t>();
-    return std::unexpected(invalid_type(v, "i64"));
-}
-
-std::expected<double, std::string> float64(const nlohmann::json& v) {
-    if (!v.is_number()) return std::unexpected(invalid_type(v, "f64"));
-    return v.get<double>();
+std::string invalid_value(const nlohmann::json& v, std::string_view expected) {
+    return "invalid value: " + describe(v) + ", expected " + std::string(expected);
 }
 
 FieldCursor::FieldCursor(const nlohmann::json& value, std::string_view record, std::size_t field_count)
@@ -75,4 +53,4 @@ void FieldCursor::finish() {
         error_ = "invalid length " + std::to_string(value_.size()) + ", expected fewer elements in array";
 }
 
-}  // namespace velto::macro_models::reading
+}  // namespace velto::json_read

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "commands/core_commands.hpp"
+#include "commands/support_commands.hpp"
+#include "dispatch/registry.hpp"
+#include "macros/commands.hpp"
+#include "storage/commands.hpp"
+
+namespace velto::dispatch {
+namespace {
+
+// The rows each built family has a body for, written out apart from the table so that a row
+// moving to another family, or a body going missing, shows. The window and app_lifecycle
+// families need a display (src/app/tests/startup_x11_test.cpp).
+const std::map<Family, std::set<std::string_view>> kBuilt = {
+    {Family::Core, {"log_sequence_separator", "stop_macro_execution", "list_active_executions", "take_pending_macro_launch"}},
+    {Family::Support, {"read_logs", "log_frontend_error"}},
+    {Family::Storage,
+     {"init_database", "apply_is_enabled_migration", "get_database_path", "check_legacy_data_exists",
+      "migrate_settings_from_localstorage", "migrate_scheduler_data", "get_setting", "set_setting", "get_all_settings",
+      "get_all_global_variables", "create_global_variable", "update_global_variable", "delete_global_variable"}},
+    {Family::Macros,
+     {"create_macro", "update_macro", "delete_macro", "duplicate_macro", "get_all_macros", "get_macro_with_actions",
+      "update_macro_shortcut", "update_macro_icon", "save_macro_actions", "save_macro_with_actions",
+      "export_macro_to_json", "export_multiple_macros_to_json", "import_macro_from_json",
+      "import_multiple_macros_from_json"}},
+};
+
+TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
+    CommandSet commands;
+    commands::register_core_commands(commands);
+    commands::register_support_commands(commands);
+    storage::register_storage_commands(commands);
+    macros::register_macro_commands(commands);
+
+    std::size_t registered = 0;
+    for (const Entry& entry : commands.entries()) {
+        const auto built = kBuilt.find(entry.spec->family);
+        const bool expected = built != kBuilt.end() && built->second.count(entry.name()) != 0;
+        EXPECT_EQ(entry.registered_by.has_value(), expected) << entry.name();
+        if (!entry.registered_by) continue;
+        ++registered;
+        EXPECT_EQ(*entry.registered_by, entry.spec->family) << entry.name();
+    }
+    std::size_t listed = 0;
+    for (const auto& [family, names] : kBuilt) listed += names.size();
+    EXPECT_EQ(registered, listed);
+}
+
+TEST(FamiliesTest, AFamilyRegisteredTwiceIsRefused) {
+    CommandSet commands;
+    storage::register_storage_commands(commands);
+    EXPECT_THROW(storage::register_storage_commands(commands), std::logic_error);
+}
+
+}  // namespace
+}  // namespace velto::dispatch

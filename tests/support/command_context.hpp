@@ -1,0 +1,35 @@
+#pragma once
+// A CommandContext over fakes: the fake application (over a temporary application-data
+// folder, or none), fresh managed objects, the fake platform and a database of its own in
+// that folder, opened on first use. Link velto_storage and velto_platform_fake.
+
+#include <filesystem>
+#include <optional>
+
+#include "core/executions.hpp"
+#include "core/managed_state.hpp"
+#include "dispatch/registry.hpp"
+#include "fake_app.hpp"
+#include "platform/fake/fake_platform.hpp"
+#include "storage/app_database.hpp"
+
+namespace velto::test {
+
+struct TestContext {
+    explicit TestContext(std::optional<std::filesystem::path> data_dir = std::nullopt,
+                         std::optional<DesktopMacroLaunch> launch = std::nullopt)
+        : app(std::move(data_dir)), pending_launch(std::move(launch)) {}
+    TestContext(const TestContext&) = delete;
+    TestContext& operator=(const TestContext&) = delete;
+
+    FakeApp app;
+    ExecutionManager executions;
+    PendingDesktopLaunch pending_launch;
+    NativeShortcutManager shortcuts;
+    PendingUpdate pending_update;
+    platform::fake::FakePlatform platform;
+    storage::AppDatabase database{app};
+    dispatch::CommandContext context{app, executions, pending_launch, shortcuts, pending_update, platform.platform, database};
+};
+
+}  // namespace velto::test
