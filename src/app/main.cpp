@@ -143,12 +143,10 @@ int run(int argc, char** argv) {
     };
     auto app = std::make_unique<shell::Shell>(std::move(options));
     shell::Shell& shell = *app;
-    shell.set_plugin_route("store", [&stores](std::string_view op, const nlohmann::json& a, GtkWindow*) {
-        return stores->call(op, a);
-    });
-    shell.set_plugin_route("dialog", [](std::string_view op, const nlohmann::json& a, GtkWindow* parent) {
-        return shell::dialog_call(op, a, parent);
-    });
+    shell.set_plugin_route("store", [&stores](std::string_view op, nlohmann::json a, GtkWindow*,
+                                              shell::Respond reply) { reply(stores->call(op, a)); });
+    shell.set_plugin_route("dialog", [](std::string_view op, nlohmann::json a, GtkWindow* parent,
+                                        shell::Respond reply) { reply(shell::dialog_call(op, a, parent)); });
 
     shell::register_window_commands(*registry, shell);
     dispatch::CommandContext command_context{shell, *executions, *pending_launch, *shortcuts, *pending_update};
