@@ -2,6 +2,8 @@ import pluginVue from 'eslint-plugin-vue'
 import tseslint from 'typescript-eslint'
 import globals from 'globals'
 
+const BRIDGE_CALL = 'Call program commands through their family client in src/services/api/.'
+
 export default tseslint.config(
   { ignores: ['dist/**', 'node_modules/**'] },
   ...tseslint.configs.recommended,
@@ -17,6 +19,26 @@ export default tseslint.config(
       'vue/max-attributes-per-line': 'off',
       'vue/singleline-html-element-content-newline': 'off',
       'vue/html-self-closing': 'off',
+    },
+  },
+  {
+    // Program commands are called through the typed client of their back-end
+    // family (src/services/api/), never by name from a view or a service.
+    files: ['src/**/*.{ts,vue}'],
+    ignores: ['src/services/api/**', 'src/shell/**'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          paths: [{ name: '@/shell', importNames: ['invoke'], message: BRIDGE_CALL }],
+          patterns: [{ group: ['@/shell/*', '**/shell', '**/shell/*'], importNames: ['invoke'], message: BRIDGE_CALL }],
+        },
+      ],
+      'no-restricted-properties': [
+        'error',
+        { object: 'window', property: '__VELTO__', message: BRIDGE_CALL },
+        { object: 'globalThis', property: '__VELTO__', message: BRIDGE_CALL },
+      ],
     },
   },
   {

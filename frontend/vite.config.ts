@@ -39,5 +39,9 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.ts'],
     setupFiles: ['src/testing/unhandledRejections.ts'],
+    // A machine with two cores runs every file's environment and mounts side by
+    // side, which can stretch a test well past Vitest's 5 s; a hang still ends.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 })

@@ -11,7 +11,20 @@ san=${SAN_BUILD:-build-sanitize}
 jobs=$(nproc)
 failed=()
 
-stage() { echo; echo "==== $1"; }
+stage() { echo; echo "==== $1 ($(date +%H:%M:%S))"; }
+
+# The end-to-end suite: the spec reporter prints each test as it ends, the progress
+# reporter each file and test as it starts, and the fixture each step of its hooks, so a
+# run that stops names the test and the step. Node ends a file that runs past the
+# per-test time-out; the outer time-out only guards the runner itself.
+e2e() {
+  (cd e2e && VELTO_EXE="$root/$build/velto" timeout -k 30 1800 node --test --test-concurrency=1 --test-timeout=180000 \
+    --test-reporter=spec --test-reporter-destination=stdout \
+    --test-reporter=./lib/progress.js --test-reporter-destination=stdout tests/)
+  local rc=$?
+  [ $rc -eq 124 ] && echo "the end-to-end runner did not finish in 30 minutes"
+  return $rc
+}
 
 stage "C++ unit tests"
 ctest --test-dir "$build" -LE x11 -j "$jobs" --output-on-failure --timeout 300 || failed+=("ctest")
@@ -20,8 +33,10 @@ stage "C++ tests against a real X display"
 ctest --test-dir "$build" -L x11 -j 1 --output-on-failure --timeout 300 || failed+=("ctest-x11")
 
 stage "C++ unit tests under ASan and UBSan"
-cmake -S . -B "$san" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_SHELL=OFF -DVELTO_SANITIZE=ON >/dev/null \
-  && cmake --build "$san" -j "$jobs" >/dev/null \
+mkdir -p "$san"
+echo "building $san (output in $san/build.log)"
+{ cmake -S . -B "$san" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_SHELL=OFF -DVELTO_SANITIZE=ON \
+    && cmake --build "$san" -j "$jobs"; } >"$san/build.log" 2>&1 || { tail -n 40 "$san/build.log"; false; } \
   && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
      ctest --test-dir "$san" -LE x11 -j "$jobs" --output-on-failure --timeout 600 \
   || failed+=("ctest-sanitize")
@@ -33,7 +48,7 @@ stage "Page: Vitest"
 (cd frontend && npx --no-install vitest run) || failed+=("vitest")
 
 stage "End to end"
-(cd e2e && VELTO_EXE="$root/$build/velto" node --test --test-concurrency=1 --test-timeout=180000 --test-reporter=spec tests/) || failed+=("e2e")
+e2e || failed+=("e2e")
 
 echo
 if [ ${#failed[@]} -gt 0 ]; then

@@ -1,14 +1,67 @@
 // One private desktop per test file: Xvfb, a session bus, openbox, fresh HOME and XDG
 // folders, and WebKitWebDriver on a free port driving the real executable. Everything
 // started here is ended by stop().
+//
+// Every step says on standard error what it starts or waits for, and every wait has a
+// deadline that names what it waited for (with the tail of the log of the process
+// concerned): a run that stops moving shows where it stopped instead of printing nothing.
 import { spawn } from 'node:child_process'
-import { mkdtempSync, mkdirSync, rmSync, openSync, closeSync, readFileSync, existsSync } from 'node:fs'
+import { mkdtempSync, mkdirSync, rmSync, openSync, closeSync, readFileSync, existsSync, readdirSync } from 'node:fs'
 import { tmpdir } from 'node:os'
-import { join } from 'node:path'
+import { basename, join } from 'node:path'
 import net from 'node:net'
 import { remote } from 'webdriverio'
 
 export const VELTO_EXE = process.env.VELTO_EXE || new URL('../../build/velto', import.meta.url).pathname
+
+// Deadlines of the fixture's own steps: far above what a loaded two-core machine needs,
+// far below the test runner's own time-out, so the fixture is the one that names the step.
+const START_DEADLINE = 30000
+const SESSION_DEADLINE = 90000
+const END_DEADLINE = 20000
+
+export function note(message) {
+  process.stderr.write(`[fixture ${new Date().toISOString().slice(11, 23)}] ${message}\n`)
+}
+
+// Resolves or rejects as `promise` does, or rejects once `ms` have passed with an error
+// that names `what` (and what `detail()` tells at that moment).
+export function withDeadline(promise, ms, what, detail = () => '') {
+  let timer
+  const expired = new Promise((_, reject) => {
+    timer = setTimeout(() => {
+      const more = detail()
+      reject(new Error(`gave up after ${ms / 1000} s waiting for ${what}${more ? `\n${more}` : ''}`))
+    }, ms)
+  })
+  return Promise.race([promise, expired]).finally(() => clearTimeout(timer))
+}
+
+// Waits for cond() to return a truthy value, polling, until the deadline. A check that
+// does not answer by the deadline counts as a failed wait too.
+export async function waitFor(cond, { timeout = 15000, interval = 100, what = 'condition', detail, signal } = {}) {
+  const end = Date.now() + timeout
+  let last
+  for (;;) {
+    signal?.throwIfAborted()
+    try {
+      last = await withDeadline(
+        Promise.resolve().then(cond),
+        Math.max(end - Date.now(), interval),
+        `an answer while checking for ${what}`,
+      )
+      if (last) return last
+    } catch (e) {
+      last = e
+    }
+    if (Date.now() > end) {
+      const why = last instanceof Error ? `: ${last.message}` : ''
+      const more = detail ? detail() : ''
+      throw new Error(`timed out after ${timeout / 1000} s waiting for ${what}${why}${more ? `\n${more}` : ''}`)
+    }
+    await new Promise((r) => setTimeout(r, interval))
+  }
+}
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -22,43 +75,161 @@ function freePort() {
   })
 }
 
-// Waits for cond() to return a truthy value, polling, until the deadline.
-export async function waitFor(cond, { timeout = 15000, interval = 100, what = 'condition' } = {}) {
-  const end = Date.now() + timeout
-  let last
-  for (;;) {
+function tail(path, lines = 15) {
+  if (!path || !existsSync(path)) return ''
+  const text = readFileSync(path, 'utf8').trimEnd()
+  return text ? text.split('\n').slice(-lines).join('\n') : ''
+}
+
+// Processes of a process group that have not ended (zombies have).
+export function groupMembers(pgid) {
+  const members = []
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue
+    let stat
     try {
-      last = await cond()
-      if (last) return last
-    } catch (e) {
-      last = e
+      stat = readFileSync(`/proc/${name}/stat`, 'utf8')
+    } catch {
+      continue
     }
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}` + (last instanceof Error ? `: ${last.message}` : ''))
-    await new Promise((r) => setTimeout(r, interval))
+    // Fields after the command name, which may itself hold spaces and parentheses.
+    const [state, , group] = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
+    if (Number(group) === pgid && state !== 'Z' && state !== 'X') {
+      let cmd = ''
+      try {
+        cmd = readFileSync(`/proc/${name}/cmdline`, 'utf8').split('\0')[0]
+      } catch {}
+      members.push({ pid: Number(name), cmd })
+    }
+  }
+  return members
+}
+
+const describe = (members) => members.map((m) => `${m.cmd} (${m.pid})`).join(', ')
+
+// A child started in a process group of its own, so that ending it ends what it started
+// in turn (WebKitWebDriver starts Velto, Velto its web processes). Its standard error (and
+// output, unless piped) goes to its own log file.
+class Child {
+  constructor(name, cmd, args, { env, logPath, stdout = 'log', ...options }) {
+    this.name = name
+    this.logPath = logPath
+    const fd = openSync(logPath, 'a')
+    try {
+      this.proc = spawn(cmd, args, { env, detached: true, stdio: ['ignore', stdout === 'pipe' ? 'pipe' : fd, fd], ...options })
+    } finally {
+      closeSync(fd)
+    }
+    this.exited = new Promise((resolve) => {
+      this.proc.once('exit', (code, signal) => resolve({ code, signal }))
+      this.proc.once('error', (error) => resolve({ error }))
+    })
+    this.exited.then((how) => {
+      this.exit = how
+    })
+  }
+
+  get pid() {
+    return this.proc.pid
+  }
+
+  get running() {
+    return this.exit === undefined
+  }
+
+  // How it ended, for messages.
+  get ending() {
+    const e = this.exit
+    if (!e) return `${this.name} is still running`
+    if (e.error) return `${this.name} could not start: ${e.error.message}`
+    return `${this.name} exited (${e.signal ? `signal ${e.signal}` : `code ${e.code}`})`
+  }
+
+  report(lines = 15) {
+    const log = tail(this.logPath, lines)
+    return `${this.ending}; ${log ? `the end of its log (${this.logPath}):\n${log}` : 'its log is empty'}`
+  }
+
+  // What is left of its group, itself included.
+  members() {
+    return this.pid ? groupMembers(this.pid) : []
+  }
+
+  kill(signal = 'SIGKILL') {
+    // A group with no member left is not signalled: its number may be someone else's now.
+    if (!this.pid || (!this.running && this.members().length === 0)) return
+    try {
+      process.kill(-this.pid, signal)
+    } catch {}
+  }
+
+  // Waits until the child and every process of its group have ended.
+  gone(timeout) {
+    return waitFor(() => !this.running && this.members().length === 0, {
+      timeout,
+      interval: 50,
+      what: `${this.name} and the processes it started to end`,
+      detail: () => `still running: ${describe(this.members())}`,
+    })
   }
 }
 
-function readLine(stream, timeout) {
+// Runs wait(signal) but fails as soon as `child` ends: waiting for a process that is gone
+// would only wait for the deadline. The signal stops the wait's polling then.
+function whileRunning(child, wait) {
+  const abort = new AbortController()
+  return Promise.race([
+    wait(abort.signal),
+    child.exited.then(() => {
+      abort.abort()
+      throw new Error(child.report())
+    }),
+  ])
+}
+
+// Reads the first line the stream writes.
+function firstLine(stream) {
   return new Promise((resolve, reject) => {
     let buf = ''
-    const timer = setTimeout(() => reject(new Error('no line in time')), timeout)
     stream.on('data', (d) => {
       buf += d.toString()
       const i = buf.indexOf('\n')
-      if (i >= 0) {
-        clearTimeout(timer)
-        resolve(buf.slice(0, i).trim())
-      }
+      if (i >= 0) resolve(buf.slice(0, i).trim())
     })
+    stream.on('error', reject)
+  })
+}
+
+// Whatever is still running when this process ends is ended with it, and its folders
+// removed: a file cut off by the runner's time-out (a SIGTERM) never reaches its `after`
+// hook.
+const live = new Set()
+const endAll = () => {
+  for (const desktop of live) {
+    for (const c of desktop.children) c.kill()
+    try {
+      rmSync(desktop.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 })
+    } catch {}
+  }
+  live.clear()
+}
+process.on('exit', endAll)
+for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
+  process.once(signal, () => {
+    note(`${signal}: ending what the fixture started`)
+    endAll()
+    process.kill(process.pid, signal)
   })
 }
 
 export class Desktop {
   constructor() {
-    this.procs = []
+    this.children = []
     this.root = mkdtempSync(join(tmpdir(), 'velto_e2e_'))
     this.home = join(this.root, 'home')
-    for (const d of ['home', 'data', 'config', 'cache', 'runtime']) mkdirSync(join(this.root, d), { mode: 0o700 })
+    this.logDir = join(this.root, 'logs')
+    for (const d of ['home', 'data', 'config', 'cache', 'runtime', 'logs']) mkdirSync(join(this.root, d), { mode: 0o700 })
+    live.add(this)
   }
 
   get env() {
@@ -80,36 +251,99 @@ export class Desktop {
     return join(this.root, 'data', 'com.velto.app')
   }
 
+  child(name, cmd, args, opts = {}) {
+    const taken = this.children.filter((c) => c.name === name || c.name.startsWith(`${name}-`)).length
+    const unique = taken ? `${name}-${taken + 1}` : name
+    const c = new Child(unique, cmd, args, { env: this.env, logPath: join(this.logDir, `${unique}.log`), ...opts })
+    this.children.push(c)
+    return c
+  }
+
+  // Starts a program on this desktop (its output goes to a log file of its own) and
+  // answers its ChildProcess; stop() ends it and what it started if still running.
   spawn(cmd, args, opts = {}) {
-    const p = spawn(cmd, args, { env: this.env, stdio: ['ignore', 'pipe', 'pipe'], ...opts })
-    this.procs.push(p)
-    return p
+    return this.child(basename(cmd), cmd, args, opts).proc
   }
 
   async start() {
-    const x = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], { stdio: ['ignore', 'pipe', 'ignore'] })
-    this.procs.push(x)
-    this.display = ':' + (await readLine(x.stdout, 10000))
-    const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'ignore'] })
-    this.procs.push(bus)
-    this.busAddress = await readLine(bus.stdout, 10000)
-    const wm = this.spawn('openbox', ['--sm-disable'])
-    wm.stdout.resume()
-    wm.stderr.resume()
-    await waitFor(() => this.xprop(['-root', '_NET_SUPPORTING_WM_CHECK']).then((s) => s.includes('window id')), { what: 'openbox' })
+    try {
+      await this.startDisplay()
+      await this.#startBus()
+      await this.#startWindowManager()
+    } catch (e) {
+      // The hook that called start() has no desktop to stop: end what was started here.
+      await this.stop().catch((s) => note(s.message))
+      throw e
+    }
     return this
   }
 
-  // Runs a command on this desktop and resolves with its standard output.
-  run(cmd, args) {
+  // The X server alone; start() starts it first.
+  async startDisplay() {
+    note(`starting Xvfb (folders in ${this.root})`)
+    // -noreset: without it the server resets whenever its last client leaves, which a
+    // poll of ours does while openbox is still connecting; openbox's connection then dies
+    // with the reset ("Failed to open the display").
+    const xvfbArgs = ['-displayfd', '1', '-screen', '0', '1280x800x24', '-nolisten', 'tcp', '-noreset']
+    const x = this.child('xvfb', 'Xvfb', xvfbArgs, { stdout: 'pipe' })
+    const number = await withDeadline(
+      whileRunning(x, () => firstLine(x.proc.stdout)),
+      START_DEADLINE,
+      'Xvfb to tell its display',
+      () => x.report(),
+    )
+    x.proc.stdout.resume()
+    this.display = ':' + number
+    note(`Xvfb runs display ${this.display}`)
+  }
+
+  async #startBus() {
+    note('starting the session bus')
+    const bus = this.child('dbus', 'dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdout: 'pipe' })
+    this.busAddress = await withDeadline(
+      whileRunning(bus, () => firstLine(bus.proc.stdout)),
+      START_DEADLINE,
+      'dbus-daemon to tell its address',
+      () => bus.report(),
+    )
+    bus.proc.stdout.resume()
+  }
+
+  async #startWindowManager() {
+    note('starting openbox')
+    const wm = this.child('openbox', 'openbox', ['--sm-disable'])
+    await whileRunning(wm, (signal) =>
+      waitFor(() => this.xprop(['-root', '_NET_SUPPORTING_WM_CHECK']).then((s) => s.includes('window id')), {
+        what: 'openbox to manage the screen',
+        timeout: START_DEADLINE,
+        detail: () => wm.report(),
+        signal,
+      }),
+    )
+    note('desktop ready')
+  }
+
+  // Runs a command on this desktop and resolves with its exit code and output; one that
+  // has not finished by the deadline is ended and fails the call.
+  run(cmd, args, { timeout = 15000 } = {}) {
     return new Promise((resolve, reject) => {
       const p = spawn(cmd, args, { env: this.env, stdio: ['ignore', 'pipe', 'pipe'] })
       let out = ''
       let err = ''
+      const timer = setTimeout(() => {
+        p.kill('SIGKILL')
+        reject(new Error(`${cmd} ${args.join(' ')} did not finish in ${timeout / 1000} s`))
+      }, timeout)
       p.stdout.on('data', (d) => (out += d))
       p.stderr.on('data', (d) => (err += d))
-      p.on('error', reject)
-      p.on('close', (code) => resolve({ code, out, err }))
+      p.on('error', (e) => {
+        clearTimeout(timer)
+        reject(e)
+      })
+      p.on('close', (code) => {
+        clearTimeout(timer)
+        resolve({ code, out, err })
+      })
     })
   }
 
@@ -120,40 +354,95 @@ export class Desktop {
 
   // Starts WebKitWebDriver and a session on Velto; the session's browser is our executable.
   async startVelto({ args = [] } = {}) {
-    const port = await freePort()
-    const logPath = join(this.root, 'webdriver.log')
-    const fd = openSync(logPath, 'a')
-    const drv = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env: this.env, stdio: ['ignore', fd, fd] })
-    closeSync(fd)
-    this.procs.push(drv)
-    await waitFor(
-      () =>
-        new Promise((resolve) => {
-          const s = net.connect(port, '127.0.0.1', () => {
-            s.end()
-            resolve(true)
-          })
-          s.on('error', () => resolve(false))
+    if (!this.driver?.running) await this.#startDriver()
+    const drv = this.driver
+    note(`creating the WebDriver session (WebKitWebDriver starts ${VELTO_EXE})`)
+    this.browser = await withDeadline(
+      whileRunning(drv, () =>
+        remote({
+          hostname: '127.0.0.1',
+          port: this.port,
+          logLevel: 'silent',
+          connectionRetryCount: 0,
+          capabilities: {
+            'webkitgtk:browserOptions': { binary: VELTO_EXE, args },
+          },
         }),
-      { what: 'WebKitWebDriver' },
+      ),
+      SESSION_DEADLINE,
+      'the WebDriver session on Velto',
+      () => `running: ${describe(drv.members())}; ${drv.report(30)}`,
     )
-    this.browser = await remote({
-      hostname: '127.0.0.1',
-      port,
-      logLevel: 'silent',
-      connectionRetryCount: 0,
-      capabilities: {
-        'webkitgtk:browserOptions': { binary: VELTO_EXE, args },
-      },
-    })
+    note('session ready')
     return this.browser
+  }
+
+  async #startDriver() {
+    // The port is free when chosen but may be taken before WebKitWebDriver binds it: it
+    // then exits at once, and another port is tried.
+    for (let attempt = 1; ; attempt++) {
+      const port = await freePort()
+      note(`starting WebKitWebDriver on port ${port}`)
+      const drv = this.child('webdriver', 'WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'])
+      try {
+        await whileRunning(drv, (signal) =>
+          waitFor(
+            () =>
+              new Promise((resolve) => {
+                const s = net.connect(port, '127.0.0.1', () => {
+                  s.end()
+                  resolve(drv.running)
+                })
+                s.on('error', () => resolve(false))
+              }),
+            { what: `WebKitWebDriver to listen on port ${port}`, timeout: START_DEADLINE, detail: () => drv.report(), signal },
+          ),
+        )
+        this.driver = drv
+        this.port = port
+        return
+      } catch (e) {
+        drv.kill()
+        if (drv.running || attempt === 3) throw e
+        note(`${e.message}\ntrying another port`)
+      }
+    }
+  }
+
+  // Ends the session and waits until Velto and its web processes are gone, so that a
+  // next start does not find the old instance still holding the single-instance lock.
+  async #endSession() {
+    const browser = this.browser
+    this.browser = undefined
+    if (!browser) return
+    note('ending the WebDriver session')
+    // WebKitWebDriver may answer with an error ("no such window") and still end Velto,
+    // which is what is waited for below.
+    await withDeadline(browser.deleteSession(), END_DEADLINE, 'WebKitWebDriver to end the session').catch((e) =>
+      note(`WebKitWebDriver answered the end of the session with: ${e.message.split('\n')[0]}`),
+    )
+    const drv = this.driver
+    if (!drv?.running) return
+    const others = () => drv.members().filter((m) => m.pid !== drv.pid)
+    const what = 'Velto and its web processes to end with the session'
+    const left = () => `still running: ${describe(others())}`
+    try {
+      await waitFor(() => others().length === 0, { timeout: END_DEADLINE, interval: 50, what, detail: left })
+    } catch (e) {
+      note(`${e.message}\nending them`)
+      for (const m of others()) {
+        try {
+          process.kill(m.pid, 'SIGKILL')
+        } catch {}
+      }
+      await waitFor(() => others().length === 0, { timeout: END_DEADLINE, interval: 50, what, detail: left })
+    }
   }
 
   // Ends the session (WebKitWebDriver ends the program with it) and starts a new one on
   // the same folders, as a user restarting Velto would.
   async restartVelto(opts = {}) {
-    if (this.browser) await this.browser.deleteSession().catch(() => {})
-    this.browser = undefined
+    await this.#endSession()
     return this.startVelto(opts)
   }
 
@@ -162,20 +451,25 @@ export class Desktop {
     return existsSync(p) ? readFileSync(p, 'utf8') : ''
   }
 
+  // Ends everything started here, then removes the folders. Safe to call twice.
   async stop() {
-    if (this.browser) {
-      await this.browser.deleteSession().catch(() => {})
-      this.browser = undefined
-    }
-    for (const p of this.procs.reverse()) {
-      if (p.exitCode === null && p.signalCode === null) p.kill('SIGKILL')
-    }
+    note('ending the desktop')
+    const problems = []
+    await this.#endSession().catch((e) => problems.push(e.message))
+    const children = this.children.reverse()
+    this.children = []
+    for (const c of children) c.kill()
     // Wait for what was killed to be gone before removing its folders: a process still
     // writing (a cache, a log) would make the removal fail.
-    await Promise.all(
-      this.procs.map((p) => (p.exitCode !== null || p.signalCode !== null ? null : new Promise((r) => p.once('exit', r)))),
-    )
-    this.procs = []
-    rmSync(this.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 })
+    const ends = await Promise.allSettled(children.map((c) => c.gone(END_DEADLINE)))
+    for (const e of ends) if (e.status === 'rejected') problems.push(e.reason.message)
+    live.delete(this)
+    try {
+      rmSync(this.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 })
+    } catch (e) {
+      problems.push(`could not remove ${this.root}: ${e.message}`)
+    }
+    if (problems.length) throw new Error(`the desktop did not end cleanly:\n${problems.join('\n')}`)
+    note('desktop ended')
   }
 }

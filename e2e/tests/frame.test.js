@@ -2,7 +2,7 @@
 // shortcuts, settings that survive a restart, and the title bar's window buttons.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { Desktop, waitFor } from '../lib/fixture.js'
+import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { clientWindowByTitle, netWmState } from '../lib/x11.js'
 import { invoke, skipOnboarding } from '../lib/page.js'
 
@@ -23,6 +23,7 @@ async function waitForFrame() {
 }
 
 before(async () => {
+  note('before-all hook')
   desktop = await new Desktop().start()
   browser = await desktop.startVelto()
   await waitForFrame()
@@ -31,6 +32,7 @@ before(async () => {
 })
 
 after(async () => {
+  note('after-all hook')
   await desktop?.stop()
 })
 

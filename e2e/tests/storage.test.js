@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { join } from 'node:path'
-import { Desktop, waitFor } from '../lib/fixture.js'
+import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { invoke } from '../lib/page.js'
 
 let desktop
@@ -34,12 +34,14 @@ function action(id, macroId, position) {
 }
 
 before(async () => {
+  note('before-all hook')
   desktop = await new Desktop().start()
   browser = await desktop.startVelto()
   await waitFor(() => existsSync(join(desktop.dataDir, 'velto.db')), { what: 'velto.db', timeout: 20000 })
 })
 
 after(async () => {
+  note('after-all hook')
   await desktop?.stop()
 })
 

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/random.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -31,37 +34,66 @@ bool write_all(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-// The temporary file comes from mkostemp, which creates it 0600 whatever the umask.
-std::expected<void, std::string> replace_atomically(const fs::path& target, const std::function<bool(int)>& fill,
-                                                    const std::string& fill_what) {
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) return std::unexpected(fmt::format("could not create a temporary file for {}: {}", target.string(),
-                                                   std::strerror(errno)));
-    auto fail = [&](const std::string& what) -> std::expected<void, std::string> {
+std::string random_suffix() {
+    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[8] = {};
+    if (::getrandom(bytes, sizeof(bytes), 0) != static_cast<ssize_t>(sizeof(bytes))) {
+        static std::atomic<unsigned> counter{0};
+        unsigned v = counter.fetch_add(1) ^ static_cast<unsigned>(::getpid());
+        std::memcpy(bytes, &v, sizeof(v));
+    }
+    std::string out;
+    for (unsigned char b : bytes) out.push_back(kChars[b % (sizeof(kChars) - 1)]);
+    return out;
+}
+
+std::expected<void, AtomicWriteFailure> replace_at(int dfd, const std::string& name, const std::function<bool(int)>& fill,
+                                                   std::string_view fill_step) {
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = "." + name + "." + random_suffix();
+        fd = ::openat(dfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return std::unexpected(AtomicWriteFailure{"create a temporary file for", errno});
+    auto fail = [&](std::string_view step) -> std::expected<void, AtomicWriteFailure> {
         int err = errno;
         ::close(fd);
-        ::unlink(tmpl.c_str());
-        return std::unexpected(fmt::format("could not {} {}: {}", what, target.string(), std::strerror(err)));
+        ::unlinkat(dfd, tmp.c_str(), 0);
+        return std::unexpected(AtomicWriteFailure{step, err});
     };
-    if (!fill(fd)) return fail(fill_what);
+    // The umask may have taken bits from the owner.
+    if (::fchmod(fd, 0600) != 0) return fail("create a temporary file for");
+    if (!fill(fd)) return fail(fill_step);
     if (::fsync(fd) != 0) return fail("sync");
     if (::close(fd) != 0) {
         int err = errno;
-        ::unlink(tmpl.c_str());
-        return std::unexpected(fmt::format("could not close {}: {}", target.string(), std::strerror(err)));
+        ::unlinkat(dfd, tmp.c_str(), 0);
+        return std::unexpected(AtomicWriteFailure{"close", err});
     }
-    if (::rename(tmpl.c_str(), target.c_str()) != 0) {
+    if (::renameat(dfd, tmp.c_str(), dfd, name.c_str()) != 0) {
         int err = errno;
-        ::unlink(tmpl.c_str());
-        return std::unexpected(fmt::format("could not replace {}: {}", target.string(), std::strerror(err)));
+        ::unlinkat(dfd, tmp.c_str(), 0);
+        return std::unexpected(AtomicWriteFailure{"replace", err});
     }
     // The rename itself is durable only once the folder is synced.
-    if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    ::fsync(dfd);
+    return {};
+}
+
+std::expected<void, std::string> replace_atomically(const fs::path& target, const std::function<bool(int)>& fill,
+                                                    std::string_view fill_step) {
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return std::unexpected(fmt::format("could not create a temporary file for {}: {}", target.string(),
+                                           std::strerror(errno)));
+    auto done = replace_at(dfd, target.filename().string(), fill, fill_step);
+    ::close(dfd);
+    if (!done)
+        return std::unexpected(
+            fmt::format("could not {} {}: {}", done.error().step, target.string(), std::strerror(done.error().code)));
     return {};
 }
 
@@ -124,7 +156,13 @@ std::expected<void, std::string> write_private_file_atomic(const fs::path& targe
     return replace_atomically(target, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); }, "write");
 }
 
+std::expected<void, AtomicWriteFailure> write_private_file_atomic_at(int dir_fd, const std::string& name,
+                                                                     std::string_view bytes) {
+    return replace_at(dir_fd, name, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); }, "write");
+}
+
 std::expected<void, std::string> copy_private_file_atomic(const fs::path& from, const fs::path& to) {
+    const std::string copy_step = fmt::format("copy {} to", from.string());
     int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return std::unexpected(fmt::format("could not read {}: {}", from.string(), std::strerror(errno)));
     auto copied = replace_atomically(
@@ -139,9 +177,37 @@ std::expected<void, std::string> copy_private_file_atomic(const fs::path& from, 
                 if (!write_all(out, buf, static_cast<std::size_t>(n))) return false;
             }
         },
-        fmt::format("copy {} to", from.string()));
+        copy_step);
     ::close(in);
     return copied;
+}
+
+std::expected<void, std::string> require_private_dir(const fs::path& dir) {
+    if (::mkdir(dir.c_str(), 0700) == 0) {
+        // Ours, just made: only the umask may have taken bits from it.
+        ::chmod(dir.c_str(), 0700);
+    } else if (errno != EEXIST) {
+        return std::unexpected(fmt::format("cannot create {}: {}", dir.string(), std::strerror(errno)));
+    }
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0)
+        return std::unexpected(fmt::format("cannot inspect {}: {}", dir.string(), std::strerror(errno)));
+    if (S_ISLNK(st.st_mode)) return std::unexpected(fmt::format("{} is a symbolic link", dir.string()));
+    if (!S_ISDIR(st.st_mode)) return std::unexpected(fmt::format("{} is not a folder", dir.string()));
+    if (st.st_uid != ::getuid()) return std::unexpected(fmt::format("{} belongs to another user", dir.string()));
+    if ((st.st_mode & 07777) != 0700)
+        return std::unexpected(
+            fmt::format("{} has mode {:04o}, not 0700", dir.string(), static_cast<unsigned>(st.st_mode & 07777)));
+    return {};
+}
+
+std::expected<fs::path, std::string> user_temp_dir() {
+    std::error_code ec;
+    fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) return std::unexpected("No temporary folder: " + ec.message());
+    fs::path dir = tmp / fmt::format("velto-{}", static_cast<unsigned long>(::getuid()));
+    if (auto ok = require_private_dir(dir); !ok) return std::unexpected(ok.error());
+    return dir;
 }
 
 }  // namespace velto::files

@@ -30,36 +30,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_private_dir(const fs::path& dir) {
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0777) == 0700;
-}
-
-// The temporary folder is shared by every user: the database goes into a folder of our
-// own there, 0700, checked not to be a link or someone else's.
-fs::path fallback_dir() {
+// The database falls back to this user's folder under the temporary folder. When that
+// name is refused (someone else's, a link, open to others), it goes into a fresh private
+// folder of its own instead, the same one for the whole process.
+fs::path user_temp_path() {
     std::error_code ec;
     fs::path tmp = fs::temp_directory_path(ec);
     if (ec || tmp.empty()) tmp = "/tmp";
-    fs::path dir = tmp / fmt::format("velto-{}", ::getuid());
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        // fall through to the check, which fails, and to a private folder of this process
-    }
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0777) != 0700)
-        (void)::chmod(dir.c_str(), 0700);
-    if (is_private_dir(dir)) return dir;
+    return tmp / fmt::format("velto-{}", ::getuid());
+}
 
-    // Someone else holds the name: use a fresh folder, the same one for the whole process.
+fs::path fallback_dir() {
+    if (auto dir = files::user_temp_dir()) return *dir;
     static std::mutex m;
     static fs::path made;
     std::lock_guard lock(m);
-    if (made.empty() || !is_private_dir(made)) {
-        std::string tmpl = (tmp / fmt::format("velto-{}-XXXXXX", ::getuid())).string();
-        if (::mkdtemp(tmpl.data()) != nullptr) made = tmpl;
+    if (made.empty() || !files::require_private_dir(made)) {
+        std::string tmpl = user_temp_path().string() + "-XXXXXX";
+        made = ::mkdtemp(tmpl.data()) != nullptr ? fs::path(tmpl) : fs::path();
     }
-    return made.empty() ? dir : made;
+    // Nothing private could be had: the refused name, which opening then refuses again.
+    return made.empty() ? user_temp_path() : made;
 }
 
 bool probe_writable(const fs::path& dir) {
@@ -105,8 +96,11 @@ Holder& holder() {
 
 Result<PoolHandle> initialize_db_pool(App& app) {
     fs::path file = determine_db_path(app);
-    if (auto dir = app.app_data_dir(); dir && lies_inside(file, *dir))
+    if (auto dir = app.app_data_dir(); dir && lies_inside(file, *dir)) {
         app_data::prepare(*dir, VELTO_APP_VERSION);
+    } else if (auto ok = files::require_private_dir(file.parent_path()); !ok) {
+        return std::unexpected("no private folder for the database: " + ok.error());
+    }
     // SQLite creates the database with its default mode (0644 under the usual umask) and
     // gives the -wal and -shm it makes later the main file's mode: a main file made or
     // tightened to 0600 first keeps all three private. Companions an earlier version left

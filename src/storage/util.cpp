@@ -1,15 +1,10 @@
 #include "storage/util.hpp"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 
-#include <fmt/format.h>
+#include "core/files.hpp"
 
 namespace velto::storage {
 
@@ -89,37 +84,7 @@ std::string to_utf8_lossy(std::string_view s) {
 }
 
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes) {
-    std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return std::unexpected(fmt::format("{}: {}", tmpl, std::strerror(errno)));
-    auto fail = [&](const char* what) -> Status {
-        int err = errno;
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        return std::unexpected(fmt::format("{} {}: {}", what, target.string(), std::strerror(err)));
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return fail("could not write");
-        }
-        done += static_cast<std::size_t>(w);
-    }
-    if (::fchmod(fd, 0644) != 0) return fail("could not set the mode of");
-    if (::fsync(fd) != 0) return fail("could not sync");
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(tmpl.c_str());
-        return std::unexpected(fmt::format("could not close {}: {}", target.string(), std::strerror(err)));
-    }
-    if (::rename(tmpl.c_str(), target.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmpl.c_str());
-        return std::unexpected(fmt::format("could not replace {}: {}", target.string(), std::strerror(err)));
-    }
-    return {};
+    return files::write_private_file_atomic(target, bytes);
 }
 
 }  // namespace velto::storage

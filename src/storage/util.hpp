@@ -20,8 +20,7 @@ bool is_valid_utf8(std::string_view s);
 // Invalid sequences each become U+FFFD.
 std::string to_utf8_lossy(std::string_view s);
 
-// Writes the bytes to a temporary file in the same folder, syncs it and renames it over
-// the target, so a reader sees the old content or the new, never a part.
+// files::write_private_file_atomic: the program's one way of replacing a file (mode 0600).
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
 
 }  // namespace velto::storage

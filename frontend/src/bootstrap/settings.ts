@@ -1,5 +1,5 @@
 // Start-up reads of the stored settings, shared by all four windows.
-import { invoke } from '@/shell'
+import * as storageApi from '@/services/api/storage'
 import { applyTheme } from '@/styles/theme'
 
 export type SettingsMap = Record<string, string>
@@ -31,7 +31,7 @@ export async function importLegacySettings(): Promise<void> {
   for (const key of LEGACY_SETTINGS_KEYS) {
     const text = local.getItem(key)
     if (!text) continue
-    await invoke('migrate_settings_from_localstorage', { legacySettings: text })
+    await storageApi.migrateSettingsFromLocalstorage(text)
     local.removeItem(key)
   }
 }
@@ -49,8 +49,8 @@ function isSettingsMap(value: unknown): value is SettingsMap {
 export async function loadStartupSettings(): Promise<{ settings?: SettingsMap; error?: unknown }> {
   try {
     await importLegacySettings()
-    await invoke('init_database')
-    const settings = await invoke<unknown>('get_all_settings')
+    await storageApi.initDatabase()
+    const settings: unknown = await storageApi.getAllSettings()
     if (!isSettingsMap(settings)) throw new Error('The settings read gave no settings map')
     applyTheme(settings.theme)
     window.__VELTO_SETTINGS__ = settings

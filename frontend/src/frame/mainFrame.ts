@@ -3,7 +3,10 @@
 // launches, and what closing the window means.
 import { ref } from 'vue'
 import { getCurrentWindow, listen, type UnlistenFn } from '@/shell'
-import { commands, type DesktopMacroLaunch } from '@/services/commands'
+import * as executionApi from '@/services/api/execution'
+import type { DesktopMacroLaunch } from '@/services/api/execution'
+import * as shortcutsApi from '@/services/api/shortcuts'
+import * as windowsApi from '@/services/api/windows'
 import { onPageEvent, REQUEST_APP_CLOSE, START_RECORDING, type StartRecordingDetail } from '@/services/pageEvents'
 
 export type SettingsMap = Record<string, string>
@@ -26,7 +29,6 @@ export interface MainFrameDeps {
   startAutoCheck(): void
   stopAutoCheck(): void
   syncNativeShortcuts(): Promise<void>
-  /** Asks the guided tour to start on a first launch. */
   startTourIfFirstLaunch(countMacros: () => Promise<number>): unknown
   countMacros(): Promise<number>
   recording: {
@@ -72,7 +74,7 @@ export function createMainFrame(deps: MainFrameDeps) {
 
   async function refreshActiveCount(): Promise<number> {
     try {
-      const list = await commands.listActiveExecutions()
+      const list = await executionApi.listActiveExecutions()
       activeCount.value = Array.isArray(list) ? list.length : 0
     } catch (err) {
       // Not knowing must never keep the user from closing: keep the last count.
@@ -89,8 +91,8 @@ export function createMainFrame(deps: MainFrameDeps) {
   async function desktopLaunch(value: unknown): Promise<void> {
     const launch = asLaunch(value)
     if (!launch) return
-    if (launch.showOverlay) await commands.showMacroOverlay(false)
-    await commands.executeMacroByIdAsync(launch.macroId)
+    if (launch.showOverlay) await windowsApi.showMacroOverlay(false)
+    await executionApi.executeMacroByIdAsync(launch.macroId)
   }
 
   async function onRunStarted(): Promise<void> {
@@ -98,13 +100,13 @@ export function createMainFrame(deps: MainFrameDeps) {
     await refreshActiveCount()
     const settings = await deps.getAllSettings()
     if (overlayEnabled(settings) && settings['overlay.showOnMacroStart'] !== 'false') {
-      await commands.showMacroOverlay(false)
+      await windowsApi.showMacroOverlay(false)
     }
   }
 
   async function onHideTimer(): Promise<void> {
     overlayHideTimer = undefined
-    if ((await refreshActiveCount()) === 0) await commands.hideMacroOverlay()
+    if ((await refreshActiveCount()) === 0) await windowsApi.hideMacroOverlay()
   }
 
   async function onRunEnded(): Promise<void> {
@@ -145,8 +147,8 @@ export function createMainFrame(deps: MainFrameDeps) {
       }
     }
     closeDialogOpen.value = false
-    if (choice === 'quit') await commands.quitVelto()
-    else await commands.hideMainWindow()
+    if (choice === 'quit') await windowsApi.quitVelto()
+    else await windowsApi.hideMainWindow()
   }
 
   function cancelCloseDialog(): void {
@@ -211,14 +213,14 @@ export function createMainFrame(deps: MainFrameDeps) {
       const shortcut = settings['overlay.globalShortcut']
       if (!shortcut) return
       try {
-        await commands.configureOverlayShortcut(shortcut, null)
+        await shortcutsApi.configureOverlayShortcut(shortcut, null)
       } catch (err) {
         console.warn('Failed to register overlay shortcut:', err)
       }
     })
     await step(async () => {
       const shown = settings['overlay.showOnAppStart'] === 'true' || settings['overlay.displayMode'] === 'always'
-      if (overlayEnabled(settings) && shown) await commands.showMacroOverlay(false)
+      if (overlayEnabled(settings) && shown) await windowsApi.showMacroOverlay(false)
     })
     await step(async () => {
       keep(
@@ -252,7 +254,7 @@ export function createMainFrame(deps: MainFrameDeps) {
     await step(() =>
       listenTo('desktop-macro-launch-requested', (payload) => desktopLaunch(payload), reportFailure('Running a macro from the desktop')),
     )
-    await step(async () => desktopLaunch(await commands.takePendingMacroLaunch()))
+    await step(async () => desktopLaunch(await executionApi.takePendingMacroLaunch()))
     // The overlay around runs is the page's own doing, not the user's: a failure is logged.
     await step(() => listenTo('macro-execution-started', () => onRunStarted(), logFailure('Failed to show the overlay for a run')))
     for (const event of ['macro-execution-completed', 'macro-execution-failed', 'macro-execution-stopped']) {

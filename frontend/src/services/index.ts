@@ -27,4 +27,4 @@ export {
   START_RECORDING,
   type StartRecordingDetail,
 } from './pageEvents'
-export { commands, type ActiveExecutionInfo, type DesktopMacroLaunch } from './commands'
+export type { ActiveExecutionInfo, DesktopMacroLaunch } from './api/execution'

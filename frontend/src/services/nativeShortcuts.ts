@@ -1,16 +1,10 @@
 // The page's client of the global shortcut commands. It keeps no state: the
 // back end's manager is the one record of what is bound.
-import { invoke } from '@/shell'
+import * as shortcutsApi from '@/services/api/shortcuts'
+import type { ManagedShortcut, ShortcutTarget } from '@/services/api/shortcuts'
 import { getAllMacros } from './recentMacros'
 
-export interface ManagedShortcut {
-  shortcut: string
-  file_path: string
-  file_name: string
-  enabled: boolean
-  execution_mode: 'debounce' | 'instant'
-  target_kind: 'macro' | 'overlay'
-}
+export type { ManagedShortcut } from '@/services/api/shortcuts'
 
 function alreadyExists(error: unknown): boolean {
   const details = (error as { System?: { Permission?: { details?: unknown } } } | null)?.System?.Permission?.details
@@ -27,20 +21,20 @@ async function syncFromMacros(): Promise<void> {
     const macros = await getAllMacros()
     let registered: ManagedShortcut[] = []
     try {
-      registered = (await invoke<ManagedShortcut[]>('list_native_shortcuts')) ?? []
+      registered = (await shortcutsApi.listNativeShortcuts()) ?? []
     } catch {
       registered = []
     }
     for (const shortcut of new Set(registered.map((target) => target.shortcut))) {
       try {
-        await invoke('unregister_native_shortcut', { shortcut })
+        await shortcutsApi.unregisterNativeShortcut(shortcut)
       } catch (err) {
         console.error('[NativeShortcuts] Failed to unregister shortcut', shortcut, err)
       }
     }
     for (const macro of macros) {
       if (typeof macro.shortcut !== 'string' || macro.shortcut.trim() === '') continue
-      const args = {
+      const target: ShortcutTarget = {
         shortcut: macro.shortcut,
         filePath: macro.id,
         fileName: macro.name,
@@ -48,11 +42,11 @@ async function syncFromMacros(): Promise<void> {
         targetKind: 'macro',
       }
       try {
-        await invoke('register_native_shortcut', args)
+        await shortcutsApi.registerNativeShortcut(target)
       } catch (err) {
         try {
           if (!alreadyExists(err)) throw err
-          await invoke('add_shortcut_target', args)
+          await shortcutsApi.addShortcutTarget(target)
         } catch (failure) {
           console.error('[NativeShortcuts] Failed to register shortcut for macro', macro.id, failure)
         }
@@ -65,7 +59,7 @@ async function syncFromMacros(): Promise<void> {
 
 async function findShortcutOwners(shortcut: string): Promise<ManagedShortcut[]> {
   try {
-    const owners = (await invoke<ManagedShortcut[]>('find_shortcut_owners', { shortcut })) ?? []
+    const owners = (await shortcutsApi.findShortcutOwners(shortcut)) ?? []
     return owners.filter((owner) => owner.shortcut === shortcut)
   } catch {
     return []
@@ -74,7 +68,7 @@ async function findShortcutOwners(shortcut: string): Promise<ManagedShortcut[]> 
 
 async function suspendShortcuts(): Promise<void> {
   try {
-    await invoke('suspend_native_shortcuts')
+    await shortcutsApi.suspendNativeShortcuts()
   } catch (err) {
     console.error('[NativeShortcuts] Failed to suspend shortcuts:', err)
   }
@@ -82,7 +76,7 @@ async function suspendShortcuts(): Promise<void> {
 
 async function resumeShortcuts(): Promise<void> {
   try {
-    await invoke('resume_native_shortcuts')
+    await shortcutsApi.resumeNativeShortcuts()
   } catch (err) {
     console.error('[NativeShortcuts] Failed to resume shortcuts:', err)
   }

@@ -1,24 +1,12 @@
 // The recently opened macros with their last run, shared by the views that
 // list them; each user gets its own rows and reloads when a run ends.
 import { computed, onMounted, onUnmounted, ref, watch } from 'vue'
-import { invoke } from '@/shell'
+import * as historyApi from '@/services/api/history'
+import * as macrosApi from '@/services/api/macros'
+import type { StoredMacro } from '@/services/api/macros'
 import { useExecutionBus } from './executionBus'
 
-/** The members of a stored macro that these lists read. */
-export interface StoredMacro {
-  id: string
-  name: string
-  tags?: string
-  icon_name?: string
-  icon_color?: string
-  is_enabled: boolean
-  shortcut?: string | null
-  execution_mode?: string
-  updated_at: number
-  last_opened?: number | null
-  actions_count?: number
-  [member: string]: unknown
-}
+export type { StoredMacro } from '@/services/api/macros'
 
 export interface RecentMacroFile {
   id: string
@@ -39,7 +27,7 @@ export const RECENT_MACRO_COUNT = 10
 /** Every stored macro, the most recently updated first; rejects on failure. */
 export async function getAllMacros(): Promise<StoredMacro[]> {
   try {
-    return await invoke<StoredMacro[]>('get_all_macros')
+    return await macrosApi.getAllMacros()
   } catch (err) {
     console.error('Error getting all macros:', err)
     throw err
@@ -56,7 +44,7 @@ export function pickRecentlyOpened(macros: StoredMacro[], count = RECENT_MACRO_C
 
 async function getLastExecutionByMacro(): Promise<Record<string, number>> {
   try {
-    return (await invoke<Record<string, number>>('get_last_execution_by_macro')) ?? {}
+    return (await historyApi.getLastExecutionByMacro()) ?? {}
   } catch {
     return {}
   }
@@ -87,8 +75,8 @@ const isLoading = ref(false)
 async function loadRecentMacros(): Promise<void> {
   isLoading.value = true
   try {
-    const [macros, lastRun] = await Promise.all([getAllMacros(), getLastExecutionByMacro()])
-    recentMacros.value = pickRecentlyOpened(macros)
+    const [stored, lastRun] = await Promise.all([getAllMacros(), getLastExecutionByMacro()])
+    recentMacros.value = pickRecentlyOpened(stored)
     lastRunByName.value = lastRun
   } finally {
     isLoading.value = false

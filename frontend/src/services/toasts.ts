@@ -1,7 +1,7 @@
 // The page's one toast list and its error reporter. Every caller shares the
 // same list; the main window's root component draws it.
 import { reactive } from 'vue'
-import { invoke } from '@/shell'
+import * as supportApi from '@/services/api/support'
 import { errorText, findUserError, normalizeError, toUserError } from './errors'
 
 export type ToastType = 'info' | 'success' | 'error'
@@ -75,10 +75,7 @@ export function reportError(error: unknown, context?: string, macroName?: string
 
   const normalized = normalizeError(error)
   try {
-    invoke('log_frontend_error', {
-      context: context ?? null,
-      message: normalized.message !== '' ? normalized.message : errorText(error),
-    }).catch(() => {})
+    supportApi.logFrontendError(context ?? null, normalized.message !== '' ? normalized.message : errorText(error)).catch(() => {})
   } catch {
     // Logging must never stand in the way of showing the error.
   }

@@ -1,5 +1,9 @@
 import { SettingsService } from '@/services/settings/SettingsService'
-import { invoke, isWindowFocused, listen, toUserError, translate, type UnlistenFn } from '@/services/settings/frameServices'
+import * as notificationsApi from '@/services/api/notifications'
+import type { NotificationParams } from '@/services/api/notifications'
+import { isWindowFocused, listen, toUserError, translate, type UnlistenFn } from '@/services/settings/frameServices'
+
+export type { NotificationParams } from '@/services/api/notifications'
 
 export const MACRO_NOTIFICATION_MODES = ['never', 'failures', 'always'] as const
 export type MacroNotificationMode = (typeof MACRO_NOTIFICATION_MODES)[number]
@@ -25,13 +29,6 @@ export interface MacroEndPayload {
   macroId?: string
   macroName?: string
   error?: unknown
-}
-
-export interface NotificationParams {
-  title: string
-  messages: string[]
-  duration_type: 'short' | 'medium'
-  launch?: string
 }
 
 export function shouldNotify(mode: MacroNotificationMode, outcome: MacroOutcome, focused: boolean): boolean {
@@ -77,7 +74,7 @@ export async function notifyMacroResult(outcome: MacroOutcome, payload: MacroEnd
     if (mode === 'never') return
     const focused = await isWindowFocused()
     if (!shouldNotify(mode, outcome, focused)) return
-    await invoke('display_notification', { params: buildResultNotification(outcome, payload) })
+    await notificationsApi.displayNotification(buildResultNotification(outcome, payload))
   } catch (error) {
     console.error('Failed to show the macro result notification', error)
   }

@@ -1,16 +1,13 @@
 import { computed, readonly, ref, shallowRef } from 'vue'
 import { flagOnUnlessFalse, startupSettings, type SettingsMap } from '@/services/settings/appSettings'
 import { SettingsService } from '@/services/settings/SettingsService'
-import { appVersion, invoke, listen, normalizeError, reportError, type UnlistenFn } from '@/services/settings/frameServices'
+import * as updatesApi from '@/services/api/updates'
+import type { UpdateInfo } from '@/services/api/updates'
+import { appVersion, listen, normalizeError, reportError, type UnlistenFn } from '@/services/settings/frameServices'
 
 export type UpdateStatus = 'idle' | 'checking' | 'available' | 'upToDate' | 'downloading' | 'error'
 
-export interface UpdateInfo {
-  version: string
-  currentVersion?: string
-  notes?: string
-  date?: string
-}
+export type { UpdateInfo } from '@/services/api/updates'
 
 export interface DownloadProgress {
   downloaded: number
@@ -79,7 +76,7 @@ async function checkForUpdate(options: { silent?: boolean } = {}): Promise<Updat
   errorMessage.value = null
   void loadCurrentVersion()
   try {
-    const answer = asUpdateInfo(await invoke('check_for_update'))
+    const answer = asUpdateInfo(await updatesApi.checkForUpdate())
     lastCheckedAt.value = Date.now()
     info.value = answer
     status.value = answer ? 'available' : 'upToDate'
@@ -117,7 +114,7 @@ async function installUpdate(): Promise<void> {
     // Without progress events the bar simply pulses.
   }
   try {
-    await invoke('install_update')
+    await updatesApi.installUpdate()
     // On success the application restarts; nothing more to show here.
   } catch (error) {
     const message = normalizeError(error).message

@@ -1,14 +1,14 @@
 #include "app/services/kv_store.hpp"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <expected>
+#include <memory>
 #include <utility>
 
 #include <fmt/core.h>
@@ -16,6 +16,7 @@
 #include "app/bridge/store_operations.hpp"
 #include "core/files.hpp"
 #include "core/json_text.hpp"
+#include "core/panic.hpp"
 
 namespace velto::shell {
 
@@ -81,7 +82,6 @@ public:
         fd_ = -1;
     }
     int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
     explicit operator bool() const { return fd_ >= 0; }
 
 private:
@@ -184,74 +184,16 @@ std::expected<ordered_json, std::string> read_store_file(const fs::path& root, c
     return std::move(*data);
 }
 
-bool write_all(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-std::string random_suffix() {
-    static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char bytes[8] = {};
-    if (::getrandom(bytes, sizeof(bytes), 0) != static_cast<ssize_t>(sizeof(bytes))) {
-        static std::atomic<unsigned> counter{0};
-        unsigned v = counter.fetch_add(1) ^ static_cast<unsigned>(::getpid());
-        std::memcpy(bytes, &v, sizeof(v));
-    }
-    std::string out;
-    for (unsigned char b : bytes) out.push_back(kChars[b % (sizeof(kChars) - 1)]);
-    return out;
-}
-
-// Readers see either the old file or the new one, whole, even if the machine stops halfway.
-// Everything happens relative to the folder's descriptor, opened through no link, and the
-// rename replaces the name itself (a link planted there is replaced, never followed).
+// Relative to the folder's descriptor, opened through no link; the rename replaces the name
+// itself, so a link planted there meanwhile is replaced, never followed.
 std::expected<void, std::string> write_atomically(const fs::path& root, const fs::path& rel, const std::string& content) {
-    auto failed = [&](std::string_view what, int err) {
-        return std::unexpected(fmt::format("Cannot save store file {}: {}: {}", rel.string(), what, std::strerror(err)));
-    };
     auto dir = open_store_folder(root, rel, Access::Write);
     if (!dir) return std::unexpected(dir.error());
-    const int dfd = dir->get();
     const std::string name = rel.filename().string();
-    if (is_link_at(dfd, name.c_str())) return std::unexpected(link_refusal(rel, rel));
-
-    std::string tmp;
-    Fd fd;
-    for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
-        tmp = "." + name + "." + random_suffix();
-        fd = Fd(::openat(dfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!fd && errno != EEXIST) break;
-    }
-    if (!fd) return failed("cannot create a temporary file", errno);
-    auto discard = [&](std::string_view what, int err) {
-        fd.reset();
-        ::unlinkat(dfd, tmp.c_str(), 0);
-        return failed(what, err);
-    };
-    if (!write_all(fd.get(), content)) return discard("cannot write", errno);
-    if (::fsync(fd.get()) != 0) return discard("cannot sync", errno);
-    if (::close(fd.release()) != 0) {
-        int err = errno;
-        ::unlinkat(dfd, tmp.c_str(), 0);
-        return failed("cannot close", err);
-    }
-    if (is_link_at(dfd, name.c_str())) {
-        ::unlinkat(dfd, tmp.c_str(), 0);
-        return std::unexpected(link_refusal(rel, rel));
-    }
-    if (::renameat(dfd, tmp.c_str(), dfd, name.c_str()) != 0) {
-        int err = errno;
-        ::unlinkat(dfd, tmp.c_str(), 0);
-        return failed("cannot replace the file", err);
-    }
-    // The rename itself is durable only once the folder is synced.
-    ::fsync(dfd);
+    if (is_link_at(dir->get(), name.c_str())) return std::unexpected(link_refusal(rel, rel));
+    if (auto written = files::write_private_file_atomic_at(dir->get(), name, content); !written)
+        return std::unexpected(fmt::format("Cannot save store file {}: could not {} it: {}", rel.string(),
+                                           written.error().step, std::strerror(written.error().code)));
     return {};
 }
 
@@ -326,10 +268,43 @@ dispatch::Reply KvStoreRegistry::call(std::string_view operation, const json& ar
     }
     if (operation == "has") return ordered_json(data.contains(*key));
     if (operation == "delete") return ordered_json(data.erase(*key) > 0);
-    // set
+
     if (!args.contains("value")) return fail("Missing store value");
     data[*key] = ordered_json(args["value"]);
     return ordered_json(nullptr);
+}
+
+void KvStoreRegistry::post(std::string operation, json args, std::function<void(dispatch::Reply)> reply) {
+    auto job = std::make_shared<std::function<void()>>(
+        [this, operation = std::move(operation), args = std::move(args), reply = std::move(reply)] {
+            dispatch::Reply result;
+            try {
+                result = call(operation, args);
+            } catch (...) {
+                // The page still gets its one answer.
+                result = fail(diagnostics::report_panic(std::current_exception()));
+            }
+            reply(std::move(result));
+        });
+    // Without a thread to run it, it runs here rather than not at all.
+    if (!worker_.submit([job] { (*job)(); })) (*job)();
+}
+
+bool KvStoreRegistry::drain(std::chrono::milliseconds timeout) {
+    struct Marker {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool reached = false;
+    };
+    auto marker = std::make_shared<Marker>();
+    auto reach = [marker] {
+        std::lock_guard lock(marker->mutex);
+        marker->reached = true;
+        marker->cv.notify_all();
+    };
+    if (!worker_.submit(reach)) return true;  // no thread: everything already ran inline
+    std::unique_lock lock(marker->mutex);
+    return marker->cv.wait_for(lock, timeout, [&] { return marker->reached; });
 }
 
 }  // namespace velto::shell

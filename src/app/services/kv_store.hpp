@@ -13,13 +13,16 @@
 // a symbolic link (the file itself included) are refused, when the file is read and again
 // when it is saved. Saved files are 0600 and the folders made for them 0700.
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
+#include "core/thread_pool.hpp"
 #include "dispatch/registry.hpp"
 
 namespace velto::shell {
@@ -41,6 +44,16 @@ public:
     // Safe to call from any thread.
     dispatch::Reply call(std::string_view operation, const nlohmann::json& args);
 
+    // The same without waiting, for the UI thread: the operation runs on the store thread, one
+    // at a time in the order posted (so a save always sees the sets posted before it), and
+    // `reply` is called there with the result. A slow disk then holds up store files only,
+    // never the windows.
+    void post(std::string operation, nlohmann::json args, std::function<void(dispatch::Reply)> reply);
+
+    // Waits until every operation posted before it has run, at most `timeout`; false when time
+    // ran out. Quitting calls it, so a save the page asked for is not cut off.
+    bool drain(std::chrono::milliseconds timeout);
+
 private:
     struct Store {
         nlohmann::ordered_json data = nlohmann::ordered_json::object();
@@ -49,6 +62,8 @@ private:
     std::filesystem::path root_;
     std::mutex mutex_;
     std::map<std::string, Store> stores_;  // by the normalised relative path
+    // Last, so it finishes its queue before the stores go.
+    ThreadPool worker_{{.min_threads = 0, .max_threads = 1, .name = "velto-store"}};
 };
 
 }  // namespace velto::shell

@@ -23,7 +23,9 @@
 
 #include <fmt/core.h>
 
+#include "core/files.hpp"
 #include "core/panic.hpp"
+#include "core/thread.hpp"
 
 namespace velto::shell {
 
@@ -82,25 +84,12 @@ bool get_u32(const std::string& in, std::size_t& pos, std::uint32_t& v) {
     return true;
 }
 
-// The folder must be a directory (not a link to one), ours and closed to everyone else.
-std::expected<void, std::string> check_folder(const fs::path& dir) {
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0)
-        return std::unexpected(fmt::format("Cannot inspect the instance folder {}: {}", dir.string(), errno_text(errno)));
-    if (!S_ISDIR(st.st_mode))
-        return std::unexpected(fmt::format("The instance folder {} is not a directory", dir.string()));
-    if (st.st_uid != ::getuid())
-        return std::unexpected(fmt::format("The instance folder {} belongs to another user", dir.string()));
-    if ((st.st_mode & 07777) != 0700)
-        return std::unexpected(fmt::format("The instance folder {} has mode {:04o}, expected 0700", dir.string(),
-                                           static_cast<unsigned>(st.st_mode & 07777)));
-    return {};
-}
-
+// Whoever else could write to the folder could take the socket's name and receive our
+// command lines.
 std::expected<void, std::string> prepare_folder(const fs::path& dir) {
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return std::unexpected(fmt::format("Cannot create the instance folder {}: {}", dir.string(), errno_text(errno)));
-    return check_folder(dir);
+    if (auto ok = files::require_private_dir(dir); !ok)
+        return std::unexpected("Cannot use the instance folder: " + ok.error());
+    return {};
 }
 
 std::expected<sockaddr_un, std::string> socket_address(const fs::path& path) {
@@ -242,7 +231,7 @@ struct SingleInstance::State {
     Fd lock;
     Fd listener;
     Fd wake;  // eventfd that ends the listener thread
-    std::thread thread;
+    Thread thread;
     std::atomic<bool> listening{false};
 
     ~State() {
@@ -418,10 +407,9 @@ std::expected<fs::path, std::string> SingleInstance::default_directory() {
         if (!base.is_absolute()) return std::unexpected(fmt::format("XDG_RUNTIME_DIR is not an absolute path: {}", runtime));
         return base / "com.velto.app";
     }
-    std::error_code ec;
-    fs::path tmp = fs::temp_directory_path(ec);
-    if (ec) return std::unexpected("No temporary folder: " + ec.message());
-    return tmp / fmt::format("velto-{}", static_cast<unsigned long>(::getuid()));
+    auto tmp = files::user_temp_dir();
+    if (!tmp) return std::unexpected("Cannot use the instance folder: " + tmp.error());
+    return *tmp;
 }
 
 std::expected<SingleInstance, SingleInstance::Failure> SingleInstance::acquire(const fs::path& runtime_dir_override) {
@@ -486,11 +474,17 @@ const fs::path& SingleInstance::directory() const {
     return state_ ? state_->dir : none;
 }
 
-void SingleInstance::listen(Handler handler) {
-    if (!state_ || state_->role != Role::Primary || !handler) return;
-    if (state_->listening.exchange(true)) return;
+std::expected<void, std::string> SingleInstance::listen(Handler handler) {
+    if (!state_ || state_->role != Role::Primary || !handler) return {};
+    if (state_->listening.exchange(true)) return {};
     State* s = state_.get();
-    s->thread = std::thread([s, h = std::move(handler)] { diagnostics::run_guarded([&] { s->serve(h); }); });
+    auto thread = Thread::start({.name = "velto-instance"}, [s, h = std::move(handler)] { s->serve(h); });
+    if (!thread) {
+        s->listening = false;
+        return std::unexpected("Cannot listen for later starts: " + thread.error());
+    }
+    s->thread = std::move(*thread);
+    return {};
 }
 
 }  // namespace velto::shell

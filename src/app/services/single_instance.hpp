@@ -60,8 +60,9 @@ public:
     // that thread, once for each later process of the same user whose message is well formed;
     // connections that arrived since acquire() are served too. Senders are served side by
     // side, each given 2 s to send its message; past 32 open connections a new one replaces
-    // the oldest, so idle connections never keep a hand-off out.
-    void listen(Handler handler);
+    // the oldest, so idle connections never keep a hand-off out. Fails only when the thread
+    // cannot start; listen() may then be tried again.
+    std::expected<void, std::string> listen(Handler handler);
 
     struct State;
 

@@ -1,11 +1,10 @@
 #include "startup/app_context.hpp"
 
-#include <pthread.h>
-
-#include <cstring>
 #include <exception>
+#include <optional>
 
 #include "core/panic.hpp"
+#include "core/thread.hpp"
 #include "desktop/icon.hpp"
 #include "desktop/windows.hpp"
 
@@ -19,39 +18,27 @@ AppContext app_context(const AssetTable& assets) {
     return context;
 }
 
-namespace {
-
-struct ContextJob {
-    const AssetTable* assets;
+std::expected<AppContext, std::string> build_app_context(const AssetTable& assets) {
     std::optional<AppContext> result;
     std::string error;
-};
-
-void* build_on_thread(void* data) {
-    auto* job = static_cast<ContextJob*>(data);
-    try {
-        job->result = app_context(*job->assets);
-    } catch (...) {
-        job->error = diagnostics::report_panic(std::current_exception());
+    auto thread = Thread::start({.stack_size = kContextThreadStack, .name = "velto-context"}, [&] {
+        try {
+            result = app_context(assets);
+        } catch (...) {
+            error = diagnostics::report_panic(std::current_exception());
+        }
+    });
+    if (!thread) {
+        // The thread's own text ends with the system's reason; the start-up failure has its
+        // own wording.
+        const std::string& text = thread.error();
+        const auto colon = text.rfind(": ");
+        return std::unexpected("unable to create thread with 8MiB stack: " +
+                               (colon == std::string::npos ? text : text.substr(colon + 2)));
     }
-    return nullptr;
-}
-
-}  // namespace
-
-std::expected<AppContext, std::string> build_app_context(const AssetTable& assets) {
-    ContextJob job{&assets, std::nullopt, {}};
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, kContextThreadStack);
-    pthread_t thread;
-    int rc = pthread_create(&thread, &attr, build_on_thread, &job);
-    pthread_attr_destroy(&attr);
-    if (rc != 0) return std::unexpected("unable to create thread with 8MiB stack: " + std::string(std::strerror(rc)));
-    pthread_setname_np(thread, "velto-context");
-    pthread_join(thread, nullptr);
-    if (!job.result) return std::unexpected(job.error.empty() ? std::string("unknown failure") : job.error);
-    return std::move(*job.result);
+    thread->join();
+    if (!result) return std::unexpected(error.empty() ? std::string("unknown failure") : error);
+    return std::move(*result);
 }
 
 }  // namespace velto::shell

@@ -7,6 +7,7 @@
 #include "core/launch.hpp"
 #include "core/logging.hpp"
 #include "core/panic.hpp"
+#include "core/thread.hpp"
 #include "desktop/global_shortcuts.hpp"
 #include "desktop/icon.hpp"
 #include "desktop/windows.hpp"
@@ -60,17 +61,19 @@ void setup_app(Shell& shell, const SetupInputs& inputs) {
         log_error("Failed to setup global shortcut handler: " + shortcuts.error());
 
     // 7. The overlay, a little later and off the UI thread's start-up path.
-    std::thread([&shell, delay = inputs.overlay_delay] {
-        diagnostics::run_guarded([&] {
-            std::this_thread::sleep_for(delay);
-            std::expected<void, std::string> created;
-            shell.run_on_ui([&] { created = initialize_macro_overlay(shell); });
-            if (created)
-                log_system("Macro overlay window initialized");
-            else
-                log_error("Failed to initialize macro overlay: " + created.error());
-        });
-    }).detach();
+    auto overlay = Thread::start({.name = "velto-overlay"}, [&shell, delay = inputs.overlay_delay] {
+        std::this_thread::sleep_for(delay);
+        std::expected<void, std::string> created;
+        shell.run_on_ui([&] { created = initialize_macro_overlay(shell); });
+        if (created)
+            log_system("Macro overlay window initialized");
+        else
+            log_error("Failed to initialize macro overlay: " + created.error());
+    });
+    if (overlay)
+        overlay->detach();
+    else
+        log_error("Failed to initialize macro overlay: " + overlay.error());
 }
 
 void on_second_instance(Shell& shell, const std::vector<std::string>& args, const std::string&) {

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <mutex>
 
 #include "core/executions.hpp"
 #include "core/managed_state.hpp"
@@ -14,7 +17,8 @@
 #include "dispatch/registry.hpp"
 #include "startup/app_context.hpp"
 #include "startup/setup.hpp"
-#include "startup/tray.hpp"
+#include "startup/wiring.hpp"
+#include "windows/tray_menu.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "x11_support.hpp"
 
@@ -187,6 +191,58 @@ TEST_F(StartupX11, TrayOpensTheMainWindowTogglesTheOverlayAndAsksThePageToQuit) 
         return true;)JS").json);
     tray->click("quit");
     EXPECT_TRUE(run_until([&] { return call_js(view, "return window.__got.length;").json == std::string("1"); }));
+
+    velto::platform::fake::FakeTrayHost refusing;
+    refusing.refuse_with("no tray here");
+    auto refused = setup_tray(*shell_, context_, refusing.factory());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "no tray here");
+}
+
+// The page's store operations are served off the UI thread: while the store thread is held
+// up (a slow disk), the windows still answer, and the store's answer comes once it is free.
+TEST_F(StartupX11, StoreFilesAreServedOffTheUiThread) {
+    KvStoreRegistry stores(data_.path());
+    route_plugins(*shell_, stores);
+    std::mutex gate_mutex;
+    std::condition_variable gate_cv;
+    bool open = false;
+    stores.post("load", {{"path", "held.json"}}, [&](velto::dispatch::Reply) {
+        std::unique_lock wait(gate_mutex);
+        gate_cv.wait_for(wait, std::chrono::seconds(20), [&] { return open; });
+    });
+    WebKitWebView* view = shell_->view("main");
+    // Asked first, answered last: the store waits for its thread while the shell answers.
+    auto started = call_js(view, R"JS(
+        const v = window.__VELTO__;
+        window.__order = [];
+        v.invoke('plugin:store|set', { path: 'prefs.json', key: 'theme', value: 'dark' })
+            .then(() => window.__order.push('set'), (e) => window.__order.push('failed: ' + e));
+        window.__order.push(await v.invoke('plugin:app|name'));
+        return window.__order;)JS");
+    ASSERT_TRUE(started.json) << started.error;
+    EXPECT_EQ(json::parse(*started.json), json::array({"Velto"}));
+
+    {
+        std::lock_guard lock(gate_mutex);
+        open = true;
+    }
+    gate_cv.notify_all();
+    json order;
+    ASSERT_TRUE(run_until([&] {
+        auto r = call_js(view, "return window.__order;");
+        order = r.json ? json::parse(*r.json) : json();
+        return order.size() == 2;
+    }));
+    EXPECT_EQ(order, json::array({"Velto", "set"}));
+    auto saved_and_read = call_js(view, R"JS(
+        const v = window.__VELTO__;
+        await v.invoke('plugin:store|save', { path: 'prefs.json' });
+        return await v.invoke('plugin:store|get', { path: 'prefs.json', key: 'theme' });)JS");
+    EXPECT_EQ(saved_and_read.json, std::string("\"dark\"")) << saved_and_read.error;
+    std::ifstream saved(data_ / "prefs.json");
+    EXPECT_EQ(json::parse(saved), json({{"theme", "dark"}}));
+    EXPECT_TRUE(stores.drain(std::chrono::seconds(10)));
 }
 
 }  // namespace

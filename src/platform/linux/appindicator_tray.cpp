@@ -3,10 +3,6 @@
 // folder. Such an item reports no left click: the host opens the menu on a click, and the
 // middle click ("secondary activation") can only activate a visible item of the menu,
 // which then reports like any click of that item.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
@@ -19,6 +15,7 @@
 
 #include <fmt/core.h>
 
+#include "core/files.hpp"
 #include "core/panic.hpp"
 #include "platform/linux/appindicator_tray.hpp"
 #include "platform/tray.hpp"
@@ -57,28 +54,11 @@ std::expected<std::string, std::string> encode_png(const RgbaImage& icon) {
     return out;
 }
 
-// Writes the file only when its content changes, through a temporary file and a rename,
-// so the tray host never reads half a picture.
+// Rewritten only when the picture changed; atomically, so the tray host never reads half of it.
 std::expected<void, std::string> write_icon(const fs::path& file, const std::string& png) {
     if (read_all(file) == png) return {};
-    std::string tmpl = file.string() + ".XXXXXX";
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0) return std::unexpected(fmt::format("Cannot write the tray icon {}: {}", file.string(), std::strerror(errno)));
-    std::size_t done = 0;
-    while (done < png.size()) {
-        ssize_t n = ::write(fd, png.data() + done, png.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    int err = errno;
-    bool ok = done == png.size() && ::fchmod(fd, 0644) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (!ok || ::rename(tmpl.c_str(), file.c_str()) != 0) {
-        if (ok) err = errno;
-        ::unlink(tmpl.c_str());
-        return std::unexpected(fmt::format("Cannot write the tray icon {}: {}", file.string(), std::strerror(err)));
-    }
+    if (auto written = files::write_private_file_atomic(file, png); !written)
+        return std::unexpected("Cannot write the tray icon: " + written.error());
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,7 +20,6 @@
 
 #include "platform/linux/appindicator_tray.hpp"
 #include "private_desktop.hpp"
-#include "platform/tray_setup.hpp"
 
 namespace fs = std::filesystem;
 using namespace velto::platform;
@@ -101,11 +101,18 @@ RgbaImage test_icon() {
     return icon;
 }
 
+// Options with a menu of three items whose clicks are recorded by id.
 struct Recorder {
     std::vector<std::string> calls;
-    TrayActions actions() {
-        return {[this] { calls.push_back("show_main"); }, [this] { calls.push_back("toggle_overlay"); },
-                [this] { calls.push_back("quit_requested"); }};
+    TrayOptions options(std::optional<RgbaImage> icon) {
+        TrayOptions o;
+        o.id = "velto-tray";
+        o.tooltip = "Velto";
+        o.icon = std::move(icon);
+        o.menu = {{"open", "Ouvrir"}, {"toggle", "Afficher / masquer l\u2019overlay"}, {"quit", "_Quitter"}};
+        o.on_menu_click = [this](const std::string& id) { calls.push_back(id); };
+        o.secondary_activate_item = "open";
+        return o;
     }
 };
 
@@ -131,7 +138,7 @@ std::vector<GtkWidget*> items_of(GtkWidget* menu) {
 
 TEST_F(TrayTest, CreatesWithoutATrayHostAndWritesTheIconOnce) {
     Recorder rec;
-    auto tray = setup_tray(test_icon(), rec.actions());
+    auto tray = create_tray(rec.options(test_icon()));
     ASSERT_TRUE(tray.has_value()) << tray.error();
     EXPECT_EQ((*tray)->id(), "velto-tray");
 
@@ -161,7 +168,7 @@ TEST_F(TrayTest, CreatesWithoutATrayHostAndWritesTheIconOnce) {
     struct stat before {};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
     tray->reset();
-    auto again = setup_tray(test_icon(), rec.actions());
+    auto again = create_tray(rec.options(test_icon()));
     ASSERT_TRUE(again.has_value()) << again.error();
     struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
@@ -170,9 +177,9 @@ TEST_F(TrayTest, CreatesWithoutATrayHostAndWritesTheIconOnce) {
     EXPECT_TRUE(rec.calls.empty());
 }
 
-TEST_F(TrayTest, TheMenuHoldsTheThreeItemsAndTheirClicksReachTheActions) {
+TEST_F(TrayTest, TheMenuHoldsItsItemsInOrderWithPlainLabelsAndReportsClicksById) {
     Recorder rec;
-    auto tray = setup_tray(std::nullopt, rec.actions());
+    auto tray = create_tray(rec.options(std::nullopt));
     ASSERT_TRUE(tray.has_value()) << tray.error();
     GtkWidget* menu = linux_tray::menu_of(**tray);
     ASSERT_NE(menu, nullptr);
@@ -181,19 +188,18 @@ TEST_F(TrayTest, TheMenuHoldsTheThreeItemsAndTheirClicksReachTheActions) {
     std::vector<std::string> labels;
     for (GtkWidget* item : items) {
         labels.push_back(gtk_menu_item_get_label(GTK_MENU_ITEM(item)));
+        EXPECT_FALSE(gtk_menu_item_get_use_underline(GTK_MENU_ITEM(item)));
         EXPECT_TRUE(gtk_widget_get_sensitive(item));
         EXPECT_TRUE(gtk_widget_get_visible(item));
     }
-    EXPECT_EQ(labels, (std::vector<std::string>{"Ouvrir Velto", "Afficher / masquer l\xE2\x80\x99overlay", "Quitter Velto"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"Ouvrir", "Afficher / masquer l\xE2\x80\x99overlay", "_Quitter"}));
 
     AppIndicator* indicator = linux_tray::indicator_of(**tray);
-    EXPECT_EQ(app_indicator_get_secondary_activate_target(indicator), items[0]) << "the middle click opens the main window";
+    EXPECT_EQ(app_indicator_get_secondary_activate_target(indicator), items[0]) << "the item named for the middle click";
 
     gtk_menu_item_activate(GTK_MENU_ITEM(items[2]));
     gtk_menu_item_activate(GTK_MENU_ITEM(items[1]));
-    EXPECT_EQ(rec.calls, (std::vector<std::string>{"quit_requested", "show_main", "toggle_overlay"}));
-    rec.calls.clear();
-
+    EXPECT_EQ(rec.calls, (std::vector<std::string>{"quit", "toggle"}));
 }
 
 TEST_F(TrayTest, TheHostsSecondaryActivationClicksTheItemNamedForIt) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -139,19 +140,46 @@ TEST_F(StorageTest, UnusableDataFolderFallsBackToAPrivateTemporaryFolder) {
     }
 }
 
-TEST_F(StorageTest, FallbackRefusesAFolderThatIsALink) {
-    velto::test::TempDir tmp;
-    TmpDirOverride over(tmp.path());
-    velto::test::TempDir elsewhere;
-    fs::create_directory_symlink(elsewhere.path(), tmp / ("velto-" + std::to_string(::getuid())));
-    test::FakeApp none;
-    fs::path p = determine_db_path(none);
-    EXPECT_NE(p.parent_path(), tmp / ("velto-" + std::to_string(::getuid())));
-    EXPECT_EQ(p.parent_path().parent_path(), tmp.path());
-    struct stat st {};
-    ASSERT_EQ(::lstat(p.parent_path().c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+// The temporary folder is everyone's: a velto-<uid> there that is not already ours alone
+// is neither used nor changed, and the database gets a fresh private folder instead.
+TEST_F(StorageTest, FallbackRefusesAFolderThatIsALinkOrOpenToOthers) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& dir, const fs::path& elsewhere)> make;
+        unsigned mode_after;
+    };
+    const std::vector<Case> cases = {
+        {"a link", [](const fs::path& d, const fs::path& e) { fs::create_directory_symlink(e, d); }, 0777},
+        {"ours but open to others", [](const fs::path& d, const fs::path&) {
+             ::mkdir(d.c_str(), 0700);
+             ::chmod(d.c_str(), 0755);
+         }, 0755},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        velto::test::TempDir tmp;
+        TmpDirOverride over(tmp.path());
+        velto::test::TempDir elsewhere;
+        const fs::path refused = tmp / ("velto-" + std::to_string(::getuid()));
+        c.make(refused, elsewhere.path());
+        test::FakeApp none;
+        fs::path p = determine_db_path(none);
+        EXPECT_NE(p.parent_path(), refused);
+        EXPECT_EQ(p.parent_path().parent_path(), tmp.path());
+        struct stat st {};
+        ASSERT_EQ(::lstat(p.parent_path().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        ASSERT_EQ(::lstat(refused.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.mode_after) << "left as it was";
+
+        testing::reset_db_pool();
+        auto pool = get_db_pool(none);
+        ASSERT_TRUE(pool) << pool.error();
+        EXPECT_EQ((*pool)->file(), p);
+        EXPECT_TRUE(fs::is_empty(elsewhere.path())) << "nothing written through the link";
+        testing::reset_db_pool();
+    }
 }
 
 TEST_F(StorageTest, CallersAtOnceShareOneInitialisation) {

@@ -1,15 +1,8 @@
 // Grouping the running applications' windows for the application picker.
 
-/** A window of the running-application list, as the back end reports it. */
-export interface WindowProcess {
-  hwnd: string
-  pid?: number
-  processName: string
-  executablePath?: string | null
-  title: string
-  icon?: string | null
-  [member: string]: unknown
-}
+import type { WindowProcess } from '@/services/api/system'
+
+export type { WindowProcess } from '@/services/api/system'
 
 export type ListedWindow = WindowProcess & { isSystem: boolean }
 

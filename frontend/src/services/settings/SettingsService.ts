@@ -1,4 +1,4 @@
-import { invoke } from './frameServices'
+import * as storageApi from '@/services/api/storage'
 import {
   defaultSettings,
   readAppSettings,
@@ -8,13 +8,13 @@ import {
   type SettingsMap,
 } from './appSettings'
 
-// Thin client over the settings commands. Readers never reject (they answer a
+// The settings as the page uses them. Readers never reject (they answer a
 // neutral value so a view can still show its defaults); writers pass errors on
 // so the caller can tell the user.
 export class SettingsService {
   static async getSetting(key: string): Promise<string | null> {
     try {
-      const value = await invoke<string | null>('get_setting', { key })
+      const value = await storageApi.getSetting(key)
       return typeof value === 'string' ? value : null
     } catch (error) {
       console.error(`Error getting setting ${key}:`, error)
@@ -24,7 +24,7 @@ export class SettingsService {
 
   static async setSetting(key: string, value: string): Promise<void> {
     try {
-      await invoke('set_setting', { key, value })
+      await storageApi.setSetting(key, value)
     } catch (error) {
       console.error(`Error setting ${key}:`, error)
       throw error
@@ -33,7 +33,7 @@ export class SettingsService {
 
   static async getAllSettings(): Promise<SettingsMap> {
     try {
-      const map = await invoke<SettingsMap | null>('get_all_settings')
+      const map = await storageApi.getAllSettings()
       return map && typeof map === 'object' && !Array.isArray(map) ? map : {}
     } catch (error) {
       console.error('Error getting all settings:', error)
@@ -66,7 +66,7 @@ export class SettingsService {
 
   static async migrateFromLocalStorage(legacySettings: string): Promise<string> {
     try {
-      return await invoke<string>('migrate_settings_from_localstorage', { legacySettings })
+      return await storageApi.migrateSettingsFromLocalstorage(legacySettings)
     } catch (error) {
       console.error('Error migrating settings from localStorage:', error)
       throw error

@@ -2,7 +2,9 @@
 // to and from the store's key → text pairs. Keys of other features (sounds,
 // overlay, shortcuts…) are read and written by their own services.
 
-export type SettingsMap = Record<string, string>
+import type { SettingsMap } from '@/services/api/storage'
+
+export type { SettingsMap }
 
 export interface AutoSaveSettings {
   mode: string

@@ -11,7 +11,7 @@ export { reportError } from '@/services/toasts'
 // An unknown stored theme shows the default theme rather than a page without colours.
 export { applyTheme } from '@/styles/theme'
 
-export { invoke, listen } from '@/shell'
+export { listen } from '@/shell'
 
 export function appVersion(): Promise<string> {
   return getVersion()

@@ -1,39 +1,15 @@
 import { readonly, ref } from 'vue'
-import { invoke } from './frameServices'
+import * as storageApi from '@/services/api/storage'
+import type { GlobalVariable } from '@/services/api/storage'
 
-export interface GlobalVariable {
-  id: string
-  name: string
-  value: string
-  created_at: number
-  updated_at: number
-}
+export type { GlobalVariable } from '@/services/api/storage'
 
-async function call<T>(cmd: string, args: Record<string, unknown>, failure: string): Promise<T> {
+async function logged<T>(call: Promise<T>, failure: string): Promise<T> {
   try {
-    return await invoke<T>(cmd, args)
+    return await call
   } catch (error) {
     console.error(failure, error)
     throw error
-  }
-}
-
-export class GlobalVariablesService {
-  static async getAllGlobalVariables(): Promise<GlobalVariable[]> {
-    const list = await call<GlobalVariable[] | null>('get_all_global_variables', {}, 'Error getting global variables:')
-    return Array.isArray(list) ? list : []
-  }
-
-  static createGlobalVariable(name: string, value: string): Promise<GlobalVariable> {
-    return call<GlobalVariable>('create_global_variable', { name, value }, 'Error creating global variable:')
-  }
-
-  static async updateGlobalVariable(id: string, name: string, value: string): Promise<void> {
-    await call('update_global_variable', { id, name, value }, 'Error updating global variable:')
-  }
-
-  static async deleteGlobalVariable(id: string): Promise<void> {
-    await call('delete_global_variable', { id }, 'Error deleting global variable:')
   }
 }
 
@@ -45,7 +21,8 @@ async function loadGlobalVariables(): Promise<void> {
   isLoading.value = true
   error.value = null
   try {
-    globalVariables.value = await GlobalVariablesService.getAllGlobalVariables()
+    const list = await logged(storageApi.getAllGlobalVariables(), 'Error getting global variables:')
+    globalVariables.value = Array.isArray(list) ? list : []
   } catch (failure) {
     error.value = failure instanceof Error ? failure.message : 'Failed to load global variables'
     throw failure
@@ -57,18 +34,18 @@ async function loadGlobalVariables(): Promise<void> {
 async function createGlobalVariable(name: string, value: string): Promise<GlobalVariable> {
   const trimmed = name.trim()
   if (trimmed === '') throw new Error('Variable name cannot be empty')
-  const created = await GlobalVariablesService.createGlobalVariable(trimmed, value)
+  const created = await logged(storageApi.createGlobalVariable(trimmed, value), 'Error creating global variable:')
   await loadGlobalVariables()
   return created
 }
 
 async function updateGlobalVariable(id: string, name: string, value: string): Promise<void> {
-  await GlobalVariablesService.updateGlobalVariable(id, name.trim(), value)
+  await logged(storageApi.updateGlobalVariable(id, name.trim(), value), 'Error updating global variable:')
   await loadGlobalVariables()
 }
 
 async function deleteGlobalVariable(id: string): Promise<void> {
-  await GlobalVariablesService.deleteGlobalVariable(id)
+  await logged(storageApi.deleteGlobalVariable(id), 'Error deleting global variable:')
   await loadGlobalVariables()
 }
 

@@ -1,5 +1,6 @@
 // Adding an example macro to the library, and knowing which ones are there.
-import { emit, invoke } from '@/shell'
+import { emit } from '@/shell'
+import * as macrosApi from '@/services/api/macros'
 import { t } from '@/i18n'
 import { buildExampleFile, exampleFileToRecords, hasExampleTag, type MacroExample } from './macroExamples'
 
@@ -11,8 +12,8 @@ export interface LibraryMacro {
 /** The stored macros, as far as the examples need them; none when the library cannot be read. */
 export async function loadLibrary(): Promise<LibraryMacro[]> {
   try {
-    const macros = await invoke<{ id: string; tags?: string | null }[]>('get_all_macros')
-    return Array.isArray(macros) ? macros.map((m) => ({ id: m.id, tags: m.tags ?? '' })) : []
+    const stored = await macrosApi.getAllMacros()
+    return Array.isArray(stored) ? stored.map((m) => ({ id: m.id, tags: m.tags ?? '' })) : []
   } catch (error) {
     console.warn('Failed to load the macro library:', error)
     return []
@@ -28,7 +29,7 @@ export function addedMacroId(library: readonly LibraryMacro[], exampleId: string
 export async function addExample(example: MacroExample): Promise<{ id: string; name: string }> {
   const file = buildExampleFile(example, (key) => t(key))
   const { macro, actions } = exampleFileToRecords(file, { newId: () => crypto.randomUUID(), now: Date.now() })
-  const id = await invoke<string>('save_macro_with_actions', { macroData: macro, actions })
+  const id = await macrosApi.saveMacroWithActions(macro, actions)
   // Other windows (the overlay's macro list) reload on this; a lost event is harmless.
   emit('macros-changed').catch(() => {})
   return { id: typeof id === 'string' && id ? id : macro.id, name: file.name }

@@ -1,5 +1,6 @@
 // Ready-made example macros: what each one does, the file that describes it
 // (the macro exchange format) and the stored records it becomes.
+import type { MacroActionRecord, MacroRecord } from '@/services/api/macros'
 
 export interface ExampleAction {
   type: string
@@ -149,42 +150,6 @@ export function buildExampleFile(example: MacroExample, t: Translate): ExampleFi
 }
 
 // ---- stored records ---------------------------------------------------------
-
-export interface MacroRecord {
-  id: string
-  name: string
-  created_at: number
-  updated_at: number
-  last_opened: number | null
-  is_favorite: boolean
-  is_enabled: boolean
-  folder_id: string | null
-  version: number
-  tags: string
-  execution_count: number
-  icon_name: string
-  icon_color: string
-  shortcut: string | null
-  execution_mode: string
-  actions_count: number
-  graph_json: string | null
-}
-
-export interface MacroActionRecord {
-  id: string
-  macro_id: string
-  action_type: string
-  category: string | null
-  parameters: string
-  description: string | null
-  repeat_count: number | null
-  position: number
-  position_x: number | null
-  position_y: number | null
-  is_enabled: boolean
-  created_at: number
-  updated_at: number
-}
 
 export interface RecordOptions {
   newId: () => string

@@ -1,18 +1,9 @@
 // What the Home page computes from runs, schedules and macros: pure
 // functions, so the cards and panels only fetch and draw.
+import type { ExecutionHistory } from '@/services/api/history'
 import { countdownParts, relativeAge } from '@/services/time'
 
-/** A stored run, as far as the Home page reads it. */
-export interface HistoryRow {
-  id: number
-  task_id: string
-  macro_file_path: string
-  macro_name: string
-  timestamp: number
-  success: boolean
-  execution_count: number
-  error_category?: string | null
-}
+export type HistoryRow = ExecutionHistory
 
 /** A scheduled task in the page's form. */
 export interface HomeTask {

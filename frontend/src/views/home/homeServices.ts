@@ -2,14 +2,18 @@
 // their own commands; a subsystem that is not there yet answers with an
 // error, which reads as "nothing to show".
 import { ref } from 'vue'
-import { emit, invoke } from '@/shell'
+import { emit } from '@/shell'
+import * as historyApi from '@/services/api/history'
+import * as macrosApi from '@/services/api/macros'
+import * as storageApi from '@/services/api/storage'
 import { formatTimeAgo } from '@/services/time'
 import { t } from '@/i18n'
+import type { ScheduledTask } from '@/services/api/history'
 import { toHomeTask, type HistoryRow, type HomeTask } from './homeData'
 
 export async function fetchHistory(failureLine: string): Promise<HistoryRow[]> {
   try {
-    const rows = await invoke<HistoryRow[]>('get_execution_history')
+    const rows = await historyApi.getExecutionHistory()
     return Array.isArray(rows) ? rows : []
   } catch (error) {
     console.error(failureLine, error)
@@ -19,8 +23,8 @@ export async function fetchHistory(failureLine: string): Promise<HistoryRow[]> {
 
 export async function fetchMacroCount(): Promise<number> {
   try {
-    const macros = await invoke<unknown[]>('get_all_macros')
-    return Array.isArray(macros) ? macros.length : 0
+    const stored = await macrosApi.getAllMacros()
+    return Array.isArray(stored) ? stored.length : 0
   } catch (error) {
     console.error('Error fetching macros:', error)
     return 0
@@ -47,9 +51,7 @@ export function useRecentHistory() {
   async function loadDurations(rows: HistoryRow[]): Promise<void> {
     if (rows.length === 0) return
     try {
-      const answer = await invoke<Record<string, number>>('get_execution_durations', {
-        executionIds: rows.map((row) => row.id),
-      })
+      const answer = await historyApi.getExecutionDurations(rows.map((row) => row.id))
       if (alive && answer && typeof answer === 'object') durations.value = answer
     } catch {
       // No step records to measure yet: the column stays empty.
@@ -59,7 +61,7 @@ export function useRecentHistory() {
   async function loadExecutionHistory(): Promise<void> {
     isLoading.value = true
     try {
-      const rows = await invoke<HistoryRow[]>('get_execution_history')
+      const rows = await historyApi.getExecutionHistory()
       if (!alive) return
       const sorted = [...(Array.isArray(rows) ? rows : [])].sort((a, b) => b.timestamp - a.timestamp)
       history.value = sorted.slice(0, HISTORY_PAGE_SIZE)
@@ -73,9 +75,9 @@ export function useRecentHistory() {
 
   async function loadMacroIcons(): Promise<void> {
     try {
-      const macros = await invoke<{ name: string; icon_name?: string; icon_color?: string }[]>('get_all_macros')
+      const stored = await macrosApi.getAllMacros()
       const map: Record<string, MacroIcon> = {}
-      for (const macro of macros ?? []) {
+      for (const macro of stored ?? []) {
         map[macro.name] = { iconName: macro.icon_name ?? 'KivoIcon', iconColor: macro.icon_color ?? 'blue' }
       }
       if (alive) icons.value = map
@@ -102,11 +104,11 @@ export function useRecentHistory() {
 // ---- scheduled tasks --------------------------------------------------------
 
 const tasks = ref<HomeTask[]>([])
-let records: Record<string, unknown>[] = []
+let records: ScheduledTask[] = []
 
 async function loadTasks(): Promise<void> {
   try {
-    const answer = await invoke<Record<string, unknown>[]>('get_all_scheduled_tasks')
+    const answer = await historyApi.getAllScheduledTasks()
     records = Array.isArray(answer) ? answer : []
   } catch (error) {
     console.warn('Failed to load scheduled tasks:', error)
@@ -115,18 +117,17 @@ async function loadTasks(): Promise<void> {
   tasks.value = records.map(toHomeTask)
 }
 
-/** Switches a task on or off and stores it. */
 async function toggleTask(taskId: string): Promise<void> {
   const record = records.find((candidate) => candidate.id === taskId)
   if (!record) return
   const updated = { ...record, is_active: record.is_active !== true, updated_at: Date.now() }
-  await invoke('update_scheduled_task', { task: updated })
+  await historyApi.updateScheduledTask(updated)
   records = records.map((candidate) => (candidate.id === taskId ? updated : candidate))
   tasks.value = records.map(toHomeTask)
 }
 
 async function deleteTask(taskId: string): Promise<void> {
-  await invoke('delete_scheduled_task', { taskId })
+  await historyApi.deleteScheduledTask(taskId)
   await loadTasks()
 }
 
@@ -136,22 +137,17 @@ export function useHomeScheduler() {
 
 // ---- macros -----------------------------------------------------------------
 
-interface MacroWithActions {
-  macro_info: Record<string, unknown>
-  actions: unknown[]
-}
-
 function announce(): void {
   emit('macros-changed').catch(() => {})
 }
 
 async function readMacro(macroId: string): Promise<Record<string, unknown>> {
-  const found = await invoke<MacroWithActions>('get_macro_with_actions', { macroId })
+  const found = await macrosApi.getMacroWithActions(macroId)
   return { ...found.macro_info }
 }
 
 async function storeMacro(macro: Record<string, unknown>): Promise<void> {
-  await invoke('update_macro', { macroData: macro })
+  await macrosApi.updateMacro(macro)
   announce()
 }
 
@@ -166,17 +162,17 @@ export async function openMacro(macroId: string): Promise<void> {
 }
 
 export async function toggleEnabled(macroId: string): Promise<void> {
-  await invoke('apply_is_enabled_migration')
+  await storageApi.applyIsEnabledMigration()
   const macro = await readMacro(macroId)
   await storeMacro({ ...macro, is_enabled: macro.is_enabled === false, updated_at: Date.now() })
 }
 
 export async function updateMacroIcon(macroId: string, iconName: string, iconColor: string): Promise<void> {
-  await invoke('update_macro_icon', { macroId, iconName, iconColor })
+  await macrosApi.updateMacroIcon(macroId, iconName, iconColor)
 }
 
 export async function deleteMacro(macroId: string): Promise<void> {
-  await invoke('delete_macro', { macroId })
+  await macrosApi.deleteMacro(macroId)
   announce()
 }
 
@@ -186,9 +182,7 @@ export async function updateMacroShortcut(macroId: string, shortcut: string | nu
     const macro = await readMacro(macroId)
     if (macro.is_enabled === false) await storeMacro({ ...macro, is_enabled: true, updated_at: Date.now() })
   }
-  await invoke('update_macro_shortcut', {
-    params: { macroId, shortcut, executionMode: mode || 'debounce' },
-  })
+  await macrosApi.updateMacroShortcut({ macroId, shortcut, executionMode: mode || 'debounce' })
   announce()
 }
 

@@ -51,6 +51,23 @@ describe('the log viewer', () => {
     expect(view.text()).toContain('Aucune ligne ne correspond à votre recherche.')
   })
 
+  it('puts the friendly text over an error that has one, and only over errors', async () => {
+    const lines = [
+      `[${stamp(1)}] ERROR Waiting for the window timed out`,
+      `[${stamp(2)}] ERROR The list is empty`,
+      `[${stamp(3)}] SYSTEM Waiting for the window timed out`,
+    ]
+    const view = await mountWith(() => lines.join('\n'))
+    const entries = view.findAll('.logs-panel__entry')
+    const friendly = entries.map((entry) => entry.find('.logs-panel__friendly'))
+    expect(friendly.map((line) => (line.exists() ? line.text() : null))).toEqual([null, null, "L'opération a pris trop de temps."])
+    expect(entries.map((entry) => entry.find('.logs-panel__message').classes('logs-panel__message--technical'))).toEqual([
+      false,
+      false,
+      true,
+    ])
+  })
+
   it('shows a read failure above the list', async () => {
     const view = await mountWith(() => Promise.reject('Failed to read log file /tmp/x/velto.log: denied'))
     expect(view.find('.sv-error-line').text()).toBe('Failed to read log file /tmp/x/velto.log: denied')

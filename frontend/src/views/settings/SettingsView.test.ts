@@ -1,7 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
-import { searchItems } from './settingsCatalog'
-import { i18n } from '@/i18n'
+import { itemsOf, SECTIONS } from './settingsCatalog'
 import SettingsView from './SettingsView.vue'
 import { installSettingsShell, makeRouter, plugins, type SettingsShell } from './testSupport'
 
@@ -16,19 +15,6 @@ afterEach(() => {
   wrapper?.unmount()
   wrapper = undefined
   env.shell.uninstall()
-})
-
-const fr = (key: string) => String(i18n.global.t(key, {}, { locale: 'fr' }))
-
-describe('searching the settings', () => {
-  it('finds only the sounds item for "son" in French', () => {
-    expect(searchItems('son', fr, 'fr').map((item) => item.id)).toEqual(['sound'])
-  })
-
-  it('matches the section label too, ignoring case and blanks', () => {
-    expect(searchItems('  INTERFACE ', fr, 'fr').map((item) => item.id)).toEqual(['language', 'theme', 'date-time', 'accessibility'])
-    expect(searchItems('zzz', fr, 'fr')).toEqual([])
-  })
 })
 
 async function mountView(history: string[]) {
@@ -95,5 +81,15 @@ describe('the settings view', () => {
     await wrapper!.find('.settings-view').trigger('mousedown')
     await flushPromises()
     expect(router.currentRoute.value.path).toBe('/')
+  })
+
+  it('shows in each section the items the catalogue gives it, in catalogue order', async () => {
+    await mountView(['/settings'])
+    const view = wrapper!
+    for (const section of SECTIONS) {
+      await view.find(`[data-section="${section.id}"]`).trigger('click')
+      const shown = view.findAll('.settings-view__content > [id^="settings-"]').map((item) => item.attributes('id'))
+      expect(shown, section.id).toEqual(itemsOf(section.id).map((item) => `settings-${item.id}`))
+    }
   })
 })

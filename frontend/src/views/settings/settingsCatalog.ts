@@ -1,6 +1,6 @@
 // What the Settings view lists: its sections, in sidebar order, and every item
-// with the section it belongs to. The item order is also the order of search
-// results.
+// with the section it belongs to. The item order is the order within a section
+// and the order of search results.
 
 export type SectionId = 'application' | 'interface' | 'macros' | 'overlay' | 'sounds'
 export type SubpageId = 'shortcuts' | 'logs'
@@ -93,26 +93,6 @@ export function sectionOf(id: SectionId): SettingsSection {
 
 export function itemsOf(section: SectionId): SettingsItem[] {
   return ITEMS.filter((item) => item.section === section)
-}
-
-/**
- * Items whose title and section label contain the query, in item order.
- * Lower-casing follows the page language (Turkish dotted i and the like).
- */
-export function searchItems(query: string, t: (key: string) => string, locale?: string): SettingsItem[] {
-  const lower = (text: string) => {
-    try {
-      return text.toLocaleLowerCase(locale)
-    } catch {
-      return text.toLowerCase()
-    }
-  }
-  const needle = lower(query.trim())
-  if (needle === '') return []
-  return ITEMS.filter((item) => {
-    const haystack = lower(`${t(item.titleKey)} ${t(sectionOf(item.section).labelKey)}`)
-    return haystack.includes(needle)
-  })
 }
 
 /** The injection key through which items open a subpage of the view. */

@@ -2,10 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include <fmt/core.h>
 
@@ -291,4 +296,84 @@ TEST(KvStore, AFileNestedBeyondTheDepthLimitIsRefusedAtLoad) {
     // At the limit the file is an ordinary store.
     write_file(f.data / "limit.json", R"({"a": )" + nested(511) + "}");
     EXPECT_EQ(f.ok("get", {{"path", "limit.json"}, {"key", "a"}}).dump().size(), 2 * 511u);
+}
+
+namespace {
+
+// The replies of posted operations, in the order they arrived, with the thread they came on.
+struct Replies {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::pair<std::string, velto::dispatch::Reply>> got;
+    std::set<std::thread::id> threads;
+
+    std::function<void(velto::dispatch::Reply)> named(std::string name) {
+        return [this, name](velto::dispatch::Reply r) {
+            std::lock_guard lock(mutex);
+            got.emplace_back(name, std::move(r));
+            threads.insert(std::this_thread::get_id());
+            cv.notify_all();
+        };
+    }
+    bool wait_for(std::size_t count) {
+        std::unique_lock lock(mutex);
+        return cv.wait_for(lock, std::chrono::seconds(10), [&] { return got.size() >= count; });
+    }
+};
+
+}  // namespace
+
+// The UI thread posts and goes on; the store thread runs the operations in the order posted.
+TEST(KvStore, PostedOperationsRunInOrderOffTheCallingThread) {
+    Fixture f;
+    Replies replies;
+    // The first reply waits at the gate, holding up the store thread: everything posted after
+    // it must still come back to the poster at once, and be answered only afterwards.
+    std::mutex gate_mutex;
+    std::condition_variable gate_cv;
+    bool open = false;
+    f.stores.post("load", {{"path", "s.json"}}, [&, first = replies.named("load")](velto::dispatch::Reply r) {
+        std::unique_lock wait(gate_mutex);
+        gate_cv.wait_for(wait, std::chrono::seconds(10), [&] { return open; });
+        first(std::move(r));
+    });
+    for (int i = 0; i < 20; ++i)
+        f.stores.post("set", {{"path", "s.json"}, {"key", "k"}, {"value", i}}, replies.named("set"));
+    f.stores.post("save", {{"path", "s.json"}}, replies.named("save"));
+    f.stores.post("get", {{"path", "s.json"}, {"key", "k"}}, replies.named("get"));
+    {
+        std::lock_guard lock(replies.mutex);
+        EXPECT_TRUE(replies.got.empty()) << "nothing answered while the store thread is held";
+    }
+    EXPECT_FALSE(f.stores.drain(std::chrono::milliseconds(1))) << "the queue is not through yet";
+    {
+        std::lock_guard lock(gate_mutex);
+        open = true;
+    }
+    gate_cv.notify_all();
+
+    ASSERT_TRUE(replies.wait_for(23));
+    EXPECT_TRUE(f.stores.drain(std::chrono::seconds(10)));
+    std::lock_guard lock(replies.mutex);
+    ASSERT_EQ(replies.got.size(), 23u);
+    EXPECT_EQ(replies.got.front().first, "load");
+    EXPECT_EQ(replies.got[21].first, "save");
+    EXPECT_EQ(replies.got.back().first, "get");
+    EXPECT_EQ(replies.got.back().second, velto::dispatch::Reply(ordered_json(19))) << "the last set wins";
+    for (const auto& [name, reply] : replies.got) EXPECT_TRUE(reply.has_value()) << name;
+    EXPECT_EQ(replies.threads.size(), 1u);
+    EXPECT_FALSE(replies.threads.contains(std::this_thread::get_id()));
+    EXPECT_EQ(json::parse(read_file(f.data / "s.json")), json({{"k", 19}}));
+}
+
+TEST(KvStore, APostedFailureIsAnsweredLikeACall) {
+    Fixture f;
+    Replies replies;
+    f.stores.post("get", {{"path", "../out.json"}, {"key", "k"}}, replies.named("get"));
+    f.stores.post("rename", {{"path", "s.json"}}, replies.named("rename"));
+    ASSERT_TRUE(replies.wait_for(2));
+    std::lock_guard lock(replies.mutex);
+    EXPECT_EQ(replies.got[0].second, f.stores.call("get", {{"path", "../out.json"}, {"key", "k"}}));
+    EXPECT_EQ(replies.got[1].second,
+              velto::dispatch::Reply(std::unexpected(ordered_json("Unknown store operation: rename"))));
 }

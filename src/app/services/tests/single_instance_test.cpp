@@ -119,10 +119,14 @@ struct Inbox {
     std::mutex mutex;
     std::condition_variable cv;
     std::deque<frame::Message> messages;
+    std::string thread_name;  // of the thread that served the last one
 
     SingleInstance::Handler handler() {
         return [this](std::vector<std::string> args, std::string cwd) {
+            char name[16] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
             std::lock_guard lock(mutex);
+            thread_name = name;
             messages.push_back({std::move(args), std::move(cwd)});
             cv.notify_all();
         };
@@ -221,7 +225,7 @@ TEST(SingleInstance, SecondProcessHandsItsArgumentsAndDirectoryToTheFirst) {
     ASSERT_TRUE(first.has_value()) << first.error().message;
     ASSERT_TRUE(first->is_primary());
     Inbox inbox;
-    first->listen(inbox.handler());
+    ASSERT_TRUE(first->listen(inbox.handler()));
 
     fs::create_directory(tmp / "work dir");
     const std::vector<std::string> argv = {kHelper, (tmp / "instance").string(), "--run-macro", " m-1 ", "", "été ✓"};
@@ -233,6 +237,8 @@ TEST(SingleInstance, SecondProcessHandsItsArgumentsAndDirectoryToTheFirst) {
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->args, argv);
     EXPECT_EQ(got->cwd, (tmp / "work dir").string());
+    std::lock_guard lock(inbox.mutex);
+    EXPECT_EQ(inbox.thread_name, "velto-instance") << "the listener is one of the program's named threads";
 }
 
 TEST(SingleInstance, HandsOverToAnotherRunningProcess) {

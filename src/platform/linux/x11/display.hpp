@@ -1,15 +1,6 @@
 #pragma once
-// The X11 foundation every X back end shares: one owned connection type, an atom cache per
-// connection, and one process-wide error handler.
-//
-// Xlib has a single error handler for the whole process, and GDK installs its own when the
-// toolkit opens its display. install_error_handler() puts ours in front of whatever is there
-// (GDK's, once gtk_init has run) and chains to it for every connection that is not ours, so
-// GDK's error traps keep working. An error on one of our connections never ends the process:
-// inside an ErrorTrap it is recorded for the caller, outside one it is logged and dropped.
-//
-// XInitThreads must run before any other Xlib call of the process (before gtk_init):
-// platform threads each open their own connection while the UI thread uses GDK's.
+// The X11 foundation every X back end shares: one owned connection type and an atom cache per
+// connection, beside the process-wide set-up of process.hpp.
 
 #include <X11/Xlib.h>
 
@@ -19,13 +10,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/linux/x11/process.hpp"
+
 namespace velto::platform::x11 {
-
-// Once, first thing in main: Xlib's own locking for a process with several X threads.
-bool init_threads();
-
-// Once, after the toolkit opened its display (a second call does nothing).
-void install_error_handler();
 
 // One connection to the X server, closed when it goes.
 class Display {

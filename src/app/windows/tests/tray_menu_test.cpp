@@ -1,10 +1,13 @@
-#include "platform/tray_setup.hpp"
+#include "windows/tray_menu.hpp"
 
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_tray.hpp"
 
-using namespace velto::platform;
+using namespace velto::shell;
+using velto::platform::RgbaImage;
+using velto::platform::TrayOptions;
+namespace fake = velto::platform::fake;
 
 namespace {
 
@@ -18,16 +21,22 @@ struct Recorder {
 
 RgbaImage quill() { return {2, 1, {1, 2, 3, 4, 5, 6, 7, 8}}; }
 
+// The tray as the system would make it from the options; host.last() is it.
+std::unique_ptr<velto::platform::Tray> make(fake::FakeTrayHost& host, std::optional<RgbaImage> icon,
+                                            TrayActions actions) {
+    auto tray = host.factory()(tray_options(std::move(icon), std::move(actions)));
+    EXPECT_TRUE(tray.has_value());
+    return tray ? std::move(*tray) : nullptr;
+}
+
 }  // namespace
 
-TEST(TraySetup, BuildsTheIconWithItsThreeItemsInOrder) {
+TEST(TrayMenu, TheIconWithItsThreeItemsInOrder) {
     fake::FakeTrayHost host;
     Recorder rec;
-    auto tray = setup_tray(quill(), rec.actions(), host.factory());
-    ASSERT_TRUE(tray.has_value()) << tray.error();
-    ASSERT_EQ(host.created(), 1);
+    auto tray = make(host, quill(), rec.actions());
     const TrayOptions& o = host.last()->options();
-    EXPECT_EQ((*tray)->id(), "velto-tray");
+    EXPECT_EQ(o.id, "velto-tray");
     EXPECT_EQ(o.tooltip, "Velto");
     ASSERT_TRUE(o.icon.has_value());
     EXPECT_EQ(o.icon->pixels, quill().pixels);
@@ -41,12 +50,11 @@ TEST(TraySetup, BuildsTheIconWithItsThreeItemsInOrder) {
     EXPECT_EQ(o.secondary_activate_item, "open-main");
     EXPECT_TRUE(rec.calls.empty()) << "building does nothing else";
 
-    auto no_picture = setup_tray(std::nullopt, rec.actions(), host.factory());
-    ASSERT_TRUE(no_picture.has_value());
+    auto no_picture = make(host, std::nullopt, rec.actions());
     EXPECT_FALSE(host.last()->options().icon.has_value());
 }
 
-TEST(TraySetup, EachClickDoesWhatItsItemSays) {
+TEST(TrayMenu, EachClickDoesWhatItsItemSays) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
         {"open-main", {"show_main"}},
         {"toggle-overlay", {"toggle_overlay"}},
@@ -59,28 +67,20 @@ TEST(TraySetup, EachClickDoesWhatItsItemSays) {
         SCOPED_TRACE(id);
         fake::FakeTrayHost host;
         Recorder rec;
-        auto tray = setup_tray(quill(), rec.actions(), host.factory());
-        ASSERT_TRUE(tray.has_value());
+        auto tray = make(host, quill(), rec.actions());
         host.last()->click(id);
         EXPECT_EQ(rec.calls, expected);
     }
     fake::FakeTrayHost host;
     Recorder rec;
-    auto tray = setup_tray(quill(), rec.actions(), host.factory());
+    auto tray = make(host, quill(), rec.actions());
     host.last()->activate_secondary();
     EXPECT_EQ(rec.calls, std::vector<std::string>{"show_main"}) << "the middle click stands for the left click";
 }
 
-TEST(TraySetup, PassesOnTheSystemsRefusalAndToleratesMissingActions) {
+TEST(TrayMenu, MissingActionsDoNothing) {
     fake::FakeTrayHost host;
-    host.refuse_with("no tray here");
-    auto refused = setup_tray(quill(), {}, host.factory());
-    ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(), "no tray here");
-
-    fake::FakeTrayHost ok_host;
-    auto tray = setup_tray(std::nullopt, {}, ok_host.factory());
-    ASSERT_TRUE(tray.has_value());
-    for (const char* id : {"open-main", "toggle-overlay", "quit"}) ok_host.last()->click(id);
-    ok_host.last()->activate_secondary();
+    auto tray = make(host, std::nullopt, {});
+    for (const char* id : {"open-main", "toggle-overlay", "quit"}) host.last()->click(id);
+    host.last()->activate_secondary();
 }

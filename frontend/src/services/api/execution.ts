@@ -1,0 +1,29 @@
+// The execution family: starting runs and the registry of the runs under way,
+// including the launch a desktop launcher left for the page. The registry's
+// commands answer at once, even while a synchronous run holds the lane.
+import { invoke } from '@/shell'
+
+export interface ActiveExecutionInfo {
+  executionId: string
+  macroId: string
+  macroName: string
+}
+
+export interface DesktopMacroLaunch {
+  macroId: string
+  showOverlay: boolean
+}
+
+export function listActiveExecutions(): Promise<ActiveExecutionInfo[]> {
+  return invoke<ActiveExecutionInfo[]>('list_active_executions')
+}
+
+/** The launch is handed out once; later calls answer null. */
+export function takePendingMacroLaunch(): Promise<DesktopMacroLaunch | null> {
+  return invoke<DesktopMacroLaunch | null>('take_pending_macro_launch')
+}
+
+/** Starts the stored macro in the background; answers the run's execution id. */
+export function executeMacroByIdAsync(macroId: string): Promise<string> {
+  return invoke<string>('execute_macro_by_id_async', { macroId })
+}

@@ -1,0 +1,99 @@
+// The macro library family: the stored macros, their actions, export and import.
+import { invoke } from '@/shell'
+
+/** A stored macro as the page reads it: the library may add members the page does not use. */
+export interface StoredMacro {
+  id: string
+  name: string
+  tags?: string
+  icon_name?: string
+  icon_color?: string
+  is_enabled: boolean
+  shortcut?: string | null
+  execution_mode?: string
+  updated_at: number
+  last_opened?: number | null
+  actions_count?: number
+  [member: string]: unknown
+}
+
+/** A whole macro record, as the page writes a new one. */
+export interface MacroRecord {
+  id: string
+  name: string
+  created_at: number
+  updated_at: number
+  last_opened: number | null
+  is_favorite: boolean
+  is_enabled: boolean
+  folder_id: string | null
+  version: number
+  tags: string
+  execution_count: number
+  icon_name: string
+  icon_color: string
+  shortcut: string | null
+  execution_mode: string
+  actions_count: number
+  graph_json: string | null
+}
+
+/** A stored action of a list macro; its parameters are a JSON text. */
+export interface MacroActionRecord {
+  id: string
+  macro_id: string
+  action_type: string
+  category: string | null
+  parameters: string
+  description: string | null
+  repeat_count: number | null
+  position: number
+  position_x: number | null
+  position_y: number | null
+  is_enabled: boolean
+  created_at: number
+  updated_at: number
+}
+
+export interface MacroWithActions {
+  macro_info: Record<string, unknown>
+  actions: unknown[]
+}
+
+export interface UpdateShortcutParams {
+  macroId: string
+  /** Null removes the shortcut. */
+  shortcut: string | null
+  executionMode: string
+}
+
+/** The most recently updated first. */
+export function getAllMacros(): Promise<StoredMacro[]> {
+  return invoke<StoredMacro[]>('get_all_macros')
+}
+
+export function getMacroWithActions(macroId: string): Promise<MacroWithActions> {
+  return invoke<MacroWithActions>('get_macro_with_actions', { macroId })
+}
+
+/** Replaces the stored macro that has the record's id. */
+export function updateMacro(macroData: Record<string, unknown>): Promise<null> {
+  return invoke<null>('update_macro', { macroData })
+}
+
+export function deleteMacro(macroId: string): Promise<null> {
+  return invoke<null>('delete_macro', { macroId })
+}
+
+export function updateMacroIcon(macroId: string, iconName: string, iconColor: string): Promise<null> {
+  return invoke<null>('update_macro_icon', { macroId, iconName, iconColor })
+}
+
+export function updateMacroShortcut(params: UpdateShortcutParams): Promise<null> {
+  return invoke<null>('update_macro_shortcut', { params })
+}
+
+/** Stores a new macro with its actions in one step; answers the macro's id. */
+export function saveMacroWithActions(macroData: MacroRecord, actions: MacroActionRecord[]): Promise<string> {
+  return invoke<string>('save_macro_with_actions', { macroData, actions })
+}

@@ -1,0 +1,41 @@
+// The window family: the main window, the macro overlay, and quitting. These
+// run on the shell's UI thread and fail with a plain text.
+import { invoke } from '@/shell'
+
+export function showMainWindow(): Promise<null> {
+  return invoke<null>('show_main_window')
+}
+
+export function hideMainWindow(): Promise<null> {
+  return invoke<null>('hide_main_window')
+}
+
+export function minimizeMainWindow(): Promise<null> {
+  return invoke<null>('minimize_main_window')
+}
+
+/** Answers the state it asked for: true for maximised. */
+export function toggleMainWindowMaximized(): Promise<boolean> {
+  return invoke<boolean>('toggle_main_window_maximized')
+}
+
+/** Follows the pointer from the last button press on the view; nothing once that button is released. */
+export function startMainWindowDragging(): Promise<null> {
+  return invoke<null>('start_main_window_dragging')
+}
+
+export function quitVelto(): Promise<null> {
+  return invoke<null>('quit_velto')
+}
+
+export function showMacroOverlay(focus: boolean): Promise<null> {
+  return invoke<null>('show_macro_overlay', { focus })
+}
+
+export function hideMacroOverlay(): Promise<null> {
+  return invoke<null>('hide_macro_overlay')
+}
+
+export function setMacroOverlayPosition(position: string): Promise<null> {
+  return invoke<null>('set_macro_overlay_position', { position })
+}

@@ -1,0 +1,156 @@
+#include "startup/wiring.hpp"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/services/dialogs.hpp"
+#include "commands/core_commands.hpp"
+#include "core/logging.hpp"
+#include "core/panic.hpp"
+#include "desktop/window_commands.hpp"
+#include "dispatch/placeholders.hpp"
+#include "macros/commands.hpp"
+#include "platform/linux/x11/process.hpp"
+#include "shell/paths.hpp"
+#include "shell/shell_log.hpp"
+#include "storage/commands.hpp"
+#include "windows/tray_menu.hpp"
+
+namespace velto::shell {
+
+namespace {
+
+constexpr int kHandOffFailedExit = 1;
+// How long quitting waits for store files still being written.
+constexpr auto kStoreDrainLimit = std::chrono::seconds(5);
+
+// The set-up step opens the log file; a failure before it is written there too, since a
+// start from a launcher has no terminal to show it.
+void open_log_file_early(const std::expected<std::filesystem::path, std::string>& dir) {
+    if (!dir) return;
+    if (auto made = make_private_folder(*dir); !made) return;
+    (void)logging::init_file_logging(*dir / "logs");
+}
+
+}  // namespace
+
+std::optional<SingleInstance> claim_single_instance(const DataDirSource& data_dir) {
+    auto acquired = SingleInstance::acquire();
+    if (acquired) {
+        if (!acquired->is_primary()) {
+            std::fflush(stdout);
+            _exit(0);
+        }
+        return std::move(*acquired);
+    }
+    if (acquired.error().held_elsewhere) {
+        const std::string message =
+            "Velto is already running but did not take this start's command line; this start ends: " +
+            acquired.error().message;
+        open_log_file_early(data_dir());
+        log_error(message);
+        std::fprintf(stderr, "velto: %s\n", message.c_str());
+        logging::flush();
+        std::fflush(stderr);
+        _exit(kHandOffFailedExit);
+    }
+    open_log_file_early(data_dir());
+    log_error("Single-instance check failed, running without it: " + acquired.error().message);
+    return std::nullopt;
+}
+
+void register_command_families(dispatch::Registry& registry) {
+    dispatch::register_placeholder_commands(registry);
+    commands::register_core_commands(registry);
+    storage::register_storage_commands(registry);
+    macros::register_macro_commands(registry);
+}
+
+bool start_toolkit(int& argc, char**& argv) {
+    // These pages are small and mostly still: composited layers would only add a GL surface
+    // to the web process (about 120 MB without a GPU) for nothing they need. A user's own
+    // choice of the variable is kept.
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+    // Platform threads each open their own X connection while the UI thread uses GDK's.
+    const bool x_threads = platform::x11::init_threads();
+    if (!gtk_init_check(&argc, &argv)) return false;
+    platform::x11::install_error_handler();
+    if (!x_threads) log_error("Xlib could not be made safe for several threads");
+    return true;
+}
+
+ShellOptions shell_options(const AppContext& context, DataDirSource data_dir, KvStoreRegistry& stores) {
+    ShellOptions options;
+    options.assets = context.assets;
+    if (auto dir = data_dir()) options.web_data_dir = *dir / "webview";
+    if (auto cache = app_cache_dir_from(process_environment())) options.web_cache_dir = *cache / "webview";
+    options.automation = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+    options.app_data_dir = std::move(data_dir);
+    auto before_exit = [&stores] {
+        if (!stores.drain(kStoreDrainLimit)) log_error("Quitting while store files are still being written");
+        logging::flush();
+    };
+    options.flush_log = before_exit;
+    // Closing the main window for good ends the program (its page held no close back).
+    options.on_main_window_destroyed = [before_exit] {
+        before_exit();
+        std::fflush(stdout);
+        _exit(0);
+    };
+    return options;
+}
+
+void route_plugins(Shell& shell, KvStoreRegistry& stores) {
+    shell.set_plugin_route("store", [&stores](std::string_view op, nlohmann::json args, GtkWindow*, Respond reply) {
+        stores.post(std::string(op), std::move(args), std::move(reply));
+    });
+    shell.set_plugin_route("dialog", [](std::string_view op, nlohmann::json args, GtkWindow* parent, Respond reply) {
+        reply(dialog_call(op, args, parent));
+    });
+}
+
+std::unique_ptr<dispatch::Dispatcher> connect_commands(Shell& shell, dispatch::Registry& registry,
+                                                       const ProgramState& state) {
+    register_window_commands(registry, shell);
+    dispatch::CommandContext context{shell, state.executions, state.pending_launch, state.shortcuts,
+                                     state.pending_update};
+    auto dispatcher = std::make_unique<dispatch::Dispatcher>(registry, context);
+    shell.set_command_handler([d = dispatcher.get()](std::string_view name, nlohmann::json args,
+                                                     std::function<void(dispatch::Reply)> reply) {
+        return d->dispatch(name, std::move(args), std::move(reply));
+    });
+    return dispatcher;
+}
+
+std::expected<void, std::string> create_windows(Shell& shell, const AppContext& context) {
+    for (const auto& spec : context.windows) {
+        auto created = shell.create_window(spec);
+        if (!created) return std::unexpected(created.error());
+    }
+    return {};
+}
+
+void listen_for_later_starts(SingleInstance& instance, Shell& shell) {
+    auto listening = instance.listen([&shell](std::vector<std::string> args, std::string cwd) {
+        shell.post_to_ui([&shell, args = std::move(args), cwd = std::move(cwd)] {
+            diagnostics::run_guarded([&] { on_second_instance(shell, args, cwd); });
+        });
+    });
+    if (!listening) log_error(listening.error());
+}
+
+SetupInputs setup_inputs(std::vector<std::string> args, PendingDesktopLaunch& pending, const AppContext& context,
+                         platform::Platform& platform) {
+    SetupInputs inputs;
+    inputs.args = std::move(args);
+    inputs.pending = &pending;
+    inputs.context = &context;
+    inputs.setup_tray = [&context, &platform](Shell& shell) { return setup_tray(shell, context, platform.create_tray); };
+    return inputs;
+}
+
+}  // namespace velto::shell

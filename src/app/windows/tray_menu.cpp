@@ -1,0 +1,59 @@
+#include "windows/tray_menu.hpp"
+
+#include <memory>
+#include <string>
+
+#include "desktop/icon.hpp"
+#include "desktop/windows.hpp"
+#include "shell/shell_log.hpp"
+
+namespace velto::shell {
+
+platform::TrayOptions tray_options(std::optional<platform::RgbaImage> icon, TrayActions actions) {
+    auto shared = std::make_shared<TrayActions>(std::move(actions));
+    auto show_main = [shared] {
+        if (shared->show_main) shared->show_main();
+    };
+
+    platform::TrayOptions options;
+    options.id = std::string(kTrayId);
+    options.tooltip = std::string(kTrayTooltip);
+    options.icon = std::move(icon);
+    options.menu = {
+        {std::string(kTrayOpenMain), "Ouvrir Velto"},
+        {std::string(kTrayToggleOverlay), "Afficher / masquer l\u2019overlay"},
+        {std::string(kTrayQuit), "Quitter Velto"},
+    };
+    options.on_menu_click = [shared, show_main](const std::string& id) {
+        if (id == kTrayOpenMain) {
+            show_main();
+        } else if (id == kTrayToggleOverlay) {
+            if (shared->toggle_overlay) shared->toggle_overlay();
+        } else if (id == kTrayQuit) {
+            if (shared->quit_requested) shared->quit_requested();
+            show_main();
+        }
+    };
+    options.secondary_activate_item = std::string(kTrayOpenMain);
+    return options;
+}
+
+std::expected<void, std::string> setup_tray(Shell& shell, const AppContext& context,
+                                            const platform::TrayFactory& factory) {
+    std::optional<platform::RgbaImage> icon;
+    if (!context.default_icon.empty()) icon = platform::RgbaImage{kIconSize, kIconSize, context.default_icon};
+    TrayActions actions;
+    actions.show_main = [&shell] { shell.show_and_focus(kMainLabel); };
+    actions.toggle_overlay = [&shell] {
+        if (auto toggled = toggle_macro_overlay(shell); !toggled) log_error(toggled.error());
+    };
+    actions.quit_requested = [&shell] { shell.deliver_all("velto-quit-requested", nullptr); };
+    if (!factory) return std::unexpected(std::string("This build has no tray"));
+    auto tray = factory(tray_options(std::move(icon), std::move(actions)));
+    if (!tray) return std::unexpected(tray.error());
+    static std::unique_ptr<platform::Tray> kept;  // lives until the process ends
+    kept = std::move(*tray);
+    return {};
+}
+
+}  // namespace velto::shell
