@@ -1,6 +1,7 @@
 #pragma once
-// Which of the shell's own operations ("plugin:<name>|<operation>") a window's page may
-// call. The program's commands are not listed here: every window may invoke them.
+// Which shell operations ("plugin:<name>|<operation>") a window's page may call: those of
+// the plugin tables (bridge/plugins.hpp), from the program's own windows. The program's
+// commands are not judged here: every window may invoke them.
 
 #include <string_view>
 #include <vector>
@@ -8,9 +9,9 @@
 namespace velto::shell {
 
 enum class Access {
-    Granted,  // in the grant set for this window
+    Granted,
     Refused,  // "Command {cmd} not allowed by ACL"
-    Internal  // part of the bridge itself (close handling), not subject to grants
+    Internal  // the bridge's own close handling, not subject to grants
 };
 
 // The labels of the program's windows; every grant names exactly these.

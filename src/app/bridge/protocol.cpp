@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/json_text.hpp"
+#include "core/version.hpp"
 
 namespace velto::shell {
 
@@ -263,7 +264,7 @@ std::string not_available_yet(std::string_view cmd) {
 }
 
 std::string transport_script(std::string_view label, std::string_view sender_key) {
-    nlohmann::ordered_json app{{"name", kAppName}, {"version", kAppVersion}, {"identifier", kAppIdentifier}};
+    nlohmann::ordered_json app{{"name", kAppName}, {"version", velto::kVersion}, {"identifier", kAppIdentifier}};
     std::string script = R"JS((function () {
   'use strict';
   if (window.__VELTO__) return;

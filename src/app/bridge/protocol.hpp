@@ -16,7 +16,6 @@ namespace velto::shell {
 inline constexpr std::string_view kMessageHandlerName = "velto";
 inline constexpr std::string_view kMalformedMessage = "Malformed bridge message";
 inline constexpr std::string_view kAppName = "Velto";
-inline constexpr std::string_view kAppVersion = "0.3.0";
 inline constexpr std::string_view kAppIdentifier = "com.velto.app";
 
 inline constexpr std::string_view kNotOurPage = "The Velto bridge only answers its own pages";

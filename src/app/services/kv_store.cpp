@@ -13,6 +13,7 @@
 
 #include <fmt/core.h>
 
+#include "app/bridge/store_operations.hpp"
 #include "core/fd.hpp"
 #include "core/files.hpp"
 #include "core/json_text.hpp"
@@ -178,11 +179,7 @@ std::expected<void, std::string> write_atomically(const fs::path& root, const fs
 KvStoreRegistry::KvStoreRegistry(fs::path app_data_dir) : root_(std::move(app_data_dir)) {}
 
 dispatch::Reply KvStoreRegistry::call(std::string_view operation, const json& args) {
-    static const char* const known[] = {"load", "get",   "set",   "has",    "delete", "keys", "values",
-                                        "entries", "length", "clear", "reset", "reload", "save", "get_store"};
-    bool is_known = false;
-    for (const char* k : known) is_known = is_known || operation == k;
-    if (!is_known) return fail(fmt::format("Unknown store operation: {}", operation));
+    if (!is_store_operation(operation)) return fail(fmt::format("Unknown store operation: {}", operation));
 
     auto rel = store_path(args);
     if (!rel) return fail(rel.error());

@@ -4,6 +4,18 @@
 
 namespace velto::shell {
 
+std::string page_url(std::string_view page) {
+    if (page.empty() || page == "index.html" || page == "/") return std::string(kOrigin) + "/";
+    while (!page.empty() && page.front() == '/') page.remove_prefix(1);
+    return std::string(kOrigin) + "/" + std::string(page);
+}
+
+bool is_our_origin(std::string_view uri) {
+    if (uri.substr(0, kOrigin.size()) != kOrigin) return false;
+    uri.remove_prefix(kOrigin.size());
+    return uri.empty() || uri.front() == '/' || uri.front() == '?' || uri.front() == '#';
+}
+
 namespace {
 bool opens_outside(std::string_view uri) {
     return uri.starts_with("https://") || uri.starts_with("http://") || uri.starts_with("mailto:");

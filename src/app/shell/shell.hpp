@@ -4,12 +4,24 @@
 // App for the rest of the program and answers each view's bridge messages.
 //
 // Everything here runs on the UI thread (the GTK main loop) except the App entry points
-// emit, emit_to, run_on_ui and exit, which may be called from any thread.
+// emit, emit_to, run_on_ui and exit, and post_to_ui, which may be called from any thread.
+//
+// Where each part lives:
+//   shell.cpp           lifetime, the App entry points, hand-over to the UI thread
+//   web_context.cpp     the web context, the velto:// scheme that serves the page, WebDriver
+//   views.cpp           making a window and its view from a spec; finding, closing, moving them
+//   view_signals.cpp    what the shell does on the signals of a view and its window: policy
+//                       decisions, the close flow, focus, the end of a web process, button presses
+//   navigation.cpp      our origin and the navigation rules (navigation.hpp)
+//   bridge_handler.cpp  the bridge's message handler: who may call, program commands,
+//                       shell operations through the plugin tables, replies
+//   plugins.cpp         the plugin tables (bridge/plugins.hpp), each in its own file:
+//                       app_plugin, event_plugin, window_plugin, routed_plugins (store,
+//                       dialog), unbuilt_plugins; plugin_call.hpp is what a handler is given
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -55,15 +67,18 @@ std::string page_url(std::string_view page);
 // Whether an address is on our origin (the only one the views may show).
 bool is_our_origin(std::string_view uri);
 
-// Program commands: false when the name is unknown; the reply may come from any thread.
-using CommandHandler = std::function<bool(std::string_view name, nlohmann::json args,
-                                          std::function<void(dispatch::Reply)> reply)>;
-// A shell plug-in served elsewhere (store files, dialogs): operation, arguments, calling window.
-using PluginRoute = std::function<dispatch::Reply(std::string_view operation, const nlohmann::json& args,
-                                                  GtkWindow* caller)>;
-// One that answers later, from any thread, so the UI thread never waits for it (store files).
-using AsyncPluginRoute = std::function<void(std::string_view operation, const nlohmann::json& args,
-                                            std::function<void(dispatch::Reply)> reply)>;
+// The one answer to a call, from any thread.
+using Respond = std::function<void(dispatch::Reply)>;
+
+// Program commands: false when the name is unknown.
+using CommandHandler = std::function<bool(std::string_view name, nlohmann::json args, Respond reply)>;
+
+// A plug-in served by one of the program's services (store files, dialogs). It is called on
+// the UI thread and may answer later from any thread; `operation` is a row of the plugin's
+// table and stays valid for the life of the program; `caller` is the calling window, valid
+// on the UI thread while it is open (null when it closed before the call ran).
+using PluginRoute = std::function<void(std::string_view operation, nlohmann::json args, GtkWindow* caller,
+                                       Respond reply)>;
 
 struct ShellOptions {
     const AssetTable* assets = nullptr;
@@ -96,10 +111,12 @@ public:
 
     // ---- wiring -------------------------------------------------------------------------
     void set_command_handler(CommandHandler handler) { command_handler_ = std::move(handler); }
-    void set_plugin_route(std::string plugin, PluginRoute route) { plugin_routes_[std::move(plugin)] = std::move(route); }
-    void set_async_plugin_route(std::string plugin, AsyncPluginRoute route) {
-        async_plugin_routes_[std::move(plugin)] = std::move(route);
+    // The store and dialog rows of the plugin tables answer through these; without one, a
+    // granted operation of the plugin is not available yet.
+    void set_plugin_route(std::string plugin, PluginRoute route) {
+        plugin_routes_[std::move(plugin)] = std::move(route);
     }
+    const PluginRoute* plugin_route(std::string_view plugin) const;
 
     // ---- windows (UI thread) --------------------------------------------------------------
     std::expected<GtkWindow*, std::string> create_window(const WindowSpec& spec);
@@ -108,7 +125,7 @@ public:
     std::vector<std::string> labels() const;
     WebKitWebContext* web_context() const { return context_; }
 
-    // Events to one view or to all of them (UI thread).
+    // Events to one view or to all of them.
     void deliver(std::string_view label, std::string_view event, const nlohmann::ordered_json& payload);
     void deliver_all(std::string_view event, const nlohmann::ordered_json& payload);
 
@@ -120,32 +137,26 @@ public:
     std::expected<bool, std::string> toggle_maximized(std::string_view label);
     void show_and_focus(std::string_view label);
 
-    // One bridge request from the page of `label`, with its reply (UI thread). Public so the
-    // plug-in operations can be exercised without a page.
-    void handle_call(std::string_view label, std::string cmd, nlohmann::json args,
-                     std::function<void(dispatch::Reply)> reply);
+    // One bridge request from the page of `label`. Public so that the shell operations can
+    // be exercised without a page.
+    void handle_call(std::string_view label, std::string cmd, nlohmann::json args, Respond reply);
 
     struct ViewState;
+    ViewState* state(std::string_view label) const;
 
 private:
-    friend struct ShellCallbacks;
-    bool main_loaded_ = false;  // the main page has finished its first load
+    friend struct ViewSignals;
 
-    ViewState* state(std::string_view label) const;
-    void handle_plugin_call(ViewState& caller, const std::string& cmd, const nlohmann::json& args,
-                            std::function<void(dispatch::Reply)> reply);
-    dispatch::Reply event_operation(std::string_view op, const nlohmann::json& args, const std::string& cmd);
-    dispatch::Reply window_operation(ViewState& caller, std::string_view op, const nlohmann::json& args,
-                                     const std::string& cmd);
+    void handle_plugin_call(ViewState& caller, const std::string& cmd, nlohmann::json args, Respond reply);
     void forget_window(ViewState* state);
 
     ShellOptions options_;
     std::thread::id ui_thread_;
     WebKitWebsiteDataManager* data_manager_ = nullptr;
     WebKitWebContext* context_ = nullptr;
+    bool main_loaded_ = false;  // the main page has finished its first load
     CommandHandler command_handler_;
     std::map<std::string, PluginRoute, std::less<>> plugin_routes_;
-    std::map<std::string, AsyncPluginRoute, std::less<>> async_plugin_routes_;
     std::map<std::string, std::unique_ptr<ViewState>, std::less<>> views_;
 
     mutable std::mutex labels_mutex_;  // the labels, for emit_to from other threads

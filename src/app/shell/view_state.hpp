@@ -25,4 +25,11 @@ struct Shell::ViewState {
     } press;
 };
 
+// A content manager of the view's own with the transport script and the bridge's message
+// handler (bridge_handler.cpp); false when the handler could not be registered.
+bool install_bridge(Shell::ViewState& state);
+
+// The shell's handlers on the signals of the view and its window (view_signals.cpp).
+void connect_view_signals(Shell::ViewState& state);
+
 }  // namespace velto::shell

@@ -105,12 +105,11 @@ ShellOptions shell_options(const AppContext& context, DataDirSource data_dir, Kv
 }
 
 void route_plugins(Shell& shell, KvStoreRegistry& stores) {
-    shell.set_async_plugin_route("store", [&stores](std::string_view op, const nlohmann::json& args,
-                                                    std::function<void(dispatch::Reply)> reply) {
-        stores.post(std::string(op), args, std::move(reply));
+    shell.set_plugin_route("store", [&stores](std::string_view op, nlohmann::json args, GtkWindow*, Respond reply) {
+        stores.post(std::string(op), std::move(args), std::move(reply));
     });
-    shell.set_plugin_route("dialog", [](std::string_view op, const nlohmann::json& args, GtkWindow* parent) {
-        return dialog_call(op, args, parent);
+    shell.set_plugin_route("dialog", [](std::string_view op, nlohmann::json args, GtkWindow* parent, Respond reply) {
+        reply(dialog_call(op, args, parent));
     });
 }
 

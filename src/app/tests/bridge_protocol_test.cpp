@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 #include <vector>
 
 #include "bridge/acl.hpp"
+#include "bridge/plugins.hpp"
 #include "bridge/protocol.hpp"
+#include "bridge/store_operations.hpp"
+#include "core/version.hpp"
 
 namespace {
 
@@ -144,7 +148,8 @@ TEST(BridgeScripts, EventDeliveryQuotesNameAndPayload) {
     EXPECT_EQ(deliver_script("macro-execution-started", ordered_json{{"id", "a\"b"}}),
               R"(window.__VELTO__ && window.__VELTO__.deliver("macro-execution-started", {"id":"a\"b"});)");
     EXPECT_NE(transport_script("main\"x", "k").find(R"(var label = "main\"x";)"), std::string::npos);
-    EXPECT_NE(transport_script("main", "k").find(R"({"name":"Velto","version":"0.3.0","identifier":"com.velto.app"})"),
+    EXPECT_NE(transport_script("main", "k").find(R"({"name":"Velto","version":")" + std::string(velto::kVersion) +
+                                                 R"(","identifier":"com.velto.app"})"),
               std::string::npos);
     EXPECT_NE(transport_script("main", "0123abcd").find(R"(var key = stringify("0123abcd");)"), std::string::npos);
 }
@@ -190,6 +195,32 @@ TEST(Acl, RefusesEverythingElse) {
 TEST(Acl, CloseHandlingBelongsToTheBridge) {
     EXPECT_EQ(check_access("plugin:window|set_close_handled", "main"), Access::Internal);
     EXPECT_EQ(check_access("plugin:window|confirm_close", "recording-panel"), Access::Internal);
+}
+
+// A name listed twice would leave one of its rows unreachable, whichever handler it holds.
+TEST(PluginTables, NameEachPluginAndOperationOnce) {
+    std::set<std::string_view> plugin_names;
+    for (const Plugin& plugin : plugins()) {
+        EXPECT_TRUE(plugin_names.insert(plugin.name).second) << plugin.name;
+        EXPECT_FALSE(plugin.operations.empty()) << plugin.name;
+        std::set<std::string_view> names;
+        for (const Operation& op : plugin.operations)
+            EXPECT_TRUE(names.insert(op.name).second) << plugin.name << "|" << op.name;
+    }
+}
+
+TEST(PluginTables, EveryStoreOperationIsGrantedAndRouted) {
+    const Plugin* store = find_plugin("store");
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->operations.size(), kStoreOperations.size());
+    for (auto op : kStoreOperations) {
+        const Operation* row = find_operation(*store, op);
+        ASSERT_NE(row, nullptr) << op;
+        EXPECT_NE(row->run, nullptr) << op;
+        EXPECT_EQ(check_access("plugin:store|" + std::string(op), "main"), Access::Granted) << op;
+    }
+    EXPECT_FALSE(is_store_operation("compact"));
+    EXPECT_EQ(check_access("plugin:store|compact", "main"), Access::Refused);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/version.hpp"
 #include "desktop/windows.hpp"
 #include "shell/shell.hpp"
 #include "x11_support.hpp"
@@ -94,15 +95,21 @@ TEST_F(ShellX11, MainWindowIsAnUndecoratedVeltoWindowOf800By600) {
 }
 
 TEST_F(ShellX11, PageCommandsMakeTheRoundTripThroughTheView) {
-    // Store files and dialogs are served by their own modules; the shell only routes to them.
+    // Store files and dialogs are served by their own modules; the shell only routes to them,
+    // on the UI thread, and the store answers from elsewhere once its file work is done.
     std::vector<std::string> routed;
-    shell_->set_plugin_route("store", [&](std::string_view op, const json& args, GtkWindow* caller) {
-        routed.push_back("store " + std::string(op) + " " + args.dump() + (caller ? " from a window" : ""));
-        return velto::dispatch::Reply(ordered_json("stored"));
+    shell_->set_plugin_route("store", [&](std::string_view op, json args, GtkWindow* caller, Respond reply) {
+        routed.push_back("store " + std::string(op) + " " + args.dump() + (caller ? " from a window" : "") +
+                         (shell_->is_ui_thread() ? " on the UI thread" : ""));
+        std::lock_guard lock(mutex_);
+        threads_.emplace_back([this, reply = std::move(reply)] {
+            EXPECT_FALSE(shell_->is_ui_thread());
+            reply(ordered_json("stored"));
+        });
     });
-    shell_->set_plugin_route("dialog", [&](std::string_view op, const json&, GtkWindow* caller) {
+    shell_->set_plugin_route("dialog", [&](std::string_view op, json, GtkWindow* caller, Respond reply) {
         routed.push_back("dialog " + std::string(op) + (caller == shell_->window("main") ? " over main" : ""));
-        return velto::dispatch::Reply(true);
+        reply(true);
     });
     WebKitWebView* view = open_main();
     json out = js(view, R"JS(
@@ -130,11 +137,12 @@ TEST_F(ShellX11, PageCommandsMakeTheRoundTripThroughTheView) {
     )JS");
     EXPECT_EQ(out["label"], "main");
     EXPECT_EQ(out["flatLabel"], "main");
-    EXPECT_EQ(out["app"], json({{"name", "Velto"}, {"version", "0.3.0"}, {"identifier", "com.velto.app"}}));
+    EXPECT_EQ(out["app"],
+              json({{"name", "Velto"}, {"version", std::string(velto::kVersion)}, {"identifier", "com.velto.app"}}));
     EXPECT_EQ(out["echo"], json({{"a", 1}, {"s", "caf\xC3\xA9"}}));
     EXPECT_EQ(out["unknown"], "Command nope not found");
     EXPECT_EQ(out["fails"], json({{"category", "unknown"}, {"message", "it failed"}}));
-    EXPECT_EQ(out["version"], "0.3.0");
+    EXPECT_EQ(out["version"], std::string(velto::kVersion));
     EXPECT_EQ(out["title"], "Velto");
     EXPECT_EQ(out["size"], json({{"width", 800}, {"height", 600}}));
     EXPECT_EQ(out["acl"], "Command plugin:window|set_size not allowed by ACL");
@@ -148,7 +156,7 @@ TEST_F(ShellX11, PageCommandsMakeTheRoundTripThroughTheView) {
     EXPECT_EQ(out["keyless"], json::array({refused, refused}));
     EXPECT_EQ(out["store"], "stored");
     EXPECT_EQ(out["ask"], true);
-    EXPECT_EQ(routed, (std::vector<std::string>{R"(store get {"key":"k","path":"a.json"} from a window)",
+    EXPECT_EQ(routed, (std::vector<std::string>{R"(store get {"key":"k","path":"a.json"} from a window on the UI thread)",
                                                 "dialog ask over main"}));
 }
 

@@ -1,0 +1,174 @@
+#include <string>
+
+#include "bridge/acl.hpp"
+#include "bridge/protocol.hpp"
+#include "shell/plugin_call.hpp"
+#include "shell/view_state.hpp"
+
+namespace velto::shell {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+using State = Shell::ViewState;
+
+namespace {
+
+gboolean run_once(gpointer data) {
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_REMOVE;
+}
+
+void delete_function(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+
+dispatch::Reply fail(std::string text) { return std::unexpected(ordered_json(std::move(text))); }
+
+// One page request waiting for its answer. The reply object may only be touched on the UI
+// thread, so the last owner hands the release there.
+class PendingReply {
+public:
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+    ~PendingReply() {
+        auto* reply = reply_;
+        auto* context = context_;
+        auto* release = new std::function<void()>([reply, context] {
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        });
+        g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_once, release, delete_function);
+    }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+
+    void send(const dispatch::Reply& reply) { send(encode_reply(reply)); }
+
+    // The reply as encode_reply wrote it. Text, not a value: a value made here would reach
+    // the page with its members in an order of the engine's choosing, and costs far more to
+    // carry across for a large reply. The text is ASCII, which the engine takes as it is.
+    void send(const std::string& text) {
+        if (sent_) return;
+        sent_ = true;
+        GBytes* bytes = g_bytes_new_static(text.data(), text.size());  // copied by the engine
+        JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
+        g_bytes_unref(bytes);
+        webkit_script_message_reply_return_value(reply_, value);
+        g_object_unref(value);
+    }
+
+private:
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
+    bool sent_ = false;
+};
+
+gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+    auto* state = static_cast<State*>(data);
+    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+    // The handler is reachable from any document the view shows; only our own pages may use it.
+    const char* uri = webkit_web_view_get_uri(state->view);
+    if (!uri || !is_our_origin(uri)) {
+        pending->send(fail(std::string(kNotOurPage)));
+        return TRUE;
+    }
+    // The transport posts the message as JSON text it wrote itself.
+    char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+    auto call = text ? parse_bridge_message(text) : std::unexpected(std::string(kMalformedMessage));
+    g_free(text);
+    if (!call) {
+        pending->send(fail(call.error()));
+        return TRUE;
+    }
+    // Every frame of the view can reach the handler; only the top frame's transport holds
+    // the key.
+    if (call->key != state->sender_key) {
+        pending->send(fail(std::string(kNotOurPage)));
+        return TRUE;
+    }
+    Shell* shell = state->shell;
+    shell->handle_call(state->label, std::move(call->cmd), std::move(call->args), [shell, pending](dispatch::Reply r) {
+        // Written out where the command ran, so a large reply does not hold the windows up;
+        // the value is freed there too, once the text is on its way.
+        std::string text = encode_reply(r);
+        shell->post_to_ui([pending, text = std::move(text)] { pending->send(text); });
+    });
+    return TRUE;
+}
+
+}  // namespace
+
+bool install_bridge(State& state) {
+    state.sender_key = new_sender_key();
+    state.content = webkit_user_content_manager_new();
+    const char* allow[] = {"velto://localhost/*", nullptr};
+    std::string transport = transport_script(state.label, state.sender_key);
+    WebKitUserScript* script = webkit_user_script_new(transport.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(state.content, script);
+    webkit_user_script_unref(script);
+    std::string handler(kMessageHandlerName);
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(state.content, handler.c_str(),
+                                                                                nullptr)) {
+        g_object_unref(state.content);
+        state.content = nullptr;
+        return false;
+    }
+    g_signal_connect(state.content, ("script-message-with-reply-received::" + handler).c_str(),
+                     G_CALLBACK(script_message), &state);
+    return true;
+}
+
+void Shell::handle_call(std::string_view label, std::string cmd, json args, Respond reply) {
+    auto* caller = state(label);
+    if (!caller) {
+        reply(fail("Window " + std::string(label) + " not found"));
+        return;
+    }
+    if (is_plugin_command(cmd)) {
+        handle_plugin_call(*caller, cmd, std::move(args), std::move(reply));
+        return;
+    }
+    if (!command_handler_) {
+        reply(fail(command_not_found(cmd)));
+        return;
+    }
+    // The handler may take the reply even for a name it does not know.
+    auto shared = std::make_shared<Respond>(std::move(reply));
+    bool known = command_handler_(cmd, std::move(args), [shared](dispatch::Reply r) { (*shared)(std::move(r)); });
+    if (!known) (*shared)(fail(command_not_found(cmd)));
+}
+
+void Shell::handle_plugin_call(ViewState& caller, const std::string& cmd, json args, Respond reply) {
+    auto name = split_plugin_command(cmd);
+    const Plugin* plugin = name ? find_plugin(name->plugin) : nullptr;
+    const Operation* op = plugin ? find_operation(*plugin, name->operation) : nullptr;
+    if (!op || check_access(cmd, caller.label) == Access::Refused) {
+        reply(fail(not_allowed_by_acl(cmd)));
+        return;
+    }
+    if (!op->run) {
+        reply(fail(not_available_yet(cmd)));
+        return;
+    }
+    PluginCall call{*this, caller, *plugin, *op, cmd, std::move(args), std::move(reply)};
+    op->run(call);
+}
+
+void run_route(PluginCall& call) {
+    const PluginRoute* route = call.shell.plugin_route(call.plugin.name);
+    if (!route) return call.reply(fail(not_available_yet(call.cmd)));
+    (*route)(call.operation.name, std::move(call.args), call.caller.window, std::move(call.reply));
+}
+
+void run_route_later(PluginCall& call) {
+    const PluginRoute* route = call.shell.plugin_route(call.plugin.name);
+    if (!route) return call.reply(fail(not_available_yet(call.cmd)));
+    Shell* shell = &call.shell;
+    auto* job = new std::function<void()>([shell, route = *route, operation = call.operation.name,
+                                           label = call.caller.label, args = std::move(call.args),
+                                           reply = std::move(call.reply)]() mutable {
+        route(operation, std::move(args), shell->window(label), std::move(reply));
+    });
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_once, job, delete_function);
+}
+
+}  // namespace velto::shell

@@ -1,0 +1,47 @@
+#pragma once
+// One shell operation as the bridge hands it to the handler of its row
+// (bridge/plugins.hpp), and the helpers the plugin tables are written with.
+
+#include <string>
+
+#include "bridge/plugins.hpp"
+#include "shell/view_state.hpp"
+
+namespace velto::shell {
+
+struct PluginCall {
+    Shell& shell;
+    Shell::ViewState& caller;     // valid until the handler returns or closes its window
+    const Plugin& plugin;
+    const Operation& operation;
+    const std::string& cmd;       // "plugin:<name>|<operation>", as the page sent it
+    nlohmann::json args;
+    Respond reply;
+};
+
+// A handler that answers at once.
+template <dispatch::Reply (*F)(PluginCall&)>
+void answer(PluginCall& call) {
+    call.reply(F(call));
+}
+
+// Answers through the plugin's route, which may answer later from any thread.
+void run_route(PluginCall& call);
+// The same once the message handler has returned: for a route that runs a loop of its own
+// (a modal dialog), which must not run inside the handler.
+void run_route_later(PluginCall& call);
+
+// The tables, one per plugin (*_plugin.cpp, unbuilt_plugins.cpp).
+extern const Plugin kAppPlugin;
+extern const Plugin kEventPlugin;
+extern const Plugin kWindowPlugin;
+extern const Plugin kStorePlugin;
+extern const Plugin kDialogPlugin;
+extern const Plugin kWebviewPlugin;
+extern const Plugin kPathPlugin;
+extern const Plugin kImagePlugin;
+extern const Plugin kMenuPlugin;
+extern const Plugin kTrayPlugin;
+extern const Plugin kResourcesPlugin;
+
+}  // namespace velto::shell

@@ -1,0 +1,75 @@
+// Plugins the page is granted but that are not built: each operation answers "not
+// available yet".
+
+#include "shell/plugin_call.hpp"
+
+namespace velto::shell {
+
+namespace {
+
+constexpr Operation kWebview[] = {
+    {"get_all_webviews"}, {"internal_toggle_devtools"}, {"webview_position"}, {"webview_size"},
+};
+
+constexpr Operation kPath[] = {
+    {"basename"}, {"dirname"}, {"extname"}, {"is_absolute"}, {"join"}, {"normalize"}, {"resolve"},
+    {"resolve_directory"},
+};
+
+constexpr Operation kImage[] = {
+    {"from_bytes"}, {"from_path"}, {"new"}, {"rgba"}, {"size"},
+};
+
+constexpr Operation kMenu[] = {
+    {"append"},
+    {"create_default"},
+    {"get"},
+    {"insert"},
+    {"is_checked"},
+    {"is_enabled"},
+    {"items"},
+    {"new"},
+    {"popup"},
+    {"prepend"},
+    {"remove"},
+    {"remove_at"},
+    {"set_accelerator"},
+    {"set_as_app_menu"},
+    {"set_as_help_menu_for_nsapp"},
+    {"set_as_window_menu"},
+    {"set_as_windows_menu_for_nsapp"},
+    {"set_checked"},
+    {"set_enabled"},
+    {"set_icon"},
+    {"set_text"},
+    {"text"},
+};
+
+constexpr Operation kTray[] = {
+    {"get_by_id"},
+    {"new"},
+    {"remove_by_id"},
+    {"set_icon"},
+    {"set_icon_as_template"},
+    {"set_menu"},
+    {"set_show_menu_on_left_click"},
+    {"set_temp_dir_path"},
+    {"set_title"},
+    {"set_tooltip"},
+    {"set_visible"},
+};
+
+constexpr Operation kResources[] = {
+    {"close"},
+};
+
+}  // namespace
+
+constexpr Plugin kWebviewPlugin{"webview", kWebview};
+constexpr Plugin kPathPlugin{"path", kPath};
+constexpr Plugin kImagePlugin{"image", kImage};
+constexpr Plugin kMenuPlugin{"menu", kMenu};
+constexpr Plugin kTrayPlugin{"tray", kTray};
+constexpr Plugin kResourcesPlugin{"resources", kResources};
+
+}  // namespace velto::shell

@@ -1,0 +1,179 @@
+#include "bridge/protocol.hpp"
+#include "shell/view_state.hpp"
+
+namespace velto::shell {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+std::unexpected<std::string> no_window(std::string_view label) {
+    return std::unexpected("Window " + std::string(label) + " not found");
+}
+
+void apply_spec(GtkWindow* window, WebKitWebView* view, Shell::ViewState& state, const WindowSpec& spec) {
+    gtk_window_set_title(window, spec.title.c_str());
+    gtk_window_set_default_size(window, spec.width, spec.height);
+    gtk_window_set_decorated(window, spec.decorated);
+    gtk_window_set_resizable(window, spec.resizable);
+    if (spec.min_width > 0 || spec.min_height > 0) {
+        GdkGeometry geometry{};
+        geometry.min_width = spec.min_width;
+        geometry.min_height = spec.min_height;
+        gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    }
+    if (spec.position) gtk_window_move(window, spec.position->first, spec.position->second);
+    if (spec.always_on_top) {
+        gtk_window_set_keep_above(window, TRUE);
+        state.keep_above = true;
+    }
+    if (spec.skip_taskbar) {
+        gtk_window_set_skip_taskbar_hint(window, TRUE);
+        gtk_window_set_skip_pager_hint(window, TRUE);
+    }
+    if (spec.transparent) {
+        GtkWidget* widget = GTK_WIDGET(window);
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget)))
+            gtk_widget_set_visual(widget, visual);
+        gtk_widget_set_app_paintable(widget, TRUE);
+        GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view, &clear);
+    }
+    gtk_window_set_focus_on_map(window, spec.focus);
+}
+
+}  // namespace
+
+std::expected<GtkWindow*, std::string> Shell::create_window(const WindowSpec& spec) {
+    if (spec.label.empty()) return std::unexpected(std::string("a window needs a label"));
+    if (views_.contains(spec.label)) return std::unexpected("a window labelled " + spec.label + " already exists");
+
+    auto state = std::make_unique<ViewState>();
+    state->shell = this;
+    state->label = spec.label;
+    if (!install_bridge(*state))
+        return std::unexpected(std::string("the bridge's message handler could not be registered"));
+
+    // Windows after the first are related views of the main one: one web process for all,
+    // each with its own content manager so the handler knows who is calling.
+    WebKitWebView* main_view = view("main");
+    GObject* object;
+    if (main_view && spec.label != "main") {
+        object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main_view, "user-content-manager",
+                                       state->content, nullptr));
+    } else {
+        object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                       state->content, "is-controlled-by-automation",
+                                       static_cast<gboolean>(options_.automation && spec.label == "main"), nullptr));
+    }
+    g_object_unref(state->content);  // the view holds it
+    state->view = WEBKIT_WEB_VIEW(object);
+
+    state->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    apply_spec(state->window, state->view, *state, spec);
+    gtk_container_add(GTK_CONTAINER(state->window), GTK_WIDGET(state->view));
+    gtk_widget_show(GTK_WIDGET(state->view));
+    connect_view_signals(*state);
+
+    ViewState* s = state.get();
+    views_.emplace(spec.label, std::move(state));
+    {
+        std::lock_guard lock(labels_mutex_);
+        live_labels_.insert(spec.label);
+    }
+
+    if (spec.visible) {
+        gtk_widget_show(GTK_WIDGET(s->window));
+        if (spec.focus) gtk_window_present(s->window);
+    } else {
+        gtk_widget_realize(GTK_WIDGET(s->window));  // an X window exists, unmapped, so it can be placed and found
+    }
+    webkit_web_view_load_uri(s->view, page_url(spec.page).c_str());
+    return s->window;
+}
+
+void Shell::forget_window(ViewState* state) {
+    std::string label = state->label;
+    if (state->content) g_signal_handlers_disconnect_by_data(state->content, state);
+    {
+        std::lock_guard lock(labels_mutex_);
+        live_labels_.erase(label);
+    }
+    views_.erase(label);
+    if (label == "main" && options_.on_main_window_destroyed) options_.on_main_window_destroyed();
+}
+
+Shell::ViewState* Shell::state(std::string_view label) const {
+    auto it = views_.find(label);
+    return it == views_.end() ? nullptr : it->second.get();
+}
+
+GtkWindow* Shell::window(std::string_view label) const {
+    auto* s = state(label);
+    return s ? s->window : nullptr;
+}
+
+WebKitWebView* Shell::view(std::string_view label) const {
+    auto* s = state(label);
+    return s ? s->view : nullptr;
+}
+
+std::vector<std::string> Shell::labels() const {
+    std::vector<std::string> out;
+    for (const auto& [label, _] : views_) out.push_back(label);
+    return out;
+}
+
+void Shell::deliver(std::string_view label, std::string_view event, const ordered_json& payload) {
+    auto* s = state(label);
+    if (!s) return;
+    std::string script = deliver_script(event, payload);
+    webkit_web_view_evaluate_javascript(s->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void Shell::deliver_all(std::string_view event, const ordered_json& payload) {
+    std::string script = deliver_script(event, payload);
+    for (const auto& [_, s] : views_)
+        webkit_web_view_evaluate_javascript(s->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+}
+
+std::expected<void, std::string> Shell::request_close(std::string_view label) {
+    auto* s = state(label);
+    if (!s) return no_window(label);
+    gtk_window_close(s->window);  // raises delete-event, which runs the close flow
+    return {};
+}
+
+std::expected<void, std::string> Shell::start_dragging(std::string_view label) {
+    auto* s = state(label);
+    if (!s) return no_window(label);
+    if (!s->press.held) return {};  // the press is over: nothing to follow
+    gtk_window_begin_move_drag(s->window, static_cast<gint>(s->press.button), s->press.x_root, s->press.y_root,
+                               s->press.time);
+    return {};
+}
+
+std::expected<bool, std::string> Shell::toggle_maximized(std::string_view label) {
+    auto* s = state(label);
+    if (!s) return no_window(label);
+    // The window manager answers later; what was asked is the state the page shows now.
+    bool maximize = !(s->maximized || gtk_window_is_maximized(s->window));
+    if (maximize)
+        gtk_window_maximize(s->window);
+    else
+        gtk_window_unmaximize(s->window);
+    s->maximized = maximize;
+    return maximize;
+}
+
+void Shell::show_and_focus(std::string_view label) {
+    auto* s = state(label);
+    if (!s) return;
+    gtk_widget_show(GTK_WIDGET(s->window));
+    gtk_window_deiconify(s->window);
+    gtk_window_present(s->window);
+}
+
+}  // namespace velto::shell
