@@ -15,13 +15,10 @@
 
 #include "core/app.hpp"
 #include "core/files.hpp"
+#include "core/version.hpp"
 #include "storage/app_data.hpp"
 #include "storage/database.hpp"
 #include "storage/migrations.hpp"
-
-#ifndef VELTO_APP_VERSION
-#define VELTO_APP_VERSION "0.3.0"
-#endif
 
 namespace velto::storage {
 
@@ -82,7 +79,7 @@ bool lies_inside(const fs::path& file, const fs::path& dir) {
 Result<PoolHandle> open_app_database(App& app) {
     fs::path file = determine_db_path(app);
     if (auto dir = app.app_data_dir(); dir && lies_inside(file, *dir)) {
-        app_data::prepare(*dir, VELTO_APP_VERSION);
+        app_data::prepare(*dir, kVersion);
     } else if (auto ok = files::require_private_dir(file.parent_path()); !ok) {
         return std::unexpected("no private folder for the database: " + ok.error());
     }
