@@ -16,6 +16,8 @@
 #include "storage/database.hpp"
 #include "storage/migrations.hpp"
 
+#include "bench_support.hpp"
+
 using namespace velto;
 
 namespace {
@@ -23,31 +25,8 @@ namespace {
 constexpr int kActions = 100000;
 const std::string kMacroId = "99999999-0000-4000-8000-000000000001";
 
-class Folder {
-public:
-    Folder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "velto_bench_XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~Folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-template <class T>
-T must(std::expected<T, std::string> r) {
-    if (!r) throw std::runtime_error(r.error());
-    return std::move(*r);
-}
-void must(std::expected<void, std::string> r) {
-    if (!r) throw std::runtime_error(r.error());
-}
+using bench::Folder;
+using bench::must;
 
 // One database with the large macro, made once for all the steps.
 struct Library {

@@ -15,35 +15,14 @@
 #include "storage/database.hpp"
 #include "storage/migrations.hpp"
 
+#include "bench_support.hpp"
+
 using namespace velto;
 
 namespace {
 
-class Folder {
-public:
-    Folder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "velto_bench_XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~Folder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
-template <class T>
-T must(std::expected<T, std::string> r) {
-    if (!r) throw std::runtime_error(r.error());
-    return std::move(*r);
-}
-void must(std::expected<void, std::string> r) {
-    if (!r) throw std::runtime_error(r.error());
-}
+using bench::Folder;
+using bench::must;
 
 storage::PoolHandle open_migrated(const std::filesystem::path& file) {
     auto pool = must(storage::Pool::open(file));
