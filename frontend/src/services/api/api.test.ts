@@ -11,7 +11,7 @@ const commandTable = join(frontendDir, '../src/dispatch/command_table.cpp')
 
 function tableNames(): Set<string> {
   const text = readFileSync(commandTable, 'utf8')
-  return new Set([...text.matchAll(/^\s*\{"([a-z0-9_]+)", Kind::/gm)].map((m) => m[1]))
+  return new Set([...text.matchAll(/^\s*\{"([a-z0-9_]+)", F::\w+, Kind::/gm)].map((m) => m[1]))
 }
 
 /** The program commands each family client sends, by family. */
