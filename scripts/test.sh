@@ -13,7 +13,7 @@ failed=()
 
 stage() { echo; echo "==== $1 ($(date +%H:%M:%S))"; }
 
-# The end-to-end suite: the spec reporter prints each test as it ends, the progress
+# The end-to-end suite: Node's `spec` reporter prints each test as it ends, the progress
 # reporter each file and test as it starts, and the fixture each step of its hooks, so a
 # run that stops names the test and the step. Node ends a file that runs past the
 # per-test time-out; the outer time-out only guards the runner itself.

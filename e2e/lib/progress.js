@@ -1,4 +1,4 @@
-// A reporter beside the spec reporter, which prints a test only when it ends: this one
+// A reporter beside Node's `spec` reporter, which prints a test only when it ends: this one
 // prints each file and each test as it starts, so a run that stops names where. Hooks
 // have no events of their own; the fixture says what they start and wait for.
 import { relative } from 'node:path'
