@@ -9,6 +9,7 @@
 #include "core/executions.hpp"
 #include "core/managed_state.hpp"
 #include "dispatch/dispatcher.hpp"
+#include "engine/catalogue.hpp"
 #include "platform/platform.hpp"
 #include "storage/app_database.hpp"
 
@@ -35,6 +36,7 @@ struct World {
     NativeShortcutManager shortcuts;
     PendingUpdate update;
     platform::Platform platform;
+    engine::Catalogue catalogue;
     storage::AppDatabase database{app};
     CommandSet commands;
     std::unique_ptr<Dispatcher> dispatcher;
@@ -47,7 +49,7 @@ struct World {
         commands.registry(Family::Storage).add("get_setting", [](CommandContext&, const std::string& key) -> std::expected<std::string, CommandError> { return key; });
         commands.registry(Family::Storage).add("get_database_path", noop);
         dispatcher = std::make_unique<Dispatcher>(
-            commands, CommandContext{app, executions, launch, shortcuts, update, platform, database});
+            commands, CommandContext{app, executions, launch, shortcuts, update, platform, catalogue, database});
     }
 };
 
@@ -81,7 +83,7 @@ BENCHMARK(BM_DispatchInline);
 void BM_TypedBodyOneArgument(benchmark::State& state) {
     auto& w = world();
     const Entry& entry = *w.commands.find("get_setting");
-    CommandContext context{w.app, w.executions, w.launch, w.shortcuts, w.update, w.platform, w.database};
+    CommandContext context{w.app, w.executions, w.launch, w.shortcuts, w.update, w.platform, w.catalogue, w.database};
     const nlohmann::json args = {{"key", "theme"}};
     for (auto _ : state) benchmark::DoNotOptimize(entry.call(args, context));
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "actions/arms.hpp"
 #include "app/services/kv_store.hpp"
 #include "app/services/single_instance.hpp"
 #include "core/executions.hpp"
@@ -80,12 +81,14 @@ int run(int argc, char** argv) {
     // 7. The toolkit, the platform, and the shell with its routes, commands and windows.
     if (!shell::start_toolkit(argc, argv)) fatal("running the application failed: cannot open the display");
     std::unique_ptr<platform::Platform> os = platform::make_platform();
+    auto catalogue = std::make_unique<engine::Catalogue>();
+    actions::attach_action_arms(*catalogue);
     auto app = std::make_unique<shell::Shell>(shell::shell_options(*context, data_dir, *stores));
     shell::Shell& shell = *app;
     shell::route_plugins(shell, *stores);
     auto database = std::make_unique<storage::AppDatabase>(shell);
     auto dispatcher = shell::connect_commands(
-        shell, *commands, {*executions, *pending_launch, *shortcuts, *pending_update, *os, *database});
+        shell, *commands, {*executions, *pending_launch, *shortcuts, *pending_update, *os, *catalogue, *database});
     if (auto created = shell::create_windows(shell, *context); !created)
         fatal("running the application failed: " + created.error());
 

@@ -18,6 +18,9 @@ struct Platform;
 namespace velto::storage {
 class AppDatabase;
 }
+namespace velto::engine {
+class Catalogue;
+}
 
 namespace velto::dispatch {
 
@@ -35,6 +38,7 @@ struct CommandContext {
     NativeShortcutManager& shortcuts;
     PendingUpdate& pending_update;
     platform::Platform& platform;  // the operating-system interfaces
+    const engine::Catalogue& catalogue;  // action type → arm, for every run a body starts
     storage::AppDatabase& database;
 };
 

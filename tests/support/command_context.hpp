@@ -1,7 +1,7 @@
 #pragma once
 // A CommandContext over fakes: the fake application (over a temporary application-data
-// folder, or none), fresh managed objects, the fake platform and a database of its own in
-// that folder, opened on first use. Link velto_storage and velto_platform_fake.
+// folder, or none), fresh managed objects, the fake platform, the engine's bare catalogue and a database of its own in
+// that folder, opened on first use. Link velto_storage, velto_engine and velto_platform_fake.
 
 #include <filesystem>
 #include <optional>
@@ -9,6 +9,7 @@
 #include "core/executions.hpp"
 #include "core/managed_state.hpp"
 #include "dispatch/registry.hpp"
+#include "engine/catalogue.hpp"
 #include "fake_app.hpp"
 #include "platform/fake/fake_platform.hpp"
 #include "storage/app_database.hpp"
@@ -28,8 +29,10 @@ struct TestContext {
     NativeShortcutManager shortcuts;
     PendingUpdate pending_update;
     platform::fake::FakePlatform platform;
+    engine::Catalogue catalogue;
     storage::AppDatabase database{app};
-    dispatch::CommandContext context{app, executions, pending_launch, shortcuts, pending_update, platform.platform, database};
+    dispatch::CommandContext context{app,      executions, pending_launch, shortcuts, pending_update,
+                                     platform.platform, catalogue, database};
 };
 
 }  // namespace velto::test

@@ -118,7 +118,7 @@ std::unique_ptr<dispatch::Dispatcher> connect_commands(Shell& shell, dispatch::C
     register_window_commands(commands, shell);
     register_app_lifecycle_commands(commands);
     dispatch::CommandContext context{shell, state.executions, state.pending_launch, state.shortcuts,
-                                     state.pending_update, state.platform, state.database};
+                                     state.pending_update, state.platform, state.catalogue, state.database};
     auto dispatcher = std::make_unique<dispatch::Dispatcher>(commands, context);
     shell.set_command_handler([d = dispatcher.get()](std::string_view name, nlohmann::json args,
                                                      std::function<void(dispatch::Reply)> reply) {

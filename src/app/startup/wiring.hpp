@@ -27,6 +27,10 @@ class PendingDesktopLaunch;
 class PendingUpdate;
 }  // namespace velto
 
+namespace velto::engine {
+class Catalogue;
+}
+
 namespace velto::shell {
 
 using DataDirSource = std::function<std::expected<std::filesystem::path, std::string>()>;
@@ -60,6 +64,7 @@ struct ProgramState {
     NativeShortcutManager& shortcuts;
     PendingUpdate& pending_update;
     platform::Platform& platform;
+    const engine::Catalogue& catalogue;
     storage::AppDatabase& database;
 };
 

@@ -139,7 +139,7 @@ TEST_F(StartupX11, MainWindowCommands) {
     EXPECT_EQ(commands.find("quit_velto")->registered_by, velto::dispatch::Family::AppLifecycle);
     velto::test::TestContext fakes;
     velto::dispatch::CommandContext ctx{*shell_,           fakes.executions,        fakes.pending_launch, fakes.shortcuts,
-                                        fakes.pending_update, fakes.platform.platform, fakes.database};
+                                        fakes.pending_update, fakes.platform.platform, fakes.catalogue, fakes.database};
     auto call = [&](const char* name) {
         const auto* entry = commands.find(name);
         EXPECT_NE(entry, nullptr) << name;
