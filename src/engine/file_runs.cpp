@@ -1,13 +1,13 @@
 #include "engine/file_runs.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <fmt/format.h>
 #include <system_error>
 
 #include "core/logging.hpp"
@@ -48,7 +48,8 @@ CommandResponse success(std::size_t actions, std::uint64_t operations) {
 
 std::expected<std::string, std::string> read_macro_file_text(const std::string& path) {
     // The system would take the name only up to its first NUL and open another file.
-    if (path.find('\0') != std::string::npos) return std::unexpected(std::string("file name contained an unexpected NUL byte"));
+    if (path.find('\0') != std::string::npos)
+        return std::unexpected(std::string("file name contained an unexpected NUL byte"));
 
     // Not blocking: a named pipe without a writer reads as empty instead of holding the
     // sync lane until someone writes to it.

@@ -71,11 +71,11 @@ TEST_F(FileCommandsTest, AFileRunThatCannotReadAnswersTheTaggedError) {
     const std::string path = (dir / "gone.json").string();
     const Reply r = call("execute_macro_file", {{"filePath", path}});
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().dump(),
-              json({{"System",
-                     {{"Permission",
-                       {{"action", "read_macro_file"}, {"details", "Cannot read file " + path + ": No such file or directory"}}}}}})
-                  .dump());
+    EXPECT_EQ(r.error().dump(), json({{"System",
+                                       {{"Permission",
+                                         {{"action", "read_macro_file"},
+                                          {"details", "Cannot read file " + path + ": No such file or directory"}}}}}})
+                                    .dump());
 }
 
 TEST_F(FileCommandsTest, TheListRunReadsItsActionsAndAnswersTheFailingActionsError) {
@@ -151,7 +151,8 @@ TEST_F(FileCommandsTest, TheLineCountNamesWhatWentWrong) {
     };
     const std::vector<Row> rows = {
         {(dir / "missing.json").string(), "Error while reading file: No such file or directory"},
-        {write("bytes.json", "{\"actions\":[\"\xFF\"]}"), "Error while reading file: stream did not contain valid UTF-8"},
+        {write("bytes.json", "{\"actions\":[\"\xFF\"]}"),
+         "Error while reading file: stream did not contain valid UTF-8"},
         {big, "Error while reading file: the file is larger than 64 MiB"},
         {write("text.json", "actions: 3"), "Error while parsing JSON: "},
         {write("deep.json", std::string(513, '[') + std::string(513, ']')),

@@ -129,7 +129,8 @@ TEST_P(SyncRuns, FileAndListRunsCountAsTheirOwnRulesSay) {
     } else {
         ASSERT_FALSE(file);
         // The run's message is the failing action's display text, wrapped once more.
-        EXPECT_EQ(tagged(file.error()), tagged(AppError::input_init("System Error: Failed to initialize input system: boom")));
+        EXPECT_EQ(tagged(file.error()),
+                  tagged(AppError::input_init("System Error: Failed to initialize input system: boom")));
     }
     EXPECT_EQ(file_world.arms.calls, c.file_calls);
     EXPECT_EQ(file_world.pacing.pauses, c.file_pauses);
@@ -202,14 +203,17 @@ TEST(MacroFileRun, FilesThatCannotBeReadOrAreNotMacroFiles) {
         bool read_failure;
     };
     const std::vector<Row> rows = {
-        {(dir / "missing.json").string(), "Cannot read file " + (dir / "missing.json").string() + ": No such file or directory", true},
+        {(dir / "missing.json").string(),
+         "Cannot read file " + (dir / "missing.json").string() + ": No such file or directory", true},
         {(dir / "folder").string(), "Cannot read file " + (dir / "folder").string() + ": Is a directory", true},
         {write_file(dir, "latin1.json", "{\"name\":\"caf\xE9\"}"),
          "Cannot read file " + (dir / "latin1.json").string() + ": stream did not contain valid UTF-8", true},
         // The name is not cut at the NUL (that would open the folder's other file).
-        {(dir / "latin1.json").string() + std::string(1, '\0') + "x", "file name contained an unexpected NUL byte", true},
+        {(dir / "latin1.json").string() + std::string(1, '\0') + "x", "file name contained an unexpected NUL byte",
+         true},
         {write_file(dir, "text.json", "not json"), "Invalid JSON format: ", false},
-        {write_file(dir, "no-actions.json", R"({"name":"m","version":"1"})"), "Invalid JSON format: missing field `actions`", false},
+        {write_file(dir, "no-actions.json", R"({"name":"m","version":"1"})"),
+         "Invalid JSON format: missing field `actions`", false},
         {write_file(dir, "deep.json", std::string(600, '[') + std::string(600, ']')),
          "Invalid JSON format: JSON text is nested deeper than 512 levels", false},
     };
@@ -254,8 +258,9 @@ TEST(MacroFileText, AFileOverTheLimitIsRefusedBeforeItIsRead) {
     World w;
     auto run = execute_macro_file((dir / "over.json").string(), setup_of(w));
     ASSERT_FALSE(run);
-    EXPECT_EQ(tagged(run.error()), tagged(AppError::permission("read_macro_file", "Cannot read file " + (dir / "over.json").string() +
-                                                                       ": the file is larger than 64 MiB")));
+    EXPECT_EQ(tagged(run.error()),
+              tagged(AppError::permission("read_macro_file", "Cannot read file " + (dir / "over.json").string() +
+                                                                 ": the file is larger than 64 MiB")));
 
     // Exactly the limit is still read (zero bytes are valid UTF-8, and then no JSON).
     auto at = read_macro_file_text(sparse_file(dir, "at.json", limit));
