@@ -3,8 +3,8 @@
 // freedesktop sound-naming rules name them ("message-new-instant", "alarm-clock-elapsed"),
 // and the display's bell.
 //
-// Both calls block the calling thread; they may be called from any thread, at the same
-// time, and each makes its own connections.
+// Both calls block the calling thread until they are done; they may be called from any
+// thread, several at the same time.
 
 #include <expected>
 #include <memory>
