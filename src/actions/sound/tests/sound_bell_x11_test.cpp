@@ -1,9 +1,7 @@
 // With no sound to be heard, the sound arm rings the bell of a real X display.
 
 #include <gtest/gtest.h>
-#include <poll.h>
 
-#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "actions/arms.hpp"
@@ -18,8 +16,6 @@
 
 namespace velto::actions::sound {
 namespace {
-
-using namespace std::chrono_literals;
 
 // Counts the bells the server reports: XKB sends BellNotify for every bell rung, core
 // XBell requests included.
@@ -36,25 +32,17 @@ public:
     BellListener(const BellListener&) = delete;
     BellListener& operator=(const BellListener&) = delete;
 
-    // Waits until `count` bells in all have been reported, or the deadline passes.
-    bool wait_for(int count, std::chrono::milliseconds deadline) {
-        auto end = std::chrono::steady_clock::now() + deadline;
-        while (bells_ < count) {
-            while (XPending(display_) > 0) {
-                XEvent event;
-                XNextEvent(display_, &event);
-                if (event.type == event_base_ && reinterpret_cast<XkbEvent&>(event).any.xkb_type == XkbBellNotify)
-                    ++bells_;
-            }
-            if (bells_ >= count) break;
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-            if (left <= 0ms) return false;
-            pollfd p{ConnectionNumber(display_), POLLIN, 0};
-            ::poll(&p, 1, static_cast<int>(left.count()));
+    // The bells reported so far. The arm's bell has reached the server once the arm has
+    // returned (it waits for the server's reply), so one round trip here brings its event.
+    int rung() {
+        XSync(display_, False);
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == event_base_ && reinterpret_cast<XkbEvent&>(event).any.xkb_type == XkbBellNotify) ++bells_;
         }
-        return true;
+        return bells_;
     }
-    int bells() const { return bells_; }
 
 private:
     ::Display* display_ = nullptr;
@@ -86,17 +74,16 @@ TEST(SoundBell, WithNoSoundToBeHeardTheArmRingsTheDisplaysBellAndSucceeds) {
     auto alarm = run_sound(catalogue, platform, "alarm");
     ASSERT_TRUE(alarm) << alarm.error().to_string();
     EXPECT_EQ(alarm->message, "Sound alarm played successfully");
-    EXPECT_TRUE(bells.wait_for(1, 10s)) << "no bell was rung";
+    EXPECT_EQ(bells.rung(), 1);
 
     auto other = run_sound(catalogue, platform, "Alarm");
     ASSERT_TRUE(other) << other.error().to_string();
     EXPECT_EQ(other->message, "Sound Alarm played successfully");
-    EXPECT_TRUE(bells.wait_for(2, 10s)) << "the second bell was not rung";
+    EXPECT_EQ(bells.rung(), 2);
 
     // "silent" rings nothing.
     ASSERT_TRUE(run_sound(catalogue, platform, "silent"));
-    EXPECT_FALSE(bells.wait_for(3, 300ms));
-    EXPECT_EQ(bells.bells(), 2);
+    EXPECT_EQ(bells.rung(), 2);
 }
 
 }  // namespace
