@@ -1,7 +1,9 @@
 #include "actions/arms.hpp"
 
+#include "actions/sound/sound_arm.hpp"
+
 namespace velto::actions {
 
-void attach_action_arms(engine::Catalogue& catalogue) { (void)catalogue; }
+void attach_action_arms(engine::Catalogue& catalogue) { sound::attach_sound_arm(catalogue); }
 
 }  // namespace velto::actions

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "platform/sound.hpp"
 #include "platform/tray.hpp"
 
 namespace velto::platform {
@@ -16,6 +17,8 @@ namespace velto::platform {
 struct Platform {
     // Makes the notification-area icon; the set-up step makes the program's one with it.
     TrayFactory create_tray;
+    // The theme's event sounds and the bell. Null: this platform has no sound.
+    std::unique_ptr<Sound> sound;
 };
 
 // This build's back ends. Call it after the toolkit is initialised.
