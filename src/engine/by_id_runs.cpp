@@ -42,9 +42,10 @@ std::int64_t as_count(std::uint64_t n) { return static_cast<std::int64_t>(std::m
 // How a run ended, before the two kinds of by-id run report it their own ways.
 struct Ending {
     enum class Kind { Unreadable, RunError, Outcome } kind;
-    std::string unreadable;           // the graph reader's reason
-    std::optional<AppError> error;    // RunError
-    RunOutcome outcome;               // Outcome
+    std::string unreadable;         // the graph reader's reason
+    std::optional<AppError> error;  // RunError
+    RunOutcome outcome;             // Outcome
+    std::size_t planned = 0;        // a list run's enabled actions
 };
 
 std::expected<MacroWithActions, CommandError> load(const RunServices& services, const std::string& macro_id) {
@@ -65,11 +66,10 @@ void announce(const RunServices& services, const std::string& name) {
 
 // Runs the loaded macro: its graph when it stores a document (even an empty one), else its
 // enabled rows with the call stack seeded by its own id. Logs what both kinds of run log.
-Ending run_loaded(const RunServices& services, const MacroWithActions& macro, CancelFlag flag, std::size_t& planned) {
+Ending run_loaded(const RunServices& services, const MacroWithActions& macro, CancelFlag flag) {
     const std::string& id = macro.macro_info.id;
     const std::string& name = macro.macro_info.name;
     RunContext context = program_run_context(services, CancelToken(std::move(flag)));
-    planned = 0;
 
     if (macro.macro_info.graph_json) {
         std::expected<RunResult, std::string> attempt =
@@ -89,18 +89,18 @@ Ending run_loaded(const RunServices& services, const MacroWithActions& macro, Ca
     }
 
     std::vector<MacroAction> actions = actions_from_rows(macro.actions);
-    planned = actions.size();
+    const std::size_t planned = actions.size();
     inject_macro_call_stack(actions, CallStack{id});
     RunResult result = run_actions(std::move(actions), context);
     if (!result) {
         Logger::log(LogCategory::Error, fmt::format("Failed to execute macro actions: {}", result.error().diagnostic()));
-        return Ending{Ending::Kind::RunError, {}, result.error(), {}};
+        return Ending{Ending::Kind::RunError, {}, result.error(), {}, planned};
     }
     if (result->success) {
         Logger::log(LogCategory::System, fmt::format("Successfully executed macro: {}", name));
         announce(services, name);
     }
-    return Ending{Ending::Kind::Outcome, {}, std::nullopt, std::move(*result)};
+    return Ending{Ending::Kind::Outcome, {}, std::nullopt, std::move(*result), planned};
 }
 
 void record(const RunServices& services, const std::string& macro_id, const std::string& name, std::int64_t started,
@@ -162,8 +162,7 @@ std::expected<void, CommandError> execute_macro_by_id(const RunServices& service
     const std::string name = macro->macro_info.name;
     const std::int64_t started = now_ms();
 
-    std::size_t planned = 0;
-    Ending ending = run_loaded(services, *macro, std::move(flag), planned);
+    Ending ending = run_loaded(services, *macro, std::move(flag));
     Summary s;
     switch (ending.kind) {
         case Ending::Kind::Unreadable:
@@ -183,7 +182,7 @@ std::expected<void, CommandError> execute_macro_by_id(const RunServices& service
             s.success = o.success;
             s.succeeded = as_count(o.executed_actions);
             // A list run counts what it planned when it stopped short of it.
-            s.count = graph ? s.succeeded : std::max(as_count(planned), s.succeeded);
+            s.count = graph ? s.succeeded : std::max(as_count(ending.planned), s.succeeded);
             if (!graph && o.failed_action_index) s.failed_action_index = as_count(*o.failed_action_index);
             s.error_message = o.error_message;
             s.failed_action_id = o.failed_action_id;
@@ -200,8 +199,7 @@ std::expected<void, CommandError> execute_macro_by_id_no_history(const RunServic
                                                                  const std::string& macro_id) {
     auto macro = load(services, macro_id);
     if (!macro) return std::unexpected(std::move(macro.error()));
-    std::size_t planned = 0;
-    Ending ending = run_loaded(services, *macro, nullptr, planned);
+    Ending ending = run_loaded(services, *macro, nullptr);
     switch (ending.kind) {
         case Ending::Kind::Unreadable:
             return std::unexpected(CommandError::from_text(fmt::format("Failed to parse macro graph: {}", ending.unreadable)));

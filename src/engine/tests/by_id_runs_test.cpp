@@ -94,6 +94,24 @@ TEST_F(ByIdRuns, AFailingFirstActionCountsThePlanButOnlyWhatSucceeded) {
     EXPECT_EQ(rows[0].error_category, std::string(category_name(AppError::input_init("Permission denied by the system").category())));
 }
 
+TEST_F(ByIdRuns, AnEventOrAHistoryRowThatCannotBeWrittenChangesNoAnswer) {
+    store("m1", "Mine", {click("a")});
+    fixture.app.set_fail_emit(true);
+    ASSERT_TRUE(by_id("m1"));
+    ASSERT_TRUE(execute_macro_by_id_no_history(services(), "m1"));
+    EXPECT_EQ(history().size(), 1u);
+
+    fixture.app.set_fail_emit(false);
+    auto pool = fixture.database.get_db_pool();
+    ASSERT_TRUE((*pool)->execute(
+        "CREATE TRIGGER refuse_runs BEFORE INSERT ON execution_history BEGIN SELECT RAISE(ABORT, 'no runs'); END"));
+    ASSERT_TRUE(by_id("m1"));
+    EXPECT_TRUE(event(kMacroExecutedEvent));
+    arms.script["a"] = [](const MacroAction&, RunContext&) { return fails_with("Window not found"); };
+    EXPECT_EQ(by_id("m1").error().message, "System Error: Failed to initialize input system: Window not found");
+    EXPECT_EQ(history().size(), 1u);
+}
+
 TEST_F(ByIdRuns, ANegativeStoredRepeatCountFailsItsActionWithoutRunningIt) {
     store("m1", "Mine", {click("a"), click("b")}, std::nullopt, {1, -1});
     auto r = by_id("m1");

@@ -173,28 +173,52 @@ TEST_F(EditorRuns, AStopDuringAWaitEndsTheRunAsStoppedAndAnswersNull) {
 
 TEST_F(EditorRuns, ARunThreadThatCannotStartOrBreaksClosesTheRunAsFailed) {
     struct Case {
-        bool refuse;
-        std::string message;
+        bool refuse, throw_after, throw_before;
+        CommandError answer;
     };
+    const std::string spawn = std::string("Failed to spawn macro execution thread: ") + TestThreads::kRefusal;
     const Case cases[] = {
-        {true, std::string("System Error: Failed to initialize input system: Failed to spawn macro execution thread: ") +
-                   TestThreads::kRefusal},
-        {false, "System Error: Failed to initialize input system: Macro execution thread panicked"},
+        {true, false, false, CommandError::from_app_error(AppError::input_init(spawn))},
+        {false, true, false, CommandError::from_app_error(AppError::input_init("Macro execution thread panicked"))},
+        {false, false, true, CommandError(ErrorCategory::SystemError, "Macro execution task failed: the pool broke")},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.answer.message);
         const std::size_t from = fixture.app.events().size();
         threads.refuse = c.refuse;
-        threads.throw_after = !c.refuse;
+        threads.throw_after = c.throw_after;
+        threads.throw_before = c.throw_before;
         auto r = execute_macro_actions_from_editor(services(), {click("a")}, std::string("m1"), std::string("Mine"));
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().message, c.message);
+        EXPECT_EQ(r.error(), c.answer);
         EXPECT_EQ(run_events(from), (std::vector<std::string>{std::string(kExecutionStartedEvent),
                                                               std::string(kExecutionFailedEvent)}));
-        EXPECT_EQ(event(kExecutionFailedEvent, from)->payload["error"], c.message);
+        EXPECT_EQ(event(kExecutionFailedEvent, from)->payload["error"], c.answer.message);
         EXPECT_TRUE(fixture.executions.list().empty());
     }
     EXPECT_TRUE(history().empty());
+}
+
+TEST_F(EditorRuns, ActionsNoArmCanRunFailTheRunWithTheirOwnText) {
+    struct Case {
+        MacroAction action;
+        std::string details;
+    };
+    const Case cases[] = {
+        {make_action("t", "teleport"), "Unsupported action type: teleport"},
+        {make_action("p", "left_click"), "left_click is not available yet"},
+    };
+    // The program's catalogue before the action families attach their arms.
+    dispatch::CommandContext bare{fixture.app,       fixture.executions,    fixture.pending_launch,
+                                  fixture.shortcuts, fixture.pending_update, fixture.platform.platform,
+                                  fixture.catalogue, fixture.database};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.details);
+        const dispatch::Entry* e = commands.find("execute_macro_actions_from_editor");
+        auto r = dispatch::Dispatcher::run_body(*e, {{"actions", sent({c.action})}, {"macroId", "m1"}}, bare);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), ordered_json(CommandError::from_app_error(AppError::input_init(c.details)).to_json()));
+    }
 }
 
 TEST_F(EditorRuns, AnArmThatThrowsFailsItsRunAndTheNextRunGoesOn) {

@@ -21,13 +21,14 @@
 namespace velto::engine::test {
 
 // Real run threads, except that a test can refuse to start them, make the joined body throw
-// after it ran, and wait for the detached ones.
+// after it ran (or the waiting itself throw), and wait for the detached ones.
 class TestThreads : public RunThreads {
 public:
     ~TestThreads() override { join_all(); }
 
     std::expected<void, RunThreadFailure> run_and_join(std::function<void()> body) override {
         if (refuse) return std::unexpected(RunThreadFailure{RunThreadFailure::Kind::NotStarted, kRefusal});
+        if (throw_before) throw std::runtime_error("the pool broke");
         if (!throw_after) return RunThreads::run_and_join(std::move(body));
         return RunThreads::run_and_join([body = std::move(body)] {
             body();
@@ -58,6 +59,7 @@ public:
     static constexpr const char* kRefusal = "unable to create thread with a 16 MiB stack: Resource temporarily unavailable";
     bool refuse = false;
     bool throw_after = false;
+    bool throw_before = false;  // the waiting side itself fails
 
 private:
     std::mutex mutex_;
