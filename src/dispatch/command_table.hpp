@@ -11,9 +11,11 @@ namespace velto::dispatch {
 
 enum class Kind { Sync, Async };
 
-// Where a synchronous body runs: the sync lane (one worker, arrival order) or the UI thread
-// (the window commands). Asynchronous bodies always run on the command pool.
-enum class Lane { Worker, Ui };
+// Where a synchronous body runs: the sync lane (one worker, arrival order), the UI thread
+// (the window commands), or the quick lane: one worker of its own, in arrival order, for
+// the few commands that must answer while the sync lane runs a whole macro (a stop, the
+// list of runs, the pending launch). Asynchronous bodies always run on the command pool.
+enum class Lane { Worker, Ui, Quick };
 
 // How a command's failure reaches the page.
 enum class ErrorType {

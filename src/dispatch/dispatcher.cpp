@@ -61,6 +61,11 @@ Dispatcher::Dispatcher(const CommandSet& commands, CommandContext context, Optio
                                                                   .stack_size = kSyncLaneStack,
                                                                   .idle_timeout = std::chrono::hours(1),
                                                                   .name = "velto-sync-lane"});
+    quick_lane_ = std::make_unique<ThreadPool>(ThreadPool::Options{.min_threads = 1,
+                                                                   .max_threads = 1,
+                                                                   .stack_size = kPoolStack,
+                                                                   .idle_timeout = std::chrono::hours(1),
+                                                                   .name = "velto-quick-lane"});
     pool_ = std::make_unique<ThreadPool>(ThreadPool::Options{.min_threads = base,
                                                              .max_threads = base + options.pool_extra_threads,
                                                              .stack_size = kPoolStack,
@@ -70,6 +75,7 @@ Dispatcher::Dispatcher(const CommandSet& commands, CommandContext context, Optio
 
 Dispatcher::~Dispatcher() {
     sync_lane_.reset();
+    quick_lane_.reset();
     pool_.reset();
 }
 
@@ -100,7 +106,9 @@ bool Dispatcher::dispatch(std::string_view name, nlohmann::json args, std::funct
         return true;
     }
 
-    ThreadPool& target = entry->kind() == Kind::Sync ? *sync_lane_ : *pool_;
+    ThreadPool& target = entry->kind() == Kind::Async    ? *pool_
+                         : entry->lane() == Lane::Quick ? *quick_lane_
+                                                        : *sync_lane_;
     auto shared_reply = std::make_shared<std::function<void(Reply)>>(std::move(reply));
     const bool queued = target.submit([this, entry, args = std::move(args), shared_reply]() {
         deliver(*shared_reply, run_body(*entry, args, context_));

@@ -1,6 +1,8 @@
 #pragma once
 // Runs program commands where they belong and answers each request exactly once.
 //  - window commands (Lane::Ui) run inline on the calling UI thread;
+//  - the quick commands run one at a time, in arrival order, on a lane of their own, so a
+//    stop never waits behind a macro the sync lane is running;
 //  - other synchronous commands run one at a time, in arrival order, on the sync lane;
 //  - asynchronous commands run on the command pool (at least 4 threads, growing for
 //    blocking work up to a bound).
@@ -43,6 +45,7 @@ private:
     const CommandSet& commands_;
     CommandContext context_;
     std::unique_ptr<ThreadPool> sync_lane_;
+    std::unique_ptr<ThreadPool> quick_lane_;
     std::unique_ptr<ThreadPool> pool_;
 };
 

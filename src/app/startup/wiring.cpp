@@ -13,6 +13,7 @@
 #include "core/logging.hpp"
 #include "core/panic.hpp"
 #include "desktop/window_commands.hpp"
+#include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
 #include "macros/commands.hpp"
 #include "platform/linux/x11/process.hpp"
@@ -69,6 +70,7 @@ void register_command_families(dispatch::CommandSet& commands) {
     commands::register_support_commands(commands);
     storage::register_storage_commands(commands);
     macros::register_macro_commands(commands);
+    engine::register_file_commands(commands);
     engine::register_run_commands(commands);
 }
 

@@ -6,6 +6,7 @@
 #include "commands/core_commands.hpp"
 #include "commands/support_commands.hpp"
 #include "dispatch/registry.hpp"
+#include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
 #include "macros/commands.hpp"
 #include "storage/commands.hpp"
@@ -29,8 +30,9 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
       "export_macro_to_json", "export_multiple_macros_to_json", "import_macro_from_json",
       "import_multiple_macros_from_json"}},
     {Family::MacroExecutor,
-     {"execute_macro_actions_from_editor", "execute_macro_by_id", "execute_macro_by_id_async",
-      "execute_macro_by_id_no_history"}},
+     {"execute_macro_file", "execute_macro_actions", "execute_macro_actions_from_editor", "execute_macro_by_id",
+      "execute_macro_by_id_async", "execute_macro_by_id_no_history"}},
+    {Family::FileManager, {"get_file_line_count", "list_recent_macro_files"}},
 };
 
 TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
@@ -39,6 +41,7 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     commands::register_support_commands(commands);
     storage::register_storage_commands(commands);
     macros::register_macro_commands(commands);
+    engine::register_file_commands(commands);
     engine::register_run_commands(commands);
 
     std::size_t registered = 0;

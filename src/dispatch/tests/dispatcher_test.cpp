@@ -111,6 +111,43 @@ TEST_F(DispatcherTest, SyncLaneRunsOneAtATimeInArrivalOrder) {
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
 }
 
+TEST_F(DispatcherTest, QuickCommandsAnswerWhileTheSyncLaneIsBusy) {
+    // The sync lane is held by a body that only ends when the stop has been answered, as a
+    // macro file run ends only when it is stopped.
+    std::mutex m;
+    std::condition_variable cv;
+    bool stop_answered = false;
+    std::vector<std::string> order;
+    add(commands, "execute_macro_file", [&](const Args&, CommandContext&) -> Reply {
+        std::unique_lock l(m);
+        cv.wait_for(l, 10s, [&] { return stop_answered; });
+        return stop_answered ? Reply(nullptr) : Reply(std::unexpected(nlohmann::ordered_json("sync lane never released")));
+    });
+    auto quick = [&](std::string name) {
+        return [&, name](const Args&, CommandContext&) -> Reply {
+            std::lock_guard l(m);
+            order.push_back(name);
+            return nullptr;
+        };
+    };
+    for (auto name : {"stop_macro_execution", "list_active_executions", "take_pending_macro_launch"})
+        add(commands, name, quick(name));
+    Dispatcher d(commands, fixture.context);
+    ASSERT_TRUE(d.dispatch("execute_macro_file", {{"filePath", "/x"}}, replies.handler(0)));
+    ASSERT_TRUE(d.dispatch("list_active_executions", {}, replies.handler(1)));
+    ASSERT_TRUE(d.dispatch("take_pending_macro_launch", {}, replies.handler(2)));
+    ASSERT_TRUE(d.dispatch("stop_macro_execution", {{"executionId", "e"}}, [&](Reply r) {
+        replies.handler(3)(std::move(r));
+        std::lock_guard l(m);
+        stop_answered = true;
+        cv.notify_all();
+    }));
+    ASSERT_TRUE(replies.wait_for(4));
+    EXPECT_TRUE(replies.get(0).has_value()) << replies.get(0).error().dump();
+    std::lock_guard l(m);
+    EXPECT_EQ(order, (std::vector<std::string>{"list_active_executions", "take_pending_macro_launch", "stop_macro_execution"}));
+}
+
 TEST_F(DispatcherTest, AsyncBodiesRunConcurrentlyEvenBeyondThePoolSize) {
     // Eight bodies that each wait for all eight to be running at once: this only finishes
     // when the pool runs them side by side and grows past its first threads.

@@ -159,8 +159,11 @@ TEST(CommandTableTest, KindsMatchTheCommandList) {
     // Window commands run on the UI thread; nothing asynchronous does.
     for (auto name : {"show_main_window", "quit_velto", "show_macro_overlay", "set_macro_overlay_position"})
         EXPECT_EQ(r.find(name)->lane(), Lane::Ui) << name;
-    for (auto name : {"read_logs", "stop_macro_execution", "left_click", "open_recording_panel"})
+    for (auto name : {"read_logs", "left_click", "open_recording_panel", "execute_macro_file"})
         EXPECT_EQ(r.find(name)->lane(), Lane::Worker) << name;
+    // What must answer while the sync lane runs a whole macro.
+    for (auto name : {"stop_macro_execution", "list_active_executions", "take_pending_macro_launch"})
+        EXPECT_EQ(r.find(name)->lane(), Lane::Quick) << name;
     EXPECT_EQ(r.entries().front().name(), "log_sequence_separator");
 }
 
