@@ -33,8 +33,10 @@ export function recordEvents(browser) {
   })
 }
 
-export function recordedEvents(browser) {
-  return browser.execute(() => window.__veltoEvents || [])
+// The events recorded so far. They cross WebDriver as JSON text, since its own objects do
+// not keep the order of members the payloads were sent with.
+export async function recordedEvents(browser) {
+  return JSON.parse(await browser.execute(() => JSON.stringify(window.__veltoEvents || [])))
 }
 
 // Starts a promise in the page under a name, without waiting for it: `expression` is the

@@ -16,17 +16,29 @@
 //   call_stack.hpp   the stack of nested calls carried in macro-reference actions
 //   nested_call.hpp  a macro calling another macro
 //   delay_arm.hpp    the catalogue's own wait, for runs without a loop of their own
+//   tracking.hpp     tracked runs: execution ids, the registry entry, the execution events
+//   run_threads.hpp  the 16 MiB threads runs happen on
+//   program_run.hpp  what runs started by command bodies are given (RunServices)
+//   editor_runs.hpp  the action list an editor sends, run and recorded
+//   by_id_runs.hpp   a stored macro run by id: with history, without, in the background
+//   run_commands.hpp the commands that start those runs
 
 #include "engine/action.hpp"
+#include "engine/by_id_runs.hpp"
 #include "engine/call_stack.hpp"
 #include "engine/cancel.hpp"
 #include "engine/catalogue.hpp"
 #include "engine/context.hpp"
 #include "engine/delay_arm.hpp"
+#include "engine/editor_runs.hpp"
 #include "engine/events.hpp"
 #include "engine/nested_call.hpp"
 #include "engine/outcome.hpp"
 #include "engine/pacing.hpp"
 #include "engine/params.hpp"
+#include "engine/program_run.hpp"
 #include "engine/repetition.hpp"
+#include "engine/run_commands.hpp"
 #include "engine/run_loop.hpp"
+#include "engine/run_threads.hpp"
+#include "engine/tracking.hpp"

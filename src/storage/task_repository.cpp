@@ -1,5 +1,10 @@
 #include "storage/task_repository.hpp"
 
+#include <fmt/format.h>
+
+#include "core/logging.hpp"
+#include "storage/util.hpp"
+
 namespace velto::storage::task_repository {
 
 namespace {
@@ -83,6 +88,19 @@ Result<std::int64_t> save_execution_history_with_pool(Pool& pool, const NewExecu
          h.error_message, h.failed_action_id, h.failed_action_index, h.error_category, h.successful_action_count});
 }
 
+Status save_execution_steps_with_pool(Pool& pool, std::int64_t execution_id, const std::vector<ExecutionStepInput>& steps) {
+    std::int64_t index = 0;
+    for (const ExecutionStepInput& step : steps) {
+        auto r = pool.execute(
+            "INSERT INTO execution_steps (execution_id, step_index, node_id, edge_id, status, error_message, timestamp) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?)",
+            {execution_id, index, step.node_id, step.edge_id, step.status, step.error_message, step.timestamp});
+        if (!r) return r;
+        ++index;
+    }
+    return {};
+}
+
 std::expected<std::string, CommandError> create_scheduled_task(AppDatabase& database, const ScheduledTask& task) {
     auto pool = database.get_db_pool();
     if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
@@ -105,6 +123,39 @@ std::expected<std::int64_t, CommandError> save_execution_history(AppDatabase& da
     auto r = save_execution_history_with_pool(**pool, run);
     if (!r) return std::unexpected(CommandError::from_text(r.error()));
     return *r;
+}
+
+}  // namespace velto::storage::task_repository
+
+namespace velto::storage::task_repository {
+
+Status save_execution_steps(AppDatabase& database, std::int64_t execution_id, const std::vector<ExecutionStepInput>& steps) {
+    auto pool = database.get_db_pool();
+    if (!pool) return std::unexpected(std::move(pool.error()));
+    return save_execution_steps_with_pool(**pool, execution_id, steps);
+}
+
+void record_editor_execution_public(AppDatabase& database, const EditorExecution& run) {
+    NewExecutionHistory row;
+    row.task_id = "editor_" + run.macro_id;
+    row.task_name = "Editor run: " + run.macro_name;
+    row.macro_file_path = "macro_id:" + run.macro_id;
+    row.macro_name = run.macro_name;
+    row.timestamp = now_ms();
+    row.success = run.success;
+    row.execution_count = run.executed_actions;
+    row.error_message = run.error_message;
+    row.failed_action_id = run.failed_action_id;
+    row.error_category = run.error_category;
+    row.successful_action_count = run.executed_actions;
+
+    auto id = save_execution_history(database, row);
+    if (!id) {
+        Logger::log(LogCategory::Error, fmt::format("Failed to save execution history: {}", id.error().message));
+        return;
+    }
+    if (auto saved = save_execution_steps(database, *id, run.steps); !saved)
+        Logger::log(LogCategory::Error, fmt::format("Failed to save execution steps: {}", saved.error()));
 }
 
 }  // namespace velto::storage::task_repository

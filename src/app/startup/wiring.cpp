@@ -14,6 +14,7 @@
 #include "core/panic.hpp"
 #include "desktop/window_commands.hpp"
 #include "engine/file_commands.hpp"
+#include "engine/run_commands.hpp"
 #include "macros/commands.hpp"
 #include "platform/linux/x11/process.hpp"
 #include "shell/paths.hpp"
@@ -70,6 +71,7 @@ void register_command_families(dispatch::CommandSet& commands) {
     storage::register_storage_commands(commands);
     macros::register_macro_commands(commands);
     engine::register_file_commands(commands);
+    engine::register_run_commands(commands);
 }
 
 bool start_toolkit(int& argc, char**& argv) {

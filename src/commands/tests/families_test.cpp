@@ -7,6 +7,7 @@
 #include "commands/support_commands.hpp"
 #include "dispatch/registry.hpp"
 #include "engine/file_commands.hpp"
+#include "engine/run_commands.hpp"
 #include "macros/commands.hpp"
 #include "storage/commands.hpp"
 
@@ -28,7 +29,9 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
       "update_macro_shortcut", "update_macro_icon", "save_macro_actions", "save_macro_with_actions",
       "export_macro_to_json", "export_multiple_macros_to_json", "import_macro_from_json",
       "import_multiple_macros_from_json"}},
-    {Family::MacroExecutor, {"execute_macro_file", "execute_macro_actions"}},
+    {Family::MacroExecutor,
+     {"execute_macro_file", "execute_macro_actions", "execute_macro_actions_from_editor", "execute_macro_by_id",
+      "execute_macro_by_id_async", "execute_macro_by_id_no_history"}},
     {Family::FileManager, {"get_file_line_count", "list_recent_macro_files"}},
 };
 
@@ -39,6 +42,7 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     storage::register_storage_commands(commands);
     macros::register_macro_commands(commands);
     engine::register_file_commands(commands);
+    engine::register_run_commands(commands);
 
     std::size_t registered = 0;
     for (const Entry& entry : commands.entries()) {
