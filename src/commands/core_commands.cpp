@@ -27,7 +27,7 @@ void register_core_commands(dispatch::CommandSet& commands) {
                      // The run stops at its next polling point; its entry stays until it finishes.
                      CancelFlag flag = ctx.executions.cancel_flag(execution_id);
                      if (!flag) return std::unexpected(std::string("Execution not found"));
-                     flag->store(true, std::memory_order_seq_cst);
+                     request_stop(flag);
                      return {};
                  });
 

@@ -1,5 +1,7 @@
 #include "core/executions.hpp"
 
+#include <condition_variable>
+
 namespace velto {
 
 nlohmann::ordered_json ActiveExecutionInfo::to_json() const {
@@ -15,6 +17,35 @@ nlohmann::ordered_json DesktopMacroLaunch::to_json() const {
     j["macroId"] = macro_id;
     j["showOverlay"] = show_overlay;
     return j;
+}
+
+namespace {
+
+// One bell for every waiting run: stops are rare, so waking all waiters to look at their
+// own flag costs nothing, and the flag is set under the bell's lock so no wake-up is lost.
+std::mutex& stop_bell_mutex() {
+    static std::mutex m;
+    return m;
+}
+std::condition_variable& stop_bell() {
+    static std::condition_variable cv;
+    return cv;
+}
+
+}  // namespace
+
+void request_stop(const CancelFlag& flag) {
+    if (!flag) return;
+    {
+        std::lock_guard lock(stop_bell_mutex());
+        flag->store(true, std::memory_order_seq_cst);
+    }
+    stop_bell().notify_all();
+}
+
+bool wait_for_stop(const CancelFlag& flag, std::chrono::steady_clock::time_point until) {
+    std::unique_lock lock(stop_bell_mutex());
+    return stop_bell().wait_until(lock, until, [&] { return flag->load(std::memory_order_acquire); });
 }
 
 ExecutionManager::Guard::Guard(Guard&& other) noexcept
@@ -65,10 +96,10 @@ CancelFlag ExecutionManager::cancel_flag(std::string_view execution_id) const {
 }
 
 bool ExecutionManager::stop(std::string_view execution_id) {
-    // The flag is set outside the lock; the run reads it at its own polling points.
+    // The flag is set outside the registry's lock.
     CancelFlag flag = cancel_flag(execution_id);
     if (!flag) return false;
-    flag->store(true, std::memory_order_seq_cst);
+    request_stop(flag);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // started with. Both are shared state owned by the shell and guard themselves.
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -16,6 +17,12 @@ namespace velto {
 
 // Shared by the registry entry and the run; true asks the run to stop.
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+// Sets the flag and wakes every wait that watches a flag, so a stop takes effect at once
+// rather than at the wait's next look at its flag.
+void request_stop(const CancelFlag& flag);
+// Sleeps until `until` or until the flag is set, whichever comes first; true when it is set.
+bool wait_for_stop(const CancelFlag& flag, std::chrono::steady_clock::time_point until);
 
 struct ExecutionControl {
     std::string macro_id;

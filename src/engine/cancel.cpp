@@ -14,7 +14,11 @@ bool sleep_unless_cancelled(const CancelToken& cancel, std::uint64_t ms) {
         if (remaining == 0) return true;
         const std::uint64_t step = std::min(remaining, slice);
         next += std::chrono::milliseconds(step);
-        std::this_thread::sleep_until(next);
+        if (cancel.can_cancel()) {
+            if (wait_for_stop(cancel.flag(), next)) return false;
+        } else {
+            std::this_thread::sleep_until(next);
+        }
         remaining -= step;
     }
 }

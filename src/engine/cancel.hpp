@@ -1,6 +1,7 @@
 #pragma once
 // Cooperative cancellation of a run: the stop command sets the run's shared flag, and the
-// run looks at it between actions and between the slices of every wait it sleeps.
+// run looks at it between actions and between the slices of every wait it sleeps; a stop
+// made through request_stop also wakes the wait at once.
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "engine/cancel.hpp"
@@ -37,6 +38,32 @@ TEST(SleepUnlessCancelled, AnUnstoppedWaitLastsItsWholeTime) {
     const auto start = clock_type::now();
     EXPECT_TRUE(sleep_unless_cancelled(CancelToken(std::make_shared<std::atomic<bool>>(false)), 120));
     EXPECT_GE(clock_type::now() - start, std::chrono::milliseconds(120));
+}
+
+}  // namespace
+}  // namespace velto::engine
+
+namespace velto::engine {
+namespace {
+
+// A stop asked for through the registry wakes the wait that watches its flag, not only the
+// next look at the flag: a wait of an hour ends as soon as it is stopped.
+TEST(WaitForStop, ARequestedStopWakesTheWaitAtOnce) {
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    auto other = std::make_shared<std::atomic<bool>>(false);
+    std::promise<bool> woke;
+    auto ended = woke.get_future();
+    std::thread waiter([&] { woke.set_value(wait_for_stop(flag, std::chrono::steady_clock::now() + std::chrono::hours(1))); });
+    // Another run's stop wakes this waiter too, but it goes back to sleep: its flag is unset.
+    request_stop(other);
+    EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    request_stop(flag);
+    ASSERT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(ended.get());
+    waiter.join();
+    // A deadline that passes with the flag unset answers false.
+    auto unset = std::make_shared<std::atomic<bool>>(false);
+    EXPECT_FALSE(wait_for_stop(unset, std::chrono::steady_clock::now() + std::chrono::milliseconds(1)));
 }
 
 }  // namespace
