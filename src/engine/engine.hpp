@@ -5,7 +5,7 @@
 //                    macro file's text, and from a macro's stored rows
 //   params.hpp       lenient reading of an action's parameters (two key forms, required keys)
 //   repetition.hpp   wait durations, repetition pauses, repeating without end
-//   cancel.hpp       the cancel token and the sleep that a stop cuts short within 50 ms
+//   cancel.hpp       the cancel token and the sleep that a stop ends at once
 //   pacing.hpp       the clock a run pauses on (the system's, or a test's)
 //   events.hpp       the event sink and the action progress events
 //   outcome.hpp      how a run ended (RunOutcome), its step records, outcome_error
@@ -22,6 +22,8 @@
 //   editor_runs.hpp  the action list an editor sends, run and recorded
 //   by_id_runs.hpp   a stored macro run by id: with history, without, in the background
 //   run_commands.hpp the commands that start those runs
+//   file_runs.hpp    a macro file's actions, and a plain action list, run to their end
+//   file_commands.hpp the commands of those runs and of macro files
 
 #include "engine/action.hpp"
 #include "engine/by_id_runs.hpp"
@@ -32,6 +34,8 @@
 #include "engine/delay_arm.hpp"
 #include "engine/editor_runs.hpp"
 #include "engine/events.hpp"
+#include "engine/file_commands.hpp"
+#include "engine/file_runs.hpp"
 #include "engine/nested_call.hpp"
 #include "engine/outcome.hpp"
 #include "engine/pacing.hpp"

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "platform/input.hpp"
 #include "platform/sound.hpp"
 #include "platform/tray.hpp"
 
@@ -19,6 +20,10 @@ struct Platform {
     TrayFactory create_tray;
     // The theme's event sounds and the bell. Null: this platform has no sound.
     std::unique_ptr<Sound> sound;
+    // Synthesised input and the clipboard. Null: not available on this platform.
+    std::unique_ptr<Pointer> pointer;
+    std::unique_ptr<Keyboard> keyboard;
+    std::unique_ptr<Clipboard> clipboard;
 };
 
 // This build's back ends. Call it after the toolkit is initialised.

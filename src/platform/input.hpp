@@ -1,0 +1,59 @@
+#pragma once
+// Synthesised input: the pointer and the keyboard, as a macro drives them. Coordinates are
+// root-window pixels of the whole desktop. Every call answers the system's failure as a
+// text; the caller turns it into the error its action reports.
+//
+// What a press leaves down stays down until its release: a macro may hold a key or a
+// button across actions. release_held() lets go of everything this process pressed and has
+// not released yet, so a run that ends (done, failed or stopped) leaves nothing stuck.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+
+namespace velto::platform {
+
+using InputResult = std::expected<void, std::string>;
+
+enum class MouseButton : std::uint8_t { Left, Right, Middle, Back, Forward };
+
+struct PointerPosition {
+    int x = 0;
+    int y = 0;
+    bool operator==(const PointerPosition&) const = default;
+};
+
+class Pointer {
+public:
+    virtual ~Pointer() = default;
+    virtual InputResult press(MouseButton button) = 0;
+    virtual InputResult release(MouseButton button) = 0;
+    virtual InputResult move_to(int x, int y) = 0;
+    virtual InputResult move_by(int dx, int dy) = 0;
+    virtual std::expected<PointerPosition, std::string> position() = 0;
+    virtual void release_held() = 0;
+};
+
+// Keys are X keysyms (X11/keysymdef.h values); a character the layout has no key for is
+// typed through a key the back end maps for the moment and maps back afterwards.
+using KeySym = std::uint32_t;
+
+class Keyboard {
+public:
+    virtual ~Keyboard() = default;
+    virtual InputResult press(KeySym key) = 0;
+    virtual InputResult release(KeySym key) = 0;
+    virtual void release_held() = 0;
+};
+
+// The desktop's clipboard (the CLIPBOARD selection): text set here stays offered after the
+// call returns, until another program takes the selection.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    virtual InputResult set_text(const std::string& utf8) = 0;
+    // Absent when the clipboard holds no text or its owner does not answer in about 1 s.
+    virtual std::expected<std::string, std::string> text() = 0;
+};
+
+}  // namespace velto::platform
