@@ -11,6 +11,7 @@
 #include "platform/platform.hpp"
 #include "private_desktop.hpp"
 // Xlib's macros (KeyPress, None…) come last.
+#include "platform/linux/x11/xtest_keyboard.hpp"
 #include "platform/linux/x11/xtest_pointer.hpp"
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -102,24 +103,6 @@ private:
     std::vector<XEvent> events_;
 };
 
-// Just enough of a keyboard to hold the modifiers of a click on the real display.
-class TestKeyboard final : public platform::Keyboard {
-public:
-    TestKeyboard() : display_(XOpenDisplay(nullptr)) {}
-    ~TestKeyboard() override { XCloseDisplay(display_); }
-    platform::InputResult press(platform::KeySym key) override { return send(key, True); }
-    platform::InputResult release(platform::KeySym key) override { return send(key, False); }
-    void release_held() override {}
-
-private:
-    platform::InputResult send(platform::KeySym key, Bool down) {
-        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), down, CurrentTime);
-        XSync(display_, False);
-        return {};
-    }
-    ::Display* display_;
-};
-
 // Real pauses, but no jitter and no random extra: a "human" move then ends on its target.
 class SteadyTiming final : public Timing {
 public:
@@ -151,7 +134,7 @@ protected:
         auto pointer = platform::x11::XTestPointer::open();
         ASSERT_TRUE(pointer) << pointer.error();
         platform_.pointer = std::move(*pointer);
-        platform_.keyboard = std::make_unique<TestKeyboard>();
+        platform_.keyboard = platform::x11::create_xtest_keyboard();
         hands_ = hands_of(&platform_);
     }
     void TearDown() override {
