@@ -28,6 +28,11 @@ public:
     virtual ~Pointer() = default;
     virtual InputResult press(MouseButton button) = 0;
     virtual InputResult release(MouseButton button) = 0;
+    // A press and its release with no pause between; a back end may send both at once.
+    virtual InputResult click(MouseButton button) {
+        if (auto pressed = press(button); !pressed) return pressed;
+        return release(button);
+    }
     virtual InputResult move_to(int x, int y) = 0;
     virtual InputResult move_by(int dx, int dy) = 0;
     virtual std::expected<PointerPosition, std::string> position() = 0;

@@ -45,6 +45,12 @@ public:
         if (r) buttons_.insert(button);
         return r;
     }
+    platform::InputResult click(MouseButton button) {
+        auto r = hands_.pointer->click(button);
+        // A click that failed half-way may have left its button down.
+        if (!r) buttons_.insert(button);
+        return r;
+    }
     platform::InputResult release(MouseButton button) {
         auto r = hands_.pointer->release(button);
         if (r) buttons_.erase(button);
@@ -87,8 +93,7 @@ std::expected<CommandResponse, AppError> plain_click(std::int32_t x, std::int32_
     if (hands.pointer == nullptr) return std::unexpected(input_unavailable());
     if (auto moved = hands.pointer->move_to(x, y); !moved) return std::unexpected(mouse_error(x, y, moved.error()));
     Pressed pressed(hands);
-    auto r = pressed.press(button);
-    if (r) r = pressed.release(button);
+    auto r = pressed.click(button);
     if (!r) {
         pressed.let_go();
         return std::unexpected(mouse_error(x, y, r.error()));
@@ -228,8 +233,7 @@ std::expected<CommandResponse, AppError> execute_mouse_click(MouseClickParameter
                 if (r) r = pressed.release(button);
             }
         } else {
-            r = pressed.press(button);
-            if (r) r = pressed.release(button);
+            r = pressed.click(button);
         }
         if (!r) return fail(mouse_error(x, y, r.error()));
     }

@@ -75,6 +75,19 @@ InputResult XTestPointer::release(MouseButton button) {
     return sent;
 }
 
+InputResult XTestPointer::click(MouseButton button) {
+    std::lock_guard lock(mutex_);
+    const unsigned int number = button_number(button);
+    auto sent = round_trip([&](::Display* d) {
+        return XTestFakeButtonEvent(d, number, True, CurrentTime) != 0 && XTestFakeButtonEvent(d, number, False, CurrentTime) != 0;
+    });
+    // Whichever of the two the server refused, the button must not stay down.
+    if (!sent && !lost_)
+        (void)round_trip([&](::Display* d) { return XTestFakeButtonEvent(d, number, False, CurrentTime) != 0; });
+    held_.erase(button);
+    return sent;
+}
+
 InputResult XTestPointer::move_to(int x, int y) {
     std::lock_guard lock(mutex_);
     return round_trip([&](::Display* d) { return XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime) != 0; });

@@ -25,6 +25,8 @@ public:
 
     InputResult press(MouseButton button) override;
     InputResult release(MouseButton button) override;
+    // Both events in one round trip to the server.
+    InputResult click(MouseButton button) override;
     InputResult move_to(int x, int y) override;
     InputResult move_by(int dx, int dy) override;
     std::expected<PointerPosition, std::string> position() override;
