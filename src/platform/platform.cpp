@@ -1,6 +1,8 @@
 #include "platform/platform.hpp"
 
+#include "core/logging.hpp"
 #include "platform/linux/x11/xtest_keyboard.hpp"
+#include "platform/linux/x11/xtest_pointer.hpp"
 
 namespace velto::platform {
 
@@ -9,6 +11,8 @@ std::unique_ptr<Platform> make_platform() {
     p->create_tray = [](TrayOptions options) { return platform::create_tray(std::move(options)); };
     p->sound = create_sound();
     p->keyboard = x11::create_xtest_keyboard();
+    if (auto pointer = x11::XTestPointer::open()) p->pointer = std::move(*pointer);
+    else Logger::log(LogCategory::Error, "The pointer cannot be driven: " + pointer.error());
     return p;
 }
 
