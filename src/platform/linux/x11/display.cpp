@@ -119,8 +119,9 @@ void Display::close() {
 ErrorTrap::ErrorTrap(::Display* display) : display_(display), outer_(innermost_trap) { innermost_trap = this; }
 
 ErrorTrap::~ErrorTrap() {
-    // Errors of requests made inside the trap arrive no later than this sync.
-    if (display_ != nullptr) XSync(display_, False);
+    // Errors of requests made inside the trap arrive no later than this sync. After a
+    // sync() with no request since, the server has answered everything: no second round trip.
+    if (display_ != nullptr && NextRequest(display_) - 1 != LastKnownRequestProcessed(display_)) XSync(display_, False);
     innermost_trap = outer_;
 }
 
