@@ -7,6 +7,7 @@
 #include "actions/arms.hpp"
 #include "actions/input/keyboard_arm.hpp"
 #include "engine/context.hpp"
+#include "engine/file_runs.hpp"
 #include "platform/fake/fake_platform.hpp"
 
 namespace velto::actions::input {
@@ -203,6 +204,31 @@ TEST(KeyboardArm, WithoutAKeyboardTheInputLibraryIsNotThere) {
     auto r = f.run(R"({"key": "Enter"})");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().to_json(), (kb::no_keyboard_error()).to_json());
+}
+
+
+// A down holds across the actions of a run, and the run's end lets go of it.
+TEST(KeyboardArm, WhatARunStillHoldsWhenItEndsIsReleased) {
+    Fixture f;
+    std::vector<engine::MacroAction> actions = {
+        key_action(R"({"key": "Shift", "pressType": "down"})"),
+        key_action(R"({"inputType": "combination", "keys": ["Control", "key:v"], "pressType": "down"})"),
+        key_action(R"({"key": "key:x"})"),
+    };
+    std::set<platform::KeySym> held_during;
+    f.catalogue.attach(engine::Arm::Sound, [&](const engine::MacroAction&, engine::RunContext&) -> engine::ActionResult {
+        held_during = f.fake.input->keys_down();
+        return CommandResponse::make_success(ActionType::Sound, "looked");
+    });
+    engine::MacroAction look;
+    look.id = "look";
+    look.action_type = "play_sound_category";
+    look.parameters = json::object();
+    actions.push_back(look);
+    auto r = engine::execute_macro_actions(actions, {f.catalogue, &f.fake.platform, &f.pacing});
+    ASSERT_TRUE(r) << r.error().to_string();
+    EXPECT_EQ(held_during, (std::set<platform::KeySym>{0xffe1, 0xffe3, 0x76}));
+    EXPECT_TRUE(f.fake.input->keys_down().empty());
 }
 
 }  // namespace
