@@ -2,7 +2,9 @@
 
 #include <X11/keysym.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "key_recorder.hpp"
 #include "platform/linux/x11/process.hpp"
@@ -102,6 +104,28 @@ TEST_F(XTestKeyboardTest, ReleasingAKeyNeverPressedIsHarmless) {
     EXPECT_TRUE(keyboard_->release(XK_b));
     EXPECT_TRUE(keyboard_->release(XK_EuroSign));  // no key gives it: nothing is sent
     EXPECT_EQ(recorder_.keys_down(), std::vector<unsigned>{});
+}
+
+
+// A server that goes away takes its keys with it; the keyboard answers each call with the
+// loss instead of ending the process, and types again on a display that is there.
+TEST_F(XTestKeyboardTest, ADisplayThatWentAwayIsAnErrorNotTheEndOfTheProcess) {
+    const std::string ours = desktop_->display();
+    auto other = std::make_unique<test::PrivateDesktop>();
+    const std::string name = other->display();
+    ::setenv("DISPLAY", ours.c_str(), 1);
+    auto keyboard = create_xtest_keyboard(name);
+    ASSERT_TRUE(keyboard->press(XK_Shift_L));
+    other.reset();  // stops that Xvfb, the one this test started
+    auto r = keyboard->press(XK_a);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "the X display \"" + name + "\" went away");
+    auto again = keyboard->release(XK_a);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), "cannot open the X display \"" + name + "\"");
+    keyboard->release_held();
+    keyboard.reset();
+    EXPECT_EQ(recorder_.events(), std::vector<test::KeyEvent>{});
 }
 
 }  // namespace
