@@ -1,9 +1,13 @@
 #include "actions/arms.hpp"
 
+#include "actions/input/text_arm.hpp"
 #include "actions/sound/sound_arm.hpp"
 
 namespace velto::actions {
 
-void attach_action_arms(engine::Catalogue& catalogue) { sound::attach_sound_arm(catalogue); }
+void attach_action_arms(engine::Catalogue& catalogue) {
+    sound::attach_sound_arm(catalogue);
+    input::attach_text_arm(catalogue);
+}
 
 }  // namespace velto::actions
