@@ -1,5 +1,6 @@
 #include "actions/arms.hpp"
 
+#include "actions/input/mouse_arm.hpp"
 #include "actions/input/text_arm.hpp"
 #include "actions/sound/sound_arm.hpp"
 
@@ -7,6 +8,7 @@ namespace velto::actions {
 
 void attach_action_arms(engine::Catalogue& catalogue) {
     sound::attach_sound_arm(catalogue);
+    input::attach_mouse_arms(catalogue);
     input::attach_text_arm(catalogue);
 }
 

@@ -9,6 +9,7 @@
 #include "core/logging.hpp"
 #include "core/panic.hpp"
 #include "engine/call_stack.hpp"
+#include "engine/held_input.hpp"
 #include "engine/run_loop.hpp"
 #include "engine/tracking.hpp"
 #include "macros/repository.hpp"
@@ -69,6 +70,7 @@ void announce(const RunServices& services, const std::string& name) {
 Ending run_loaded(const RunServices& services, const MacroWithActions& macro, CancelFlag flag) {
     const std::string& id = macro.macro_info.id;
     const std::string& name = macro.macro_info.name;
+    HeldInputRelease release(services.platform);
     RunContext context = program_run_context(services, CancelToken(std::move(flag)));
 
     if (macro.macro_info.graph_json) {

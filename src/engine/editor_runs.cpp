@@ -5,6 +5,7 @@
 #include "core/logging.hpp"
 #include "core/panic.hpp"
 #include "engine/call_stack.hpp"
+#include "engine/held_input.hpp"
 #include "engine/run_loop.hpp"
 #include "engine/tracking.hpp"
 #include "storage/task_repository.hpp"
@@ -40,6 +41,7 @@ void record(const RunServices& services, const std::string& macro_id, const std:
 RunResult run_editor_actions(const RunServices& services, std::vector<MacroAction> actions, CancelFlag cancel) {
     RunResult result = std::unexpected(AppError::input_init("Macro execution thread panicked"));
     auto joined = services.run_threads().run_and_join([&] {
+        HeldInputRelease release(services.platform);
         RunContext context = program_run_context(services, CancelToken(std::move(cancel)));
         result = run_actions(std::move(actions), context);
     });

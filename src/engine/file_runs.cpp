@@ -14,6 +14,7 @@
 #include "core/text.hpp"
 #include "engine/catalogue.hpp"
 #include "engine/context.hpp"
+#include "engine/held_input.hpp"
 #include "engine/repetition.hpp"
 #include "engine/run_loop.hpp"
 
@@ -95,6 +96,7 @@ std::expected<CommandResponse, AppError> execute_macro_file(const std::string& f
 
     // No cancel token, no events, no stored macros: the run cannot be stopped, is seen by
     // nobody, and a macro reference in the file fails for want of macros to call.
+    HeldInputRelease release(setup.platform);
     RunContext context{setup.catalogue};
     context.platform = setup.platform;
     context.pacing = setup.pacing;
@@ -109,6 +111,7 @@ std::expected<CommandResponse, AppError> execute_macro_actions(const std::vector
                                                                const SyncRunSetup& setup) {
     Logger::log(LogCategory::System, fmt::format("Executing {} macro actions (sync)", actions.size()));
 
+    HeldInputRelease release(setup.platform);
     RunContext context{setup.catalogue};
     context.platform = setup.platform;
     context.pacing = setup.pacing;

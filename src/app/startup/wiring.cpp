@@ -15,6 +15,7 @@
 #include "desktop/window_commands.hpp"
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
+#include "input/mouse/commands.hpp"
 #include "macros/commands.hpp"
 #include "platform/linux/x11/process.hpp"
 #include "shell/paths.hpp"
@@ -72,6 +73,7 @@ void register_command_families(dispatch::CommandSet& commands) {
     macros::register_macro_commands(commands);
     engine::register_file_commands(commands);
     engine::register_run_commands(commands);
+    input::mouse::register_mouse_commands(commands);
 }
 
 bool start_toolkit(int& argc, char**& argv) {

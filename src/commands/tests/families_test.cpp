@@ -8,6 +8,7 @@
 #include "dispatch/registry.hpp"
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
+#include "input/mouse/commands.hpp"
 #include "macros/commands.hpp"
 #include "storage/commands.hpp"
 
@@ -33,6 +34,9 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
      {"execute_macro_file", "execute_macro_actions", "execute_macro_actions_from_editor", "execute_macro_by_id",
       "execute_macro_by_id_async", "execute_macro_by_id_no_history"}},
     {Family::FileManager, {"get_file_line_count", "list_recent_macro_files"}},
+    {Family::Mouse,
+     {"left_click", "right_click", "middle_click", "click_at_position", "move_mouse_to", "execute_mouse_click",
+      "execute_mouse_movement", "get_current_mouse_position"}},
 };
 
 TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
@@ -43,6 +47,7 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     macros::register_macro_commands(commands);
     engine::register_file_commands(commands);
     engine::register_run_commands(commands);
+    input::mouse::register_mouse_commands(commands);
 
     std::size_t registered = 0;
     for (const Entry& entry : commands.entries()) {

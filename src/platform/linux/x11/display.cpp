@@ -15,6 +15,7 @@ namespace {
 thread_local ErrorTrap* innermost_trap = nullptr;
 
 XErrorHandler previous_handler = nullptr;  // GDK's, or Xlib's default
+XIOErrorHandler previous_io_handler = nullptr;
 std::once_flag handler_once;
 
 // Connections opened through Display: their untrapped errors are ours to drop.
@@ -54,12 +55,27 @@ int record_error(::Display* display, XErrorEvent* event) {
 
 namespace {
 int handle_error(::Display* display, XErrorEvent* event) { return record_error(display, event); }
+
+// A lost connection of ours must not end the process (Xlib's default and GDK's handlers
+// both exit): returning lets Xlib go on to the connection's exit handler, which open() sets
+// to one that returns too, and the connection's later requests do nothing.
+int handle_io_error(::Display* display) {
+    if (is_owned(display)) {
+        Logger::log(LogCategory::Error, "The connection of a platform back end to the X display was lost");
+        return 0;
+    }
+    return previous_io_handler ? previous_io_handler(display) : 0;
+}
+void ignore_lost_connection(::Display*, void*) {}
 }  // namespace
 
 bool init_threads() { return XInitThreads() != 0; }
 
 void install_error_handler() {
-    std::call_once(handler_once, [] { previous_handler = XSetErrorHandler(handle_error); });
+    std::call_once(handler_once, [] {
+        previous_handler = XSetErrorHandler(handle_error);
+        previous_io_handler = XSetIOErrorHandler(handle_io_error);
+    });
 }
 
 std::expected<Display, std::string> Display::open(std::string_view name) {
@@ -70,6 +86,7 @@ std::expected<Display, std::string> Display::open(std::string_view name) {
         return std::unexpected(fmt::format("cannot open the X display \"{}\"", shown ? shown : ""));
     }
     install_error_handler();
+    XSetIOErrorExitHandler(d, ignore_lost_connection, nullptr);
     {
         std::lock_guard lock(owned_mutex);
         owned().insert(d);

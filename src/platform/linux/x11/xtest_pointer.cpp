@@ -1,0 +1,118 @@
+#include "platform/linux/x11/xtest_pointer.hpp"
+
+#include <X11/extensions/XTest.h>
+#include <fmt/format.h>
+
+namespace velto::platform::x11 {
+
+namespace {
+
+constexpr const char* kLostText = "the connection to the X display was lost";
+
+// A broken connection makes Xlib call this instead of ending the process; Xlib turns every
+// later request on it into nothing, so the pointer only needs to know.
+void mark_lost(::Display*, void* flag) { *static_cast<bool*>(flag) = true; }
+
+}  // namespace
+
+unsigned int XTestPointer::button_number(MouseButton button) {
+    switch (button) {
+        case MouseButton::Left: return 1;
+        case MouseButton::Middle: return 2;
+        case MouseButton::Right: return 3;
+        case MouseButton::Back: return 8;
+        case MouseButton::Forward: return 9;
+    }
+    return 1;
+}
+
+std::expected<std::unique_ptr<XTestPointer>, std::string> XTestPointer::open(std::string_view display) {
+    auto opened = Display::open(display);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(opened->get(), &event_base, &error_base, &major, &minor))
+        return std::unexpected(std::string("the X server has no XTEST extension"));
+    return std::unique_ptr<XTestPointer>(new XTestPointer(std::move(*opened)));
+}
+
+XTestPointer::XTestPointer(Display display) : display_(std::move(display)) {
+    XSetIOErrorExitHandler(display_.get(), mark_lost, &lost_);
+}
+
+XTestPointer::~XTestPointer() {
+    std::lock_guard lock(mutex_);
+    release_held_locked();
+}
+
+template <class Send>
+InputResult XTestPointer::round_trip(Send&& send) {
+    if (lost_) return std::unexpected(std::string(kLostText));
+    ::Display* d = display_.get();
+    int code = Success;
+    std::string text;
+    {
+        ErrorTrap trap(d);
+        if (!send(d)) return std::unexpected(std::string("the X server refused the synthetic event"));
+        code = trap.sync();
+        if (code != Success) text = trap.error_text();
+    }
+    if (lost_) return std::unexpected(std::string(kLostText));
+    if (code != Success) return std::unexpected(std::move(text));
+    return {};
+}
+
+InputResult XTestPointer::press(MouseButton button) {
+    std::lock_guard lock(mutex_);
+    auto sent = round_trip([&](::Display* d) { return XTestFakeButtonEvent(d, button_number(button), True, CurrentTime) != 0; });
+    if (sent) held_.insert(button);
+    return sent;
+}
+
+InputResult XTestPointer::release(MouseButton button) {
+    std::lock_guard lock(mutex_);
+    auto sent = round_trip([&](::Display* d) { return XTestFakeButtonEvent(d, button_number(button), False, CurrentTime) != 0; });
+    if (sent) held_.erase(button);
+    return sent;
+}
+
+InputResult XTestPointer::move_to(int x, int y) {
+    std::lock_guard lock(mutex_);
+    return round_trip([&](::Display* d) { return XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime) != 0; });
+}
+
+InputResult XTestPointer::move_by(int dx, int dy) {
+    std::lock_guard lock(mutex_);
+    return round_trip([&](::Display* d) { return XTestFakeRelativeMotionEvent(d, dx, dy, CurrentTime) != 0; });
+}
+
+std::expected<PointerPosition, std::string> XTestPointer::position() {
+    std::lock_guard lock(mutex_);
+    if (lost_) return std::unexpected(std::string(kLostText));
+    ::Display* d = display_.get();
+    ::Window root = 0, child = 0;
+    int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
+    unsigned int mask = 0;
+    const Bool same_screen = XQueryPointer(d, display_.root(), &root, &child, &root_x, &root_y, &win_x, &win_y, &mask);
+    if (lost_) return std::unexpected(std::string(kLostText));
+    if (!same_screen) return std::unexpected(std::string("the pointer is on another screen"));
+    return PointerPosition{root_x, root_y};
+}
+
+void XTestPointer::release_held() {
+    std::lock_guard lock(mutex_);
+    release_held_locked();
+}
+
+void XTestPointer::release_held_locked() {
+    if (held_.empty() || lost_) {
+        held_.clear();
+        return;
+    }
+    ::Display* d = display_.get();
+    ErrorTrap trap(d);
+    for (MouseButton b : held_) XTestFakeButtonEvent(d, button_number(b), False, CurrentTime);
+    trap.sync();
+    held_.clear();
+}
+
+}  // namespace velto::platform::x11
