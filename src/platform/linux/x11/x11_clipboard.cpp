@@ -423,7 +423,13 @@ X11Clipboard::~X11Clipboard() {
     }
     impl_->wake();
     impl_->thread.join();
-    if (!impl_->gone) XDestroyWindow(impl_->display.get(), impl_->window);
+    if (!impl_->gone) {
+        XDestroyWindow(impl_->display.get(), impl_->window);
+    } else {
+        // After a lost connection Xlib's lock of it stays taken and closing it would wait
+        // forever: the connection's memory is left behind instead.
+        new Display(std::move(impl_->display));
+    }
     ::close(impl_->wake_fd);
 }
 
