@@ -427,8 +427,11 @@ X11Clipboard::~X11Clipboard() {
         XDestroyWindow(impl_->display.get(), impl_->window);
     } else {
         // After a lost connection Xlib's lock of it stays taken and closing it would wait
-        // forever: the connection's memory is left behind instead.
-        new Display(std::move(impl_->display));
+        // forever: the connection is kept, unused, for the rest of the process.
+        static std::mutex abandoned_mutex;
+        static auto* abandoned = new std::vector<Display>();
+        std::lock_guard lock(abandoned_mutex);
+        abandoned->push_back(std::move(impl_->display));
     }
     ::close(impl_->wake_fd);
 }
