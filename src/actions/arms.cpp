@@ -2,6 +2,7 @@
 
 #include "actions/input/keyboard_arm.hpp"
 #include "actions/input/mouse_arm.hpp"
+#include "actions/input/text_arm.hpp"
 #include "actions/sound/sound_arm.hpp"
 
 namespace velto::actions {
@@ -10,6 +11,7 @@ void attach_action_arms(engine::Catalogue& catalogue) {
     sound::attach_sound_arm(catalogue);
     input::attach_mouse_arms(catalogue);
     input::attach_keyboard_arm(catalogue);
+    input::attach_text_arm(catalogue);
 }
 
 }  // namespace velto::actions

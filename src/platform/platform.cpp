@@ -1,6 +1,7 @@
 #include "platform/platform.hpp"
 
 #include "core/logging.hpp"
+#include "platform/linux/x11/x11_clipboard.hpp"
 #include "platform/linux/x11/xtest_keyboard.hpp"
 #include "platform/linux/x11/xtest_pointer.hpp"
 
@@ -10,6 +11,7 @@ std::unique_ptr<Platform> make_platform() {
     auto p = std::make_unique<Platform>();
     p->create_tray = [](TrayOptions options) { return platform::create_tray(std::move(options)); };
     p->sound = create_sound();
+    p->clipboard = x11::make_clipboard();
     p->keyboard = x11::create_xtest_keyboard();
     if (auto pointer = x11::XTestPointer::open()) p->pointer = std::move(*pointer);
     else Logger::log(LogCategory::Error, "The pointer cannot be driven: " + pointer.error());
