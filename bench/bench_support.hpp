@@ -1,13 +1,21 @@
 #pragma once
-// What the database benchmarks share: a temporary folder of their own, and results that
-// must be there (a benchmark has no one to report a failure to but its exception).
+// What the benchmarks share: a temporary folder of their own, results that must be there
+// (a benchmark has no one to report a failure to but its exception), and an application
+// that swallows events, for command bodies timed without a shell.
 
 #include <stdlib.h>
+
+#include <cstdlib>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string_view>
 
 #include <expected>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+
+#include "core/app.hpp"
 
 namespace velto::bench {
 
@@ -38,5 +46,16 @@ T must(std::expected<T, std::string> r) {
 inline void must(std::expected<void, std::string> r) {
     if (!r) throw std::runtime_error(r.error());
 }
+
+class NullApp : public App {
+public:
+    std::expected<void, std::string> emit(std::string_view, const nlohmann::ordered_json&) override { return {}; }
+    std::expected<void, std::string> emit_to(std::string_view, std::string_view, const nlohmann::ordered_json&) override {
+        return {};
+    }
+    std::expected<std::filesystem::path, std::string> app_data_dir() const override { return std::filesystem::path("/nonexistent"); }
+    void run_on_ui(const std::function<void()>& fn) override { fn(); }
+    [[noreturn]] void exit(int code) override { std::exit(code); }
+};
 
 }  // namespace velto::bench

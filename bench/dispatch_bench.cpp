@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "bench_support.hpp"
 #include "core/app.hpp"
 #include "core/executions.hpp"
 #include "core/managed_state.hpp"
@@ -18,19 +19,8 @@ namespace {
 using namespace velto;
 using namespace velto::dispatch;
 
-class NullApp : public App {
-public:
-    std::expected<void, std::string> emit(std::string_view, const nlohmann::ordered_json&) override { return {}; }
-    std::expected<void, std::string> emit_to(std::string_view, std::string_view, const nlohmann::ordered_json&) override {
-        return {};
-    }
-    std::expected<std::filesystem::path, std::string> app_data_dir() const override { return std::filesystem::path("/nonexistent"); }
-    void run_on_ui(const std::function<void()>& fn) override { fn(); }
-    [[noreturn]] void exit(int code) override { std::exit(code); }
-};
-
 struct World {
-    NullApp app;
+    bench::NullApp app;
     ExecutionManager executions;
     PendingDesktopLaunch launch;
     NativeShortcutManager shortcuts;

@@ -13,6 +13,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench_support.hpp"
 #include "core/app.hpp"
 #include "core/executions.hpp"
 #include "core/logging.hpp"
@@ -30,20 +31,9 @@ namespace {
 using namespace velto;
 using namespace velto::dispatch;
 
-class NullApp : public App {
-public:
-    std::expected<void, std::string> emit(std::string_view, const nlohmann::ordered_json&) override { return {}; }
-    std::expected<void, std::string> emit_to(std::string_view, std::string_view, const nlohmann::ordered_json&) override {
-        return {};
-    }
-    std::expected<std::filesystem::path, std::string> app_data_dir() const override { return std::filesystem::path("/nonexistent"); }
-    void run_on_ui(const std::function<void()>& fn) override { fn(); }
-    [[noreturn]] void exit(int code) override { std::exit(code); }
-};
-
 struct World {
     velto::test::PrivateDesktop desktop;
-    NullApp app;
+    bench::NullApp app;
     ExecutionManager executions;
     PendingDesktopLaunch launch;
     NativeShortcutManager shortcuts;
