@@ -9,6 +9,7 @@
 
 #include "core/logging.hpp"
 #include "input/mouse/position.hpp"
+#include "input/mouse/target_fields.hpp"
 
 namespace velto::input::mouse {
 
@@ -119,13 +120,7 @@ std::expected<MouseClickParameters, std::string> read_mouse_click_parameters(con
     c.optional("fixed_delay", p.fixed_delay);
     c.optional("min_delay", p.min_delay);
     c.optional("max_delay", p.max_delay);
-    c.required("x", p.x);
-    c.required("y", p.y);
-    c.required("enable_random_offset", p.enable_random_offset);
-    c.required("random_offset_min_x", p.random_offset_min_x);
-    c.required("random_offset_max_x", p.random_offset_max_x);
-    c.required("random_offset_min_y", p.random_offset_min_y);
-    c.required("random_offset_max_y", p.random_offset_max_y);
+    read_target_fields(c, p);
     c.required("modifiers", p.modifiers);
     c.required("repeat_count", p.repeat_count);
     c.finish();

@@ -7,6 +7,7 @@
 
 #include "core/logging.hpp"
 #include "input/mouse/click.hpp"
+#include "input/mouse/target_fields.hpp"
 #include "platform/input.hpp"
 
 namespace velto::input::mouse {
@@ -95,13 +96,7 @@ std::expected<MouseMovementParameters, std::string> read_mouse_movement_paramete
     c.required("movement_type", p.movement_type);
     c.required("animation", p.animation);
     c.optional("duration", p.duration);
-    c.required("x", p.x);
-    c.required("y", p.y);
-    c.required("enable_random_offset", p.enable_random_offset);
-    c.required("random_offset_min_x", p.random_offset_min_x);
-    c.required("random_offset_max_x", p.random_offset_max_x);
-    c.required("random_offset_min_y", p.random_offset_min_y);
-    c.required("random_offset_max_y", p.random_offset_max_y);
+    read_target_fields(c, p);
     c.required("repeat_count", p.repeat_count);
     c.finish();
     if (c.failed()) return std::unexpected(c.error());
