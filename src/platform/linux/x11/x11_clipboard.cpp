@@ -124,6 +124,12 @@ struct X11Clipboard::Impl {
     void start(std::shared_ptr<SetOp> op);
     void start(std::shared_ptr<ReadOp> op);
     void take_ownership(::Time when);
+    void forget_owned() {
+        owner = false;
+        owned_text.clear();
+        owned_text.shrink_to_fit();
+        fetched = true;
+    }
     void answer(const XSelectionRequestEvent& request);
     void receive(const XSelectionEvent& event);
     void handle(XEvent& event);
@@ -165,12 +171,16 @@ void X11Clipboard::Impl::start(std::shared_ptr<SetOp> op) {
 }
 
 void X11Clipboard::Impl::start(std::shared_ptr<ReadOp> op) {
-    if (owner) {
+    ::Display* d = display.get();
+    // The server is asked even while we think we own the text: another program may have
+    // taken the clipboard a moment ago, its SelectionClear still on the way to us.
+    const ::Window current = XGetSelectionOwner(d, clipboard);
+    if (owner && current == window) {
         op->done.set_value(owned_text);
         return;
     }
-    ::Display* d = display.get();
-    if (XGetSelectionOwner(d, clipboard) == 0) {
+    if (owner) forget_owned();
+    if (current == 0) {
         op->done.set_value(std::unexpected(std::string("the clipboard is empty")));
         return;
     }
@@ -292,10 +302,7 @@ void X11Clipboard::Impl::handle(XEvent& event) {
         case SelectionNotify: receive(event.xselection); break;
         case SelectionClear:
             if (event.xselectionclear.selection == clipboard && event.xselectionclear.window == window) {
-                owner = false;
-                owned_text.clear();
-                owned_text.shrink_to_fit();
-                fetched = true;
+                forget_owned();
             }
             break;
         case PropertyNotify:
