@@ -4,6 +4,7 @@
 #include "actions/input/mouse_arm.hpp"
 #include "actions/input/text_arm.hpp"
 #include "actions/sound/sound_arm.hpp"
+#include "actions/system/system_arms.hpp"
 
 namespace velto::actions {
 
@@ -12,6 +13,7 @@ void attach_action_arms(engine::Catalogue& catalogue) {
     input::attach_mouse_arms(catalogue);
     input::attach_keyboard_arm(catalogue);
     input::attach_text_arm(catalogue);
+    system::attach_system_arms(catalogue);
 }
 
 }  // namespace velto::actions
