@@ -50,6 +50,22 @@ std::optional<std::string> executable_name(const std::string& proc_dir) {
     return name;
 }
 
+// The state letter of /proc/<pid>/stat, after the short name (which may hold blanks and
+// parentheses): Z and X are processes that have ended.
+std::optional<char> state_of(const std::string& proc_dir) {
+    std::ifstream in(proc_dir + "/stat");
+    std::string stat;
+    if (!in || !std::getline(in, stat)) return std::nullopt;
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return std::nullopt;
+    return stat[close + 2];
+}
+
+bool has_ended(const std::string& proc_dir) {
+    const auto state = state_of(proc_dir);
+    return !state || *state == 'Z' || *state == 'X';
+}
+
 bool is_pid_name(const char* name) {
     if (*name == '\0') return false;
     for (const char* c = name; *c != '\0'; ++c)
@@ -142,8 +158,11 @@ public:
             if (!is_pid_name(entry->d_name)) continue;
             const unsigned long long id = std::strtoull(entry->d_name, nullptr, 10);
             if (id == 0 || id > UINT32_MAX) continue;
-            // A process that ended while the list was read is simply not in it.
-            auto name = executable_name(std::string("/proc/") + entry->d_name);
+            // A process that ended while the list was read is simply not in it, nor is one
+            // that has ended and only waits for its parent to collect its status.
+            const std::string proc_dir = std::string("/proc/") + entry->d_name;
+            if (has_ended(proc_dir)) continue;
+            auto name = executable_name(proc_dir);
             if (!name) continue;
             out.push_back({static_cast<std::uint32_t>(id), std::move(*name)});
         }

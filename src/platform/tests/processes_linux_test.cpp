@@ -133,6 +133,23 @@ TEST(LinuxProcessesTest, TheOwnProcessAndItsParentAreListed) {
     EXPECT_NE(std::find(listed->begin(), listed->end(), RunningProcess{processes->own_pid(), own_name}), listed->end());
 }
 
+TEST(LinuxProcessesTest, AProcessThatHasEndedIsNotListed) {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    // Not collected yet: a zombie of this test's.
+    ASSERT_TRUE(eventually([&] {
+        std::ifstream in("/proc/" + std::to_string(child) + "/stat");
+        std::string stat;
+        return std::getline(in, stat) && stat.find(") Z ") != std::string::npos;
+    }));
+    auto listed = linux_impl::create_processes()->list();
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(listed) << listed.error();
+    EXPECT_TRUE(std::none_of(listed->begin(), listed->end(),
+                             [&](const RunningProcess& p) { return p.pid == static_cast<std::uint32_t>(child); }));
+}
+
 TEST(LinuxProcessesTest, IdsThatNameAGroupAreNeverSignalled) {
     // In a session of its own, so a signal to "my group" would reach this child only.
     EXPECT_EXIT(
