@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/input.hpp"
+#include "platform/processes.hpp"
 #include "platform/sound.hpp"
 #include "platform/tray.hpp"
 
@@ -24,6 +25,8 @@ struct Platform {
     std::unique_ptr<Pointer> pointer;
     std::unique_ptr<Keyboard> keyboard;
     std::unique_ptr<Clipboard> clipboard;
+    // Starting, listing and ending other programs. Null: not available on this platform.
+    std::unique_ptr<Processes> processes;
 };
 
 // This build's back ends. Call it after the toolkit is initialised.

@@ -21,6 +21,7 @@
 #include "shell/paths.hpp"
 #include "shell/shell_log.hpp"
 #include "storage/commands.hpp"
+#include "system/applications/commands.hpp"
 #include "windows/tray_menu.hpp"
 
 namespace velto::shell {
@@ -74,6 +75,7 @@ void register_command_families(dispatch::CommandSet& commands) {
     engine::register_file_commands(commands);
     engine::register_run_commands(commands);
     input::mouse::register_mouse_commands(commands);
+    system::applications::register_applications_commands(commands);
 }
 
 bool start_toolkit(int& argc, char**& argv) {

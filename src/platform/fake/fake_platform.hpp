@@ -2,6 +2,7 @@
 // A platform for unit tests: every interface is a fake the test can steer and inspect.
 
 #include "platform/fake/fake_input.hpp"
+#include "platform/fake/fake_processes.hpp"
 #include "platform/fake/fake_sound.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "platform/platform.hpp"
@@ -15,6 +16,7 @@ struct FakePlatform {
         platform.pointer = std::make_unique<FakePointer>(input);
         platform.keyboard = std::make_unique<FakeKeyboard>(input);
         platform.clipboard = std::make_unique<FakeClipboard>();
+        platform.processes = std::make_unique<FakeProcesses>();
     }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
@@ -27,6 +29,7 @@ struct FakePlatform {
     // The fake behind platform.sound (while the test has not replaced it).
     FakeSound& sound() { return static_cast<FakeSound&>(*platform.sound); }
     FakeClipboard& clipboard() { return static_cast<FakeClipboard&>(*platform.clipboard); }
+    FakeProcesses& processes() { return static_cast<FakeProcesses&>(*platform.processes); }
 };
 
 }  // namespace velto::platform::fake
