@@ -10,8 +10,10 @@
 #include <memory>
 
 #include "platform/input.hpp"
+#include "platform/screens.hpp"
 #include "platform/sound.hpp"
 #include "platform/tray.hpp"
+#include "platform/window_list.hpp"
 
 namespace velto::platform {
 
@@ -24,6 +26,9 @@ struct Platform {
     std::unique_ptr<Pointer> pointer;
     std::unique_ptr<Keyboard> keyboard;
     std::unique_ptr<Clipboard> clipboard;
+    // The top-level windows and the monitors. Null: not available on this platform.
+    std::unique_ptr<WindowList> window_list;
+    std::unique_ptr<Screens> screens;
 };
 
 // This build's back ends. Call it after the toolkit is initialised.

@@ -2,8 +2,10 @@
 // A platform for unit tests: every interface is a fake the test can steer and inspect.
 
 #include "platform/fake/fake_input.hpp"
+#include "platform/fake/fake_screens.hpp"
 #include "platform/fake/fake_sound.hpp"
 #include "platform/fake/fake_tray.hpp"
+#include "platform/fake/fake_window_list.hpp"
 #include "platform/platform.hpp"
 
 namespace velto::platform::fake {
@@ -15,6 +17,8 @@ struct FakePlatform {
         platform.pointer = std::make_unique<FakePointer>(input);
         platform.keyboard = std::make_unique<FakeKeyboard>(input);
         platform.clipboard = std::make_unique<FakeClipboard>();
+        platform.window_list = std::make_unique<FakeWindowList>();
+        platform.screens = std::make_unique<FakeScreens>();
     }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
@@ -27,6 +31,8 @@ struct FakePlatform {
     // The fake behind platform.sound (while the test has not replaced it).
     FakeSound& sound() { return static_cast<FakeSound&>(*platform.sound); }
     FakeClipboard& clipboard() { return static_cast<FakeClipboard&>(*platform.clipboard); }
+    FakeWindowList& window_list() { return static_cast<FakeWindowList&>(*platform.window_list); }
+    FakeScreens& screens() { return static_cast<FakeScreens&>(*platform.screens); }
 };
 
 }  // namespace velto::platform::fake
