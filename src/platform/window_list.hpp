@@ -24,8 +24,9 @@ struct TopLevelWindow {
     std::int32_t y = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    // Mapped on screen. A minimised window is not, but is still one of the user's windows.
-    bool viewable = false;
+    // Mapped by its program: on screen, or on another workspace. A minimised window may
+    // not be, and is still one of the user's windows.
+    bool mapped = false;
     bool iconic = false;
     // The window it is transient for (a dialog's main window), 0 for none.
     WindowId owner = 0;

@@ -56,7 +56,7 @@ std::string clip_title(std::string_view utf8) {
 }
 
 bool is_listed(const platform::TopLevelWindow& w) {
-    if (!w.viewable && !w.iconic) return false;
+    if (!w.mapped && !w.iconic) return false;
     if (w.owner != 0) return false;
     if (w.tool_window) return false;
     if (w.title.empty()) return false;

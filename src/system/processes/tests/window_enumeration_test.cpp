@@ -23,7 +23,7 @@ TopLevelWindow window(platform::WindowId id, std::string title, std::uint32_t pi
     w.y = 20;
     w.width = 640;
     w.height = 480;
-    w.viewable = true;
+    w.mapped = true;
     return w;
 }
 
@@ -72,10 +72,10 @@ TEST_F(WindowEnumerationTest, OnlyTheUsersApplicationWindowsAreListed) {
         {"200 by 99", with(window(1, "Flat"), [](auto& w) { w.width = 200, w.height = 99; }), false},
         {"200 by 100", with(window(1, "Just"), [](auto& w) { w.width = 200, w.height = 100; }), true},
         {"199 by 500 minimised",
-         with(window(1, "Narrow"), [](auto& w) { w.width = 199, w.height = 500, w.iconic = true, w.viewable = false; }), true},
+         with(window(1, "Narrow"), [](auto& w) { w.width = 199, w.height = 500, w.iconic = true, w.mapped = false; }), true},
         {"a minimised window of no size",
-         with(window(1, "Tiny"), [](auto& w) { w.width = 0, w.height = 0, w.iconic = true, w.viewable = false; }), true},
-        {"an unmapped window", with(window(1, "Hidden"), [](auto& w) { w.viewable = false; }), false},
+         with(window(1, "Tiny"), [](auto& w) { w.width = 0, w.height = 0, w.iconic = true, w.mapped = false; }), true},
+        {"an unmapped window", with(window(1, "Hidden"), [](auto& w) { w.mapped = false; }), false},
         {"a transient window", with(window(1, "Find"), [](auto& w) { w.owner = 7; }), false},
         {"a tool window", with(window(1, "Palette"), [](auto& w) { w.tool_window = true; }), false},
         {"a window of no process", window(1, "Orphan", 0), false},

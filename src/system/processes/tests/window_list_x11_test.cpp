@@ -165,11 +165,17 @@ TEST_F(WindowListX11Test, TheClientListAndTheFrameAreTheWindowManagers) {
     client_.set_cardinals(framed, "_NET_FRAME_EXTENTS", XA_CARDINAL, {4, 6, 20, 2});
     client_.set_atoms(hidden, "_NET_WM_STATE", {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_HIDDEN"});
     XUnmapWindow(client_.get(), hidden);
+    // On another workspace: the window manager has hidden the frame, the window is still mapped.
+    const ::Window frame = make(0, 0, 500, 400, {}, false);
+    const ::Window elsewhere = client_.make(0, 0, 400, 300, "Elsewhere");
+    XReparentWindow(client_.get(), elsewhere, frame, 5, 5);
+    XMapWindow(client_.get(), elsewhere);
+    XSync(client_.get(), False);
     client_.set_cardinals(client_.root(), "_NET_CLIENT_LIST", XA_WINDOW,
-                          {static_cast<long>(framed), static_cast<long>(hidden)});
+                          {static_cast<long>(framed), static_cast<long>(hidden), static_cast<long>(elsewhere)});
 
     auto r = listed();
-    EXPECT_EQ(titles(r), (std::set<std::string>{"Framed", "Hidden"}));
+    EXPECT_EQ(titles(r), (std::set<std::string>{"Framed", "Hidden", "Elsewhere"}));
     for (const auto& w : r) {
         if (w.title != "Framed") continue;
         EXPECT_EQ(w.x, 96);
@@ -231,12 +237,12 @@ TEST_F(WindowListX11Test, AWindowThatGoesAwayIsLeftOutAndABrokenIconIsNone) {
     EXPECT_EQ(titles(listed()), (std::set<std::string>{"Going"}));
 
     // Sizes larger than the pixels that follow.
-    const std::vector<unsigned long> short_icon = {4, 4, 1, 2, 3};
+    const std::vector<std::uint32_t> short_icon = {4, 4, 1, 2, 3};
     EXPECT_EQ(platform::x11::pick_icon(short_icon.data(), short_icon.size()), std::nullopt);
-    const std::vector<unsigned long> zero = {0, 5};
+    const std::vector<std::uint32_t> zero = {0, 5};
     EXPECT_EQ(platform::x11::pick_icon(zero.data(), zero.size()), std::nullopt);
     // A whole entry followed by a broken one: the whole one is used.
-    const std::vector<unsigned long> then_broken = {1, 1, 0xFF123456, 9, 9, 1};
+    const std::vector<std::uint32_t> then_broken = {1, 1, 0xFF123456, 9, 9, 1};
     auto icon = platform::x11::pick_icon(then_broken.data(), then_broken.size());
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->argb, std::vector<std::uint32_t>{0xFF123456});
