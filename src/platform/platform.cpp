@@ -3,6 +3,8 @@
 #include "core/logging.hpp"
 #include "platform/linux/processes_linux.hpp"
 #include "platform/linux/x11/x11_clipboard.hpp"
+#include "platform/linux/x11/x11_screens.hpp"
+#include "platform/linux/x11/x11_window_list.hpp"
 #include "platform/linux/x11/xtest_keyboard.hpp"
 #include "platform/linux/x11/xtest_pointer.hpp"
 
@@ -15,6 +17,8 @@ std::unique_ptr<Platform> make_platform() {
     p->clipboard = x11::make_clipboard();
     p->keyboard = x11::create_xtest_keyboard();
     p->processes = linux_impl::create_processes();
+    p->window_list = x11::create_window_list();
+    p->screens = x11::create_screens();
     if (auto pointer = x11::XTestPointer::open()) p->pointer = std::move(*pointer);
     else Logger::log(LogCategory::Error, "The pointer cannot be driven: " + pointer.error());
     return p;

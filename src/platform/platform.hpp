@@ -11,8 +11,10 @@
 
 #include "platform/input.hpp"
 #include "platform/processes.hpp"
+#include "platform/screens.hpp"
 #include "platform/sound.hpp"
 #include "platform/tray.hpp"
+#include "platform/window_list.hpp"
 
 namespace velto::platform {
 
@@ -27,6 +29,9 @@ struct Platform {
     std::unique_ptr<Clipboard> clipboard;
     // Starting, listing and ending other programs. Null: not available on this platform.
     std::unique_ptr<Processes> processes;
+    // The top-level windows and the monitors. Null: not available on this platform.
+    std::unique_ptr<WindowList> window_list;
+    std::unique_ptr<Screens> screens;
 };
 
 // This build's back ends. Call it after the toolkit is initialised.

@@ -22,6 +22,8 @@
 #include "shell/shell_log.hpp"
 #include "storage/commands.hpp"
 #include "system/applications/commands.hpp"
+#include "system/processes/commands.hpp"
+#include "system/screens/commands.hpp"
 #include "windows/tray_menu.hpp"
 
 namespace velto::shell {
@@ -76,6 +78,8 @@ void register_command_families(dispatch::CommandSet& commands) {
     engine::register_run_commands(commands);
     input::mouse::register_mouse_commands(commands);
     system::applications::register_applications_commands(commands);
+    system::processes::register_processes_commands(commands);
+    system::screens::register_screens_commands(commands);
 }
 
 bool start_toolkit(int& argc, char**& argv) {

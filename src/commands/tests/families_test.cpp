@@ -12,6 +12,8 @@
 #include "macros/commands.hpp"
 #include "storage/commands.hpp"
 #include "system/applications/commands.hpp"
+#include "system/processes/commands.hpp"
+#include "system/screens/commands.hpp"
 
 namespace velto::dispatch {
 namespace {
@@ -39,6 +41,8 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
      {"left_click", "right_click", "middle_click", "click_at_position", "move_mouse_to", "execute_mouse_click",
       "execute_mouse_movement", "get_current_mouse_position"}},
     {Family::Application, {"execute_application_launch", "search_application_path"}},
+    {Family::System, {"get_running_processes"}},
+    {Family::ScreenInfo, {"get_screen_configuration"}},
 };
 
 TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
@@ -51,6 +55,8 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     engine::register_run_commands(commands);
     input::mouse::register_mouse_commands(commands);
     system::applications::register_applications_commands(commands);
+    system::processes::register_processes_commands(commands);
+    system::screens::register_screens_commands(commands);
 
     std::size_t registered = 0;
     for (const Entry& entry : commands.entries()) {

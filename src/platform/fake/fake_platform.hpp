@@ -3,8 +3,10 @@
 
 #include "platform/fake/fake_input.hpp"
 #include "platform/fake/fake_processes.hpp"
+#include "platform/fake/fake_screens.hpp"
 #include "platform/fake/fake_sound.hpp"
 #include "platform/fake/fake_tray.hpp"
+#include "platform/fake/fake_window_list.hpp"
 #include "platform/platform.hpp"
 
 namespace velto::platform::fake {
@@ -17,6 +19,8 @@ struct FakePlatform {
         platform.keyboard = std::make_unique<FakeKeyboard>(input);
         platform.clipboard = std::make_unique<FakeClipboard>();
         platform.processes = std::make_unique<FakeProcesses>();
+        platform.window_list = std::make_unique<FakeWindowList>();
+        platform.screens = std::make_unique<FakeScreens>();
     }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
@@ -30,6 +34,8 @@ struct FakePlatform {
     FakeSound& sound() { return static_cast<FakeSound&>(*platform.sound); }
     FakeClipboard& clipboard() { return static_cast<FakeClipboard&>(*platform.clipboard); }
     FakeProcesses& processes() { return static_cast<FakeProcesses&>(*platform.processes); }
+    FakeWindowList& window_list() { return static_cast<FakeWindowList&>(*platform.window_list); }
+    FakeScreens& screens() { return static_cast<FakeScreens&>(*platform.screens); }
 };
 
 }  // namespace velto::platform::fake
