@@ -1,6 +1,8 @@
 #include "platform/platform.hpp"
 
 #include "core/logging.hpp"
+#include "platform/linux/logind_power.hpp"
+#include "platform/linux/pulse_audio.hpp"
 #include "platform/linux/x11/x11_clipboard.hpp"
 #include "platform/linux/x11/xtest_keyboard.hpp"
 #include "platform/linux/x11/xtest_pointer.hpp"
@@ -13,6 +15,8 @@ std::unique_ptr<Platform> make_platform() {
     p->sound = create_sound();
     p->clipboard = x11::make_clipboard();
     p->keyboard = x11::create_xtest_keyboard();
+    p->audio = create_pulse_audio();
+    p->power = create_logind_power();
     if (auto pointer = x11::XTestPointer::open()) p->pointer = std::move(*pointer);
     else Logger::log(LogCategory::Error, "The pointer cannot be driven: " + pointer.error());
     return p;

@@ -9,7 +9,9 @@
 
 #include <memory>
 
+#include "platform/audio.hpp"
 #include "platform/input.hpp"
+#include "platform/power.hpp"
 #include "platform/sound.hpp"
 #include "platform/tray.hpp"
 
@@ -24,6 +26,9 @@ struct Platform {
     std::unique_ptr<Pointer> pointer;
     std::unique_ptr<Keyboard> keyboard;
     std::unique_ptr<Clipboard> clipboard;
+    // The default playback device, and the power and session of the login manager.
+    std::unique_ptr<Audio> audio;
+    std::unique_ptr<Power> power;
 };
 
 // This build's back ends. Call it after the toolkit is initialised.

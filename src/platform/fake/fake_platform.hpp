@@ -1,7 +1,9 @@
 #pragma once
 // A platform for unit tests: every interface is a fake the test can steer and inspect.
 
+#include "platform/fake/fake_audio.hpp"
 #include "platform/fake/fake_input.hpp"
+#include "platform/fake/fake_power.hpp"
 #include "platform/fake/fake_sound.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "platform/platform.hpp"
@@ -15,6 +17,8 @@ struct FakePlatform {
         platform.pointer = std::make_unique<FakePointer>(input);
         platform.keyboard = std::make_unique<FakeKeyboard>(input);
         platform.clipboard = std::make_unique<FakeClipboard>();
+        platform.audio = std::make_unique<FakeAudio>();
+        platform.power = std::make_unique<FakePower>();
     }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
@@ -27,6 +31,8 @@ struct FakePlatform {
     // The fake behind platform.sound (while the test has not replaced it).
     FakeSound& sound() { return static_cast<FakeSound&>(*platform.sound); }
     FakeClipboard& clipboard() { return static_cast<FakeClipboard&>(*platform.clipboard); }
+    FakeAudio& audio() { return static_cast<FakeAudio&>(*platform.audio); }
+    FakePower& power() { return static_cast<FakePower&>(*platform.power); }
 };
 
 }  // namespace velto::platform::fake
