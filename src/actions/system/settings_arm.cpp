@@ -40,12 +40,15 @@ std::expected<CommandResponse, AppError> execute_system_settings_action_with_os(
             key_list(params)));
     request.category = std::move(*category);
     auto mode = engine::get_string_param(params, "mode", "mode");
-    if (!mode) return std::unexpected(AppError::input_init("Missing mode for system settings. Supported modes are: adjust, set, mute"));
+    if (!mode)
+        return std::unexpected(
+            AppError::input_init("Missing mode for system settings. Supported modes are: adjust, set, mute"));
     request.mode = std::move(*mode);
     request.adjust_value = engine::get_i32_param(params, "adjustValue", "adjust_value");
     request.fixed_value = engine::get_u32_param(params, "fixedValue", "fixed_value");
     if (os != OperatingSystem::Windows && os != OperatingSystem::Linux)
-        return std::unexpected(AppError(SystemError{system_error::OsNotSupported{std::string(utils::os_detection::to_string(os))}}));
+        return std::unexpected(
+            AppError(SystemError{system_error::OsNotSupported{std::string(utils::os_detection::to_string(os))}}));
     return settings::execute_system_setting(request, hands);
 }
 
