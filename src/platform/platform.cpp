@@ -2,6 +2,8 @@
 
 #include "core/logging.hpp"
 #include "platform/linux/processes_linux.hpp"
+#include "platform/linux/logind_power.hpp"
+#include "platform/linux/pulse_audio.hpp"
 #include "platform/linux/x11/x11_clipboard.hpp"
 #include "platform/linux/x11/x11_screens.hpp"
 #include "platform/linux/x11/x11_window_list.hpp"
@@ -19,6 +21,8 @@ std::unique_ptr<Platform> make_platform() {
     p->processes = linux_impl::create_processes();
     p->window_list = x11::create_window_list();
     p->screens = x11::create_screens();
+    p->audio = create_pulse_audio();
+    p->power = create_logind_power();
     if (auto pointer = x11::XTestPointer::open()) p->pointer = std::move(*pointer);
     else Logger::log(LogCategory::Error, "The pointer cannot be driven: " + pointer.error());
     return p;

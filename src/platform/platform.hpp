@@ -9,9 +9,11 @@
 
 #include <memory>
 
+#include "platform/audio.hpp"
 #include "platform/input.hpp"
 #include "platform/processes.hpp"
 #include "platform/screens.hpp"
+#include "platform/power.hpp"
 #include "platform/sound.hpp"
 #include "platform/tray.hpp"
 #include "platform/window_list.hpp"
@@ -32,6 +34,9 @@ struct Platform {
     // The top-level windows and the monitors. Null: not available on this platform.
     std::unique_ptr<WindowList> window_list;
     std::unique_ptr<Screens> screens;
+    // The default playback device, and the power and session of the login manager.
+    std::unique_ptr<Audio> audio;
+    std::unique_ptr<Power> power;
 };
 
 // This build's back ends. Call it after the toolkit is initialised.

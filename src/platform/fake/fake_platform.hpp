@@ -1,9 +1,11 @@
 #pragma once
 // A platform for unit tests: every interface is a fake the test can steer and inspect.
 
+#include "platform/fake/fake_audio.hpp"
 #include "platform/fake/fake_input.hpp"
 #include "platform/fake/fake_processes.hpp"
 #include "platform/fake/fake_screens.hpp"
+#include "platform/fake/fake_power.hpp"
 #include "platform/fake/fake_sound.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "platform/fake/fake_window_list.hpp"
@@ -21,6 +23,8 @@ struct FakePlatform {
         platform.processes = std::make_unique<FakeProcesses>();
         platform.window_list = std::make_unique<FakeWindowList>();
         platform.screens = std::make_unique<FakeScreens>();
+        platform.audio = std::make_unique<FakeAudio>();
+        platform.power = std::make_unique<FakePower>();
     }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
@@ -36,6 +40,8 @@ struct FakePlatform {
     FakeProcesses& processes() { return static_cast<FakeProcesses&>(*platform.processes); }
     FakeWindowList& window_list() { return static_cast<FakeWindowList&>(*platform.window_list); }
     FakeScreens& screens() { return static_cast<FakeScreens&>(*platform.screens); }
+    FakeAudio& audio() { return static_cast<FakeAudio&>(*platform.audio); }
+    FakePower& power() { return static_cast<FakePower&>(*platform.power); }
 };
 
 }  // namespace velto::platform::fake

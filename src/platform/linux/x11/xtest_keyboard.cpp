@@ -140,7 +140,8 @@ private:
     }
 
     std::expected<unsigned, std::string> keycode_for(::Display* d, KeySym key) {
-        if (key == 0 || key > 0x1ffffff) return std::unexpected(fmt::format("{:#x} is not a key symbol", key));
+        // Keysyms are 29 bits: the vendor range (XF86 media keys, 0x1008FF00…) is the top of it.
+        if (key == 0 || key > 0x1fffffff) return std::unexpected(fmt::format("{:#x} is not a key symbol", key));
         if (auto code = existing_keycode(d, key)) return *code;
         find_spares(d);
         // A spare of ours not held at the moment: first a free one, then the one used longest ago.

@@ -1,0 +1,63 @@
+#include "actions/system/settings_arm.hpp"
+
+#include "core/logging.hpp"
+#include "engine/catalogue.hpp"
+#include "engine/context.hpp"
+#include "engine/params.hpp"
+
+namespace velto::actions::system {
+
+namespace settings = velto::system::settings;
+using utils::os_detection::OperatingSystem;
+
+namespace {
+
+// The names of the map's keys, for the text that says the action still needs setting up.
+std::string key_list(const nlohmann::json& params) {
+    std::string out = "[";
+    bool first = true;
+    for (const auto& item : params.items()) {
+        if (!first) out += ", ";
+        first = false;
+        out += '"' + item.key() + '"';
+    }
+    return out + "]";
+}
+
+}  // namespace
+
+std::expected<CommandResponse, AppError> execute_system_settings_action_with_os(const engine::MacroAction& action,
+                                                                                OperatingSystem os,
+                                                                                const settings::SettingsHands& hands) {
+    const auto& params = action.parameters;
+    Logger::log(LogCategory::System, "Converting system settings parameters: " + params.dump());
+    settings::SystemSettingsParameters request;
+    auto category = engine::get_string_param(params, "category", "category");
+    if (!category)
+        return std::unexpected(AppError::input_init(
+            "System settings action not configured. You must first configure the action in the macro editor to "
+            "define which setting to modify. Available parameters: " +
+            key_list(params)));
+    request.category = std::move(*category);
+    auto mode = engine::get_string_param(params, "mode", "mode");
+    if (!mode)
+        return std::unexpected(
+            AppError::input_init("Missing mode for system settings. Supported modes are: adjust, set, mute"));
+    request.mode = std::move(*mode);
+    request.adjust_value = engine::get_i32_param(params, "adjustValue", "adjust_value");
+    request.fixed_value = engine::get_u32_param(params, "fixedValue", "fixed_value");
+    if (os != OperatingSystem::Windows && os != OperatingSystem::Linux)
+        return std::unexpected(
+            AppError(SystemError{system_error::OsNotSupported{std::string(utils::os_detection::to_string(os))}}));
+    return settings::execute_system_setting(request, hands);
+}
+
+void attach_settings_arm(engine::Catalogue& catalogue) {
+    catalogue.attach(engine::Arm::Settings, [](const engine::MacroAction& action, engine::RunContext& context) {
+        engine::Pacing& clock = context.clock();
+        auto hands = settings::hands_of(context.platform, [&clock](std::uint32_t ms) { clock.pause(ms); });
+        return execute_system_settings_action_with_os(action, utils::os_detection::kBuildOs, hands);
+    });
+}
+
+}  // namespace velto::actions::system
