@@ -12,6 +12,7 @@
 #include "platform/input.hpp"
 #include "platform/sound.hpp"
 #include "platform/tray.hpp"
+#include "platform/windows.hpp"
 
 namespace velto::platform {
 
@@ -24,6 +25,8 @@ struct Platform {
     std::unique_ptr<Pointer> pointer;
     std::unique_ptr<Keyboard> keyboard;
     std::unique_ptr<Clipboard> clipboard;
+    // Other programs' windows. Null: not available on this platform.
+    std::unique_ptr<Windows> windows;
 };
 
 // This build's back ends. Call it after the toolkit is initialised.

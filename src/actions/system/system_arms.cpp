@@ -1,10 +1,14 @@
 #include "actions/system/system_arms.hpp"
 
+#include "actions/system/navigation_arm.hpp"
+#include "actions/system/window_arm.hpp"
 #include "engine/catalogue.hpp"
 
 namespace velto::actions::system {
 
 void attach_system_arms([[maybe_unused]] engine::Catalogue& catalogue) {
+    attach_window_arm(catalogue);
+    attach_navigation_arm(catalogue);
 }
 
 }  // namespace velto::actions::system

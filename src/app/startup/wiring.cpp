@@ -16,6 +16,8 @@
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
 #include "input/mouse/commands.hpp"
+#include "system/navigation/commands.hpp"
+#include "system/windows/commands.hpp"
 #include "macros/commands.hpp"
 #include "platform/linux/x11/process.hpp"
 #include "shell/paths.hpp"
@@ -74,6 +76,8 @@ void register_command_families(dispatch::CommandSet& commands) {
     engine::register_file_commands(commands);
     engine::register_run_commands(commands);
     input::mouse::register_mouse_commands(commands);
+    system::windows::register_windows_commands(commands);
+    system::navigation::register_navigation_commands(commands);
 }
 
 bool start_toolkit(int& argc, char**& argv) {

@@ -11,6 +11,8 @@
 #include "input/mouse/commands.hpp"
 #include "macros/commands.hpp"
 #include "storage/commands.hpp"
+#include "system/navigation/commands.hpp"
+#include "system/windows/commands.hpp"
 
 namespace velto::dispatch {
 namespace {
@@ -37,6 +39,7 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
     {Family::Mouse,
      {"left_click", "right_click", "middle_click", "click_at_position", "move_mouse_to", "execute_mouse_click",
       "execute_mouse_movement", "get_current_mouse_position"}},
+    {Family::System, {"execute_system_action", "execute_system_navigation"}},
 };
 
 TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
@@ -48,6 +51,8 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     engine::register_file_commands(commands);
     engine::register_run_commands(commands);
     input::mouse::register_mouse_commands(commands);
+    system::windows::register_windows_commands(commands);
+    system::navigation::register_navigation_commands(commands);
 
     std::size_t registered = 0;
     for (const Entry& entry : commands.entries()) {

@@ -4,6 +4,7 @@
 #include "platform/fake/fake_input.hpp"
 #include "platform/fake/fake_sound.hpp"
 #include "platform/fake/fake_tray.hpp"
+#include "platform/fake/fake_windows.hpp"
 #include "platform/platform.hpp"
 
 namespace velto::platform::fake {
@@ -15,6 +16,7 @@ struct FakePlatform {
         platform.pointer = std::make_unique<FakePointer>(input);
         platform.keyboard = std::make_unique<FakeKeyboard>(input);
         platform.clipboard = std::make_unique<FakeClipboard>();
+        platform.windows = std::make_unique<FakeWindows>();
     }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
@@ -27,6 +29,7 @@ struct FakePlatform {
     // The fake behind platform.sound (while the test has not replaced it).
     FakeSound& sound() { return static_cast<FakeSound&>(*platform.sound); }
     FakeClipboard& clipboard() { return static_cast<FakeClipboard&>(*platform.clipboard); }
+    FakeWindows& windows() { return static_cast<FakeWindows&>(*platform.windows); }
 };
 
 }  // namespace velto::platform::fake
