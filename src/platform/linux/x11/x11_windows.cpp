@@ -98,10 +98,13 @@ public:
 
     std::expected<bool, std::string> is_iconic(WindowId window) override {
         bool iconic = false;
-        auto done = with_window(window, [&](Session& s) -> WindowResult {
-            iconic = is_iconic_on(s);
-            return {};
-        });
+        auto done = with_window(
+            window,
+            [&](Session& s) -> WindowResult {
+                iconic = is_iconic_on(s);
+                return {};
+            },
+            false);
         if (!done) return std::unexpected(done.error());
         return iconic;
     }
@@ -192,7 +195,6 @@ public:
         XWindowAttributes root{};
         ErrorTrap trap(*d);
         const bool read = XGetWindowAttributes(*d, DefaultRootWindow(*d), &root) != 0;
-        trap.sync();
         if (lost_.load()) return std::unexpected(lost_text());
         if (!read) return std::unexpected(std::string("the root window cannot be read"));
         return ScreenSize{root.width, root.height};
@@ -224,8 +226,9 @@ private:
     static std::string id_text(WindowId id) { return fmt::format("0x{:08X}", id); }
 
     // Runs `work` on the window under one error trap, once the window is known to exist.
+    // `manager_needed`: whether the work needs to know the window manager.
     template <class F>
-    WindowResult with_window(WindowId window, F&& work) {
+    WindowResult with_window(WindowId window, F&& work, bool manager_needed = true) {
         // X ids are 29 bits; a larger number would be cut to another window's id on the wire.
         if (window == 0 || window > std::numeric_limits<std::uint32_t>::max())
             return std::unexpected(fmt::format("no window {}", id_text(window)));
@@ -234,25 +237,26 @@ private:
         if (!d) return std::unexpected(d.error());
         Session s{*d, DefaultRootWindow(*d), static_cast<::Window>(window), {}, {}};
         {
+            // A request with a reply: its error, if any, has arrived with it.
             ErrorTrap trap(s.d);
             const bool exists = XGetWindowAttributes(s.d, s.w, &s.attributes) != 0;
-            trap.sync();
             if (lost_.load()) return std::unexpected(lost_text());
             if (!exists || trap.error_code() != Success) return std::unexpected(fmt::format("no window {}", id_text(window)));
         }
-        s.wm = manager(s.d);
+        if (manager_needed) s.wm = manager(s.d);
         ErrorTrap trap(s.d);
         WindowResult result = work(s);
-        trap.sync();
+        (void)finish(s);
         if (lost_.load()) return std::unexpected(lost_text());
         if (result && trap.error_code() != Success)
             return std::unexpected(fmt::format("the X server refused a request on {}: {}", id_text(window), trap.error_text()));
         return result;
     }
 
-    // Sends what is queued and waits until the server has handled it.
+    // Sends what is queued and waits until the server has handled it (no round trip when
+    // the last request was one with a reply).
     WindowResult finish(Session& s) {
-        XSync(s.d, False);
+        if (NextRequest(s.d) - 1 != LastKnownRequestProcessed(s.d)) XSync(s.d, False);
         if (lost_.load()) return std::unexpected(lost_text());
         return {};
     }
@@ -269,9 +273,16 @@ private:
         const auto self = cardinals(d, static_cast<::Window>((*check)[0]), atoms_->get("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW);
         if (!self || self->empty() || (*self)[0] != (*check)[0]) return m;
         m.running = true;
-        if (auto list = cardinals(d, root, atoms_->get("_NET_SUPPORTED"), XA_ATOM)) {
-            for (unsigned long a : *list) m.supported.push_back(static_cast<::Atom>(a));
+        // What a window manager supports is read once per check window: a new window
+        // manager makes a new one.
+        if (supported_for_ != (*check)[0]) {
+            supported_.clear();
+            if (auto list = cardinals(d, root, atoms_->get("_NET_SUPPORTED"), XA_ATOM)) {
+                for (unsigned long a : *list) supported_.push_back(static_cast<::Atom>(a));
+            }
+            supported_for_ = (*check)[0];
         }
+        m.supported = supported_;
         return m;
     }
 
@@ -284,7 +295,6 @@ private:
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         const int status = XGetWindowProperty(d, w, property, 0, 4096, False, type, &actual, &format, &count, &after, &data);
-        trap.sync();
         std::optional<std::vector<unsigned long>> out;
         if (status == Success && trap.error_code() == Success && data != nullptr && actual == type && format == 32) {
             const auto* values = reinterpret_cast<const unsigned long*>(data);
@@ -341,6 +351,7 @@ private:
     std::expected<::Display*, std::string> connection() {
         if (display_ && lost_.load()) {
             atoms_.reset();
+            supported_for_ = 0;
             display_ = Display();
         }
         if (!display_) {
@@ -363,6 +374,8 @@ private:
     Display display_;
     std::unique_ptr<AtomCache> atoms_;
     std::atomic<bool> lost_{false};
+    unsigned long supported_for_ = 0;
+    std::vector<::Atom> supported_;
 };
 
 }  // namespace
