@@ -229,7 +229,7 @@ private:
     // `manager_needed`: whether the work needs to know the window manager.
     template <class F>
     WindowResult with_window(WindowId window, F&& work, bool manager_needed = true) {
-        // X ids are 29 bits; a larger number would be cut to another window's id on the wire.
+        // X ids fit in 32 bits; a larger number would be cut to another window's id on the wire.
         if (window == 0 || window > std::numeric_limits<std::uint32_t>::max())
             return std::unexpected(fmt::format("no window {}", id_text(window)));
         std::lock_guard lock(mutex_);
