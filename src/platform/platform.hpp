@@ -17,6 +17,7 @@
 #include "platform/sound.hpp"
 #include "platform/tray.hpp"
 #include "platform/window_list.hpp"
+#include "platform/windows.hpp"
 
 namespace velto::platform {
 
@@ -37,6 +38,8 @@ struct Platform {
     // The default playback device, and the power and session of the login manager.
     std::unique_ptr<Audio> audio;
     std::unique_ptr<Power> power;
+    // Other programs' windows. Null: not available on this platform.
+    std::unique_ptr<Windows> windows;
 };
 
 // This build's back ends. Call it after the toolkit is initialised.

@@ -16,6 +16,8 @@
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
 #include "input/mouse/commands.hpp"
+#include "system/navigation/commands.hpp"
+#include "system/windows/commands.hpp"
 #include "macros/commands.hpp"
 #include "platform/linux/x11/process.hpp"
 #include "shell/paths.hpp"
@@ -80,6 +82,8 @@ void register_command_families(dispatch::CommandSet& commands) {
     system::applications::register_applications_commands(commands);
     system::processes::register_processes_commands(commands);
     system::screens::register_screens_commands(commands);
+    system::windows::register_windows_commands(commands);
+    system::navigation::register_navigation_commands(commands);
 }
 
 bool start_toolkit(int& argc, char**& argv) {

@@ -14,6 +14,8 @@
 #include "system/applications/commands.hpp"
 #include "system/processes/commands.hpp"
 #include "system/screens/commands.hpp"
+#include "system/navigation/commands.hpp"
+#include "system/windows/commands.hpp"
 
 namespace velto::dispatch {
 namespace {
@@ -41,8 +43,8 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
      {"left_click", "right_click", "middle_click", "click_at_position", "move_mouse_to", "execute_mouse_click",
       "execute_mouse_movement", "get_current_mouse_position"}},
     {Family::Application, {"execute_application_launch", "search_application_path"}},
-    {Family::System, {"get_running_processes"}},
     {Family::ScreenInfo, {"get_screen_configuration"}},
+    {Family::System, {"execute_system_action", "execute_system_navigation", "get_running_processes"}},
 };
 
 TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
@@ -57,6 +59,8 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     system::applications::register_applications_commands(commands);
     system::processes::register_processes_commands(commands);
     system::screens::register_screens_commands(commands);
+    system::windows::register_windows_commands(commands);
+    system::navigation::register_navigation_commands(commands);
 
     std::size_t registered = 0;
     for (const Entry& entry : commands.entries()) {

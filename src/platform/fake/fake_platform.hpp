@@ -9,6 +9,7 @@
 #include "platform/fake/fake_sound.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "platform/fake/fake_window_list.hpp"
+#include "platform/fake/fake_windows.hpp"
 #include "platform/platform.hpp"
 
 namespace velto::platform::fake {
@@ -25,6 +26,7 @@ struct FakePlatform {
         platform.screens = std::make_unique<FakeScreens>();
         platform.audio = std::make_unique<FakeAudio>();
         platform.power = std::make_unique<FakePower>();
+        platform.windows = std::make_unique<FakeWindows>();
     }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
@@ -42,6 +44,7 @@ struct FakePlatform {
     FakeScreens& screens() { return static_cast<FakeScreens&>(*platform.screens); }
     FakeAudio& audio() { return static_cast<FakeAudio&>(*platform.audio); }
     FakePower& power() { return static_cast<FakePower&>(*platform.power); }
+    FakeWindows& windows() { return static_cast<FakeWindows&>(*platform.windows); }
 };
 
 }  // namespace velto::platform::fake
