@@ -237,6 +237,9 @@ export class Desktop {
       ...process.env,
       DISPLAY: this.display,
       DBUS_SESSION_BUS_ADDRESS: this.busAddress,
+      // The machine's own system bus (its login manager among others) is never reached
+      // from a test: a test that needs one starts its own and points this at it.
+      DBUS_SYSTEM_BUS_ADDRESS: `unix:path=${join(this.root, 'no-system-bus')}`,
       HOME: this.home,
       XDG_DATA_HOME: join(this.root, 'data'),
       XDG_CONFIG_HOME: join(this.root, 'config'),
