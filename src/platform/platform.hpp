@@ -11,9 +11,9 @@
 
 #include "platform/audio.hpp"
 #include "platform/input.hpp"
+#include "platform/power.hpp"
 #include "platform/processes.hpp"
 #include "platform/screens.hpp"
-#include "platform/power.hpp"
 #include "platform/sound.hpp"
 #include "platform/tray.hpp"
 #include "platform/window_list.hpp"
