@@ -132,6 +132,15 @@ bool confirmed_at(const cv::Mat& screen_grey, const cv::Mat& template_grey, cv::
            worst_block_difference(screen_grey, template_grey, location) <= kAutoBlockDifference;
 }
 
+struct Scratch {
+    cv::Mat screen_grey;
+    cv::Mat map;
+};
+Scratch& thread_scratch() {
+    thread_local Scratch scratch;
+    return scratch;
+}
+
 cv::Point centre_of(cv::Point location, const cv::Mat& template_grey) {
     return {location.x + template_grey.cols / 2, location.y + template_grey.rows / 2};
 }
@@ -238,28 +247,30 @@ std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with
         static_cast<std::uint64_t>(screenshot_bgr.cols) * static_cast<std::uint64_t>(screenshot_bgr.rows);
     if (pixels > kMaxScreenPixels)
         return std::unexpected(fmt::format("Screenshot too large for template matching: {} pixels (max 50M)", pixels));
-    std::optional<cv::Mat> template_grey, screen_grey;
+    // A macro that waits for a picture searches the same screen size again and again; the
+    // grey screen and the score map keep their memory between the searches of a thread
+    // instead of faulting in 10 MB afresh each time.
+    Scratch& scratch = thread_scratch();
+    cv::Mat& screen_grey = scratch.screen_grey;
+    cv::Mat template_grey;
     try {
-        cv::Mat grey;
-        cv::cvtColor(screenshot_bgr, grey, cv::COLOR_BGR2GRAY);
-        screen_grey = std::move(grey);
-        cv::cvtColor(template_bgr, grey, cv::COLOR_BGR2GRAY);
-        template_grey = std::move(grey);
+        cv::cvtColor(screenshot_bgr, screen_grey, cv::COLOR_BGR2GRAY);
+        cv::cvtColor(template_bgr, template_grey, cv::COLOR_BGR2GRAY);
     } catch (const cv::Exception& e) {
         return std::unexpected(fmt::format("Failed to convert to grayscale: {}", e.what()));
     }
     // Every window of a flat screen area scores the same against a flat template, so a
     // "match" would be an arbitrary spot.
     double lowest = 0, highest = 0;
-    cv::minMaxLoc(*template_grey, &lowest, &highest);
+    cv::minMaxLoc(template_grey, &lowest, &highest);
     if (lowest == highest)
         return std::unexpected(
             "Template image has no contrast: every pixel has the same brightness, so it would match any flat area");
 
     try {
-        const cv::Mat lut = equalisation_lut(*screen_grey);
-        cv::LUT(*screen_grey, lut, *screen_grey);
-        cv::LUT(*template_grey, lut, *template_grey);
+        const cv::Mat lut = equalisation_lut(screen_grey);
+        cv::LUT(screen_grey, lut, screen_grey);
+        cv::LUT(template_grey, lut, template_grey);
     } catch (const cv::Exception&) {
         // the plain grey images, as when equalisation fails
     }
@@ -270,7 +281,7 @@ std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with
         double density = 1.0;
         try {
             cv::Mat edges;
-            cv::Canny(*template_grey, edges, 50, 150, 3, false);
+            cv::Canny(template_grey, edges, 50, 150, 3, false);
             density = cv::mean(edges)[0] / 255.0;
         } catch (const cv::Exception&) {
             density = 1.0;
@@ -290,14 +301,13 @@ std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with
     std::optional<Scored> ccoeff_normed;  // the whole-screen TM_CCOEFF_NORMED best, once run
     // OpenCV would match a template larger than the screenshot the other way round; it
     // cannot lie inside, so every method counts as failed.
-    const bool fits = template_grey->cols <= screen_grey->cols && template_grey->rows <= screen_grey->rows;
+    const bool fits = template_grey.cols <= screen_grey.cols && template_grey.rows <= screen_grey.rows;
     for (const Method* m : list) {
         if (!fits) break;
         Scored scored;
         try {
-            cv::Mat map;
-            cv::matchTemplate(*screen_grey, *template_grey, map, m->code);
-            scored = score_map(map, m->code);
+            cv::matchTemplate(screen_grey, template_grey, scratch.map, m->code);
+            scored = score_map(scratch.map, m->code);
         } catch (const cv::Exception&) {
             continue;
         }
@@ -305,7 +315,7 @@ std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with
         if (scored.score > best) {
             best = scored.score;
             best_location = scored.location;
-            best_centre = centre_of(scored.location, *template_grey);
+            best_centre = centre_of(scored.location, template_grey);
             if (automatic) found = scored.score >= m->accept;
         }
         if (automatic && scored.score >= m->stop) break;
@@ -315,20 +325,19 @@ std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with
         // The hit stands when TM_CCOEFF_NORMED agrees at its spot. Failing that, the best
         // TM_CCOEFF_NORMED spot of the whole screenshot is judged: the list's favourite
         // can be a bright or busy look-alike beside a template that is there.
-        if (confirmed_at(*screen_grey, *template_grey, best_location))
+        if (confirmed_at(screen_grey, template_grey, best_location))
             return TemplateMatch{best, best_centre.x, best_centre.y, true};
         if (!ccoeff_normed) {
             try {
-                cv::Mat map;
-                cv::matchTemplate(*screen_grey, *template_grey, map, cv::TM_CCOEFF_NORMED);
-                ccoeff_normed = score_map(map, cv::TM_CCOEFF_NORMED);
+                cv::matchTemplate(screen_grey, template_grey, scratch.map, cv::TM_CCOEFF_NORMED);
+                ccoeff_normed = score_map(scratch.map, cv::TM_CCOEFF_NORMED);
             } catch (const cv::Exception&) {
                 return TemplateMatch{best, best_centre.x, best_centre.y, false};
             }
         }
-        if (!confirmed_at(*screen_grey, *template_grey, ccoeff_normed->location))
+        if (!confirmed_at(screen_grey, template_grey, ccoeff_normed->location))
             return TemplateMatch{best, best_centre.x, best_centre.y, false};
-        const cv::Point centre = centre_of(ccoeff_normed->location, *template_grey);
+        const cv::Point centre = centre_of(ccoeff_normed->location, template_grey);
         return TemplateMatch{ccoeff_normed->score, centre.x, centre.y, true};
     } else if (!automatic) {
         found = best >= confidence;

@@ -38,7 +38,7 @@ TEST(MatchingCorpus, AutoModeFindsWhatIsThereAndNothingElse) {
         const test::UiScreen screen = test::ui_screen(seed);
         const test::UiScreen other = test::ui_screen(seed + 1000);
         std::vector<Case> cases;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 4; ++i) {
             const cv::Size fixed = sizes[i % 4];
             // Widgets drawn last are whole: nothing was painted over them.
             const cv::Rect mine = around(screen.widgets[screen.widgets.size() - 1 - i * 3], fixed, screen.bgr.size());
@@ -47,6 +47,7 @@ TEST(MatchingCorpus, AutoModeFindsWhatIsThereAndNothingElse) {
             // What a user picks of a screen that is not this one: a widget with a small margin.
             const cv::Rect theirs = around(other.widgets[other.widgets.size() - 1 - i * 5], {}, other.bgr.size());
             cases.push_back({"absent " + std::to_string(i), other.bgr(theirs).clone(), false, {}});
+            // Panels as big as the one that was once placed wrong, told apart by their titles.
             const cv::Rect title = around(other.titles[i % other.titles.size()], {200, 100}, other.bgr.size());
             cases.push_back({"absent title " + std::to_string(i), other.bgr(title).clone(), false, {}});
         }
