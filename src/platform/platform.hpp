@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/input.hpp"
+#include "platform/screen_capture.hpp"
 #include "platform/sound.hpp"
 #include "platform/tray.hpp"
 
@@ -24,6 +25,8 @@ struct Platform {
     std::unique_ptr<Pointer> pointer;
     std::unique_ptr<Keyboard> keyboard;
     std::unique_ptr<Clipboard> clipboard;
+    // Reading the screen into memory. Null: this platform cannot capture it.
+    std::unique_ptr<ScreenCapture> screen_capture;
 };
 
 // This build's back ends. Call it after the toolkit is initialised.

@@ -2,6 +2,7 @@
 // A platform for unit tests: every interface is a fake the test can steer and inspect.
 
 #include "platform/fake/fake_input.hpp"
+#include "platform/fake/fake_screen_capture.hpp"
 #include "platform/fake/fake_sound.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "platform/platform.hpp"
@@ -15,6 +16,7 @@ struct FakePlatform {
         platform.pointer = std::make_unique<FakePointer>(input);
         platform.keyboard = std::make_unique<FakeKeyboard>(input);
         platform.clipboard = std::make_unique<FakeClipboard>();
+        platform.screen_capture = std::make_unique<FakeScreenCapture>();
     }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
@@ -27,6 +29,7 @@ struct FakePlatform {
     // The fake behind platform.sound (while the test has not replaced it).
     FakeSound& sound() { return static_cast<FakeSound&>(*platform.sound); }
     FakeClipboard& clipboard() { return static_cast<FakeClipboard&>(*platform.clipboard); }
+    FakeScreenCapture& screen_capture() { return static_cast<FakeScreenCapture&>(*platform.screen_capture); }
 };
 
 }  // namespace velto::platform::fake
