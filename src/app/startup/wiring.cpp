@@ -16,6 +16,7 @@
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
 #include "input/mouse/commands.hpp"
+#include "vision/search/commands.hpp"
 #include "macros/commands.hpp"
 #include "platform/linux/x11/process.hpp"
 #include "shell/paths.hpp"
@@ -74,6 +75,7 @@ void register_command_families(dispatch::CommandSet& commands) {
     engine::register_file_commands(commands);
     engine::register_run_commands(commands);
     input::mouse::register_mouse_commands(commands);
+    vision::search::register_search_commands(commands);
 }
 
 bool start_toolkit(int& argc, char**& argv) {

@@ -11,6 +11,7 @@
 #include "input/mouse/commands.hpp"
 #include "macros/commands.hpp"
 #include "storage/commands.hpp"
+#include "vision/search/commands.hpp"
 
 namespace velto::dispatch {
 namespace {
@@ -37,6 +38,7 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
     {Family::Mouse,
      {"left_click", "right_click", "middle_click", "click_at_position", "move_mouse_to", "execute_mouse_click",
       "execute_mouse_movement", "get_current_mouse_position"}},
+    {Family::ImageRecognition, {"execute_image_recognition_click"}},
 };
 
 TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
@@ -48,6 +50,7 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     engine::register_file_commands(commands);
     engine::register_run_commands(commands);
     input::mouse::register_mouse_commands(commands);
+    vision::search::register_search_commands(commands);
 
     std::size_t registered = 0;
     for (const Entry& entry : commands.entries()) {

@@ -164,7 +164,9 @@ std::expected<void, std::string> check_screenshot_in_memory(const cv::Mat& bgr) 
     if (b.low >= min_size && b.high <= max_size) return {};
     std::vector<std::uint8_t> png;
     try {
-        if (!cv::imencode(".png", bgr, png)) return std::unexpected("Failed to encode the screenshot");
+        cv::Mat rgb_file = bgr;  // the file holds red, green and blue only
+        if (bgr.channels() == 4) cv::cvtColor(bgr, rgb_file, cv::COLOR_BGRA2BGR);
+        if (!cv::imencode(".png", rgb_file, png)) return std::unexpected("Failed to encode the screenshot");
     } catch (const cv::Exception& e) {
         return std::unexpected(fmt::format("Failed to encode the screenshot: {}", e.what()));
     }
@@ -254,7 +256,8 @@ std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with
     cv::Mat& screen_grey = scratch.screen_grey;
     cv::Mat template_grey;
     try {
-        cv::cvtColor(screenshot_bgr, screen_grey, cv::COLOR_BGR2GRAY);
+        cv::cvtColor(screenshot_bgr, screen_grey,
+                     screenshot_bgr.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
         cv::cvtColor(template_bgr, template_grey, cv::COLOR_BGR2GRAY);
     } catch (const cv::Exception& e) {
         return std::unexpected(fmt::format("Failed to convert to grayscale: {}", e.what()));

@@ -54,9 +54,9 @@ public:
         std::string_view method);
 
     // The same search on what the files would hold, without writing them: the template's
-    // encoded bytes and the screenshot already decoded (8-bit, three channels, BGR). The
-    // size checks apply to the bytes of the template and to the PNG file the screenshot
-    // would make.
+    // encoded bytes and the screenshot already in memory (8-bit BGR, or BGRA as a capture
+    // gives it). The size checks apply to the bytes of the template and to the RGB PNG file
+    // the screenshot would make.
     static std::expected<TemplateMatch, std::string> find_image_in_memory(std::span<const std::uint8_t> template_bytes,
                                                                            const cv::Mat& screenshot_bgr,
                                                                            double confidence, std::string_view method);
@@ -72,11 +72,13 @@ public:
     // Decodes encoded image bytes the same way.
     static std::expected<cv::Mat, std::string> decode_image(std::span<const std::uint8_t> bytes);
 
-    // Grey conversion followed by histogram equalisation (the plain grey image when
-    // equalisation fails).
+    // Grey conversion followed by histogram equalisation of that one image (the plain grey
+    // image when equalisation fails). The matching does not use it for the template: see
+    // the top of this file.
     static std::expected<cv::Mat, std::string> convert_to_enhanced_grayscale(const cv::Mat& bgr);
 
-    // The matching proper on two decoded BGR matrices, the template first.
+    // The matching proper on two decoded BGR matrices, the template first (the screenshot
+    // may be BGRA).
     static std::expected<TemplateMatch, std::string> template_matching_with_method(const cv::Mat& template_bgr,
                                                                                     const cv::Mat& screenshot_bgr,
                                                                                     double confidence,

@@ -228,6 +228,16 @@ TEST(MatchingSearch, InMemoryMatchesTheFileSearch) {
         EXPECT_EQ(in_memory->confidence, on_files->confidence);
     }
 
+    // A capture's BGRA pixels are searched as they are, with the same answer.
+    cv::Mat bgra;
+    cv::cvtColor(screen.bgr, bgra, cv::COLOR_BGR2BGRA);
+    const auto from_bgra = ImageProcessor::find_image_in_memory(template_png, bgra, 0.8, "auto");
+    ASSERT_TRUE(from_bgra.has_value()) << from_bgra.error();
+    EXPECT_EQ(from_bgra->x, 732);
+    EXPECT_EQ(from_bgra->y, 404);
+    EXPECT_EQ(from_bgra->confidence,
+              ImageProcessor::find_image_in_memory(template_png, screen.bgr, 0.8, "auto")->confidence);
+
     const std::vector<std::uint8_t> short_bytes(template_png.begin(), template_png.begin() + 99);
     EXPECT_EQ(error_of(ImageProcessor::find_image_in_memory(short_bytes, screen.bgr, 0.8, "exact")),
               "Template file too small: 99 bytes (min 100 bytes)");
