@@ -61,8 +61,8 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// The search and the raw pass take turns, so that a busy machine slows both alike; the
-// medians and their ratio are reported.
+// The search and the raw pass take turns, so that a busy machine slows both alike, each
+// going first every other round; the medians and their ratio are reported.
 void BM_FindImageExactBesideRawPass(benchmark::State& state) {
     const Pictures& p = pictures();
     // The floor at its lowest: the output map keeps its memory from one pass to the next.
@@ -72,17 +72,29 @@ void BM_FindImageExactBesideRawPass(benchmark::State& state) {
     std::vector<double> find_ms, raw_ms;
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    for (auto _ : state) {
+    auto find = [&] {
         const auto t0 = Clock::now();
         auto m = ImageProcessor::find_image_in_memory(p.template_png, p.screen, 0.8, "exact");
-        const auto t1 = Clock::now();
-        cv::matchTemplate(screen_grey, template_grey, scores, cv::TM_CCOEFF_NORMED);
-        benchmark::DoNotOptimize(scores.data);
-        const auto t2 = Clock::now();
+        find_ms.push_back(ms(Clock::now() - t0));
         if (!m) throw std::runtime_error(m.error());
         check_found(*m);
-        find_ms.push_back(ms(t1 - t0));
-        raw_ms.push_back(ms(t2 - t1));
+    };
+    auto raw = [&] {
+        const auto t0 = Clock::now();
+        cv::matchTemplate(screen_grey, template_grey, scores, cv::TM_CCOEFF_NORMED);
+        benchmark::DoNotOptimize(scores.data);
+        raw_ms.push_back(ms(Clock::now() - t0));
+    };
+    bool find_first = true;  // the order changes every round: the second of a pair runs on a warmer cache
+    for (auto _ : state) {
+        if (find_first) {
+            find();
+            raw();
+        } else {
+            raw();
+            find();
+        }
+        find_first = !find_first;
     }
     state.counters["find_ms"] = median(find_ms);
     state.counters["raw_pass_ms"] = median(raw_ms);
