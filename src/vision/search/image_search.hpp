@@ -72,6 +72,13 @@ struct ImageSearchResult {
     std::int32_t y = 0;  // or to the searched rectangle's corner (search area)
     cv::Mat picture;     // what was searched (BGRA)
     platform::ScreenImage pixels;  // the bytes `picture` shows when it is one capture
+
+    // Moved, never copied: a copy's `picture` would show the bytes of the original.
+    ImageSearchResult() = default;
+    ImageSearchResult(ImageSearchResult&&) = default;
+    ImageSearchResult& operator=(ImageSearchResult&&) = default;
+    ImageSearchResult(const ImageSearchResult&) = delete;
+    ImageSearchResult& operator=(const ImageSearchResult&) = delete;
 };
 
 struct ImagePresence {
