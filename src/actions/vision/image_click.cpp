@@ -98,13 +98,7 @@ engine::ActionResult run_image_click(const engine::MacroAction& action, engine::
     parameters->x = wrapping_add(parameters->x, offset.x);
     parameters->y = wrapping_add(parameters->y, offset.y);
 
-    search::Screen screen;
-    if (context.platform != nullptr) {
-        screen.capture = context.platform->screen_capture.get();
-        // The desktop as one monitor until the monitor list of the screen configuration is
-        // handed in here.
-        if (screen.capture != nullptr) screen.monitors = platform::desktop_as_one_monitor(*screen.capture);
-    }
+    const search::Screen screen = search::desktop_screen(context.platform);
     auto debug_dir = search::default_debug_dir();
     return search::execute_image_recognition_click(*parameters, screen, input::mouse::hands_of(context.platform, &timing),
                                                    debug_dir ? *debug_dir : std::filesystem::path());

@@ -12,6 +12,7 @@
 #include "core/logging.hpp"
 #include "input/mouse/click.hpp"
 #include "platform/input.hpp"
+#include "platform/platform.hpp"
 #include "vision/matching/image_processor.hpp"
 
 namespace velto::vision::search {
@@ -87,6 +88,13 @@ std::expected<ImageRecognitionParameters, std::string> read_image_recognition_pa
     c.finish();
     if (c.failed()) return std::unexpected(c.error());
     return p;
+}
+
+Screen desktop_screen(platform::Platform* platform) {
+    Screen screen;
+    if (platform != nullptr) screen.capture = platform->screen_capture.get();
+    if (screen.capture != nullptr) screen.monitors = platform::desktop_as_one_monitor(*screen.capture);
+    return screen;
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_view text) {

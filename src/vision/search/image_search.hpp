@@ -23,6 +23,10 @@
 #include "input/mouse/hands.hpp"
 #include "platform/screen_capture.hpp"
 
+namespace velto::platform {
+struct Platform;
+}
+
 namespace velto::vision::search {
 
 struct Area {
@@ -93,6 +97,10 @@ struct Screen {
     platform::ScreenCapture* capture = nullptr;  // null: this platform cannot read the screen
     platform::MonitorList monitors;
 };
+
+// The platform's screen with the whole desktop as one monitor. This is the one place the
+// monitor list of the screen configuration is to be handed in.
+Screen desktop_screen(platform::Platform* platform);
 
 // The template's bytes from a data URL or bare Base64 (what would be written to the
 // template file); errors are System/InputInit with the texts of the image search.
