@@ -14,6 +14,7 @@
 #include "platform/power.hpp"
 #include "platform/processes.hpp"
 #include "platform/screens.hpp"
+#include "platform/screen_capture.hpp"
 #include "platform/sound.hpp"
 #include "platform/tray.hpp"
 #include "platform/window_list.hpp"
@@ -40,6 +41,8 @@ struct Platform {
     std::unique_ptr<Power> power;
     // Other programs' windows. Null: not available on this platform.
     std::unique_ptr<Windows> windows;
+    // Reading the screen into memory. Null: this platform cannot capture it.
+    std::unique_ptr<ScreenCapture> screen_capture;
 };
 
 // This build's back ends. Call it after the toolkit is initialised.

@@ -24,7 +24,8 @@ namespace velto::test {
 
 class PrivateDesktop {
 public:
-    PrivateDesktop() {
+    // `screen`: Xvfb's WIDTHxHEIGHTxDEPTH.
+    explicit PrivateDesktop(std::string screen = "1280x800x24") : screen_(std::move(screen)) {
         namespace fs = std::filesystem;
         for (const char* sub : {"home", "data", "config", "cache", "state", "run"}) fs::create_directories(home_ / sub);
         fs::permissions(home_ / "run", fs::perms::owner_all, fs::perm_options::replace);
@@ -68,7 +69,7 @@ private:
             int devnull = ::open("/dev/null", O_RDWR);
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset",
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen_.c_str(), "-nolisten", "tcp", "-noreset",
                      static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -95,6 +96,7 @@ private:
         ::setenv("DISPLAY", display_.c_str(), 1);
     }
 
+    std::string screen_;
     TempDir home_;
     pid_t xvfb_ = -1;
     std::string display_;

@@ -16,6 +16,7 @@
 #include "system/screens/commands.hpp"
 #include "system/navigation/commands.hpp"
 #include "system/windows/commands.hpp"
+#include "vision/search/commands.hpp"
 
 namespace velto::dispatch {
 namespace {
@@ -45,6 +46,7 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
     {Family::Application, {"execute_application_launch", "search_application_path"}},
     {Family::ScreenInfo, {"get_screen_configuration"}},
     {Family::System, {"execute_system_action", "execute_system_navigation", "get_running_processes"}},
+    {Family::ImageRecognition, {"execute_image_recognition_click"}},
 };
 
 TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
@@ -61,6 +63,7 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     system::screens::register_screens_commands(commands);
     system::windows::register_windows_commands(commands);
     system::navigation::register_navigation_commands(commands);
+    vision::search::register_search_commands(commands);
 
     std::size_t registered = 0;
     for (const Entry& entry : commands.entries()) {

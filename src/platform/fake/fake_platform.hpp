@@ -6,6 +6,7 @@
 #include "platform/fake/fake_processes.hpp"
 #include "platform/fake/fake_screens.hpp"
 #include "platform/fake/fake_power.hpp"
+#include "platform/fake/fake_screen_capture.hpp"
 #include "platform/fake/fake_sound.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "platform/fake/fake_window_list.hpp"
@@ -27,6 +28,7 @@ struct FakePlatform {
         platform.audio = std::make_unique<FakeAudio>();
         platform.power = std::make_unique<FakePower>();
         platform.windows = std::make_unique<FakeWindows>();
+        platform.screen_capture = std::make_unique<FakeScreenCapture>();
     }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
@@ -45,6 +47,7 @@ struct FakePlatform {
     FakeAudio& audio() { return static_cast<FakeAudio&>(*platform.audio); }
     FakePower& power() { return static_cast<FakePower&>(*platform.power); }
     FakeWindows& windows() { return static_cast<FakeWindows&>(*platform.windows); }
+    FakeScreenCapture& screen_capture() { return static_cast<FakeScreenCapture&>(*platform.screen_capture); }
 };
 
 }  // namespace velto::platform::fake

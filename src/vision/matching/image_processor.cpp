@@ -1,0 +1,375 @@
+#include "vision/matching/image_processor.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+namespace velto::vision::matching {
+namespace {
+
+constexpr std::uint64_t kMiB = 1'048'576;
+constexpr std::uint64_t kMaxScreenPixels = 50'000'000;
+
+struct Method {
+    const char* name;
+    int code;
+    double accept;  // auto mode: a new best at or above this is "found"
+    double stop;    // auto mode: the list ends after a method scoring at or above this
+};
+
+constexpr Method kSqdiffNormed{"TM_SQDIFF_NORMED", cv::TM_SQDIFF_NORMED, 0.8, 0.75};
+constexpr Method kCcorrNormed{"TM_CCORR_NORMED", cv::TM_CCORR_NORMED, 0.8, 0.7};
+constexpr Method kCcoeff{"TM_CCOEFF", cv::TM_CCOEFF, 0.65, 0.6};
+constexpr Method kCcoeffNormed{"TM_CCOEFF_NORMED", cv::TM_CCOEFF_NORMED, 0.75, 0.85};
+
+// The one method an explicit name selects; every unknown name (case and spaces count)
+// selects TM_CCOEFF_NORMED.
+const Method& explicit_method(std::string_view name) {
+    if (name == "robust" || name == "TM_CCORR_NORMED") return kCcorrNormed;
+    if (name == "feature" || name == "flexible" || name == "TM_CCOEFF") return kCcoeff;
+    if (name == "TM_SQDIFF_NORMED") return kSqdiffNormed;
+    return kCcoeffNormed;
+}
+
+std::string os_error_text(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }
+
+double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+
+struct Scored {
+    double score = 0.0;
+    cv::Point location;
+};
+
+// One method's score and spot, as the auto mode's thresholds expect them. TM_CCOEFF is
+// not normalised; its score is where the maximum lies between the minimum (or 0) and the
+// maximum, which says little about the match itself.
+Scored score_map(const cv::Mat& map, int code) {
+    double min_value = 0, max_value = 0;
+    cv::Point min_loc, max_loc;
+    cv::minMaxLoc(map, &min_value, &max_value, &min_loc, &max_loc);
+    switch (code) {
+        case cv::TM_SQDIFF_NORMED:
+            return {1.0 - min_value, min_loc};
+        case cv::TM_CCOEFF: {
+            if (!(max_value > 0)) return {0.0, max_loc};
+            const double m = min_value < 0 ? min_value : 0.0;
+            return {clamp01((max_value - m) / (std::abs(min_value) + max_value - m)), max_loc};
+        }
+        default:
+            return {clamp01(max_value), max_loc};
+    }
+}
+
+// The mapping cv::equalizeHist applies to this grey image.
+cv::Mat equalisation_lut(const cv::Mat& grey) {
+    int hist[256] = {};
+    for (int r = 0; r < grey.rows; ++r) {
+        const std::uint8_t* row = grey.ptr<std::uint8_t>(r);
+        for (int c = 0; c < grey.cols; ++c) ++hist[row[c]];
+    }
+    cv::Mat lut(1, 256, CV_8UC1);
+    std::uint8_t* out = lut.ptr<std::uint8_t>();
+    const long long total = static_cast<long long>(grey.rows) * grey.cols;
+    int first = 0;
+    while (first < 255 && hist[first] == 0) ++first;
+    if (hist[first] == total) {
+        std::fill(out, out + 256, static_cast<std::uint8_t>(first));
+        return lut;
+    }
+    const float scale = 255.f / static_cast<float>(total - hist[first]);
+    long long sum = 0;
+    std::fill(out, out + first + 1, 0);
+    for (int i = first + 1; i < 256; ++i) {
+        sum += hist[i];
+        out[i] = cv::saturate_cast<std::uint8_t>(static_cast<float>(sum) * scale);
+    }
+    return lut;
+}
+
+// TM_CCOEFF_NORMED of the template at one spot of the screenshot.
+double ccoeff_normed_at(const cv::Mat& screen_grey, const cv::Mat& template_grey, cv::Point location) {
+    cv::Mat one;
+    cv::matchTemplate(screen_grey(cv::Rect(location, template_grey.size())), template_grey, one, cv::TM_CCOEFF_NORMED);
+    return clamp01(one.at<float>(0, 0));
+}
+
+// How far the worst 8×8 block of the template is from the screenshot at one spot: the
+// mean absolute difference of its pixels once the window's brightness and contrast are
+// fitted to the template's. A look-alike differs in a few blocks (another label, another
+// icon) while its correlation over the whole template stays high.
+double worst_block_difference(const cv::Mat& screen_grey, const cv::Mat& template_grey, cv::Point location) {
+    const cv::Mat window = screen_grey(cv::Rect(location, template_grey.size()));
+    cv::Scalar template_mean, template_sd, window_mean, window_sd;
+    cv::meanStdDev(template_grey, template_mean, template_sd);
+    cv::meanStdDev(window, window_mean, window_sd);
+    const double gain = window_sd[0] > 0 ? template_sd[0] / window_sd[0] : 0.0;
+    cv::Mat fitted, reference, difference;
+    window.convertTo(fitted, CV_32F, gain, template_mean[0] - gain * window_mean[0]);
+    template_grey.convertTo(reference, CV_32F);
+    cv::absdiff(fitted, reference, difference);
+    double worst = 0.0;
+    constexpr int kBlock = 8;
+    for (int y = 0; y < difference.rows; y += kBlock)
+        for (int x = 0; x < difference.cols; x += kBlock) {
+            const cv::Rect block(x, y, std::min(kBlock, difference.cols - x), std::min(kBlock, difference.rows - y));
+            worst = std::max(worst, cv::mean(difference(block))[0]);
+        }
+    return worst;
+}
+
+bool confirmed_at(const cv::Mat& screen_grey, const cv::Mat& template_grey, cv::Point location) {
+    return ccoeff_normed_at(screen_grey, template_grey, location) >= kAutoConfirmScore &&
+           worst_block_difference(screen_grey, template_grey, location) <= kAutoBlockDifference;
+}
+
+struct Scratch {
+    cv::Mat screen_grey;
+    cv::Mat map;
+};
+Scratch& thread_scratch() {
+    thread_local Scratch scratch;
+    return scratch;
+}
+
+cv::Point centre_of(cv::Point location, const cv::Mat& template_grey) {
+    return {location.x + template_grey.cols / 2, location.y + template_grey.rows / 2};
+}
+
+// Bounds of the PNG file an 8-bit RGB picture makes: deflate packs at most 1032 bytes into
+// one and grows stored data by a few bytes per 16 KiB block; the chunks and the header add
+// the rest. Only a picture between the bounds needs encoding to know.
+struct SizeBounds {
+    std::uint64_t low;
+    std::uint64_t high;
+};
+SizeBounds png_size_bounds(const cv::Mat& bgr) {
+    const std::uint64_t raw = (static_cast<std::uint64_t>(bgr.cols) * 3 + 1) * static_cast<std::uint64_t>(bgr.rows);
+    return {57 + raw / 1032, raw + raw / 500 + 4096};
+}
+
+std::expected<void, std::string> check_screenshot_in_memory(const cv::Mat& bgr) {
+    const std::uint64_t min_size = 1000;
+    const std::uint64_t max_size = 200 * kMiB;
+    const SizeBounds b = png_size_bounds(bgr);
+    if (b.low >= min_size && b.high <= max_size) return {};
+    std::vector<std::uint8_t> png;
+    try {
+        cv::Mat rgb_file = bgr;  // the file holds red, green and blue only
+        if (bgr.channels() == 4) cv::cvtColor(bgr, rgb_file, cv::COLOR_BGRA2BGR);
+        if (!cv::imencode(".png", rgb_file, png)) return std::unexpected("Failed to encode the screenshot");
+    } catch (const cv::Exception& e) {
+        return std::unexpected(fmt::format("Failed to encode the screenshot: {}", e.what()));
+    }
+    return check_file_size(png.size(), "Screenshot");
+}
+
+}  // namespace
+
+std::expected<void, std::string> check_file_size(std::uint64_t size, const std::string& label) {
+    const bool is_template = label == "Template";
+    const std::uint64_t min_size = is_template ? 100 : 1000;
+    const std::uint64_t max_mb = is_template ? 50 : 200;
+    if (size == 0) return std::unexpected(fmt::format("{} file is empty", label));
+    if (size < min_size)
+        return std::unexpected(fmt::format("{} file too small: {} bytes (min {} bytes)", label, size, min_size));
+    if (size > max_mb * kMiB)
+        return std::unexpected(fmt::format("{} file too large: {} MB (max {} MB)", label, size / kMiB, max_mb));
+    return {};
+}
+
+std::expected<void, std::string> ImageProcessor::validate_file_exists_and_size(const std::string& path,
+                                                                               const std::string& label) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) return std::unexpected(fmt::format("{} file not found: {}", label, path));
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return std::unexpected(fmt::format("Cannot read {} metadata", label));
+    return check_file_size(size, label);
+}
+
+std::expected<cv::Mat, std::string> ImageProcessor::decode_image(std::span<const std::uint8_t> bytes) {
+    cv::Mat decoded;
+    try {
+        if (!bytes.empty()) {
+            const cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<std::uint8_t*>(bytes.data()));
+            // Colour forces 8-bit BGR from any depth and channel count; the orientation
+            // tag of a photo is not the screen's.
+            decoded = cv::imdecode(buffer, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
+        }
+    } catch (const cv::Exception& e) {
+        return std::unexpected(fmt::format("Failed to load image: {}", e.what()));
+    }
+    if (decoded.empty()) return std::unexpected("Failed to load image: the data is not an image in a known format");
+    if (decoded.type() != CV_8UC3) return std::unexpected("Failed to create Mat: the decoded image is not 8-bit BGR");
+    return decoded;
+}
+
+std::expected<cv::Mat, std::string> ImageProcessor::load_image_as_mat(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::unexpected(fmt::format("Failed to load image: {}", os_error_text(errno)));
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::unexpected(fmt::format("Failed to load image: {}", os_error_text(errno)));
+    return decode_image(bytes);
+}
+
+std::expected<cv::Mat, std::string> ImageProcessor::convert_to_enhanced_grayscale(const cv::Mat& bgr) {
+    cv::Mat grey;
+    try {
+        cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    } catch (const cv::Exception& e) {
+        return std::unexpected(fmt::format("Failed to convert to grayscale: {}", e.what()));
+    }
+    try {
+        cv::Mat equalised;
+        cv::equalizeHist(grey, equalised);
+        return equalised;
+    } catch (const cv::Exception&) {
+        return grey;
+    }
+}
+
+std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with_method(const cv::Mat& template_bgr,
+                                                                                         const cv::Mat& screenshot_bgr,
+                                                                                         double confidence,
+                                                                                         std::string_view method) {
+    // Both pictures are equalised with the screenshot's mapping: equalised each on its own,
+    // a template cut from the screen no longer has the screen's pixels, scores 0.7 where it
+    // lies and can score higher on a look-alike.
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(screenshot_bgr.cols) * static_cast<std::uint64_t>(screenshot_bgr.rows);
+    if (pixels > kMaxScreenPixels)
+        return std::unexpected(fmt::format("Screenshot too large for template matching: {} pixels (max 50M)", pixels));
+    // A macro that waits for a picture searches the same screen size again and again; the
+    // grey screen and the score map keep their memory between the searches of a thread
+    // instead of faulting in 10 MB afresh each time.
+    Scratch& scratch = thread_scratch();
+    cv::Mat& screen_grey = scratch.screen_grey;
+    cv::Mat template_grey;
+    try {
+        cv::cvtColor(screenshot_bgr, screen_grey,
+                     screenshot_bgr.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+        cv::cvtColor(template_bgr, template_grey, cv::COLOR_BGR2GRAY);
+    } catch (const cv::Exception& e) {
+        return std::unexpected(fmt::format("Failed to convert to grayscale: {}", e.what()));
+    }
+    // Every window of a flat screen area scores the same against a flat template, so a
+    // "match" would be an arbitrary spot.
+    double lowest = 0, highest = 0;
+    cv::minMaxLoc(template_grey, &lowest, &highest);
+    if (lowest == highest)
+        return std::unexpected(
+            "Template image has no contrast: every pixel has the same brightness, so it would match any flat area");
+
+    try {
+        const cv::Mat lut = equalisation_lut(screen_grey);
+        cv::LUT(screen_grey, lut, screen_grey);
+        cv::LUT(template_grey, lut, template_grey);
+    } catch (const cv::Exception&) {
+        // the plain grey images, as when equalisation fails
+    }
+
+    const bool automatic = method == "auto";
+    std::vector<const Method*> list;
+    if (automatic) {
+        double density = 1.0;
+        try {
+            cv::Mat edges;
+            cv::Canny(template_grey, edges, 50, 150, 3, false);
+            density = cv::mean(edges)[0] / 255.0;
+        } catch (const cv::Exception&) {
+            density = 1.0;
+        }
+        if (density > 0.3)
+            list = {&kCcoeffNormed, &kCcoeff, &kCcorrNormed, &kSqdiffNormed};
+        else
+            list = {&kCcorrNormed, &kCcoeffNormed, &kSqdiffNormed, &kCcoeff};
+    } else {
+        list = {&explicit_method(method)};
+    }
+
+    double best = 0.0;
+    cv::Point best_location;
+    cv::Point best_centre;
+    bool found = false;
+    std::optional<Scored> ccoeff_normed;  // the whole-screen TM_CCOEFF_NORMED best, once run
+    // OpenCV would match a template larger than the screenshot the other way round; it
+    // cannot lie inside, so every method counts as failed.
+    const bool fits = template_grey.cols <= screen_grey.cols && template_grey.rows <= screen_grey.rows;
+    for (const Method* m : list) {
+        if (!fits) break;
+        Scored scored;
+        try {
+            cv::matchTemplate(screen_grey, template_grey, scratch.map, m->code);
+            scored = score_map(scratch.map, m->code);
+        } catch (const cv::Exception&) {
+            continue;
+        }
+        if (m->code == cv::TM_CCOEFF_NORMED) ccoeff_normed = scored;
+        if (scored.score > best) {
+            best = scored.score;
+            best_location = scored.location;
+            best_centre = centre_of(scored.location, template_grey);
+            if (automatic) found = scored.score >= m->accept;
+        }
+        if (automatic && scored.score >= m->stop) break;
+    }
+
+    if (automatic && found) {
+        // The hit stands when TM_CCOEFF_NORMED agrees at its spot. Failing that, the best
+        // TM_CCOEFF_NORMED spot of the whole screenshot is judged: the list's favourite
+        // can be a bright or busy look-alike beside a template that is there.
+        if (confirmed_at(screen_grey, template_grey, best_location))
+            return TemplateMatch{best, best_centre.x, best_centre.y, true};
+        if (!ccoeff_normed) {
+            try {
+                cv::matchTemplate(screen_grey, template_grey, scratch.map, cv::TM_CCOEFF_NORMED);
+                ccoeff_normed = score_map(scratch.map, cv::TM_CCOEFF_NORMED);
+            } catch (const cv::Exception&) {
+                return TemplateMatch{best, best_centre.x, best_centre.y, false};
+            }
+        }
+        if (!confirmed_at(screen_grey, template_grey, ccoeff_normed->location))
+            return TemplateMatch{best, best_centre.x, best_centre.y, false};
+        const cv::Point centre = centre_of(ccoeff_normed->location, template_grey);
+        return TemplateMatch{ccoeff_normed->score, centre.x, centre.y, true};
+    } else if (!automatic) {
+        found = best >= confidence;
+    }
+    return TemplateMatch{best, best_centre.x, best_centre.y, found};
+}
+
+std::expected<TemplateMatch, std::string> ImageProcessor::find_image_in_screenshot_with_method(
+    const std::string& template_path, const std::string& screenshot_path, double confidence, std::string_view method) {
+    if (!cv::Mat().empty()) return std::unexpected("OpenCV initialization failed");
+    if (auto ok = validate_file_exists_and_size(template_path, "Template"); !ok) return std::unexpected(ok.error());
+    if (auto ok = validate_file_exists_and_size(screenshot_path, "Screenshot"); !ok) return std::unexpected(ok.error());
+    // Each file is read once into memory, so no copy of the template is needed to keep
+    // another search (or a writer) from changing it under this one.
+    auto template_mat = load_image_as_mat(template_path);
+    if (!template_mat) return std::unexpected(template_mat.error());
+    auto screen_mat = load_image_as_mat(screenshot_path);
+    if (!screen_mat) return std::unexpected(screen_mat.error());
+    return template_matching_with_method(*template_mat, *screen_mat, confidence, method);
+}
+
+std::expected<TemplateMatch, std::string> ImageProcessor::find_image_in_memory(std::span<const std::uint8_t> template_bytes,
+                                                                                const cv::Mat& screenshot_bgr,
+                                                                                double confidence, std::string_view method) {
+    if (auto ok = check_file_size(template_bytes.size(), "Template"); !ok) return std::unexpected(ok.error());
+    if (auto ok = check_screenshot_in_memory(screenshot_bgr); !ok) return std::unexpected(ok.error());
+    auto template_mat = decode_image(template_bytes);
+    if (!template_mat) return std::unexpected(template_mat.error());
+    return template_matching_with_method(*template_mat, screenshot_bgr, confidence, method);
+}
+
+}  // namespace velto::vision::matching

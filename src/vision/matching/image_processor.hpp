@@ -1,0 +1,91 @@
+#pragma once
+// Template matching: whether a template picture is on a screenshot, where its centre lies
+// and how good the match is. Both pictures become equalised grey images, matched with one
+// OpenCV method or, in the "auto" mode, with a list of methods picked from the template's
+// edge density.
+//
+// The auto mode does not take the word of TM_CCORR_NORMED or TM_CCOEFF: on screens made of
+// panels and buttons they score 0.9 and more (CCORR) or about 0.68 (CCOEFF's ratio) for
+// templates that are not there, and CCORR's best spot for one that is there can lie beside
+// it. So an auto-mode hit is believed only when the template's own pixels are at that spot
+// (kAutoConfirmScore, kAutoBlockDifference); failing that, the best TM_CCOEFF_NORMED spot
+// of the whole screenshot is judged the same way, and without a believed spot the template
+// is not found. A hit that is not believed at its spot costs one more pass.
+//
+// Both pictures are equalised with the screenshot's own mapping, so the pixels they share
+// stay equal (each equalised on its own, a template cut from the screen scores about 0.7
+// where it lies).
+//
+// A template without any variance (one flat colour) matches every flat area equally well
+// and is refused.
+//
+// Errors are plain texts; the image search turns them into "Image processing error: {}".
+
+#include <cstdint>
+#include <expected>
+#include <opencv2/core.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace velto::vision::matching {
+
+struct TemplateMatch {
+    double confidence = 0.0;  // best score, in [0, 1]
+    std::int32_t x = 0;       // centre of the best match, screenshot pixels
+    std::int32_t y = 0;
+    bool found = false;
+};
+
+// What the auto mode asks of a hit before it believes it: TM_CCOEFF_NORMED at the spot at
+// least this score, and no 8×8 block of the template further than this from the screen
+// (mean absolute difference, equalised grey levels, after fitting the window's brightness
+// and contrast). A template that is there scores about 1 and 0; look-alikes (the same
+// button with another label, the same panel with another title) score up to 0.98 but
+// differ by 50 and more in the blocks that tell them apart.
+inline constexpr double kAutoConfirmScore = 0.75;
+inline constexpr double kAutoBlockDifference = 32.0;
+
+class ImageProcessor {
+public:
+    // The whole search on two files: checks, decoding, matching.
+    static std::expected<TemplateMatch, std::string> find_image_in_screenshot_with_method(
+        const std::string& template_path, const std::string& screenshot_path, double confidence,
+        std::string_view method);
+
+    // The same search on what the files would hold, without writing them: the template's
+    // encoded bytes and the screenshot already in memory (8-bit BGR, or BGRA as a capture
+    // gives it). The size checks apply to the bytes of the template and to the RGB PNG file
+    // the screenshot would make.
+    static std::expected<TemplateMatch, std::string> find_image_in_memory(std::span<const std::uint8_t> template_bytes,
+                                                                           const cv::Mat& screenshot_bgr,
+                                                                           double confidence, std::string_view method);
+
+    // Existence and size of one file; the label ("Template" or another) names the file in
+    // the texts and chooses the limits.
+    static std::expected<void, std::string> validate_file_exists_and_size(const std::string& path,
+                                                                          const std::string& label);
+
+    // Decodes an image file into an 8-bit BGR matrix, whatever the file's colour type.
+    static std::expected<cv::Mat, std::string> load_image_as_mat(const std::string& path);
+
+    // Decodes encoded image bytes the same way.
+    static std::expected<cv::Mat, std::string> decode_image(std::span<const std::uint8_t> bytes);
+
+    // Grey conversion followed by histogram equalisation of that one image (the plain grey
+    // image when equalisation fails). The matching does not use it for the template: see
+    // the top of this file.
+    static std::expected<cv::Mat, std::string> convert_to_enhanced_grayscale(const cv::Mat& bgr);
+
+    // The matching proper on two decoded BGR matrices, the template first (the screenshot
+    // may be BGRA).
+    static std::expected<TemplateMatch, std::string> template_matching_with_method(const cv::Mat& template_bgr,
+                                                                                    const cv::Mat& screenshot_bgr,
+                                                                                    double confidence,
+                                                                                    std::string_view method);
+};
+
+// The size check on a size already known, with the texts of validate_file_exists_and_size.
+std::expected<void, std::string> check_file_size(std::uint64_t size, const std::string& label);
+
+}  // namespace velto::vision::matching

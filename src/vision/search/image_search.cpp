@@ -1,0 +1,351 @@
+#include "vision/search/image_search.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "core/files.hpp"
+#include "core/logging.hpp"
+#include "input/mouse/click.hpp"
+#include "platform/input.hpp"
+#include "platform/platform.hpp"
+#include "vision/matching/image_processor.hpp"
+
+namespace velto::vision::search {
+namespace {
+
+using json_read::FieldCursor;
+
+AppError init_error(std::string text) { return AppError::input_init(std::move(text)); }
+
+std::uint64_t now_ms() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
+}
+
+std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+json_read::Read<float> read_f32(const nlohmann::json& v) {
+    if (!v.is_number()) return std::unexpected(json_read::invalid_type(v, "f32"));
+    return static_cast<float>(v.get<double>());
+}
+
+// A capture as a matrix over its own bytes (no copy).
+cv::Mat as_mat(const platform::ScreenImage& image) {
+    const int type = image.layout == platform::PixelLayout::Bgra ? CV_8UC4 : CV_8UC3;
+    return cv::Mat(image.height, image.width, type, const_cast<std::uint8_t*>(image.pixels.data()), image.stride);
+}
+
+cv::Mat as_bgra(const platform::ScreenImage& image) {
+    cv::Mat m = as_mat(image);
+    if (m.channels() == 4) return m;
+    cv::Mat bgra;
+    cv::cvtColor(m, bgra, cv::COLOR_BGR2BGRA);
+    return bgra;
+}
+
+}  // namespace
+
+std::expected<Area, std::string> read_area(const nlohmann::json& value) {
+    Area a;
+    FieldCursor c(value, "Area", 4);
+    c.required("x", a.x);
+    c.required("y", a.y);
+    c.required("width", a.width);
+    c.required("height", a.height);
+    c.finish();
+    if (c.failed()) return std::unexpected(c.error());
+    return a;
+}
+
+std::expected<SearchArea, std::string> read_search_area(const nlohmann::json& value) {
+    SearchArea s;
+    FieldCursor c(value, "SearchArea", 1);
+    c.required("area", s.area, &read_area);
+    c.finish();
+    if (c.failed()) return std::unexpected(c.error());
+    return s;
+}
+
+std::expected<ImageRecognitionParameters, std::string> read_image_recognition_parameters(const nlohmann::json& value) {
+    ImageRecognitionParameters p;
+    FieldCursor c(value, "ImageRecognitionParameters", 8);
+    c.required("template_image_data", p.template_image_data);
+    c.optional("search_area", p.search_area, &read_search_area);
+    c.required("confidence_threshold", p.confidence_threshold, &read_f32);
+    c.required("match_method", p.match_method);
+    c.required("recognition_mode", p.recognition_mode);
+    c.required("image_source", p.image_source);
+    c.required("x", p.x);
+    c.required("y", p.y);
+    c.finish();
+    if (c.failed()) return std::unexpected(c.error());
+    return p;
+}
+
+Screen desktop_screen(platform::Platform* platform) {
+    Screen screen;
+    if (platform != nullptr) screen.capture = platform->screen_capture.get();
+    if (screen.capture != nullptr) screen.monitors = platform::desktop_as_one_monitor(*screen.capture);
+    return screen;
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_view text) {
+    auto value_of = [](unsigned char ch) -> int {
+        if (ch >= 'A' && ch <= 'Z') return ch - 'A';
+        if (ch >= 'a' && ch <= 'z') return ch - 'a' + 26;
+        if (ch >= '0' && ch <= '9') return ch - '0' + 52;
+        if (ch == '+') return 62;
+        if (ch == '/') return 63;
+        return -1;
+    };
+    std::size_t padding = 0;
+    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+    const std::string_view body = text.substr(0, text.size() - padding);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const auto ch = static_cast<unsigned char>(body[i]);
+        if (value_of(ch) < 0) {
+            if (ch == '=') return std::unexpected("Invalid padding");
+            return std::unexpected(fmt::format("Invalid symbol {}, offset {}.", static_cast<int>(ch), i));
+        }
+    }
+    if (body.size() % 4 == 1) return std::unexpected("Invalid input length.");
+    if ((body.size() + padding) % 4 != 0) return std::unexpected("Invalid padding");
+    std::vector<std::uint8_t> out;
+    out.reserve(body.size() / 4 * 3 + 2);
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (char ch : body) {
+        bits = (bits << 6) | static_cast<std::uint32_t>(value_of(static_cast<unsigned char>(ch)));
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            out.push_back(static_cast<std::uint8_t>(bits >> count));
+            bits &= (1u << count) - 1;
+        }
+    }
+    if (bits != 0) {
+        const std::size_t last = body.size() - 1;
+        return std::unexpected(fmt::format("Invalid last symbol {}, offset {}.", static_cast<int>(body[last]), last));
+    }
+    return out;
+}
+
+std::expected<std::vector<std::uint8_t>, AppError> decode_template_image(const std::string& text) {
+    std::string_view payload = text;
+    if (text.size() > 10 && text.starts_with("data:image/")) {
+        const std::size_t first = text.find(',');
+        if (first == std::string::npos) return std::unexpected(init_error("Invalid data URL format"));
+        const std::size_t second = text.find(',', first + 1);
+        payload = std::string_view(text).substr(first + 1, second == std::string::npos ? std::string::npos
+                                                                                        : second - first - 1);
+    }
+    if (payload.empty()) return std::unexpected(init_error("Base64 data is empty"));
+    auto bytes = decode_base64(payload);
+    if (!bytes) return std::unexpected(init_error(fmt::format("Failed to decode base64 template: {}", bytes.error())));
+    if (bytes->empty()) return std::unexpected(init_error("Decoded data is empty"));
+    return std::move(*bytes);
+}
+
+platform::ScreenRect total_bounds(const std::vector<platform::Monitor>& monitors) {
+    if (monitors.empty()) return {};
+    long long left = monitors[0].bounds.x, top = monitors[0].bounds.y;
+    long long right = left + monitors[0].bounds.width, bottom = top + monitors[0].bounds.height;
+    for (const auto& m : monitors) {
+        left = std::min<long long>(left, m.bounds.x);
+        top = std::min<long long>(top, m.bounds.y);
+        right = std::max<long long>(right, static_cast<long long>(m.bounds.x) + m.bounds.width);
+        bottom = std::max<long long>(bottom, static_cast<long long>(m.bounds.y) + m.bounds.height);
+    }
+    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+            static_cast<int>(bottom - top)};
+}
+
+cv::Mat assemble_screen_captures(const std::vector<Captured>& captures, const platform::ScreenRect& bounds) {
+    cv::Mat picture(std::max(bounds.height, 0), std::max(bounds.width, 0), CV_8UC4, cv::Scalar(0, 0, 0, 255));
+    const cv::Rect whole(0, 0, picture.cols, picture.rows);
+    for (const Captured& c : captures) {
+        const cv::Mat pixels = as_bgra(c.image);
+        const cv::Rect placed(c.monitor.bounds.x - bounds.x, c.monitor.bounds.y - bounds.y, pixels.cols, pixels.rows);
+        const cv::Rect kept = placed & whole;
+        if (kept.empty()) continue;
+        pixels(cv::Rect(kept.x - placed.x, kept.y - placed.y, kept.width, kept.height)).copyTo(picture(kept));
+    }
+    return picture;
+}
+
+std::expected<ImageSearchResult, AppError> find_image_in_region(const ImageRecognitionParameters& parameters,
+                                                                const ImageSearchOptions& options, const Screen& screen) {
+    auto template_bytes = decode_template_image(parameters.template_image_data);
+    if (!template_bytes) return std::unexpected(std::move(template_bytes.error()));
+    if (screen.capture == nullptr)
+        return std::unexpected(init_error("Failed to execute screen capture: this desktop cannot be read"));
+
+    cv::Mat picture;
+    std::int32_t shift_x = 0, shift_y = 0;  // from the picture's corner to the virtual screen's
+    platform::ScreenImage single;           // owns the pixels when one capture is searched as it is
+    if (options.capture_screens) {
+        auto monitors = screen.monitors ? screen.monitors()
+                                        : std::expected<std::vector<platform::Monitor>, std::string>(
+                                              std::unexpected(std::string("no monitor list")));
+        if (!monitors)
+            return std::unexpected(init_error(fmt::format("Failed to get screen configuration: {}", monitors.error())));
+        const platform::ScreenRect bounds = total_bounds(*monitors);
+        std::vector<Captured> kept;
+        for (const platform::Monitor& m : *monitors) {
+            platform::ScreenImage image;
+            // A monitor that cannot be read is left out, as long as another one can be.
+            if (auto done = screen.capture->capture_into(m.bounds, image); !done) {
+                Logger::log(LogCategory::System,
+                            fmt::format("image search: monitor at ({}, {}) not captured: {}", m.bounds.x, m.bounds.y,
+                                        done.error()));
+                continue;
+            }
+            kept.push_back({std::move(image), m});
+        }
+        if (kept.empty()) return std::unexpected(init_error("No screen captures succeeded"));
+        if (kept.size() == 1) {
+            single = std::move(kept[0].image);
+            picture = as_bgra(single);
+            shift_x = kept[0].monitor.bounds.x - bounds.x;
+            shift_y = kept[0].monitor.bounds.y - bounds.y;
+        } else {
+            picture = assemble_screen_captures(kept, bounds);
+        }
+    } else {
+        // The rectangle itself, read now: the picture is the screen the user means.
+        platform::ScreenRect area{options.offset_x, options.offset_y, options.width, options.height};
+        if (screen.monitors) {
+            if (auto monitors = screen.monitors(); monitors) {
+                const platform::ScreenRect bounds = total_bounds(*monitors);
+                area.x = wrapping_add(area.x, bounds.x);
+                area.y = wrapping_add(area.y, bounds.y);
+            }
+        }
+        if (auto done = screen.capture->capture_into(area, single); !done)
+            return std::unexpected(init_error(fmt::format("Failed to capture the search area: {}", done.error())));
+        picture = as_bgra(single);
+    }
+
+    const std::string method = parameters.recognition_mode == "manual" ? parameters.match_method : "auto";
+    const double confidence = static_cast<double>(parameters.confidence_threshold);
+    auto match = matching::ImageProcessor::find_image_in_memory(*template_bytes, picture, confidence, method);
+    if (!match) return std::unexpected(init_error(fmt::format("Image processing error: {}", match.error())));
+
+    ImageSearchResult result;
+    result.found = match->found;
+    result.confidence = match->confidence;
+    result.x = wrapping_add(match->x, shift_x);
+    result.y = wrapping_add(match->y, shift_y);
+    result.picture = picture;  // a view of `single`'s bytes when one capture was searched
+    result.pixels = std::move(single);
+    return result;
+}
+
+ImageSearchOptions options_for(const ImageRecognitionParameters& parameters) {
+    ImageSearchOptions options;
+    if (parameters.search_area) {
+        const Area& a = parameters.search_area->area;
+        options.capture_screens = false;
+        options.offset_x = a.x;
+        options.offset_y = a.y;
+        options.width = a.width;
+        options.height = a.height;
+    }
+    return options;
+}
+
+std::expected<ImagePresence, AppError> find_image_present(const ImageRecognitionParameters& parameters,
+                                                          const Screen& screen) {
+    auto result = find_image_in_region(parameters, options_for(parameters), screen);
+    if (!result) return std::unexpected(std::move(result.error()));
+    return ImagePresence{result->found, result->confidence, result->x, result->y};
+}
+
+std::expected<void, AppError> click_at(std::int32_t x, std::int32_t y, const input::mouse::Hands& hands) {
+    if (hands.pointer == nullptr) return std::unexpected(input::mouse::input_unavailable());
+    auto mouse_error = [&](std::string reason) { return AppError(InputError{input_error::Mouse{x, y, std::move(reason)}}); };
+    Logger::log(LogCategory::Mouse, fmt::format("OpenCV click at ({}, {}) successful", x, y));
+    if (auto moved = hands.pointer->move_to(x, y); !moved) return std::unexpected(mouse_error(moved.error()));
+    hands.clock().sleep_ms(50);
+    if (auto pressed = hands.pointer->press(platform::MouseButton::Left); !pressed)
+        return std::unexpected(mouse_error(pressed.error()));
+    hands.clock().sleep_ms(50);
+    if (auto released = hands.pointer->release(platform::MouseButton::Left); !released) {
+        hands.pointer->release_held();
+        return std::unexpected(mouse_error(released.error()));
+    }
+    return {};
+}
+
+std::expected<std::filesystem::path, std::string> default_debug_dir() {
+    auto temp = files::user_temp_dir();
+    if (!temp) return std::unexpected(temp.error());
+    return *temp / "velto_debug";
+}
+
+std::expected<void, AppError> save_debug_screenshot(const cv::Mat& picture, const std::filesystem::path& debug_dir) {
+    if (auto made = files::ensure_private_dir(debug_dir); !made)
+        return std::unexpected(init_error(fmt::format("Failed to create debug directory: {}", made.error().message())));
+    std::vector<std::uint8_t> png;
+    try {
+        cv::Mat rgb = picture;  // the file holds red, green and blue
+        if (picture.channels() == 4) cv::cvtColor(picture, rgb, cv::COLOR_BGRA2BGR);
+        if (!cv::imencode(".png", rgb, png)) throw cv::Exception(0, "the encoder refused the picture", "", "", 0);
+    } catch (const cv::Exception& e) {
+        return std::unexpected(init_error(fmt::format("Failed to save debug screenshot: {}", e.what())));
+    }
+    const auto target = debug_dir / fmt::format("screenshot_debug_{}.png", now_ms());
+    if (auto written = files::write_private_file_atomic(
+            target, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+        !written)
+        return std::unexpected(init_error(fmt::format("Failed to save debug screenshot: {}", written.error())));
+    return {};
+}
+
+CommandResponse create_success_response(std::int32_t x, std::int32_t y, float confidence) {
+    return CommandResponse::make_success(
+        ActionType::MouseClick, fmt::format("Image found and clicked at ({}, {}) with confidence {:.3f}", x, y, confidence),
+        action_metadata::Mouse{x, y, ButtonType::Left});
+}
+
+CommandResponse create_failure_response() { return CommandResponse::make_success(ActionType::MouseClick, "Image not found"); }
+
+std::expected<CommandResponse, AppError> execute_image_recognition_click(const ImageRecognitionParameters& parameters,
+                                                                         const Screen& screen,
+                                                                         const input::mouse::Hands& hands,
+                                                                         const std::filesystem::path& debug_dir) {
+    const ImageSearchOptions options = options_for(parameters);
+    auto result = find_image_in_region(parameters, options, screen);
+    if (!result) return std::unexpected(std::move(result.error()));
+    if (!result->found) return create_failure_response();
+
+    std::int32_t x = wrapping_add(result->x, parameters.x);
+    std::int32_t y = wrapping_add(result->y, parameters.y);
+    if (!options.capture_screens) {
+        x = wrapping_add(x, options.offset_x);
+        y = wrapping_add(y, options.offset_y);
+    }
+    if (screen.monitors) {
+        if (auto monitors = screen.monitors(); monitors) {
+            const platform::ScreenRect bounds = total_bounds(*monitors);
+            x = wrapping_add(x, bounds.x);
+            y = wrapping_add(y, bounds.y);
+        }
+    }
+    if (auto clicked = click_at(x, y, hands); !clicked) return std::unexpected(std::move(clicked.error()));
+    // The click has happened: a debug copy that cannot be kept is worth a log line, not a
+    // failed action.
+    if (auto saved = save_debug_screenshot(result->picture, debug_dir); !saved)
+        Logger::log(LogCategory::Error, saved.error().to_string());
+    return create_success_response(x, y, static_cast<float>(result->confidence));
+}
+
+}  // namespace velto::vision::search
