@@ -8,20 +8,20 @@
 
 namespace velto::platform {
 
-struct Monitor {
+struct ScreenMonitor {
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     bool primary = false;
-    bool operator==(const Monitor&) const = default;
+    bool operator==(const ScreenMonitor&) const = default;
 };
 
 class Screens {
 public:
     virtual ~Screens() = default;
     // The active monitors in the system's order; the error says why they cannot be read.
-    virtual std::expected<std::vector<Monitor>, std::string> monitors() = 0;
+    virtual std::expected<std::vector<ScreenMonitor>, std::string> monitors() = 0;
 };
 
 }  // namespace velto::platform

@@ -2,13 +2,13 @@
 
 namespace velto::platform::fake {
 
-std::expected<std::vector<Monitor>, std::string> FakeScreens::monitors() {
+std::expected<std::vector<ScreenMonitor>, std::string> FakeScreens::monitors() {
     std::lock_guard lock(mutex_);
     if (refusal_) return std::unexpected(*refusal_);
     return monitors_;
 }
 
-void FakeScreens::set_monitors(std::vector<Monitor> monitors) {
+void FakeScreens::set_monitors(std::vector<ScreenMonitor> monitors) {
     std::lock_guard lock(mutex_);
     monitors_ = std::move(monitors);
 }

@@ -11,15 +11,15 @@ namespace velto::platform::fake {
 
 class FakeScreens : public Screens {
 public:
-    std::expected<std::vector<Monitor>, std::string> monitors() override;
+    std::expected<std::vector<ScreenMonitor>, std::string> monitors() override;
 
-    void set_monitors(std::vector<Monitor> monitors);
+    void set_monitors(std::vector<ScreenMonitor> monitors);
     // The monitors cannot be read: monitors() fails with this text.
     void refuse(std::string error);
 
 private:
     mutable std::mutex mutex_;
-    std::vector<Monitor> monitors_{Monitor{0, 0, 1920, 1080, true}};
+    std::vector<ScreenMonitor> monitors_{ScreenMonitor{0, 0, 1920, 1080, true}};
     std::optional<std::string> refusal_;
 };
 

@@ -16,7 +16,7 @@ class X11Screens final : public Screens {
 public:
     explicit X11Screens(std::string name) : name_(std::move(name)) {}
 
-    std::expected<std::vector<Monitor>, std::string> monitors() override {
+    std::expected<std::vector<ScreenMonitor>, std::string> monitors() override {
         std::lock_guard lock(mutex_);
         if (!display_) {
             auto opened = Display::open(name_);
@@ -29,12 +29,12 @@ public:
         }
         ::Display* d = display_.get();
         ErrorTrap trap(d);
-        std::vector<Monitor> out;
+        std::vector<ScreenMonitor> out;
         if (has_monitors_) {
             int n = 0;
             XRRMonitorInfo* list = XRRGetMonitors(d, display_.root(), True, &n);
             for (int i = 0; i < n; ++i) {
-                out.push_back(Monitor{list[i].x, list[i].y, static_cast<std::uint32_t>(std::max(list[i].width, 0)),
+                out.push_back(ScreenMonitor{list[i].x, list[i].y, static_cast<std::uint32_t>(std::max(list[i].width, 0)),
                                       static_cast<std::uint32_t>(std::max(list[i].height, 0)), list[i].primary != 0});
             }
             if (list != nullptr) XRRFreeMonitors(list);
@@ -44,12 +44,12 @@ public:
             XWindowAttributes root{};
             if (XGetWindowAttributes(d, display_.root(), &root) == 0)
                 return std::unexpected("the root window cannot be read: " + trap.error_text());
-            out.push_back(Monitor{0, 0, static_cast<std::uint32_t>(root.width), static_cast<std::uint32_t>(root.height), true});
+            out.push_back(ScreenMonitor{0, 0, static_cast<std::uint32_t>(root.width), static_cast<std::uint32_t>(root.height), true});
         }
         // RandR may name no primary output; the desktop then treats the one at the origin
         // (else the first) as primary, and so does this list.
-        if (std::none_of(out.begin(), out.end(), [](const Monitor& m) { return m.primary; })) {
-            auto origin = std::find_if(out.begin(), out.end(), [](const Monitor& m) { return m.x == 0 && m.y == 0; });
+        if (std::none_of(out.begin(), out.end(), [](const ScreenMonitor& m) { return m.primary; })) {
+            auto origin = std::find_if(out.begin(), out.end(), [](const ScreenMonitor& m) { return m.x == 0 && m.y == 0; });
             (origin != out.end() ? *origin : out.front()).primary = true;
         }
         return out;

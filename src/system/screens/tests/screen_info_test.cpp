@@ -8,7 +8,7 @@
 namespace velto::system::screens {
 namespace {
 
-using platform::Monitor;
+using platform::ScreenMonitor;
 
 class ScreenInfoTest : public ::testing::Test {
 protected:
@@ -26,7 +26,7 @@ protected:
 TEST_F(ScreenInfoTest, TheBoundsHoldEveryMonitor) {
     struct Case {
         const char* what;
-        std::vector<Monitor> monitors;
+        std::vector<ScreenMonitor> monitors;
         BoundsInfo bounds;
     };
     const std::vector<Case> cases = {

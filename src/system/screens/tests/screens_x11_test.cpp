@@ -50,9 +50,9 @@ TEST_F(ScreensX11Test, MonitorsSetOnTheServerAreReadWithTheirPrimaryFlag) {
     auto monitors = screens->monitors();
     ASSERT_TRUE(monitors) << monitors.error();
     bool found_left = false, found_right = false;
-    for (const platform::Monitor& m : *monitors) {
-        if (m == platform::Monitor{0, 0, 640, 800, false}) found_left = true;
-        if (m == platform::Monitor{640, 0, 640, 800, true}) found_right = true;
+    for (const platform::ScreenMonitor& m : *monitors) {
+        if (m == platform::ScreenMonitor{0, 0, 640, 800, false}) found_left = true;
+        if (m == platform::ScreenMonitor{640, 0, 640, 800, true}) found_right = true;
     }
     EXPECT_TRUE(found_left);
     EXPECT_TRUE(found_right);
