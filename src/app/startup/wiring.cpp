@@ -17,6 +17,7 @@
 #include "engine/run_commands.hpp"
 #include "input/mouse/commands.hpp"
 #include "macros/commands.hpp"
+#include "vision/capture/capture_commands.hpp"
 #include "platform/linux/x11/process.hpp"
 #include "shell/paths.hpp"
 #include "shell/shell_log.hpp"
@@ -74,6 +75,7 @@ void register_command_families(dispatch::CommandSet& commands) {
     engine::register_file_commands(commands);
     engine::register_run_commands(commands);
     input::mouse::register_mouse_commands(commands);
+    vision::capture::register_capture_commands(commands);
 }
 
 bool start_toolkit(int& argc, char**& argv) {

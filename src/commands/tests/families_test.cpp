@@ -11,6 +11,7 @@
 #include "input/mouse/commands.hpp"
 #include "macros/commands.hpp"
 #include "storage/commands.hpp"
+#include "vision/capture/capture_commands.hpp"
 
 namespace velto::dispatch {
 namespace {
@@ -36,7 +37,7 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
     {Family::FileManager, {"get_file_line_count", "list_recent_macro_files"}},
     {Family::Mouse,
      {"left_click", "right_click", "middle_click", "click_at_position", "move_mouse_to", "execute_mouse_click",
-      "execute_mouse_movement", "get_current_mouse_position"}},
+      "execute_mouse_movement", "get_current_mouse_position", "capture_screen_area"}},
 };
 
 TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
@@ -48,6 +49,7 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     engine::register_file_commands(commands);
     engine::register_run_commands(commands);
     input::mouse::register_mouse_commands(commands);
+    vision::capture::register_capture_commands(commands);
 
     std::size_t registered = 0;
     for (const Entry& entry : commands.entries()) {
