@@ -128,8 +128,11 @@ TEST_F(ScreenshotArmOnX11, AnotherProgramPastesTheAreaAsAPng) {
                 ASSERT_EQ(p[3], 255);
             }
         }
-    // An image is no text: a paste of text finds none.
+    // An image is no text: a paste of text finds none, here or in another program.
     EXPECT_FALSE(read_clipboard("UTF8_STRING"));
+    auto text = platform_.clipboard->text();
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error(), "the clipboard holds no text");
 }
 
 TEST_F(ScreenshotArmOnX11, TheWholeScreenFitsOnTheClipboard) {
