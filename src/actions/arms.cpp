@@ -5,6 +5,7 @@
 #include "actions/input/text_arm.hpp"
 #include "actions/sound/sound_arm.hpp"
 #include "actions/system/system_arms.hpp"
+#include "actions/vision/vision_arms.hpp"
 
 namespace velto::actions {
 
@@ -14,6 +15,7 @@ void attach_action_arms(engine::Catalogue& catalogue) {
     input::attach_keyboard_arm(catalogue);
     input::attach_text_arm(catalogue);
     system::attach_system_arms(catalogue);
+    vision::attach_vision_arms(catalogue);
 }
 
 }  // namespace velto::actions

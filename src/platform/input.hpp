@@ -59,6 +59,12 @@ public:
     virtual InputResult set_text(const std::string& utf8) = 0;
     // Absent when the clipboard holds no text or its owner does not answer in about 1 s.
     virtual std::expected<std::string, std::string> text() = 0;
+    // Offers a PNG image (the bytes of the file) in place of what the clipboard held, as
+    // set_text offers a text.
+    virtual InputResult set_png(std::string png) {
+        (void)png;
+        return std::unexpected(std::string("this clipboard takes no images"));
+    }
 };
 
 }  // namespace velto::platform

@@ -18,8 +18,9 @@
 #include "input/mouse/commands.hpp"
 #include "system/navigation/commands.hpp"
 #include "system/windows/commands.hpp"
-#include "vision/search/commands.hpp"
 #include "macros/commands.hpp"
+#include "vision/capture/capture_commands.hpp"
+#include "vision/search/commands.hpp"
 #include "platform/linux/x11/process.hpp"
 #include "shell/paths.hpp"
 #include "shell/shell_log.hpp"
@@ -85,6 +86,7 @@ void register_command_families(dispatch::CommandSet& commands) {
     system::screens::register_screens_commands(commands);
     system::windows::register_windows_commands(commands);
     system::navigation::register_navigation_commands(commands);
+    vision::capture::register_capture_commands(commands);
     vision::search::register_search_commands(commands);
 }
 

@@ -12,10 +12,11 @@
 #include "macros/commands.hpp"
 #include "storage/commands.hpp"
 #include "system/applications/commands.hpp"
+#include "system/navigation/commands.hpp"
 #include "system/processes/commands.hpp"
 #include "system/screens/commands.hpp"
-#include "system/navigation/commands.hpp"
 #include "system/windows/commands.hpp"
+#include "vision/capture/capture_commands.hpp"
 #include "vision/search/commands.hpp"
 
 namespace velto::dispatch {
@@ -42,7 +43,7 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
     {Family::FileManager, {"get_file_line_count", "list_recent_macro_files"}},
     {Family::Mouse,
      {"left_click", "right_click", "middle_click", "click_at_position", "move_mouse_to", "execute_mouse_click",
-      "execute_mouse_movement", "get_current_mouse_position"}},
+      "execute_mouse_movement", "get_current_mouse_position", "capture_screen_area"}},
     {Family::Application, {"execute_application_launch", "search_application_path"}},
     {Family::ScreenInfo, {"get_screen_configuration"}},
     {Family::System, {"execute_system_action", "execute_system_navigation", "get_running_processes"}},
@@ -63,6 +64,7 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     system::screens::register_screens_commands(commands);
     system::windows::register_windows_commands(commands);
     system::navigation::register_navigation_commands(commands);
+    vision::capture::register_capture_commands(commands);
     vision::search::register_search_commands(commands);
 
     std::size_t registered = 0;

@@ -131,6 +131,7 @@ InputResult FakeClipboard::set_text(const std::string& utf8) {
     std::lock_guard lock(mutex_);
     if (refusal_) return std::unexpected(*refusal_);
     text_ = utf8;
+    png_.reset();
     history_.push_back(utf8);
     return {};
 }
@@ -140,6 +141,25 @@ std::expected<std::string, std::string> FakeClipboard::text() {
     if (refusal_) return std::unexpected(*refusal_);
     if (!text_) return std::unexpected(std::string("the clipboard holds no text"));
     return *text_;
+}
+
+InputResult FakeClipboard::set_png(std::string png) {
+    std::lock_guard lock(mutex_);
+    if (refusal_) return std::unexpected(*refusal_);
+    text_.reset();
+    png_ = std::move(png);
+    ++images_set_;
+    return {};
+}
+
+std::optional<std::string> FakeClipboard::png() const {
+    std::lock_guard lock(mutex_);
+    return png_;
+}
+
+std::size_t FakeClipboard::images_set() const {
+    std::lock_guard lock(mutex_);
+    return images_set_;
 }
 
 std::vector<std::string> FakeClipboard::history() const {

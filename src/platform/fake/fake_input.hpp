@@ -78,6 +78,12 @@ public:
     InputResult set_text(const std::string& utf8) override;
     std::expected<std::string, std::string> text() override;
 
+    // Offered images replace the text (text() then finds none), as on a real clipboard.
+    InputResult set_png(std::string png) override;
+    // The last image set, if it is still what the clipboard holds.
+    std::optional<std::string> png() const;
+    std::size_t images_set() const;
+
     // Every text set so far, in order.
     std::vector<std::string> history() const;
     void refuse(std::string error);
@@ -87,6 +93,8 @@ private:
     std::optional<std::string> text_;
     std::vector<std::string> history_;
     std::optional<std::string> refusal_;
+    std::optional<std::string> png_;
+    std::size_t images_set_ = 0;
 };
 
 }  // namespace velto::platform::fake

@@ -43,7 +43,9 @@ std::expected<void, std::string> FakeScreenCapture::capture_into(const ScreenRec
     if (error_) return std::unexpected(*error_);
     const long long right = static_cast<long long>(area.x) + area.width;
     const long long bottom = static_cast<long long>(area.y) + area.height;
-    if (area.width <= 0 || area.height <= 0 || area.x < 0 || area.y < 0 || right > screen_.width || bottom > screen_.height)
+    if (area.width <= 0 || area.height <= 0)
+        return std::unexpected(fmt::format("the area {}×{} is empty", area.width, area.height));
+    if (area.x < 0 || area.y < 0 || right > screen_.width || bottom > screen_.height)
         return std::unexpected(fmt::format("the area ({}, {}) {}×{} lies outside the screen of {}×{}", area.x, area.y,
                                            area.width, area.height, screen_.width, screen_.height));
     const int channels = screen_.channels();

@@ -83,4 +83,17 @@ std::expected<std::pair<std::int32_t, std::int32_t>, AppError> get_screen_resolu
                                                  static_cast<std::int32_t>(primary->height)};
 }
 
+platform::MonitorList capture_monitors(platform::Screens* screens, platform::ScreenCapture& capture) {
+    if (screens == nullptr) return platform::desktop_as_one_monitor(capture);
+    return [screens]() -> std::expected<std::vector<platform::Monitor>, std::string> {
+        auto config = get_windows_screen_config(screens);
+        if (!config) return std::unexpected(config.error());
+        std::vector<platform::Monitor> monitors;
+        for (const DisplayInfo& d : config->displays) {
+            monitors.push_back({{d.x, d.y, static_cast<int>(d.width), static_cast<int>(d.height)}, d.is_primary});
+        }
+        return monitors;
+    };
+}
+
 }  // namespace velto::system::screens

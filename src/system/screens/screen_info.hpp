@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error.hpp"
+#include "platform/screen_capture.hpp"
 #include "platform/screens.hpp"
 
 namespace velto::system::screens {
@@ -45,6 +46,10 @@ nlohmann::ordered_json to_json(const ScreenConfiguration& config);
 // The monitors with at least one display; fails with "Failed to enumerate display monitors"
 // or "No displays detected".
 std::expected<ScreenConfiguration, std::string> get_windows_screen_config(platform::Screens* screens);
+
+// The monitors of the screen configuration as screen vision captures them. Without a
+// monitor list (`screens` null) the whole desktop of `capture` is one primary monitor.
+platform::MonitorList capture_monitors(platform::Screens* screens, platform::ScreenCapture& capture);
 
 // The primary monitor's width and height. 1920 × 1080 when the monitors name no primary
 // one; an AppError (System InputInit) when they cannot be read at all.

@@ -94,22 +94,8 @@ std::expected<ImageRecognitionParameters, std::string> read_image_recognition_pa
 Screen desktop_screen(platform::Platform* platform) {
     Screen screen;
     if (platform != nullptr) screen.capture = platform->screen_capture.get();
-    if (screen.capture == nullptr) return screen;
-    // The desktop's own monitor list, in the order the screen configuration reports it; a
-    // platform that cannot list its monitors searches the whole desktop as one.
-    if (platform->screens != nullptr) {
-        platform::Screens* screens = platform->screens.get();
-        screen.monitors = [screens]() -> std::expected<std::vector<platform::Monitor>, std::string> {
-            auto config = system::screens::get_windows_screen_config(screens);
-            if (!config) return std::unexpected(config.error());
-            std::vector<platform::Monitor> monitors;
-            for (const auto& d : config->displays) {
-                monitors.push_back({{d.x, d.y, static_cast<int>(d.width), static_cast<int>(d.height)}, d.is_primary});
-            }
-            return monitors;
-        };
-    } else {
-        screen.monitors = platform::desktop_as_one_monitor(*screen.capture);
+    if (screen.capture != nullptr) {
+        screen.monitors = system::screens::capture_monitors(platform->screens.get(), *screen.capture);
     }
     return screen;
 }

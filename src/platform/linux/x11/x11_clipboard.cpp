@@ -74,7 +74,8 @@ std::string utf8_to_latin1(std::string_view in) {
 }
 
 struct SetOp {
-    std::string text;
+    std::string text;  // or the PNG's bytes
+    bool png = false;
     std::promise<InputResult> done;
     bool stamp_asked = false;
 };
@@ -95,7 +96,7 @@ struct X11Clipboard::Impl {
     Thread thread;
 
     ::Atom clipboard = 0, targets = 0, utf8 = 0, text_atom = 0, plain_utf8 = 0, timestamp = 0, incr = 0,
-           incoming = 0, stamp = 0;
+           incoming = 0, stamp = 0, image_png = 0;
 
     // Callers take their turn here: one set or read is under way at a time.
     std::mutex call_mutex;
@@ -111,6 +112,7 @@ struct X11Clipboard::Impl {
     std::shared_ptr<ReadOp> reading;
     bool owner = false;
     std::string owned_text;
+    bool owned_png = false;  // owned_text holds a PNG image
     ::Time owned_since = CurrentTime;
     bool fetched = true;  // the owned text was asked for since it was set
     Clock::time_point set_at{};
@@ -126,6 +128,7 @@ struct X11Clipboard::Impl {
     void take_ownership(::Time when);
     void forget_owned() {
         owner = false;
+        owned_png = false;
         owned_text.clear();
         owned_text.shrink_to_fit();
         fetched = true;
@@ -163,8 +166,8 @@ bool is_gone(X11Clipboard::Impl& impl) {
 
 void X11Clipboard::Impl::start(std::shared_ptr<SetOp> op) {
     if (op->text.size() > max_bytes) {
-        op->done.set_value(std::unexpected(fmt::format(
-            "the text is too large for the clipboard ({} bytes; this display takes at most {})", op->text.size(), max_bytes)));
+        op->done.set_value(std::unexpected(fmt::format("the {} is too large for the clipboard ({} bytes; this display takes at most {})",
+                                                       op->png ? "image" : "text", op->text.size(), max_bytes)));
         return;
     }
     setting = std::move(op);
@@ -176,7 +179,8 @@ void X11Clipboard::Impl::start(std::shared_ptr<ReadOp> op) {
     // taken the clipboard a moment ago, its SelectionClear still on the way to us.
     const ::Window current = XGetSelectionOwner(d, clipboard);
     if (owner && current == window) {
-        op->done.set_value(owned_text);
+        if (owned_png) op->done.set_value(std::unexpected(std::string("the clipboard holds no text")));
+        else op->done.set_value(owned_text);
         return;
     }
     if (owner) forget_owned();
@@ -202,6 +206,7 @@ void X11Clipboard::Impl::take_ownership(::Time when) {
     }
     owner = true;
     owned_text = std::move(setting->text);
+    owned_png = setting->png;
     owned_since = when;
     fetched = false;
     set_at = Clock::now();
@@ -233,7 +238,12 @@ void X11Clipboard::Impl::answer(const XSelectionRequestEvent& request) {
             reply.property = property;
             fetched = true;
         };
-        if (request.target == targets) {
+        if (request.target == targets && owned_png) {
+            const ::Atom list[] = {targets, timestamp, image_png};
+            XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(list), static_cast<int>(std::size(list)));
+            reply.property = property;
+        } else if (request.target == targets) {
             const ::Atom list[] = {targets, timestamp, utf8, plain_utf8, text_atom, XA_STRING};
             XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(list), static_cast<int>(std::size(list)));
@@ -243,6 +253,8 @@ void X11Clipboard::Impl::answer(const XSelectionRequestEvent& request) {
             XChangeProperty(d, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&when), 1);
             reply.property = property;
+        } else if (owned_png) {
+            if (request.target == image_png) put_text(image_png, owned_text);
         } else if (request.target == utf8 || request.target == plain_utf8 || request.target == text_atom) {
             put_text(request.target == plain_utf8 ? plain_utf8 : utf8, owned_text);
         } else if (request.target == XA_STRING) {
@@ -332,7 +344,8 @@ void X11Clipboard::Impl::run() {
         const auto now = Clock::now();
         std::optional<Clock::time_point> until;
         if (setting && !setting->stamp_asked) {
-            if (owner && !fetched && now < set_at + kHandOver) {
+            // An image is nobody's next keystroke: it replaces the last one at once.
+            if (owner && !fetched && !setting->png && now < set_at + kHandOver) {
                 until = set_at + kHandOver;
             } else {
                 XChangeProperty(d, window, stamp, XA_STRING, 8, PropModeAppend, nullptr, 0);
@@ -395,6 +408,7 @@ std::expected<std::unique_ptr<X11Clipboard>, std::string> X11Clipboard::open(std
     impl->incr = atoms.get("INCR");
     impl->incoming = atoms.get("VELTO_CLIPBOARD_IN");
     impl->stamp = atoms.get("VELTO_CLIPBOARD_TIME");
+    impl->image_png = atoms.get("image/png");
 
     long units = XExtendedMaxRequestSize(d);
     if (units == 0) units = XMaxRequestSize(d);
@@ -466,6 +480,13 @@ Result post(X11Clipboard::Impl& impl, std::shared_ptr<Op> op) {
 InputResult X11Clipboard::set_text(const std::string& utf8) {
     auto op = std::make_shared<SetOp>();
     op->text = utf8;
+    return post<SetOp, InputResult>(*impl_, std::move(op));
+}
+
+InputResult X11Clipboard::set_png(std::string png) {
+    auto op = std::make_shared<SetOp>();
+    op->text = std::move(png);
+    op->png = true;
     return post<SetOp, InputResult>(*impl_, std::move(op));
 }
 

@@ -56,12 +56,19 @@ void convert(const XImage& image, ScreenImage& into) {
     into.stride = static_cast<std::size_t>(w) * 4;
     into.pixels.resize(into.stride * static_cast<std::size_t>(h));
     if (is_native_bgrx(image)) {
-        for (int y = 0; y < h; ++y) {
-            const auto* src = reinterpret_cast<const std::uint32_t*>(image.data + static_cast<std::size_t>(y) * image.bytes_per_line);
-            auto* dst = reinterpret_cast<std::uint32_t*>(into.row(y));
-            // One pass that copies and sets the padding byte: the compiler vectorises it.
-            for (int x = 0; x < w; ++x) dst[x] = src[x] | 0xff000000U;
+        // One pass that copies and sets the padding byte; the two never overlap, which lets
+        // the compiler vectorise it.
+        const auto opaque = [](const std::uint32_t* __restrict src, std::uint32_t* __restrict dst, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) dst[i] = src[i] | 0xff000000U;
+        };
+        if (static_cast<std::size_t>(image.bytes_per_line) == into.stride) {
+            opaque(reinterpret_cast<const std::uint32_t*>(image.data), reinterpret_cast<std::uint32_t*>(into.pixels.data()),
+                   static_cast<std::size_t>(w) * h);
+            return;
         }
+        for (int y = 0; y < h; ++y)
+            opaque(reinterpret_cast<const std::uint32_t*>(image.data + static_cast<std::size_t>(y) * image.bytes_per_line),
+                   reinterpret_cast<std::uint32_t*>(into.row(y)), static_cast<std::size_t>(w));
         return;
     }
     // Any other visual (16-bit, big-endian servers): slow, but every pixel comes out right.

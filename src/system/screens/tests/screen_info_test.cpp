@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "command_context.hpp"
+#include "platform/fake/fake_screen_capture.hpp"
+#include "platform/fake/fake_screens.hpp"
 #include "system/screens/commands.hpp"
 
 namespace velto::system::screens {
@@ -89,6 +91,24 @@ TEST_F(ScreenInfoTest, TheResolutionIsThePrimaryMonitorsSize) {
     EXPECT_EQ(failed.error().to_string(),
               "System Error: Failed to initialize input system: Failed to read the screen resolution: cannot open the X "
               "display \":9\"");
+}
+
+// Screen vision captures the monitors the configuration lists, in its order; without a
+// monitor list the whole desktop is one primary monitor.
+TEST(CaptureMonitors, AreTheConfiguredMonitorsOrTheWholeDesktop) {
+    platform::fake::FakeScreens screens;
+    platform::fake::FakeScreenCapture capture;
+    screens.set_monitors({ScreenMonitor{0, 0, 1920, 1080, true}, ScreenMonitor{-1280, 0, 1280, 1024, false}});
+    auto listed = capture_monitors(&screens, capture)();
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(*listed, (std::vector<platform::Monitor>{{{0, 0, 1920, 1080}, true}, {{-1280, 0, 1280, 1024}, false}}));
+
+    screens.refuse("no monitors");
+    EXPECT_FALSE(capture_monitors(&screens, capture)().has_value());
+
+    auto whole = capture_monitors(nullptr, capture)();
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(*whole, (std::vector<platform::Monitor>{{{0, 0, 1920, 1080}, true}}));
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+#include "actions/vision/conditional_click_arm.hpp"
+
+#include <string>
+
+#include "actions/vision/image_click.hpp"
+#include "core/os.hpp"
+
+namespace velto::actions::vision {
+
+using utils::os_detection::kBuildOs;
+using utils::os_detection::OperatingSystem;
+
+engine::ActionResult conditional_click_arm(const engine::MacroAction& action, engine::RunContext& context) {
+    // This key only: "advancedType" plays no part in the choice.
+    std::string kind = "text";
+    if (auto found = action.parameters.find("advanced_type");
+        found != action.parameters.end() && found->is_string()) {
+        kind = found->get<std::string>();
+    }
+    if (kBuildOs == OperatingSystem::MacOS || kBuildOs == OperatingSystem::Unknown) {
+        return std::unexpected(AppError(SystemError{system_error::OsNotSupported{std::string(to_string(kBuildOs))}}));
+    }
+    if (kind == "image") return run_image_click(action, context);
+    return std::unexpected(AppError::input_init(action.action_type + " (text) is not available yet"));
+}
+
+}  // namespace velto::actions::vision
