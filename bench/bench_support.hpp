@@ -3,7 +3,10 @@
 // (a benchmark has no one to report a failure to but its exception), and an application
 // that swallows events, for command bodies timed without a shell.
 
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -12,6 +15,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -57,5 +61,23 @@ public:
     void run_on_ui(const std::function<void()>& fn) override { fn(); }
     [[noreturn]] void exit(int code) override { std::exit(code); }
 };
+
+// The main of a benchmark whose bodies write lines to standard output, as they do in the
+// program: the lines go to /dev/null and the figures to the output the benchmark was given.
+inline int run_with_quiet_stdout(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const int figures = ::dup(STDOUT_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (figures < 0 || null < 0) return 1;
+    std::ofstream out("/proc/self/fd/" + std::to_string(figures));
+    std::fflush(stdout);
+    ::dup2(null, STDOUT_FILENO);
+    benchmark::ConsoleReporter reporter;
+    reporter.SetOutputStream(&out);
+    reporter.SetErrorStream(&out);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
 
 }  // namespace velto::bench

@@ -8,16 +8,12 @@
 #include <memory>
 #include <stdexcept>
 
-#include "bench_support.hpp"
-#include "core/executions.hpp"
+#include "command_host.hpp"
 #include "core/managed_state.hpp"
 #include "dispatch/dispatcher.hpp"
-#include "engine/catalogue.hpp"
 #include "platform/linux/x11/process.hpp"
 #include "platform/linux/x11/x11_screen_capture.hpp"
-#include "platform/platform.hpp"
 #include "private_desktop.hpp"
-#include "storage/app_database.hpp"
 #include "vision/capture/capture_commands.hpp"
 #include "vision/screenshots/png.hpp"
 // Xlib last: its macros clash with the program's names.
@@ -30,21 +26,14 @@ using namespace velto;
 struct World {
     velto::test::PrivateDesktop desktop{"1920x1080x24"};
     std::unique_ptr<velto::test::PaintedWindow> window;
-    bench::NullApp app;
-    ExecutionManager executions;
-    PendingDesktopLaunch launch;
-    NativeShortcutManager shortcuts;
-    PendingUpdate update;
-    platform::Platform platform;
-    engine::Catalogue catalogue;
-    storage::AppDatabase database{app};
+    bench::CommandHost host;
     dispatch::CommandSet commands;
 
     World() {
         platform::x11::init_threads();
         platform::x11::install_error_handler();
         window = std::make_unique<velto::test::PaintedWindow>(300, 200, 1280, 720);
-        platform.screen_capture = bench::must(platform::x11::X11ScreenCapture::open(desktop.display()));
+        host.platform.screen_capture = bench::must(platform::x11::X11ScreenCapture::open(desktop.display()));
         vision::capture::register_capture_commands(commands);
     }
     static World& get() {
@@ -72,7 +61,7 @@ void BM_CaptureScreen_GetImage(benchmark::State& state) { capture_with(state, pl
 
 void BM_EncodeScreenPng(benchmark::State& state) {
     World& w = World::get();
-    auto image = bench::must(w.platform.screen_capture->capture({0, 0, 1920, 1080}));
+    auto image = bench::must(w.host.platform.screen_capture->capture({0, 0, 1920, 1080}));
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto png = vision::screenshots::encode_png(image);
@@ -87,7 +76,7 @@ void BM_EncodeScreenPng(benchmark::State& state) {
 
 void command(benchmark::State& state, const nlohmann::json& parameters) {
     World& w = World::get();
-    dispatch::CommandContext context{w.app, w.executions, w.launch, w.shortcuts, w.update, w.platform, w.catalogue, w.database};
+    dispatch::CommandContext context = w.host.context();
     const dispatch::Entry& entry = *w.commands.find("capture_screen_area");
     const nlohmann::json args = {{"parameters", parameters}};
     for (auto _ : state) {

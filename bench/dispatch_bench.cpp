@@ -5,14 +5,10 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "bench_support.hpp"
+#include "command_host.hpp"
 #include "core/app.hpp"
-#include "core/executions.hpp"
 #include "core/managed_state.hpp"
 #include "dispatch/dispatcher.hpp"
-#include "engine/catalogue.hpp"
-#include "platform/platform.hpp"
-#include "storage/app_database.hpp"
 
 namespace {
 
@@ -20,14 +16,7 @@ using namespace velto;
 using namespace velto::dispatch;
 
 struct World {
-    bench::NullApp app;
-    ExecutionManager executions;
-    PendingDesktopLaunch launch;
-    NativeShortcutManager shortcuts;
-    PendingUpdate update;
-    platform::Platform platform;
-    engine::Catalogue catalogue;
-    storage::AppDatabase database{app};
+    bench::CommandHost host;
     CommandSet commands;
     std::unique_ptr<Dispatcher> dispatcher;
 
@@ -39,7 +28,7 @@ struct World {
         commands.registry(Family::Storage).add("get_setting", [](CommandContext&, const std::string& key) -> std::expected<std::string, CommandError> { return key; });
         commands.registry(Family::Storage).add("get_database_path", noop);
         dispatcher = std::make_unique<Dispatcher>(
-            commands, CommandContext{app, executions, launch, shortcuts, update, platform, catalogue, database});
+            commands, host.context());
     }
 };
 
@@ -73,7 +62,7 @@ BENCHMARK(BM_DispatchInline);
 void BM_TypedBodyOneArgument(benchmark::State& state) {
     auto& w = world();
     const Entry& entry = *w.commands.find("get_setting");
-    CommandContext context{w.app, w.executions, w.launch, w.shortcuts, w.update, w.platform, w.catalogue, w.database};
+    CommandContext context = w.host.context();
     const nlohmann::json args = {{"key", "theme"}};
     for (auto _ : state) benchmark::DoNotOptimize(entry.call(args, context));
 }

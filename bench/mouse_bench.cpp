@@ -13,17 +13,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "bench_support.hpp"
+#include "command_host.hpp"
 #include "core/app.hpp"
-#include "core/executions.hpp"
 #include "core/logging.hpp"
 #include "core/managed_state.hpp"
 #include "dispatch/dispatcher.hpp"
-#include "engine/catalogue.hpp"
 #include "input/mouse/commands.hpp"
-#include "platform/platform.hpp"
 #include "private_desktop.hpp"
-#include "storage/app_database.hpp"
 #include "platform/linux/x11/xtest_pointer.hpp"
 
 namespace {
@@ -33,27 +29,20 @@ using namespace velto::dispatch;
 
 struct World {
     velto::test::PrivateDesktop desktop;
-    bench::NullApp app;
-    ExecutionManager executions;
-    PendingDesktopLaunch launch;
-    NativeShortcutManager shortcuts;
-    PendingUpdate update;
-    platform::Platform platform;
-    engine::Catalogue catalogue;
-    storage::AppDatabase database{app};
+    bench::CommandHost host;
     CommandSet commands;
 
     World() {
         auto pointer = platform::x11::XTestPointer::open(desktop.display());
         if (!pointer) throw std::runtime_error(pointer.error());
-        platform.pointer = std::move(*pointer);
+        host.platform.pointer = std::move(*pointer);
         input::mouse::register_mouse_commands(commands);
     }
 };
 
 void BM_LeftClickFromTheDispatcher(benchmark::State& state) {
     static World w;
-    CommandContext context{w.app, w.executions, w.launch, w.shortcuts, w.update, w.platform, w.catalogue, w.database};
+    CommandContext context = w.host.context();
     const Entry& entry = *w.commands.find("left_click");
     const nlohmann::json args = {{"x", 200}, {"y", 150}};
     std::vector<double> us;
@@ -77,20 +66,4 @@ BENCHMARK(BM_LeftClickFromTheDispatcher)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    // Each click writes its success line to standard output, as it does in the program; the
-    // lines go to /dev/null here and the figures to the output the benchmark was given.
-    const int figures = ::dup(STDOUT_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (figures < 0 || null < 0) return 1;
-    std::ofstream out("/proc/self/fd/" + std::to_string(figures));
-    std::fflush(stdout);
-    ::dup2(null, STDOUT_FILENO);
-    benchmark::ConsoleReporter reporter;
-    reporter.SetOutputStream(&out);
-    reporter.SetErrorStream(&out);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return velto::bench::run_with_quiet_stdout(argc, argv); }

@@ -13,15 +13,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "bench_support.hpp"
-#include "core/executions.hpp"
+#include "command_host.hpp"
 #include "core/managed_state.hpp"
 #include "dispatch/dispatcher.hpp"
-#include "engine/catalogue.hpp"
 #include "platform/linux/x11/x11_window_list.hpp"
-#include "platform/platform.hpp"
 #include "private_desktop.hpp"
-#include "storage/app_database.hpp"
 #include "system/processes/commands.hpp"
 #include "system/processes/icon_extraction.hpp"
 #include "system/processes/window_enumeration.hpp"
@@ -39,14 +35,7 @@ constexpr int kWindows = 50;
 struct World {
     velto::test::PrivateDesktop desktop;
     bench::Folder folder;
-    bench::NullApp app;
-    ExecutionManager executions;
-    PendingDesktopLaunch launch;
-    NativeShortcutManager shortcuts;
-    PendingUpdate update;
-    platform::Platform platform;
-    engine::Catalogue catalogue;
-    storage::AppDatabase database{app};
+    bench::CommandHost host;
     CommandSet commands;
     ::Display* client = nullptr;
     std::vector<pid_t> children;
@@ -91,7 +80,7 @@ struct World {
             XMapWindow(client, w);
         }
         XSync(client, False);
-        platform.window_list = platform::x11::create_window_list(desktop.display());
+        host.platform.window_list = platform::x11::create_window_list(desktop.display());
         system::processes::register_processes_commands(commands);
     }
     ~World() {
@@ -120,7 +109,7 @@ void BM_RunningProcessesColdIcons(benchmark::State& state) {
     for (auto _ : state) {
         system::processes::IconCache cache;
         const auto start = std::chrono::steady_clock::now();
-        auto listed = system::processes::enumerate_windows(w.platform.window_list.get(), cache);
+        auto listed = system::processes::enumerate_windows(w.host.platform.window_list.get(), cache);
         nlohmann::ordered_json out = nlohmann::ordered_json::array();
         if (listed)
             for (const auto& entry : *listed) out.push_back(system::processes::to_json(entry));
@@ -138,7 +127,7 @@ BENCHMARK(BM_RunningProcessesColdIcons)->Unit(benchmark::kMillisecond);
 
 void BM_RunningProcessesWarm(benchmark::State& state) {
     World& w = world();
-    CommandContext context{w.app, w.executions, w.launch, w.shortcuts, w.update, w.platform, w.catalogue, w.database};
+    CommandContext context = w.host.context();
     const Entry& entry = *w.commands.find("get_running_processes");
     const nlohmann::json args = nlohmann::json::object();
     (void)Dispatcher::run_body(entry, args, context);  // the icons, once

@@ -17,16 +17,12 @@
 
 #include <fmt/format.h>
 
-#include "bench_support.hpp"
-#include "core/executions.hpp"
+#include "command_host.hpp"
 #include "core/managed_state.hpp"
 #include "dispatch/dispatcher.hpp"
-#include "engine/catalogue.hpp"
 #include "platform/linux/x11/process.hpp"
 #include "platform/linux/x11/x11_windows.hpp"
-#include "platform/platform.hpp"
 #include "private_desktop.hpp"
-#include "storage/app_database.hpp"
 #include "system/windows/commands.hpp"
 #include "x11_test_desktop.hpp"
 
@@ -40,21 +36,14 @@ struct World {
     bool threads = platform::x11::init_threads();
     velto::test::WindowManager wm;
     velto::test::TestClient client;
-    bench::NullApp app;
-    ExecutionManager executions;
-    PendingDesktopLaunch launch;
-    NativeShortcutManager shortcuts;
-    PendingUpdate update;
-    platform::Platform platform;
-    engine::Catalogue catalogue;
-    storage::AppDatabase database{app};
+    bench::CommandHost host;
     CommandSet paused;    // the real 50 ms pauses
     CommandSet unpaused;  // the pauses given as zero
     std::string hwnd;
 
     World() {
         platform::x11::install_error_handler();
-        platform.windows = platform::x11::create_x11_windows(desktop.display());
+        host.platform.windows = platform::x11::create_x11_windows(desktop.display());
         system::windows::register_windows_commands(paused);
         system::windows::register_windows_commands(unpaused, system::windows::Timing{[](std::uint32_t) {}, {}});
         hwnd = fmt::format("0x{:08X}", client.open_window(100, 100, 300, 200, "bench", true));
@@ -74,7 +63,7 @@ nlohmann::json move_params(const std::string& hwnd, int x) {
 
 void run(benchmark::State& state, bool pauses, const char* action) {
     World& w = world();
-    CommandContext context{w.app, w.executions, w.launch, w.shortcuts, w.update, w.platform, w.catalogue, w.database};
+    CommandContext context = w.host.context();
     const Entry& entry = *(pauses ? w.paused : w.unpaused).find("execute_system_action");
     nlohmann::json moves[2] = {{{"params", move_params(w.hwnd, 100)}}, {{"params", move_params(w.hwnd, 140)}}};
     nlohmann::json raise = {{"params", move_params(w.hwnd, 0)}};
@@ -111,20 +100,4 @@ BENCHMARK(BM_WindowRaiseFromTheDispatcher)->Unit(benchmark::kMillisecond)->Itera
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    // Each action writes its trace line to standard output, as it does in the program; the
-    // lines go to /dev/null here and the figures to the output the benchmark was given.
-    const int figures = ::dup(STDOUT_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (figures < 0 || null < 0) return 1;
-    std::ofstream out("/proc/self/fd/" + std::to_string(figures));
-    std::fflush(stdout);
-    ::dup2(null, STDOUT_FILENO);
-    benchmark::ConsoleReporter reporter;
-    reporter.SetOutputStream(&out);
-    reporter.SetErrorStream(&out);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return velto::bench::run_with_quiet_stdout(argc, argv); }

@@ -9,6 +9,7 @@
 #include "engine/context.hpp"
 #include "engine/file_runs.hpp"
 #include "platform/fake/fake_platform.hpp"
+#include "recorded_pauses.hpp"
 
 namespace velto::actions::input {
 
@@ -27,16 +28,6 @@ engine::MacroAction key_action(const char* params_text) {
     return a;
 }
 
-class RecordingPacing final : public engine::Pacing {
-public:
-    void pause(std::uint64_t ms) override { pauses.push_back(ms); }
-    bool sleep_unless_cancelled(const engine::CancelToken&, std::uint64_t ms) override {
-        pauses.push_back(ms);
-        return true;
-    }
-    std::vector<std::uint64_t> pauses;
-};
-
 // The program's catalogue, as main builds it, over the fake platform.
 struct Fixture {
     Fixture() { attach_action_arms(catalogue); }
@@ -48,7 +39,7 @@ struct Fixture {
     }
     engine::Catalogue catalogue;
     platform::fake::FakePlatform fake;
-    RecordingPacing pacing;
+    test::RecordedPauses pacing;
 };
 
 const std::string kKeyNotConfigured =

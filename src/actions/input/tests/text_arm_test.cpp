@@ -9,6 +9,7 @@
 #include "engine/action.hpp"
 #include "engine/context.hpp"
 #include "platform/fake/fake_platform.hpp"
+#include "recorded_pauses.hpp"
 
 namespace velto::actions::input {
 namespace {
@@ -104,22 +105,11 @@ TEST(TextAdapter, ParametersAreReadBeforeTheSystemIsChecked) {
     EXPECT_TRUE(execute_keyboard_text_action_with_os(configured, OperatingSystem::Windows, devices).has_value());
 }
 
-// The run's clock: the arm's pauses are asked of it, not slept.
-class CountingPacing : public engine::Pacing {
-public:
-    void pause(std::uint64_t ms) override { pauses.push_back(ms); }
-    bool sleep_unless_cancelled(const engine::CancelToken&, std::uint64_t ms) override {
-        pauses.push_back(ms);
-        return true;
-    }
-    std::vector<std::uint64_t> pauses;
-};
-
 TEST(TextArm, ATextActionTypesThroughTheRunsPlatform) {
     engine::Catalogue catalogue;
     attach_action_arms(catalogue);
     platform::fake::FakePlatform fake;
-    CountingPacing pacing;
+    test::RecordedPauses pacing;
     engine::RunContext context{.catalogue = catalogue, .platform = &fake.platform, .pacing = &pacing};
     engine::MacroAction action{.id = "t",
                                .action_type = "text_category",

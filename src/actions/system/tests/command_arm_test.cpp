@@ -7,6 +7,7 @@
 #include "engine/catalogue.hpp"
 #include "engine/context.hpp"
 #include "platform/fake/fake_platform.hpp"
+#include "recorded_pauses.hpp"
 
 namespace velto::actions::system {
 namespace {
@@ -22,16 +23,6 @@ engine::MacroAction action(json params, std::optional<std::uint32_t> repeat = st
     a.repeat_count = repeat;
     return a;
 }
-
-class RecordingPacing final : public engine::Pacing {
-public:
-    void pause(std::uint64_t ms) override { pauses.push_back(ms); }
-    bool sleep_unless_cancelled(const engine::CancelToken&, std::uint64_t ms) override {
-        pauses.push_back(ms);
-        return true;
-    }
-    std::vector<std::uint64_t> pauses;
-};
 
 TEST(CommandArm, TheCategoryAndCountAreTakenAsWritten) {
     struct Case {
@@ -86,7 +77,7 @@ struct Fixture {
     }
     engine::Catalogue catalogue;
     platform::fake::FakePlatform fake;
-    RecordingPacing pacing;
+    test::RecordedPauses pacing;
 };
 
 TEST(CommandArm, ARunLocksAsOftenAsTheActionSaysWithThePausesOnTheRunsClock) {

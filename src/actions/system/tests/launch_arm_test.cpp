@@ -8,6 +8,7 @@
 #include "engine/context.hpp"
 #include "engine/pacing.hpp"
 #include "temp_dir.hpp"
+#include "recorded_pauses.hpp"
 
 namespace velto::actions::system {
 namespace {
@@ -50,17 +51,6 @@ TEST(LaunchAdapterTest, EachFieldComesFromTheFirstKeyOfItsKind) {
     }
 }
 
-// Records the run's pauses instead of waiting them out.
-class RecordingPacing final : public engine::Pacing {
-public:
-    void pause(std::uint64_t ms) override { pauses.push_back(ms); }
-    bool sleep_unless_cancelled(const engine::CancelToken&, std::uint64_t ms) override {
-        pauses.push_back(ms);
-        return true;
-    }
-    std::vector<std::uint64_t> pauses;
-};
-
 class LaunchArmTest : public ::testing::Test {
 protected:
     LaunchArmTest() {
@@ -81,7 +71,7 @@ protected:
     test::TempDir dir;
     const std::string tool = (dir / "my tool.sh").string();
     velto::test::TestContext ctx;
-    RecordingPacing pacing;
+    test::RecordedPauses pacing;
     engine::RunContext context{ctx.catalogue};
 };
 

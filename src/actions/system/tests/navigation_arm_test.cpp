@@ -4,22 +4,13 @@
 #include "actions/system/navigation_arm.hpp"
 #include "engine/context.hpp"
 #include "platform/fake/fake_platform.hpp"
+#include "recorded_pauses.hpp"
 
 namespace velto::actions::system {
 namespace {
 
 using nlohmann::json;
 using Strings = std::vector<std::string>;
-
-class NavigationPacing final : public engine::Pacing {
-public:
-    void pause(std::uint64_t ms) override { pauses.push_back(ms); }
-    bool sleep_unless_cancelled(const engine::CancelToken&, std::uint64_t ms) override {
-        pauses.push_back(ms);
-        return true;
-    }
-    std::vector<std::uint64_t> pauses;
-};
 
 TEST(SystemNavigationConversionTest, TheTypeIsRequiredAndTheRestOptional) {
     auto full = convert_system_navigation_parameters({{"navigationType", "switchWindow"}, {"direction", "previous"}, {"count", 3}});
@@ -58,7 +49,7 @@ protected:
     }
     engine::Catalogue catalogue;
     platform::fake::FakePlatform fake;
-    NavigationPacing pacing;
+    test::RecordedPauses pacing;
 };
 
 TEST_F(NavigationArmTest, SwitchWindowWithoutDirectionOrCountSwitchesOnceForward) {

@@ -7,6 +7,7 @@
 #include "engine/catalogue.hpp"
 #include "engine/context.hpp"
 #include "platform/fake/fake_platform.hpp"
+#include "recorded_pauses.hpp"
 
 namespace velto::actions::system {
 namespace {
@@ -22,17 +23,6 @@ engine::MacroAction action(json params, std::string type = "settings_category") 
     return a;
 }
 
-// Pauses asked of the run's clock, none waited out.
-class RecordingPacing final : public engine::Pacing {
-public:
-    void pause(std::uint64_t ms) override { pauses.push_back(ms); }
-    bool sleep_unless_cancelled(const engine::CancelToken&, std::uint64_t ms) override {
-        pauses.push_back(ms);
-        return true;
-    }
-    std::vector<std::uint64_t> pauses;
-};
-
 struct Fixture {
     Fixture() { attach_action_arms(catalogue); }
     engine::ActionResult run(json params) {
@@ -47,7 +37,7 @@ struct Fixture {
     }
     engine::Catalogue catalogue;
     platform::fake::FakePlatform fake;
-    RecordingPacing pacing;
+    test::RecordedPauses pacing;
 };
 
 TEST(SettingsArm, ARunSetsTheVolumeAndItsFallbackPausesGoThroughTheRunsClock) {

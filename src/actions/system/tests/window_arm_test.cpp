@@ -4,22 +4,13 @@
 #include "actions/system/window_arm.hpp"
 #include "engine/context.hpp"
 #include "platform/fake/fake_platform.hpp"
+#include "recorded_pauses.hpp"
 
 namespace velto::actions::system {
 namespace {
 
 using nlohmann::json;
 namespace windows = velto::system::windows;
-
-class RecordingPacing final : public engine::Pacing {
-public:
-    void pause(std::uint64_t ms) override { pauses.push_back(ms); }
-    bool sleep_unless_cancelled(const engine::CancelToken&, std::uint64_t ms) override {
-        pauses.push_back(ms);
-        return true;
-    }
-    std::vector<std::uint64_t> pauses;
-};
 
 TEST(SystemActionsConversionTest, DefaultsFollowTheCategoryAndTheFinalActionType) {
     struct Case {
@@ -119,7 +110,7 @@ protected:
     }
     engine::Catalogue catalogue;
     platform::fake::FakePlatform fake;
-    RecordingPacing pacing;
+    test::RecordedPauses pacing;
 };
 
 TEST_F(WindowArmTest, ASuccessAnswersTheOperationsMessageAsASystemAction) {
