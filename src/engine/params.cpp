@@ -70,4 +70,17 @@ std::vector<std::string> get_string_list_param(const json& array) {
     return out;
 }
 
+std::string parameter_key_list(const nlohmann::json& params) {
+    std::string out = "[";
+    if (params.is_object()) {
+        bool first = true;
+        for (const auto& item : params.items()) {
+            if (!first) out += ", ";
+            first = false;
+            out += '"' + item.key() + '"';
+        }
+    }
+    return out + "]";
+}
+
 }  // namespace velto::engine

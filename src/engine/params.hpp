@@ -30,6 +30,11 @@ std::expected<nlohmann::json, AppError> get_required_param(const nlohmann::json&
 // The same, read as text: a value that is not a string gives the empty text.
 std::expected<std::string, AppError> get_required_string_param(const nlohmann::json& params, std::string_view key);
 
+// The names of the map's keys, each in double quotes, separated by ", " inside square
+// brackets ("[]" for an empty map or a value that is not an object): the list the texts of
+// an action that still needs setting up end with.
+std::string parameter_key_list(const nlohmann::json& params);
+
 // The string elements of an array, in order; other elements are skipped. What a missing
 // key or a value that is not an array means is each caller's to say.
 std::vector<std::string> get_string_list_param(const nlohmann::json& array);

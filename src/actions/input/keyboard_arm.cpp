@@ -24,15 +24,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// The names of every key of the map, quoted, in brackets.
-std::string available_parameters(const nlohmann::json& parameters) {
-    std::vector<std::string> names;
-    if (parameters.is_object()) {
-        for (const auto& [name, value] : parameters.items()) names.push_back(fmt::format("\"{}\"", name));
-    }
-    return fmt::format("[{}]", fmt::join(names, ", "));
-}
-
 const nlohmann::json* find(const nlohmann::json& parameters, std::string_view key) {
     if (!parameters.is_object()) return nullptr;
     auto it = parameters.find(key);
@@ -92,7 +83,7 @@ std::expected<kb::KeyboardKeyParameters, AppError> read_key_parameters(const nlo
         return std::unexpected(AppError::input_init(fmt::format(
             "Keyboard action not configured. You must first configure the action in the macro editor to define which "
             "key to press. Available parameters: {}",
-            available_parameters(parameters))));
+            engine::parameter_key_list(parameters))));
     }
     kb::KeyboardKeyParameters record;
     record.key = key->get<std::string>();
@@ -113,7 +104,7 @@ std::expected<kb::KeyboardCombinationParameters, AppError> read_combination_para
         return std::unexpected(AppError::input_init(fmt::format(
             "Key combination action not configured. You must first configure the action in the macro editor to define "
             "which combination to press. Available parameters: {}",
-            available_parameters(parameters))));
+            engine::parameter_key_list(parameters))));
     }
     read_common(parameters, record);
     return record;

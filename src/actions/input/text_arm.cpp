@@ -7,6 +7,7 @@
 #include "core/logging.hpp"
 #include "engine/action.hpp"
 #include "engine/context.hpp"
+#include "engine/params.hpp"
 #include "platform/platform.hpp"
 
 namespace velto::actions::input {
@@ -46,15 +47,6 @@ bool either_true(const nlohmann::json& map, std::string_view a, std::string_view
     return false;
 }
 
-std::string parameter_names(const nlohmann::json& map) {
-    std::string names;
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        if (!names.empty()) names += ", ";
-        names += fmt::format("\"{}\"", it.key());
-    }
-    return fmt::format("[{}]", names);
-}
-
 }  // namespace
 
 std::expected<text::KeyboardTextParameters, AppError> text_parameters_from(const nlohmann::json& parameters) {
@@ -65,7 +57,7 @@ std::expected<text::KeyboardTextParameters, AppError> text_parameters_from(const
         return std::unexpected(AppError::input_init(fmt::format(
             "Text action not configured. You must first configure the action in the macro editor to define which text "
             "to input. Available parameters: {}",
-            parameter_names(map))));
+            engine::parameter_key_list(map))));
     }
     text::KeyboardTextParameters record;
     record.text = value->get<std::string>();

@@ -3,26 +3,11 @@
 #include "core/logging.hpp"
 #include "engine/catalogue.hpp"
 #include "engine/context.hpp"
+#include "engine/params.hpp"
 
 namespace velto::actions::system {
 
 namespace power = velto::system::power;
-
-namespace {
-
-// The names of the map's keys, for the text that says the action still needs setting up.
-std::string key_list(const nlohmann::json& params) {
-    std::string out = "[";
-    bool first = true;
-    for (const auto& item : params.items()) {
-        if (!first) out += ", ";
-        first = false;
-        out += '"' + item.key() + '"';
-    }
-    return out + "]";
-}
-
-}  // namespace
 
 std::expected<power::SystemCommandParameters, AppError> convert_to_system_command_parameters(
     const engine::MacroAction& action) {
@@ -33,7 +18,7 @@ std::expected<power::SystemCommandParameters, AppError> convert_to_system_comman
         return std::unexpected(AppError::input_init(
             "System command action not configured. You must first configure the action in the macro editor to define "
             "which command to execute. Available parameters: " +
-            key_list(params)));
+            engine::parameter_key_list(params)));
     return power::SystemCommandParameters{category->get<std::string>(), action.repeat_count.value_or(1)};
 }
 

@@ -10,22 +10,6 @@ namespace velto::actions::system {
 namespace settings = velto::system::settings;
 using utils::os_detection::OperatingSystem;
 
-namespace {
-
-// The names of the map's keys, for the text that says the action still needs setting up.
-std::string key_list(const nlohmann::json& params) {
-    std::string out = "[";
-    bool first = true;
-    for (const auto& item : params.items()) {
-        if (!first) out += ", ";
-        first = false;
-        out += '"' + item.key() + '"';
-    }
-    return out + "]";
-}
-
-}  // namespace
-
 std::expected<CommandResponse, AppError> execute_system_settings_action_with_os(const engine::MacroAction& action,
                                                                                 OperatingSystem os,
                                                                                 const settings::SettingsHands& hands) {
@@ -37,7 +21,7 @@ std::expected<CommandResponse, AppError> execute_system_settings_action_with_os(
         return std::unexpected(AppError::input_init(
             "System settings action not configured. You must first configure the action in the macro editor to "
             "define which setting to modify. Available parameters: " +
-            key_list(params)));
+            engine::parameter_key_list(params)));
     request.category = std::move(*category);
     auto mode = engine::get_string_param(params, "mode", "mode");
     if (!mode)
