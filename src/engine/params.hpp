@@ -30,6 +30,20 @@ std::expected<nlohmann::json, AppError> get_required_param(const nlohmann::json&
 // The same, read as text: a value that is not a string gives the empty text.
 std::expected<std::string, AppError> get_required_string_param(const nlohmann::json& params, std::string_view key);
 
+// The editor's random-offset section: "enableRandomOffset" (else "enable_random_offset"),
+// on only for the boolean true, and the four bounds (0 when missing), read into any record
+// with the five fields.
+template <class Record>
+void read_random_offset_params(const nlohmann::json& params, Record& record) {
+    auto flag = params.find("enableRandomOffset");
+    if (flag == params.end()) flag = params.find("enable_random_offset");
+    record.enable_random_offset = flag != params.end() && flag->is_boolean() && flag->template get<bool>();
+    record.random_offset_min_x = get_i32_param(params, "randomOffsetMinX", "random_offset_min_x").value_or(0);
+    record.random_offset_max_x = get_i32_param(params, "randomOffsetMaxX", "random_offset_max_x").value_or(0);
+    record.random_offset_min_y = get_i32_param(params, "randomOffsetMinY", "random_offset_min_y").value_or(0);
+    record.random_offset_max_y = get_i32_param(params, "randomOffsetMaxY", "random_offset_max_y").value_or(0);
+}
+
 // The names of the map's keys, each in double quotes, separated by ", " inside square
 // brackets ("[]" for an empty map or a value that is not an object): the list the texts of
 // an action that still needs setting up end with.

@@ -63,15 +63,7 @@ mouse::MouseClickParameters convert_to_mouse_parameters(const engine::MacroActio
     p.max_delay = get_u32_param(params, "maxDelay", "max_delay");
     p.x = get_i32_param(params, "x", "x").value_or(0);
     p.y = get_i32_param(params, "y", "y").value_or(0);
-    {
-        auto flag = params.find("enableRandomOffset");
-        if (flag == params.end()) flag = params.find("enable_random_offset");
-        p.enable_random_offset = flag != params.end() && flag->is_boolean() && flag->get<bool>();
-    }
-    p.random_offset_min_x = get_i32_param(params, "randomOffsetMinX", "random_offset_min_x").value_or(0);
-    p.random_offset_max_x = get_i32_param(params, "randomOffsetMaxX", "random_offset_max_x").value_or(0);
-    p.random_offset_min_y = get_i32_param(params, "randomOffsetMinY", "random_offset_min_y").value_or(0);
-    p.random_offset_max_y = get_i32_param(params, "randomOffsetMaxY", "random_offset_max_y").value_or(0);
+    engine::read_random_offset_params(params, p);
     if (auto list = params.find("modifiers"); list != params.end()) p.modifiers = engine::get_string_list_param(*list);
     p.repeat_count = action.repeat_count.value_or(1);
     return p;
@@ -91,15 +83,7 @@ std::expected<mouse::MouseMovementParameters, AppError> convert_to_movement_para
     if (!y) return std::unexpected(std::move(y.error()));
     p.x = coordinate(*x);
     p.y = coordinate(*y);
-    {
-        auto flag = params.find("enableRandomOffset");
-        if (flag == params.end()) flag = params.find("enable_random_offset");
-        p.enable_random_offset = flag != params.end() && flag->is_boolean() && flag->get<bool>();
-    }
-    p.random_offset_min_x = get_i32_param(params, "randomOffsetMinX", "random_offset_min_x").value_or(0);
-    p.random_offset_max_x = get_i32_param(params, "randomOffsetMaxX", "random_offset_max_x").value_or(0);
-    p.random_offset_min_y = get_i32_param(params, "randomOffsetMinY", "random_offset_min_y").value_or(0);
-    p.random_offset_max_y = get_i32_param(params, "randomOffsetMaxY", "random_offset_max_y").value_or(0);
+    engine::read_random_offset_params(params, p);
     p.repeat_count = action.repeat_count.value_or(1);
     return p;
 }

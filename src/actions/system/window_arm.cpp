@@ -34,15 +34,7 @@ std::expected<windows::SystemActionParameters, AppError> convert_system_actions_
     p.pid = get_u32_param(params, "pid", "pid");
     p.process_name = get_string_param(params, "processName", "process_name");
     p.window_title = get_string_param(params, "windowTitle", "window_title");
-    {
-        auto flag = params.find("enableRandomOffset");
-        if (flag == params.end()) flag = params.find("enable_random_offset");
-        p.enable_random_offset = flag != params.end() && flag->is_boolean() && flag->get<bool>();
-    }
-    p.random_offset_min_x = get_i32_param(params, "randomOffsetMinX", "random_offset_min_x").value_or(0);
-    p.random_offset_max_x = get_i32_param(params, "randomOffsetMaxX", "random_offset_max_x").value_or(0);
-    p.random_offset_min_y = get_i32_param(params, "randomOffsetMinY", "random_offset_min_y").value_or(0);
-    p.random_offset_max_y = get_i32_param(params, "randomOffsetMaxY", "random_offset_max_y").value_or(0);
+    engine::read_random_offset_params(params, p);
     return p;
 }
 
