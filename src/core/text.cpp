@@ -61,6 +61,20 @@ std::string make_valid_utf8(std::string_view text) {
     return out;
 }
 
+std::string latin1_to_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
 std::string_view utf8_prefix(std::string_view text, std::size_t max_chars) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {

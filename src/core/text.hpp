@@ -17,6 +17,9 @@ bool is_valid_utf8(std::string_view text);
 // The text with every byte that is not valid UTF-8 replaced by U+FFFD; U+0000 is kept.
 std::string make_valid_utf8(std::string_view text);
 
+// ISO 8859-1 text (X's STRING) as UTF-8: every byte is the code point of its value.
+std::string latin1_to_utf8(std::string_view text);
+
 // Cuts UTF-8 text after its first max_chars code points (never inside a character).
 std::string_view utf8_prefix(std::string_view text, std::size_t max_chars);
 

@@ -39,20 +39,6 @@ constexpr auto kCallerLimit = std::chrono::milliseconds(5000);
 
 constexpr std::string_view kGone = "the X display went away";
 
-std::string latin1_to_utf8(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    for (unsigned char c : in) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 // STRING is ISO 8859-1: characters beyond it become "?".
 std::string utf8_to_latin1(std::string_view in) {
     std::string out;
