@@ -8,6 +8,7 @@
 #include "platform/linux/x11/x11_screens.hpp"
 #include "platform/linux/x11/x11_window_list.hpp"
 #include "platform/linux/x11/x11_screen_capture.hpp"
+#include "platform/linux/x11/x11_selection.hpp"
 #include "platform/linux/x11/xtest_keyboard.hpp"
 #include "platform/linux/x11/x11_windows.hpp"
 #include "platform/linux/x11/xtest_pointer.hpp"
@@ -27,6 +28,7 @@ std::unique_ptr<Platform> make_platform() {
     p->power = create_logind_power();
     p->windows = x11::create_x11_windows();
     p->screen_capture = x11::make_screen_capture();
+    p->selection = x11::create_selection();
     if (auto pointer = x11::XTestPointer::open()) p->pointer = std::move(*pointer);
     else Logger::log(LogCategory::Error, "The pointer cannot be driven: " + pointer.error());
     return p;

@@ -15,6 +15,7 @@
 #include "platform/processes.hpp"
 #include "platform/screens.hpp"
 #include "platform/screen_capture.hpp"
+#include "platform/selection.hpp"
 #include "platform/sound.hpp"
 #include "platform/tray.hpp"
 #include "platform/window_list.hpp"
@@ -43,6 +44,8 @@ struct Platform {
     std::unique_ptr<Windows> windows;
     // Reading the screen into memory. Null: this platform cannot capture it.
     std::unique_ptr<ScreenCapture> screen_capture;
+    // The overlays that let the user point at the screen. Null: not available on this platform.
+    std::unique_ptr<Selection> selection;
 };
 
 // This build's back ends. Call it after the toolkit is initialised.

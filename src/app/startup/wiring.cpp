@@ -20,6 +20,7 @@
 #include "system/windows/commands.hpp"
 #include "macros/commands.hpp"
 #include "vision/capture/capture_commands.hpp"
+#include "vision/selection/selection.hpp"
 #include "vision/search/commands.hpp"
 #include "platform/linux/x11/process.hpp"
 #include "shell/paths.hpp"
@@ -87,6 +88,7 @@ void register_command_families(dispatch::CommandSet& commands) {
     system::windows::register_windows_commands(commands);
     system::navigation::register_navigation_commands(commands);
     vision::capture::register_capture_commands(commands);
+    vision::selection::register_selection_commands(commands);
     vision::search::register_search_commands(commands);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/fake/fake_screens.hpp"
 #include "platform/fake/fake_power.hpp"
 #include "platform/fake/fake_screen_capture.hpp"
+#include "platform/fake/fake_selection.hpp"
 #include "platform/fake/fake_sound.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "platform/fake/fake_window_list.hpp"
@@ -29,6 +30,7 @@ struct FakePlatform {
         platform.power = std::make_unique<FakePower>();
         platform.windows = std::make_unique<FakeWindows>();
         platform.screen_capture = std::make_unique<FakeScreenCapture>();
+        platform.selection = std::make_unique<FakeSelection>();
     }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
@@ -48,6 +50,7 @@ struct FakePlatform {
     FakePower& power() { return static_cast<FakePower&>(*platform.power); }
     FakeWindows& windows() { return static_cast<FakeWindows&>(*platform.windows); }
     FakeScreenCapture& screen_capture() { return static_cast<FakeScreenCapture&>(*platform.screen_capture); }
+    FakeSelection& selection() { return static_cast<FakeSelection&>(*platform.selection); }
 };
 
 }  // namespace velto::platform::fake
