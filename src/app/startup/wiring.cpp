@@ -20,6 +20,7 @@
 #include "system/windows/commands.hpp"
 #include "macros/commands.hpp"
 #include "vision/capture/capture_commands.hpp"
+#include "vision/ocr/commands.hpp"
 #include "vision/search/commands.hpp"
 #include "platform/linux/x11/process.hpp"
 #include "shell/paths.hpp"
@@ -88,6 +89,7 @@ void register_command_families(dispatch::CommandSet& commands) {
     system::navigation::register_navigation_commands(commands);
     vision::capture::register_capture_commands(commands);
     vision::search::register_search_commands(commands);
+    vision::ocr::register_ocr_commands(commands);
 }
 
 bool start_toolkit(int& argc, char**& argv) {

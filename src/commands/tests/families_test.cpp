@@ -17,6 +17,7 @@
 #include "system/screens/commands.hpp"
 #include "system/windows/commands.hpp"
 #include "vision/capture/capture_commands.hpp"
+#include "vision/ocr/commands.hpp"
 #include "vision/search/commands.hpp"
 
 namespace velto::dispatch {
@@ -48,6 +49,7 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
     {Family::ScreenInfo, {"get_screen_configuration"}},
     {Family::System, {"execute_system_action", "execute_system_navigation", "get_running_processes"}},
     {Family::ImageRecognition, {"execute_image_recognition_click"}},
+    {Family::Ocr, {"extract_text_from_image", "get_available_languages"}},
 };
 
 TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
@@ -66,6 +68,7 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     system::navigation::register_navigation_commands(commands);
     vision::capture::register_capture_commands(commands);
     vision::search::register_search_commands(commands);
+    vision::ocr::register_ocr_commands(commands);
 
     std::size_t registered = 0;
     for (const Entry& entry : commands.entries()) {
