@@ -30,6 +30,9 @@ struct OcrSetup {
 // The setup of this machine: tesseract from PATH, the distribution's tessdata folder
 // (whichever Tesseract release installed it), and `download_dir`.
 OcrSetup find_setup(const std::filesystem::path& download_dir);
+// This user's language folder, "tessdata" of the application-data folder, for callers
+// that have no application at hand (the macro actions); the same folder the commands use.
+std::filesystem::path default_download_dir();
 // The distribution's tessdata folder, none when Tesseract's data is not installed.
 std::optional<std::filesystem::path> find_system_tessdata();
 
