@@ -50,7 +50,7 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
     {Family::ScreenInfo, {"get_screen_configuration"}},
     {Family::System, {"execute_system_action", "execute_system_navigation", "get_running_processes"}},
     {Family::ImageRecognition, {"execute_image_recognition_click"}},
-    {Family::Ocr, {"extract_text_from_image", "get_available_languages"}},
+    {Family::Ocr, {"extract_text_from_image", "get_available_languages", "download_language_model"}},
 };
 
 TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {

@@ -4,6 +4,8 @@
 #include "core/files.hpp"
 #include "core/logging.hpp"
 #include "dispatch/context.hpp"
+#include "storage/settings.hpp"
+#include "vision/ocr/download.hpp"
 #include "vision/ocr/ocr.hpp"
 
 namespace velto::vision::ocr {
@@ -12,6 +14,17 @@ namespace {
 
 using dispatch::CommandContext;
 using Answer = std::expected<nlohmann::ordered_json, AppError>;
+
+// The address and the certificate authority from the settings; a setting that cannot be
+// read leaves its default.
+DownloadOptions download_options(CommandContext& ctx) {
+    DownloadOptions options;
+    if (auto base = storage::settings::get_setting(ctx.database, kBaseUrlSetting); base && *base && !(*base)->empty()) {
+        options.base_url = **base;
+    }
+    if (auto ca = storage::settings::get_setting(ctx.database, kCaFileSetting); ca && *ca) options.ca_file = **ca;
+    return options;
+}
 
 }  // namespace
 
@@ -35,6 +48,11 @@ void register_ocr_commands(dispatch::CommandSet& commands) {
         nlohmann::ordered_json out = nlohmann::ordered_json::array();
         for (const LanguageInfo& info : *list) out.push_back(info.to_json());
         return out;
+    });
+    registry.add("download_language_model", [](CommandContext& ctx, const std::string& code) -> Answer {
+        auto done = download_language_model(code, setup_for(ctx.app), download_options(ctx));
+        if (!done) return std::unexpected(std::move(done.error()));
+        return done->to_json();
     });
 }
 
