@@ -3,6 +3,7 @@
 #include <string>
 
 #include "actions/vision/image_click.hpp"
+#include "actions/vision/text_click.hpp"
 #include "core/os.hpp"
 
 namespace velto::actions::vision {
@@ -21,7 +22,7 @@ engine::ActionResult conditional_click_arm(const engine::MacroAction& action, en
         return std::unexpected(AppError(SystemError{system_error::OsNotSupported{std::string(to_string(kBuildOs))}}));
     }
     if (kind == "image") return run_image_click(action, context);
-    return std::unexpected(AppError::input_init(action.action_type + " (text) is not available yet"));
+    return run_text_click(action, context);
 }
 
 }  // namespace velto::actions::vision

@@ -1,7 +1,7 @@
 #pragma once
 // The conditional-click arm ("conditional_click"): "advanced_type" exactly "image" clicks a
 // template image found on the desktop; any other value, or none, clicks a word the screen's
-// text recognition finds, which this build does not have yet.
+// text recognition finds.
 
 #include "engine/catalogue.hpp"
 

@@ -20,6 +20,8 @@
 #include "system/windows/commands.hpp"
 #include "macros/commands.hpp"
 #include "vision/capture/capture_commands.hpp"
+#include "vision/ocr/commands.hpp"
+#include "vision/ocr_click/commands.hpp"
 #include "vision/selection/selection.hpp"
 #include "vision/search/commands.hpp"
 #include "platform/linux/x11/process.hpp"
@@ -90,6 +92,8 @@ void register_command_families(dispatch::CommandSet& commands) {
     vision::capture::register_capture_commands(commands);
     vision::selection::register_selection_commands(commands);
     vision::search::register_search_commands(commands);
+    vision::ocr::register_ocr_commands(commands);
+    vision::ocr_click::register_ocr_click_commands(commands);
 }
 
 bool start_toolkit(int& argc, char**& argv) {

@@ -17,6 +17,8 @@
 #include "system/screens/commands.hpp"
 #include "system/windows/commands.hpp"
 #include "vision/capture/capture_commands.hpp"
+#include "vision/ocr/commands.hpp"
+#include "vision/ocr_click/commands.hpp"
 #include "vision/selection/selection.hpp"
 #include "vision/search/commands.hpp"
 
@@ -44,12 +46,13 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
     {Family::FileManager, {"get_file_line_count", "list_recent_macro_files"}},
     {Family::Mouse,
      {"left_click", "right_click", "middle_click", "click_at_position", "move_mouse_to", "execute_mouse_click",
-      "execute_mouse_movement", "get_current_mouse_position", "capture_screen_area"}},
+      "execute_mouse_movement", "get_current_mouse_position", "capture_screen_area", "execute_conditional_click"}},
     {Family::Application, {"execute_application_launch", "search_application_path"}},
     {Family::ScreenInfo, {"get_screen_configuration"}},
     {Family::System, {"execute_system_action", "execute_system_navigation", "get_running_processes"}},
     {Family::ImageRecognition, {"execute_image_recognition_click"}},
     {Family::AreaCapture, {"capture_area_with_selection", "capture_point_with_selection"}},
+    {Family::Ocr, {"extract_text_from_image", "get_available_languages", "download_language_model"}},
 };
 
 TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
@@ -69,6 +72,8 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     vision::capture::register_capture_commands(commands);
     vision::selection::register_selection_commands(commands);
     vision::search::register_search_commands(commands);
+    vision::ocr::register_ocr_commands(commands);
+    vision::ocr_click::register_ocr_click_commands(commands);
 
     std::size_t registered = 0;
     for (const Entry& entry : commands.entries()) {

@@ -17,8 +17,8 @@ using nlohmann::json;
 TEST(ConditionalClickArm, OnlyAdvancedTypeImageSelectsTheImageClick) {
     const std::string image = "System Error: Failed to initialize input system: No image data found "
                               "(selectedImage/capturedImage required)";
-    const std::string text = "System Error: Failed to initialize input system: conditional_click (text) is not "
-                             "available yet";
+    // The text click's first check is its required offset.
+    const std::string text = "System Error: Failed to initialize input system: Missing required parameter: x";
     struct Row {
         json params;
         std::string error;

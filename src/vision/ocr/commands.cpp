@@ -1,0 +1,59 @@
+#include "vision/ocr/commands.hpp"
+
+#include "core/app.hpp"
+#include "core/files.hpp"
+#include "core/logging.hpp"
+#include "dispatch/context.hpp"
+#include "storage/settings.hpp"
+#include "vision/ocr/download.hpp"
+#include "vision/ocr/ocr.hpp"
+
+namespace velto::vision::ocr {
+
+namespace {
+
+using dispatch::CommandContext;
+using Answer = std::expected<nlohmann::ordered_json, AppError>;
+
+// The address and the certificate authority from the settings; a setting that cannot be
+// read leaves its default.
+DownloadOptions download_options(CommandContext& ctx) {
+    DownloadOptions options;
+    if (auto base = storage::settings::get_setting(ctx.database, kBaseUrlSetting); base && *base && !(*base)->empty()) {
+        options.base_url = **base;
+    }
+    if (auto ca = storage::settings::get_setting(ctx.database, kCaFileSetting); ca && *ca) options.ca_file = **ca;
+    return options;
+}
+
+}  // namespace
+
+OcrSetup setup_for(const App& app) {
+    auto data = app.app_data_dir();
+    return find_setup(data ? *data / "tessdata" : std::filesystem::path());
+}
+
+void register_ocr_commands(dispatch::CommandSet& commands) {
+    dispatch::Registry registry = commands.registry(dispatch::Family::Ocr);
+    registry.add("extract_text_from_image", [](CommandContext& ctx, const OcrParameters& parameters) -> Answer {
+        auto temp = files::user_temp_dir();
+        if (!temp) return std::unexpected(with_context("Failed to save temporary image file", temp.error()));
+        auto result = extract_text_from_image(parameters, setup_for(ctx.app), *temp);
+        if (!result) return std::unexpected(std::move(result.error()));
+        return result->to_json();
+    });
+    registry.add("get_available_languages", [](CommandContext& ctx) -> Answer {
+        auto list = get_available_languages(setup_for(ctx.app));
+        if (!list) return std::unexpected(std::move(list.error()));
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
+        for (const LanguageInfo& info : *list) out.push_back(info.to_json());
+        return out;
+    });
+    registry.add("download_language_model", [](CommandContext& ctx, const std::string& code) -> Answer {
+        auto done = download_language_model(code, setup_for(ctx.app), download_options(ctx));
+        if (!done) return std::unexpected(std::move(done.error()));
+        return done->to_json();
+    });
+}
+
+}  // namespace velto::vision::ocr

@@ -1,0 +1,40 @@
+#include "vision/ocr_click/commands.hpp"
+
+#include "core/files.hpp"
+#include "core/logging.hpp"
+#include "dispatch/context.hpp"
+#include "vision/ocr/commands.hpp"
+
+namespace velto::vision::ocr_click {
+
+namespace {
+
+using dispatch::CommandContext;
+using Answer = std::expected<nlohmann::ordered_json, AppError>;
+
+}  // namespace
+
+std::expected<TextClickSetup, AppError> text_click_setup(platform::Platform* platform, ocr::OcrSetup ocr) {
+    auto temp = files::user_temp_dir();
+    if (!temp) return std::unexpected(AppError::input_init(temp.error()));
+    return TextClickSetup{screenshots::screen_source(platform), std::move(ocr), *temp};
+}
+
+void register_ocr_click_commands(dispatch::CommandSet& commands) {
+    dispatch::Registry registry = commands.registry(dispatch::Family::Mouse);
+    registry.add("execute_conditional_click",
+                 [](CommandContext& ctx, const ConditionalClickParameters& parameters) -> Answer {
+                     auto done = [&]() -> std::expected<CommandResponse, AppError> {
+                         auto setup = text_click_setup(&ctx.platform, ocr::setup_for(ctx.app));
+                         if (!setup) return std::unexpected(std::move(setup.error()));
+                         return execute_conditional_click(parameters, *setup, input::mouse::hands_of(&ctx.platform));
+                     }();
+                     if (!done) {
+                         Logger::log(LogCategory::Error, done.error().to_string());
+                         return std::unexpected(std::move(done.error()));
+                     }
+                     return done->to_json();
+                 });
+}
+
+}  // namespace velto::vision::ocr_click
