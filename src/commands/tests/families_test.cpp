@@ -19,8 +19,8 @@
 #include "vision/capture/capture_commands.hpp"
 #include "vision/ocr/commands.hpp"
 #include "vision/ocr_click/commands.hpp"
-#include "vision/selection/selection.hpp"
 #include "vision/search/commands.hpp"
+#include "vision/selection/selection.hpp"
 
 namespace velto::dispatch {
 namespace {
