@@ -27,3 +27,13 @@ export function takePendingMacroLaunch(): Promise<DesktopMacroLaunch | null> {
 export function executeMacroByIdAsync(macroId: string): Promise<string> {
   return invoke<string>('execute_macro_by_id_async', { macroId })
 }
+
+/** Runs the stored macro to its end, without registering it or writing history. */
+export function executeMacroByIdNoHistory(macroId: string): Promise<null> {
+  return invoke<null>('execute_macro_by_id_no_history', { macroId })
+}
+
+/** Runs a macro file to its end; answers the engine's summary. */
+export function executeMacroFile(filePath: string): Promise<unknown> {
+  return invoke<unknown>('execute_macro_file', { filePath })
+}

@@ -44,3 +44,72 @@ export function updateScheduledTask(task: ScheduledTask): Promise<null> {
 export function deleteScheduledTask(taskId: string): Promise<null> {
   return invoke<null>('delete_scheduled_task', { taskId })
 }
+
+// ---- scheduled tasks: the scheduler's own calls -----------------------------
+
+/** The stored record of a scheduled task, every member present, null when unset. */
+export interface ScheduledTaskRecord {
+  id: string
+  name: string
+  macro_file_path: string
+  macro_name: string
+  is_active: boolean
+  task_type: string
+  abs_time: string | null
+  abs_start_date: string | null
+  abs_repeat: boolean | null
+  abs_repeat_value: number | null
+  abs_repeat_unit: string | null
+  abs_repeat_interval: number | null
+  abs_repeat_count: number | null
+  abs_current_repetition: number | null
+  rel_delay: number | null
+  rel_repeat: boolean | null
+  rel_repeat_interval: number | null
+  rel_repeat_count: number | null
+  rel_current_repetition: number | null
+  last_execution: number | null
+  next_execution: number | null
+  execution_count: number
+  failed_executions: number | null
+  created_at: number
+  updated_at: number
+}
+
+/** Answers the record's own id. */
+export function createScheduledTask(task: ScheduledTaskRecord): Promise<string> {
+  return invoke<string>('create_scheduled_task', { task })
+}
+
+export interface ExecutionHistoryInput {
+  taskId: string
+  taskName: string
+  macroFilePath: string
+  macroName: string
+  timestamp: number
+  success: boolean
+  executionCount: number
+  errorMessage: string | null
+  failedActionId: string | null
+  failedActionIndex: number | null
+  errorCategory: string | null
+  successfulActionCount: number | null
+}
+
+/** Answers the new row's id. */
+export function saveExecutionHistory(entry: ExecutionHistoryInput): Promise<number> {
+  return invoke<number>('save_execution_history', { ...entry })
+}
+
+/** Imports an earlier version's scheduler state and runs (JSON texts); answers its log lines. */
+export function migrateSchedulerData(legacySchedulerState: string, legacyExecutionHistory: string): Promise<string> {
+  return invoke<string>('migrate_scheduler_data', { legacySchedulerState, legacyExecutionHistory })
+}
+
+export function insertTestExecutionData(): Promise<string> {
+  return invoke<string>('insert_test_execution_data')
+}
+
+export function clearTestExecutionData(): Promise<string> {
+  return invoke<string>('clear_test_execution_data')
+}
