@@ -1,16 +1,5 @@
-// Scheduler and history words that the Home view's panels show as well.
+// History words that the Home view's panels show as well.
 export default {
-  scheduler: {
-    type: { absolute: 'Planifié', relative: 'Délai' },
-    status: { inactive: 'Inactif', notScheduled: 'Non planifiée', expired: 'Expirée' },
-    actions: { delete: 'Supprimer' },
-    stats: { execution: 'exécution', executions: 'exécutions' },
-    duration: {
-      days: { short: 'j' },
-      hours: { short: 'h' },
-      minutes: { short: 'min' },
-    },
-  },
   history: {
     table: {
       success: 'Succès',
