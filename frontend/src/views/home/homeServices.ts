@@ -1,15 +1,16 @@
 // The Home page's reads and writes. Runs, schedules and macros each have
 // their own commands; a subsystem that is not there yet answers with an
 // error, which reads as "nothing to show".
-import { ref } from 'vue'
+import { computed, ref } from 'vue'
 import { emit } from '@/shell'
 import * as historyApi from '@/services/api/history'
 import * as macrosApi from '@/services/api/macros'
 import * as storageApi from '@/services/api/storage'
 import { formatTimeAgo } from '@/services/time'
 import { t } from '@/i18n'
-import type { ScheduledTask } from '@/services/api/history'
-import { toHomeTask, type HistoryRow, type HomeTask } from './homeData'
+import { resetScheduler, useScheduler } from '@/scheduler/useScheduler'
+import type { SchedulerTask } from '@/scheduler/types'
+import type { HistoryRow, HomeTask } from './homeData'
 
 export async function fetchHistory(failureLine: string): Promise<HistoryRow[]> {
   try {
@@ -102,37 +103,32 @@ export function useRecentHistory() {
 }
 
 // ---- scheduled tasks --------------------------------------------------------
+// The widgets show the scheduler engine's own list, so a task that runs while
+// Home is shown changes under them as it does in the Scheduler view.
 
-const tasks = ref<HomeTask[]>([])
-let records: ScheduledTask[] = []
-
-async function loadTasks(): Promise<void> {
-  try {
-    const answer = await historyApi.getAllScheduledTasks()
-    records = Array.isArray(answer) ? answer : []
-  } catch (error) {
-    console.warn('Failed to load scheduled tasks:', error)
-    records = []
+function toWidgetTask(task: Readonly<SchedulerTask>): HomeTask {
+  return {
+    id: task.id,
+    name: task.name,
+    macroName: task.macroName,
+    isActive: task.isActive,
+    taskType: task.taskType,
+    ...(typeof task.nextExecution === 'number' ? { nextExecution: task.nextExecution } : {}),
   }
-  tasks.value = records.map(toHomeTask)
 }
 
-async function toggleTask(taskId: string): Promise<void> {
-  const record = records.find((candidate) => candidate.id === taskId)
-  if (!record) return
-  const updated = { ...record, is_active: record.is_active !== true, updated_at: Date.now() }
-  await historyApi.updateScheduledTask(updated)
-  records = records.map((candidate) => (candidate.id === taskId ? updated : candidate))
-  tasks.value = records.map(toHomeTask)
-}
-
-async function deleteTask(taskId: string): Promise<void> {
-  await historyApi.deleteScheduledTask(taskId)
-  await loadTasks()
-}
-
-export function useHomeScheduler() {
-  return { tasks, loadTasks, toggleTask, deleteTask }
+/**
+ * Call from a widget's setup. The widget that attaches starts the engine with
+ * Home's showing and stops it when Home goes away; the others only read.
+ */
+export function useHomeScheduler(options: { attach?: boolean } = {}) {
+  const engine = useScheduler({ attach: options.attach === true })
+  return {
+    tasks: computed(() => engine.tasks.value.map(toWidgetTask)),
+    loadTasks: engine.loadSchedulerState,
+    toggleTask: engine.toggleTask,
+    deleteTask: engine.deleteTask,
+  }
 }
 
 // ---- macros -----------------------------------------------------------------
@@ -187,6 +183,5 @@ export async function updateMacroShortcut(macroId: string, shortcut: string | nu
 }
 
 export function resetHomeScheduler(): void {
-  tasks.value = []
-  records = []
+  resetScheduler()
 }
