@@ -184,6 +184,18 @@ describe('SchedulerView', () => {
     expect(wrapper.text()).toContain('Aucune tâche planifiée')
   })
 
+  it('opens a row for editing from the keyboard, but not from keys on its buttons', async () => {
+    backend.tasks.push(record())
+    await showView()
+    await wrapper.find('[data-task="task-1"] [data-run]').trigger('keydown', { key: 'Enter' })
+    await wrapper.find('[data-task="task-1"] [data-toggle]').trigger('keydown', { key: ' ' })
+    expect(dialog.props.isOpen).toBe(false)
+    await wrapper.find('[data-task="task-1"]').trigger('keydown', { key: 'Enter' })
+    expect(dialog.props).toMatchObject({ isOpen: true, task: { id: 'task-1' } })
+    await wrapper.find('[data-create-row]').trigger('keydown', { key: ' ' })
+    expect(dialog.props).toMatchObject({ isOpen: true, task: undefined })
+  })
+
   it('keeps the dialog open and reports a task that cannot be saved', async () => {
     backend.shell.handle('create_scheduled_task', () => {
       throw { category: 'system_error', message: 'database is locked' }
