@@ -263,6 +263,16 @@ describe('operations and lifecycle', () => {
     expect(backend.runs).toHaveLength(0)
   })
 
+  it('leaves the timer off when the view goes away before its tasks are loaded', async () => {
+    backend.tasks.push(record({ task_type: 'relative', rel_delay: 5 }))
+    wrapper = mount(defineComponent({ setup: () => (useScheduler(), () => h('div')) }))
+    wrapper.unmount()
+    wrapper = undefined
+    await advance(60_000)
+    expect(engine().isRunning.value).toBe(false)
+    expect(backend.runs).toHaveLength(0)
+  })
+
   it('resets the countdown when a task is switched on and writes every task back', async () => {
     vi.setSystemTime(at('2026-03-20T12:00:00'))
     backend.tasks.push(record({ is_active: false, task_type: 'relative', rel_delay: 10, rel_repeat: true, rel_repeat_interval: 60, rel_repeat_count: 2, rel_current_repetition: 0 }))

@@ -243,11 +243,14 @@ async function migrateLegacyState(): Promise<void> {
   }
 }
 
-/** What a view does when it is shown: import, load, and run the timer when a task exists. */
-async function attachView(): Promise<void> {
+/**
+ * What a view does when it is shown: import, load, and run the timer when a
+ * task exists, unless the view has gone away in the meantime.
+ */
+async function attachView(stillShown: () => boolean = () => true): Promise<void> {
   await migrateLegacyState()
   await loadSchedulerState()
-  if (tasks.value.length > 0) startScheduler()
+  if (tasks.value.length > 0 && stillShown()) startScheduler()
 }
 
 export interface UseSchedulerOptions {
@@ -258,8 +261,15 @@ export interface UseSchedulerOptions {
 /** Call from a view's setup. Every caller shares the same state. */
 export function useScheduler(options: UseSchedulerOptions = {}) {
   if (options.attach !== false) {
-    onMounted(() => void attachView())
-    onUnmounted(stopScheduler)
+    let shown = false
+    onMounted(() => {
+      shown = true
+      void attachView(() => shown)
+    })
+    onUnmounted(() => {
+      shown = false
+      stopScheduler()
+    })
   }
   return {
     tasks: readonly(tasks),
