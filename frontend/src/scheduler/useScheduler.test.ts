@@ -120,6 +120,23 @@ describe('scheduled runs', () => {
     expect(order).toEqual(['start new-target', 'end new-target', 'start old-target', 'end old-target'])
   })
 
+  it('starts no further due task once the view has gone away during a run', async () => {
+    vi.setSystemTime(at('2026-03-20T12:00:00'))
+    backend.tasks.push(
+      record({ id: 'old', macro_file_path: 'old-target', task_type: 'relative', rel_delay: 1, created_at: 1 }),
+      record({ id: 'new', macro_file_path: 'new-target', task_type: 'relative', rel_delay: 1, created_at: 2 }),
+    )
+    backend.runBehaviour = () => new Promise((resolve) => setTimeout(() => resolve(null), 7000))
+    await showView()
+    await advance(TICK_MS)
+    expect(backend.runs.map((r) => r.target)).toEqual(['new-target'])
+    wrapper?.unmount()
+    wrapper = undefined
+    await advance(30_000)
+    expect(backend.runs.map((r) => r.target)).toEqual(['new-target'])
+    expect(stored('new')).toMatchObject({ execution_count: 1, is_active: false })
+  })
+
   it('switches a failed one-off off and stores the failure with its text', async () => {
     vi.setSystemTime(at('2026-03-20T12:00:00'))
     backend.tasks.push(record({ task_type: 'relative', rel_delay: 2 }))

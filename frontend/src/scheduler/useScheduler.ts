@@ -126,6 +126,8 @@ async function tick(): Promise<void> {
   try {
     const now = Date.now()
     for (const { id } of [...activeTasks.value]) {
+      // The view went away during an earlier run: no task runs while none is shown.
+      if (!isRunning.value) break
       const task = findTask(id)
       if (!task || !task.isActive || running.has(id)) continue
       if (typeof task.nextExecution !== 'number' || task.nextExecution > now) continue
