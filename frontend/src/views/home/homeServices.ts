@@ -7,6 +7,8 @@ import * as historyApi from '@/services/api/history'
 import * as macrosApi from '@/services/api/macros'
 import * as storageApi from '@/services/api/storage'
 import { useExecutionHistory } from '@/history/useExecutionHistory'
+import { formatTimeAgo } from '@/services/time'
+import { t } from '@/i18n'
 import type { ScheduledTask } from '@/services/api/history'
 import { toHomeTask, type HistoryRow, type HomeTask } from './homeData'
 
@@ -67,8 +69,8 @@ export function useRecentHistory() {
     loadExecutionHistory,
     loadMacroIcons: model.loadMacroIcons,
     getMacroIcon: model.getMacroIcon,
-    formatTimestamp: model.formatTimestamp,
-    formatRelativeTime: model.formatRelativeTime,
+    formatTimestamp: (ms: number) => new Date(ms).toLocaleString(),
+    formatRelativeTime: (ms: number) => formatTimeAgo(ms, (key, named) => t(key, named ?? {})),
     dispose: () => {
       alive = false
     },

@@ -155,6 +155,13 @@ describe('TaskModal', () => {
     expect(await submit(wrapper)).toBeUndefined()
   })
 
+  it.each(['25:00', '10:75', '10'])('refuses the time of day %s', async (time) => {
+    const task = stored({ absoluteSchedule: { ...stored().absoluteSchedule!, time } })
+    const wrapper = await openModal(task)
+    expect($('[data-time-field]').textContent).toBe("Sélectionner l'heure")
+    expect(await submit(wrapper)).toBeUndefined()
+  })
+
   it.each([
     ['an absolute repeat count', stored({ absoluteSchedule: { ...stored().absoluteSchedule!, repeatCount: -2 } })],
     ['a relative repeat count', stored({ taskType: 'relative', relativeSchedule: { delay: 30, repeat: true, repeatInterval: 60, repeatCount: -1 } })],
