@@ -10,8 +10,11 @@ import ExecutionDetailsModal from './components/ExecutionDetailsModal.vue'
 import HistoryFilters from './components/HistoryFilters.vue'
 import type { HistoryFilterState } from '@/history/useExecutionHistory'
 import { reactive } from 'vue'
+import HistoryTable from './components/HistoryTable.vue'
 
 vi.mock('@/services/toasts', () => ({ showNotification: vi.fn(), reportError: vi.fn() }))
+const display = vi.hoisted(() => ({ value: 'absolute' }))
+vi.mock('@/services/settings/useSettings', () => ({ useSettings: () => ({ currentDateTimeDisplayMode: display }) }))
 
 const NOW = Date.now()
 const UUID = '3f2a9c1e-7b4d-4e8a-9c2f-1a2b3c4d5e6f'
@@ -86,6 +89,7 @@ const rowNames = () => $$('[data-row] [data-macro-name]').map((el) => el.textCon
 
 beforeEach(() => {
   i18n.global.locale.value = 'fr'
+  display.value = 'absolute'
   nextId = 1
   stored = []
   steps = {}
@@ -347,5 +351,36 @@ describe('ExecutionDetailsModal', () => {
     expect(wrapper.emitted('close')).toHaveLength(2)
     $('[data-rerun]')!.click()
     expect(wrapper.emitted('rerun-macro')).toEqual([['Report']])
+  })
+})
+
+describe('HistoryTable', () => {
+  it.each([
+    ['absolute', 'Date/Heure', 'at 1000', 'ago 1000'],
+    ['relative', 'Temps relatif', 'ago 1000', 'at 1000'],
+  ])('in %s mode shows %s, with the other form as tooltip', async (mode, header, shown, tooltip) => {
+    display.value = mode
+    const wrapper = mount(HistoryTable, {
+      props: {
+        history: [run({ timestamp: 1000 })],
+        isLoading: false,
+        currentPage: 1,
+        totalPages: 1,
+        totalItems: 1,
+        pageSize: 50,
+        formatTimestamp: (ms: number) => `at ${ms}`,
+        formatRelativeTime: (ms: number) => `ago ${ms}`,
+        getMacroIcon: () => ({ iconName: 'KivoIcon', iconColor: 'blue' }),
+      },
+      global: { plugins: [i18n] },
+      attachTo: document.body,
+    })
+    wrappers.push(wrapper)
+    expect(wrapper.find('th').text()).toBe(header)
+    const when = wrapper.find('[data-when]')
+    expect(when.text()).toBe(shown)
+    await wrapper.find('.tooltip-trigger').trigger('focusin')
+    await flushPromises()
+    expect(document.querySelector('[role="tooltip"]')!.textContent).toBe(tooltip)
   })
 })
