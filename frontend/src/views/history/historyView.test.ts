@@ -323,6 +323,20 @@ describe('HistoryFilters', () => {
     expect(wrapper.find(`[data-panel="${panel}"]`).exists()).toBe(true)
   })
 
+  it('applies every typed name once, an emptied one included, and closes on Enter', async () => {
+    const state = filters()
+    const wrapper = mount(HistoryFilters, { props: { filters: state, isLoading: false }, global: { plugins: [i18n] }, attachTo: document.body })
+    wrappers.push(wrapper)
+    await wrapper.find('[data-filter-button]').trigger('click')
+    await wrapper.find('[data-entry="macroName"]').trigger('click')
+    const field = wrapper.find('[data-name-field]')
+    for (const typed of ['r', 're', '']) await field.setValue(typed)
+    expect(state.macroName).toBe('')
+    expect(wrapper.emitted('apply-filters')).toHaveLength(3)
+    await field.trigger('keydown', { key: 'Enter' })
+    expect(wrapper.find('[data-menu]').exists()).toBe(false)
+  })
+
   it('names an unlisted period as custom and clears all', async () => {
     const wrapper = mount(HistoryFilters, { props: { filters: filters({ period: 48 }), isLoading: true }, global: { plugins: [i18n] } })
     wrappers.push(wrapper)
