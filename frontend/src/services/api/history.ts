@@ -1,16 +1,41 @@
 // The history family: past runs and the scheduled tasks.
 import { invoke } from '@/shell'
 
-/** A stored run, as far as the page reads it. */
+/** A stored run: every key is always sent, an absent value as null. */
 export interface ExecutionHistory {
   id: number
   task_id: string
+  task_name?: string
   macro_file_path: string
   macro_name: string
   timestamp: number
   success: boolean
   execution_count: number
+  error_message?: string | null
+  failed_action_id?: string | null
+  failed_action_index?: number | null
   error_category?: string | null
+  successful_action_count?: number | null
+}
+
+/** One executed action or node of a run started from the editor. */
+export interface ExecutionStep {
+  id: number
+  execution_id: number
+  step_index: number
+  node_id: string
+  edge_id: string | null
+  status: string
+  error_message: string | null
+  timestamp: number
+}
+
+export interface HistoryFilterQuery {
+  days: number | null
+  successFilter: boolean | null
+  macroNameFilter: string | null
+  limit: number | null
+  offset: number | null
 }
 
 /**
@@ -21,6 +46,19 @@ export type ScheduledTask = Record<string, unknown>
 
 export function getExecutionHistory(): Promise<ExecutionHistory[]> {
   return invoke<ExecutionHistory[]>('get_execution_history')
+}
+
+export function getFilteredExecutionHistory(query: HistoryFilterQuery): Promise<ExecutionHistory[]> {
+  return invoke<ExecutionHistory[]>('get_filtered_execution_history', { ...query })
+}
+
+/** The background and editor runs of one stored macro, newest first. */
+export function getMacroExecutionHistory(macroId: string, limit: number | null): Promise<ExecutionHistory[]> {
+  return invoke<ExecutionHistory[]>('get_macro_execution_history', { macroId, limit })
+}
+
+export function getExecutionSteps(executionId: number): Promise<ExecutionStep[]> {
+  return invoke<ExecutionStep[]>('get_execution_steps', { executionId })
 }
 
 /** Milliseconds from the first to the last step of each run, by run id. */

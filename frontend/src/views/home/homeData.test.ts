@@ -106,6 +106,7 @@ describe('recent history rows', () => {
     [{ task_id: '3f6b2a10-8c4d-4e5f-9a7b-1c2d3e4f5a6b', macro_file_path: 'macro_id:abc' }, false],
     [{ task_id: 'short-id', macro_file_path: 'abc' }, false],
     [{ task_id: 'averyveryverylongidwithoutdash', macro_file_path: 'abc' }, false],
+    [{ task_id: 'shortcut_3f6b2a10-8c4d-4e5f-9a7b-1c2d3e4f5a6b', macro_file_path: 'abc' }, false],
   ])('%j scheduled: %s', (over, scheduled) => {
     expect(isScheduledRun(row(over))).toBe(scheduled)
   })

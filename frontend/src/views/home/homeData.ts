@@ -2,6 +2,7 @@
 // functions, so the cards and panels only fetch and draw.
 import type { ExecutionHistory } from '@/services/api/history'
 import { countdownParts, relativeAge } from '@/services/time'
+import { isStoppedRun, runSourceOf } from '@/history/runs'
 
 export type HistoryRow = ExecutionHistory
 
@@ -101,13 +102,13 @@ export function activeTasks(tasks: readonly HomeTask[], limit = 5): HomeTask[] {
 
 /** Started by the scheduler rather than by hand. */
 export function isScheduledRun(row: HistoryRow): boolean {
-  return !row.macro_file_path.startsWith('macro_id:') && row.task_id.includes('-') && row.task_id.length > 20
+  return runSourceOf(row) === 'scheduled'
 }
 
 export type RunStatus = 'success' | 'stopped' | 'failed'
 export function runStatus(row: HistoryRow): RunStatus {
   if (row.success) return 'success'
-  return row.error_category === 'cancelled' ? 'stopped' : 'failed'
+  return isStoppedRun(row) ? 'stopped' : 'failed'
 }
 
 /** A run's length as the history panel writes it. */

@@ -6,6 +6,7 @@ import { emit } from '@/shell'
 import * as historyApi from '@/services/api/history'
 import * as macrosApi from '@/services/api/macros'
 import * as storageApi from '@/services/api/storage'
+import { useExecutionHistory } from '@/history/useExecutionHistory'
 import { formatTimeAgo } from '@/services/time'
 import { t } from '@/i18n'
 import { resetScheduler, useScheduler } from '@/scheduler/useScheduler'
@@ -34,22 +35,20 @@ export async function fetchMacroCount(): Promise<number> {
 
 // ---- recent history panel ---------------------------------------------------
 
-export interface MacroIcon {
-  iconName: string
-  iconColor: string
-}
-const DEFAULT_ICON: MacroIcon = { iconName: 'KivoIcon', iconColor: 'blue' }
+export type { MacroIcon } from '@/history/useExecutionHistory'
 export const HISTORY_PAGE_SIZE = 50
 
-/** One panel's own history: rows, the macros' icons and the runs' lengths. */
+/**
+ * One panel's own history: the newest page of the history model, with the
+ * runs' lengths measured from their steps.
+ */
 export function useRecentHistory() {
-  const history = ref<HistoryRow[]>([])
-  const isLoading = ref(false)
-  const icons = ref<Record<string, MacroIcon>>({})
+  const model = useExecutionHistory()
+  model.filters.pageSize = HISTORY_PAGE_SIZE
   const durations = ref<Record<string, number>>({})
   let alive = true
 
-  async function loadDurations(rows: HistoryRow[]): Promise<void> {
+  async function loadDurations(rows: readonly HistoryRow[]): Promise<void> {
     if (rows.length === 0) return
     try {
       const answer = await historyApi.getExecutionDurations(rows.map((row) => row.id))
@@ -60,40 +59,17 @@ export function useRecentHistory() {
   }
 
   async function loadExecutionHistory(): Promise<void> {
-    isLoading.value = true
-    try {
-      const rows = await historyApi.getExecutionHistory()
-      if (!alive) return
-      const sorted = [...(Array.isArray(rows) ? rows : [])].sort((a, b) => b.timestamp - a.timestamp)
-      history.value = sorted.slice(0, HISTORY_PAGE_SIZE)
-      void loadDurations(history.value)
-    } catch (error) {
-      console.error('Error loading execution history:', error)
-    } finally {
-      if (alive) isLoading.value = false
-    }
-  }
-
-  async function loadMacroIcons(): Promise<void> {
-    try {
-      const stored = await macrosApi.getAllMacros()
-      const map: Record<string, MacroIcon> = {}
-      for (const macro of stored ?? []) {
-        map[macro.name] = { iconName: macro.icon_name ?? 'KivoIcon', iconColor: macro.icon_color ?? 'blue' }
-      }
-      if (alive) icons.value = map
-    } catch (error) {
-      console.error('Error loading macro icons:', error)
-    }
+    await model.loadExecutionHistory()
+    if (alive) void loadDurations(model.history.value)
   }
 
   return {
-    history,
-    isLoading,
+    history: model.history,
+    isLoading: model.isLoading,
     durations,
     loadExecutionHistory,
-    loadMacroIcons,
-    getMacroIcon: (name: string): MacroIcon => icons.value[name] ?? DEFAULT_ICON,
+    loadMacroIcons: model.loadMacroIcons,
+    getMacroIcon: model.getMacroIcon,
     formatTimestamp: (ms: number) => new Date(ms).toLocaleString(),
     formatRelativeTime: (ms: number) => formatTimeAgo(ms, (key, named) => t(key, named ?? {})),
     dispose: () => {

@@ -1,0 +1,8 @@
+export { default as TaskModal } from './TaskModal.vue'
+export { default as RepetitionManager } from './RepetitionManager.vue'
+export { default as DatePicker } from './DatePicker.vue'
+export { default as TimePicker } from './TimePicker.vue'
+export { default as NumberInput } from './NumberInput.vue'
+export { default as TimeUnitSelect } from './TimeUnitSelect.vue'
+export { useRepetitionUnits } from './useRepetitionUnits'
+export type { EditableTask, MacroChoice, TaskModalResult } from './types'
