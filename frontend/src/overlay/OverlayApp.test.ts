@@ -253,6 +253,18 @@ describe('auto-hide', () => {
     expect(hides()).toBe(1)
   })
 
+  it('counts a key press anywhere in the page as activity', async () => {
+    await openAutoHide()
+    vi.advanceTimersByTime(1500)
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'a' }))
+    vi.advanceTimersByTime(1500)
+    await settle()
+    expect(hides()).toBe(0)
+    vi.advanceTimersByTime(600)
+    await settle()
+    expect(hides()).toBe(1)
+  })
+
   it('never hides while a run is listed, and hides after the last one ended', async () => {
     active = [{ executionId: 'x1', macroId: 'a', macroName: 'A' }]
     await openAutoHide()

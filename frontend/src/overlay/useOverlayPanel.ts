@@ -228,6 +228,8 @@ export function useOverlayPanel(): OverlayPanel {
       now.value = Date.now()
     }, CLOCK_TICK_MS)
     document.addEventListener('visibilitychange', onVisibilityChange)
+    // Keys reach the document when nothing in the panel has the focus.
+    document.addEventListener('keydown', recordActivity)
     if (!document.hidden) recordActivity()
   }
 
@@ -243,6 +245,7 @@ export function useOverlayPanel(): OverlayPanel {
     reloadTimer = undefined
     cancelHide()
     document.removeEventListener('visibilitychange', onVisibilityChange)
+    document.removeEventListener('keydown', recordActivity)
   }
 
   return {
