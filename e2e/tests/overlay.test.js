@@ -4,7 +4,7 @@
 // and starts the one picked; and the main page hides it after a run when its settings say so.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { Desktop, note, waitFor } from '../lib/fixture.js'
+import { Desktop, VELTO_EXE, note, waitFor } from '../lib/fixture.js'
 import { invoke } from '../lib/page.js'
 
 let desktop
@@ -191,6 +191,35 @@ test('the main page hides the overlay after a run when its settings say so', asy
   const until = Date.now() + 2500
   await waitFor(async () => Date.now() > until || !(await mapped()), { what: 'the hide delay to pass', timeout: 5000 })
   assert.equal(await mapped(), true, 'left shown with hideAfterExecution off')
+  await call('hide_macro_overlay')
+  await waitMapped(false, 'the overlay hidden')
+})
+
+test('a desktop launch that asks for the overlay shows it even with the panel switched off', async () => {
+  await store(id(91), 'Lancée du bureau', { wait: 1500 })
+  await call('set_setting', { key: 'overlay.enabled', value: 'false' })
+  await call('set_setting', { key: 'overlay.hideAfterExecution', value: 'false' })
+  const launch = async (args) => {
+    const second = desktop.spawn(VELTO_EXE, args)
+    assert.equal(await new Promise((resolve) => second.on('close', resolve)), 0)
+  }
+  const runningNow = async () => (await call('list_active_executions')).some((run) => run.macroId === id(91))
+  try {
+    // Without the flag the switched-off panel stays hidden through the whole run.
+    await launch(['--run-macro', id(91)])
+    await waitFor(runningNow, { what: 'the launched macro running', timeout: 10000 })
+    assert.equal(await mapped(), false)
+    await waitFor(async () => !(await runningNow()), { what: 'the launched macro over', timeout: 10000 })
+    assert.equal(await mapped(), false)
+
+    await launch(['--show-overlay', '--run-macro', ` ${id(91)} `])
+    await waitMapped(true, 'the overlay shown for the launch')
+    await waitFor(runningNow, { what: 'the launched macro running', timeout: 10000 })
+    assert.equal(await activeWindow(), mainId, 'shown without taking the focus')
+  } finally {
+    await call('set_setting', { key: 'overlay.enabled', value: 'true' })
+  }
+  await waitFor(async () => !(await runningNow()), { what: 'the launched macro over', timeout: 10000 })
   await call('hide_macro_overlay')
   await waitMapped(false, 'the overlay hidden')
 })
