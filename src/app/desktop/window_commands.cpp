@@ -50,6 +50,20 @@ void register_window_commands(dispatch::CommandSet& commands, Shell& shell) {
         if (!requested) return std::unexpected("Failed to request main window close: " + requested.error());
         return {};
     });
+
+    // The macro overlay. The page always shows it without the focus, so that a run started
+    // from the keyboard keeps typing into the window the user was in.
+    registry.add("show_macro_overlay", [&shell](CommandContext&, std::optional<bool> focus) -> Done {
+        return show_macro_overlay(shell, focus.value_or(true));
+    });
+    registry.add("hide_macro_overlay", [&shell](CommandContext&) -> Done { return hide_macro_overlay(shell); });
+    registry.add("toggle_macro_overlay", [&shell](CommandContext&) -> std::expected<bool, std::string> {
+        return toggle_macro_overlay(shell);
+    });
+    registry.add("is_macro_overlay_visible", [](CommandContext&) { return overlay_visible().load(); });
+    registry.add("set_macro_overlay_position", [&shell](CommandContext&, const std::string& position) -> Done {
+        return set_macro_overlay_position(shell, position);
+    });
 }
 
 void register_app_lifecycle_commands(dispatch::CommandSet& commands) {

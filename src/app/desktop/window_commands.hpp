@@ -1,6 +1,7 @@
 #pragma once
 // The main window's commands (show, hide, minimize, maximize or restore, drag, close
-// request), run on the UI thread and failing with a plain text; and quitting.
+// request) and the macro overlay's (show, hide, toggle, visibility, corner), run on the UI
+// thread and failing with a plain text; and quitting.
 
 #include "dispatch/registry.hpp"
 #include "shell/shell.hpp"

@@ -1,5 +1,9 @@
 #include "desktop/windows.hpp"
 
+#include <gdk/gdkx.h>
+
+#include <cmath>
+
 #include "shell/shell_log.hpp"
 
 namespace velto::shell {
@@ -8,7 +12,45 @@ namespace {
 constexpr int kOverlayWidth = 300;
 constexpr int kOverlayHeight = 340;
 constexpr int kOverlayMargin = 24;
+
+int logical(double value) { return static_cast<int>(std::lround(value)); }
+
+// A scale of 0 or less (a display that could not tell) counts as 1.
+double usable_scale(double scale) { return scale > 0 ? scale : 1.0; }
 }  // namespace
+
+LogicalPoint initial_overlay_position(const std::optional<MonitorInfo>& primary) {
+    if (!primary) return {kOverlayMargin, kOverlayMargin};
+    const double s = usable_scale(primary->scale);
+    return {logical((primary->x + static_cast<double>(primary->width)) / s - kOverlayWidth - kOverlayMargin),
+            logical(primary->y / s + kOverlayMargin)};
+}
+
+LogicalPoint overlay_corner(std::string_view position, const MonitorInfo& monitor,
+                            std::optional<std::pair<double, double>> size) {
+    const double s = usable_scale(monitor.scale);
+    const double left = monitor.x / s;
+    const double top = monitor.y / s;
+    const double right = left + monitor.width / s;
+    const double bottom = top + monitor.height / s;
+    const auto [w, h] = size.value_or(std::pair<double, double>{kOverlayWidth, kOverlayHeight});
+    if (position == "topLeft") return {logical(left + kOverlayMargin), logical(top + kOverlayMargin)};
+    if (position == "bottomLeft") return {logical(left + kOverlayMargin), logical(bottom - h - kOverlayMargin)};
+    if (position == "bottomRight") return {logical(right - w - kOverlayMargin), logical(bottom - h - kOverlayMargin)};
+    return {logical(right - w - kOverlayMargin), logical(top + kOverlayMargin)};
+}
+
+std::expected<std::optional<MonitorInfo>, std::string> primary_monitor() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return std::unexpected(std::string("no display is open"));
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) return std::optional<MonitorInfo>{};
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);  // in logical pixels: physical ones are these times the scale
+    const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+    return MonitorInfo{area.x * scale, area.y * scale, area.width * scale, area.height * scale,
+                       static_cast<double>(scale)};
+}
 
 WindowSpec main_window_spec() {
     WindowSpec spec;
@@ -40,14 +82,9 @@ WindowSpec overlay_window_spec() {
     spec.transparent = true;
     spec.always_on_top = true;
     spec.skip_taskbar = true;
-    spec.position = std::pair{kOverlayMargin, kOverlayMargin};
-    if (GdkDisplay* display = gdk_display_get_default()) {
-        if (GdkMonitor* monitor = gdk_display_get_primary_monitor(display)) {
-            GdkRectangle area{};
-            gdk_monitor_get_geometry(monitor, &area);  // logical pixels already
-            spec.position = std::pair{area.x + area.width - kOverlayWidth - kOverlayMargin, area.y + kOverlayMargin};
-        }
-    }
+    auto primary = primary_monitor();
+    const LogicalPoint at = initial_overlay_position(primary ? *primary : std::nullopt);
+    spec.position = std::pair{at.x, at.y};
     return spec;
 }
 
@@ -71,6 +108,43 @@ std::expected<void, std::string> initialize_macro_overlay(Shell& shell) {
     return {};
 }
 
+std::expected<void, std::string> show_without_activating(GtkWindow* window) {
+    GtkWidget* widget = GTK_WIDGET(window);
+    gtk_widget_realize(widget);
+    GdkWindow* gdk = gtk_widget_get_window(widget);
+    if (!gdk) return std::unexpected(std::string("Failed to read the overlay handle: the window has no native window"));
+    if (!GDK_IS_X11_WINDOW(gdk))
+        return std::unexpected(std::string("Failed to read the overlay handle: the window is not an X11 window"));
+    // Mapped with a user time of 0, which tells the window manager not to give it the focus;
+    // the active window keeps the keyboard.
+    gtk_window_set_focus_on_map(window, FALSE);
+    gtk_widget_show(widget);
+    gtk_window_set_keep_above(window, TRUE);
+    return {};
+}
+
+std::expected<void, std::string> show_macro_overlay(Shell& shell, bool focus) {
+    auto window = overlay_window(shell);
+    if (!window) return std::unexpected(window.error());
+    gtk_window_set_keep_above(*window, TRUE);  // GTK cannot refuse this; the window manager applies it
+    if (focus) {
+        gtk_window_set_focus_on_map(*window, TRUE);
+        gtk_widget_show(GTK_WIDGET(*window));
+    } else if (auto shown = show_without_activating(*window); !shown) {
+        return shown;
+    }
+    overlay_visible().store(true);
+    shell.deliver_all("macro-overlay-shown", nullptr);
+    if (focus) gtk_window_present(*window);
+    return {};
+}
+
+std::expected<void, std::string> hide_macro_overlay(Shell& shell) {
+    if (GtkWindow* window = shell.window(kOverlayLabel)) gtk_widget_hide(GTK_WIDGET(window));
+    overlay_visible().store(false);
+    return {};
+}
+
 std::expected<bool, std::string> toggle_macro_overlay(Shell& shell) {
     std::string labels;
     for (const auto& label : shell.labels()) labels += (labels.empty() ? "\"" : ", \"") + label + "\"";
@@ -84,11 +158,29 @@ std::expected<bool, std::string> toggle_macro_overlay(Shell& shell) {
         overlay_visible().store(false);
         return false;
     }
+    gtk_window_set_focus_on_map(*window, TRUE);
     gtk_widget_show(widget);
     gtk_window_present(*window);
     overlay_visible().store(true);
     shell.deliver_all("macro-overlay-shown", nullptr);
     return true;
+}
+
+std::expected<void, std::string> set_macro_overlay_position(Shell& shell, std::string_view position) {
+    auto window = overlay_window(shell);
+    if (!window) return std::unexpected(window.error());
+    auto monitor = primary_monitor();
+    if (!monitor) return std::unexpected("Failed to read the primary monitor: " + monitor.error());
+    if (!*monitor) return std::unexpected(std::string("No primary monitor available"));
+    // The size asked for while the window is hidden, else its present one; undecorated, its
+    // outer size is its inner size.
+    std::optional<std::pair<double, double>> size;
+    int width = 0, height = 0;
+    gtk_window_get_size(*window, &width, &height);
+    if (width > 0 && height > 0) size = std::pair<double, double>{width, height};
+    const LogicalPoint at = overlay_corner(position, **monitor, size);
+    gtk_window_move(*window, at.x, at.y);
+    return {};
 }
 
 }  // namespace velto::shell

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <tuple>
+#include <vector>
 
 #include "command_context.hpp"
 #include "desktop/window_commands.hpp"
@@ -166,6 +168,75 @@ TEST_F(StartupX11, MainWindowCommands) {
         EXPECT_EQ(call(name), velto::dispatch::Reply(std::unexpected(nlohmann::ordered_json("Main window not found"))))
             << name;
     EXPECT_EQ(call("show_main_window"), velto::dispatch::Reply(nullptr));
+}
+
+TEST_F(StartupX11, OverlayCommandsShowHideToggleAndPlaceIt) {
+    velto::dispatch::CommandSet commands;
+    register_window_commands(commands, *shell_);
+    velto::test::TestContext fakes;
+    velto::dispatch::CommandContext ctx{*shell_,           fakes.executions,        fakes.pending_launch, fakes.shortcuts,
+                                        fakes.pending_update, fakes.platform.platform, fakes.catalogue, fakes.database};
+    auto call = [&](const char* name, json args = json::object()) {
+        const auto* entry = commands.find(name);
+        EXPECT_NE(entry, nullptr) << name;
+        EXPECT_EQ(entry->registered_by, velto::dispatch::Family::Window) << name;
+        return entry->call(args, ctx);
+    };
+    auto overlay_shown_events = [&] {
+        auto r = call_js(shell_->view("main"), "return window.__shown;");
+        return r.json ? std::stoi(*r.json) : -1;
+    };
+    ASSERT_TRUE(call_js(shell_->view("main"), R"JS(
+        window.__shown = 0;
+        window.__VELTO__.setEventSink((name) => { if (name === 'macro-overlay-shown') window.__shown++; });
+        return true;)JS").json);
+    const velto::dispatch::Reply null_reply(nullptr);
+
+    // Before the overlay exists: hiding is no failure, the toggle creates and shows it.
+    ASSERT_EQ(shell_->window("macro-overlay"), nullptr);
+    EXPECT_EQ(call("hide_macro_overlay"), null_reply);
+    EXPECT_EQ(shell_->window("macro-overlay"), nullptr);
+    EXPECT_EQ(call("is_macro_overlay_visible"), velto::dispatch::Reply(false));
+    EXPECT_EQ(call("toggle_macro_overlay"), velto::dispatch::Reply(true));
+    GtkWindow* overlay = shell_->window("macro-overlay");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(overlay)));
+    EXPECT_EQ(call("is_macro_overlay_visible"), velto::dispatch::Reply(true));
+    EXPECT_EQ(call("toggle_macro_overlay"), velto::dispatch::Reply(false));
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(overlay)));
+    EXPECT_EQ(call("is_macro_overlay_visible"), velto::dispatch::Reply(false));
+
+    // Shown without the focus: mapped with a user time of 0, kept above; shown again later
+    // it is the same window.
+    EXPECT_EQ(call("show_macro_overlay", {{"focus", false}}), null_reply);
+    EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(overlay)));
+    EXPECT_FALSE(gtk_window_get_focus_on_map(overlay));
+    EXPECT_EQ(call("is_macro_overlay_visible"), velto::dispatch::Reply(true));
+    EXPECT_EQ(call("hide_macro_overlay"), null_reply);
+    EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(overlay)));
+    EXPECT_EQ(call("is_macro_overlay_visible"), velto::dispatch::Reply(false));
+    EXPECT_EQ(call("show_macro_overlay"), null_reply);  // focus left out: focused
+    EXPECT_TRUE(gtk_window_get_focus_on_map(overlay));
+    EXPECT_EQ(shell_->window("macro-overlay"), overlay);
+    EXPECT_TRUE(run_until([&] { return overlay_shown_events() == 3; })) << overlay_shown_events();
+
+    // Placed in the corner its setting names, on the 1280 x 800 test screen (no window
+    // manager: the position asked for is the one taken).
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(gdk_display_get_primary_monitor(gdk_display_get_default()), &area);
+    for (const auto& [position, x, y] : std::vector<std::tuple<std::string, int, int>>{
+             {"bottomLeft", area.x + 24, area.y + area.height - 340 - 24},
+             {"TopLeft", area.x + area.width - 300 - 24, area.y + 24},
+             {"topLeft", area.x + 24, area.y + 24},
+         }) {
+        EXPECT_EQ(call("set_macro_overlay_position", {{"position", position}}), null_reply) << position;
+        int at_x = -1, at_y = -1;
+        EXPECT_TRUE(run_until([&] {
+            gtk_window_get_position(overlay, &at_x, &at_y);
+            return at_x == x && at_y == y;
+        })) << position << ": (" << at_x << ", " << at_y << ")";
+    }
+    EXPECT_EQ(call("hide_macro_overlay"), null_reply);
 }
 
 TEST_F(StartupX11, TrayOpensTheMainWindowTogglesTheOverlayAndAsksThePageToQuit) {

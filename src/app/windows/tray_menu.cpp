@@ -5,7 +5,6 @@
 
 #include "desktop/icon.hpp"
 #include "desktop/windows.hpp"
-#include "shell/shell_log.hpp"
 
 namespace velto::shell {
 
@@ -44,9 +43,8 @@ std::expected<void, std::string> setup_tray(Shell& shell, const AppContext& cont
     if (!context.default_icon.empty()) icon = platform::RgbaImage{kIconSize, kIconSize, context.default_icon};
     TrayActions actions;
     actions.show_main = [&shell] { shell.show_and_focus(kMainLabel); };
-    actions.toggle_overlay = [&shell] {
-        if (auto toggled = toggle_macro_overlay(shell); !toggled) log_error(toggled.error());
-    };
+    // What the toggle went through it logs itself; the tray has nothing to add.
+    actions.toggle_overlay = [&shell] { (void)toggle_macro_overlay(shell); };
     actions.quit_requested = [&shell] { shell.deliver_all("velto-quit-requested", nullptr); };
     if (!factory) return std::unexpected(std::string("This build has no tray"));
     auto tray = factory(tray_options(std::move(icon), std::move(actions)));

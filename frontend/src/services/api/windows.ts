@@ -39,3 +39,10 @@ export function hideMacroOverlay(): Promise<null> {
 export function setMacroOverlayPosition(position: string): Promise<null> {
   return invoke<null>('set_macro_overlay_position', { position })
 }
+
+// ---- runs under way, as the overlay lists them -------------------------------------
+
+/** Asks the run to stop at its next check; answers at once. Fails with "Execution not found". */
+export function stopMacroExecution(executionId: string): Promise<null> {
+  return invoke<null>('stop_macro_execution', { executionId })
+}
