@@ -76,6 +76,52 @@ test('reply objects reach the page with their members in the order the back end 
   for (const k of keys.error) assert.deepEqual(k, ['category', 'message'])
 })
 
+test('a reply of megabytes arrives whole and in order, and a "__proto__" member stays a member', async () => {
+  const id = '33333333-3333-4444-8555-666666666666'
+  const stamp = 1700000000000
+  const count = 5000  // about 2 MB of reply, over the size that crosses as a script
+  const actions = []
+  for (let i = 0; i < count; i++) {
+    actions.push({
+      id: `c1000000-0000-4000-8000-${String(i).padStart(12, '0')}`, macro_id: id, action_type: 'delay',
+      category: null, parameters: `{"duration":${i}}`, description: 'é€😀 "quoted" \\ </script>', repeat_count: null,
+      position: i, position_x: null, position_y: null, is_enabled: true, created_at: stamp, updated_at: stamp,
+    })
+  }
+  await call('save_macro_with_actions', {
+    macroData: {
+      id, name: 'Large', created_at: stamp, updated_at: stamp, last_opened: null, is_favorite: false,
+      is_enabled: true, folder_id: null, version: 1, tags: '[]', execution_count: 0, icon_name: 'KivoIcon',
+      icon_color: 'purple', shortcut: null, execution_mode: 'debounce', actions_count: count, graph_json: null,
+    },
+    actions,
+  })
+  // A settings map whose keys are the user's: "__proto__" must arrive as a key, as JSON.parse
+  // makes it, not as the object's prototype.
+  await call('set_setting', { key: '__proto__', value: 'x'.repeat(1500000) })
+  const seen = await browser.executeAsync(async (id, done) => {
+    const v = window.__VELTO__
+    const m = await v.invoke('get_macro_with_actions', { macroId: id })
+    const s = await v.invoke('get_all_settings')
+    const own = Object.prototype.hasOwnProperty.call(s, '__proto__')
+    done(JSON.stringify({
+      top: Object.keys(m), info: Object.keys(m.macro_info), action: Object.keys(m.actions[4999]),
+      length: m.actions.length, last: m.actions[4999].parameters, description: m.actions[17].description,
+      own, size: own ? Object.getOwnPropertyDescriptor(s, '__proto__').value.length : -1,
+      plain: Object.getPrototypeOf(s) === Object.prototype,
+    }))
+  }, id).then(JSON.parse)
+  assert.deepEqual(seen.top, ['macro_info', 'actions'])
+  assert.deepEqual(seen.info, MACRO_KEYS)
+  assert.deepEqual(seen.action, ACTION_KEYS)
+  assert.equal(seen.length, count)
+  assert.equal(seen.last, '{"duration":4999}')
+  assert.equal(seen.description, 'é€😀 "quoted" \\ </script>')
+  assert.ok(seen.own, '"__proto__" arrived as a member')
+  assert.equal(seen.size, 1500000)
+  assert.ok(seen.plain)
+})
+
 test('a fetch from the page sees the Content-Type of each asset', async () => {
   const types = await browser.executeAsync(async (done) => {
     const script = document.querySelector('script[src]').getAttribute('src')

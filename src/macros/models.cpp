@@ -14,6 +14,27 @@ nlohmann::ordered_json or_null(const std::optional<T>& v) {
 
 using json_read::FieldCursor;
 
+// Members appended in the order given, without the look-up `j[key]` makes before each one:
+// replies hold records by the hundred thousand, and the look-ups cost more than the values.
+class Members {
+public:
+    explicit Members(std::size_t count) : j_(nlohmann::ordered_json::object()) {
+        list().reserve(count);
+    }
+    template <class V>
+    Members& add(const char* key, V&& value) {
+        list().emplace_back(key, nlohmann::ordered_json(std::forward<V>(value)));
+        return *this;
+    }
+    nlohmann::ordered_json take() { return std::move(j_); }
+
+private:
+    using Object = nlohmann::ordered_json::object_t;
+    using List = std::vector<Object::value_type, Object::allocator_type>;
+    List& list() { return static_cast<List&>(j_.get_ref<Object&>()); }
+    nlohmann::ordered_json j_;
+};
+
 }  // namespace
 
 nlohmann::ordered_json to_json(const Macro& m) {
@@ -39,25 +60,26 @@ nlohmann::ordered_json to_json(const Macro& m) {
 }
 
 nlohmann::ordered_json to_json(const MacroAction& a) {
-    nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    j["id"] = a.id;
-    j["macro_id"] = a.macro_id;
-    j["action_type"] = a.action_type;
-    j["category"] = or_null(a.category);
-    j["parameters"] = a.parameters;
-    j["description"] = or_null(a.description);
-    j["repeat_count"] = or_null(a.repeat_count);
-    j["position"] = a.position;
-    j["position_x"] = or_null(a.position_x);
-    j["position_y"] = or_null(a.position_y);
-    j["is_enabled"] = a.is_enabled;
-    j["created_at"] = a.created_at;
-    j["updated_at"] = a.updated_at;
-    return j;
+    Members j(13);
+    j.add("id", a.id)
+        .add("macro_id", a.macro_id)
+        .add("action_type", a.action_type)
+        .add("category", or_null(a.category))
+        .add("parameters", a.parameters)
+        .add("description", or_null(a.description))
+        .add("repeat_count", or_null(a.repeat_count))
+        .add("position", a.position)
+        .add("position_x", or_null(a.position_x))
+        .add("position_y", or_null(a.position_y))
+        .add("is_enabled", a.is_enabled)
+        .add("created_at", a.created_at)
+        .add("updated_at", a.updated_at);
+    return j.take();
 }
 
 nlohmann::ordered_json to_json(const MacroWithActions& m) {
     nlohmann::ordered_json actions = nlohmann::ordered_json::array();
+    actions.get_ref<nlohmann::ordered_json::array_t&>().reserve(m.actions.size());
     for (const auto& a : m.actions) actions.push_back(to_json(a));
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
     j["macro_info"] = to_json(m.macro_info);

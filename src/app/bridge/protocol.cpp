@@ -292,9 +292,16 @@ std::string transport_script(std::string_view label, std::string_view sender_key
   function unsendable(cmd, why) {
     return Promise.reject('The arguments of ' + cmd + ' cannot be sent: ' + why);
   }
+  // Large replies arrive as a script call first; the message's own reply then names them.
+  var settled = Object.create(null);
   function receive(text) {
     var reply;
     try { reply = parse(text); } catch (e) { throw 'Malformed bridge reply'; }
+    if (reply && typeof reply.ticket === 'string') {
+      var ticket = reply.ticket;
+      reply = settled[ticket];
+      delete settled[ticket];
+    }
     if (reply && reply.ok === true) return reply.value;
     throw (reply && typeof reply === 'object' && 'error' in reply) ? reply.error : 'Malformed bridge reply';
   }
@@ -321,6 +328,11 @@ std::string transport_script(std::string_view label, std::string_view sender_key
     app: app,
     deliver: function (name, payload) {
       if (sink) hand(sink, name, payload); else queued.push([name, payload]);
+    },
+    settle: function (box) {
+      if (!box || typeof box.t !== 'string') return false;
+      settled[box.t] = box.r;
+      return true;
     },
     setEventSink: function (fn) {
       if (typeof fn !== 'function') throw new TypeError('setEventSink expects a function');

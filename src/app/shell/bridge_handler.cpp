@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "bridge/acl.hpp"
@@ -61,6 +63,52 @@ private:
     bool sent_ = false;
 };
 
+// A large reply crosses as a script the page runs, whose argument the engine reads as a literal
+// (the way it reads JSON): a reply value costs a string made here, its serialisation and a parse
+// there, about three times as long for a reply of tens of megabytes. The message's own reply then
+// names the ticket the value was left under.
+constexpr std::size_t kScriptReplyBytes = std::size_t{1} << 20;
+
+bool settles_as_script(const std::string& text) {
+    // Only a "__proto__" member is read differently by a script literal than by JSON.parse.
+    return text.size() >= kScriptReplyBytes && text.find("\"__proto__\"") == std::string::npos;
+}
+
+struct ScriptReply {
+    std::shared_ptr<PendingReply> pending;
+    std::string text;
+    std::string ticket;
+};
+
+std::string next_ticket() {
+    static std::uint64_t counter = 0;  // UI thread only
+    return std::to_string(++counter);
+}
+
+void script_reply_done(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<ScriptReply> job(static_cast<ScriptReply*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    const bool kept = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+    if (value) g_object_unref(value);
+    if (error) g_error_free(error);
+    // The page did not take it (it was reloaded, or the transport is another): the text goes
+    // the ordinary way, so the caller still gets its one answer.
+    if (kept) job->pending->send(R"({"ticket":")" + job->ticket + R"("})");
+    else job->pending->send(job->text);
+}
+
+void settle_by_script(WebKitWebView* view, std::shared_ptr<PendingReply> pending, std::string text) {
+    auto* job = new ScriptReply{std::move(pending), {}, next_ticket()};
+    std::string script = R"(window.__VELTO__.settle({"t":")" + job->ticket + R"(","r":)";
+    script.reserve(script.size() + text.size() + 4);
+    script.append(text);
+    script.append("});");
+    job->text = std::move(text);
+    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, script_reply_done, job);
+}
+
 gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto* state = static_cast<State*>(data);
     auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
@@ -85,11 +133,19 @@ gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
         return TRUE;
     }
     Shell* shell = state->shell;
-    shell->handle_call(state->label, std::move(call->cmd), std::move(call->args), [shell, pending](dispatch::Reply r) {
+    std::string label = state->label;
+    shell->handle_call(label, std::move(call->cmd), std::move(call->args), [shell, pending, label](dispatch::Reply r) {
         // Written out where the command ran, so a large reply does not hold the windows up;
         // the value is freed there too, once the text is on its way.
         std::string text = encode_reply(r);
-        shell->post_to_ui([pending, text = std::move(text)] { pending->send(text); });
+        shell->post_to_ui([shell, pending, label, text = std::move(text)]() mutable {
+            WebKitWebView* view = shell->view(label);
+            if (view && settles_as_script(text)) {
+                settle_by_script(view, std::move(pending), std::move(text));
+                return;
+            }
+            pending->send(text);
+        });
     });
     return TRUE;
 }
