@@ -3,13 +3,18 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
+#include <cmath>
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "core/logging.hpp"
 #include "core/text.hpp"
 
 namespace velto::commands::support {
@@ -127,6 +132,74 @@ std::string frontend_error_line(const std::optional<std::string>& context, std::
     const std::string cut = escape_line_breaks(utf8_prefix(message, kFrontendMessageChars));
     if (context && !context->empty()) return fmt::format("[interface] {}: {}", escape_line_breaks(*context), cut);
     return fmt::format("[interface] {}", cut);
+}
+
+std::expected<void, std::string> open_with_default_handler(const std::filesystem::path& folder) {
+    GFile* file = g_file_new_for_path(folder.c_str());
+    gchar* uri = g_file_get_uri(file);
+    g_object_unref(file);
+    GError* error = nullptr;
+    const gboolean launched = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+    g_free(uri);
+    if (launched) return {};
+    std::string reason = error != nullptr ? error->message : "no handler could be started";
+    if (error != nullptr) g_error_free(error);
+    return std::unexpected(std::move(reason));
+}
+
+std::string database_size_text(const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec) return "not found";
+    return fmt::format("{:.1f} MB", static_cast<double>(size) / 1048576.0);
+}
+
+std::string display_text(const std::optional<DisplayFacts>& display) {
+    if (!display) return "unknown";
+    return fmt::format("{}x{} at {}%", display->width, display->height, std::llround(display->scale * 100.0));
+}
+
+namespace {
+
+constexpr std::string_view kArchitecture =
+#if defined(__x86_64__)
+    "x86_64";
+#elif defined(__aarch64__)
+    "aarch64";
+#elif defined(__i386__)
+    "x86";
+#elif defined(__arm__)
+    "arm";
+#elif defined(__riscv) && __riscv_xlen == 64
+    "riscv64";
+#else
+    "unknown";
+#endif
+
+}  // namespace
+
+std::string system_text() {
+    utsname u{};
+    if (::uname(&u) == 0 && u.sysname[0] != '\0')
+        return fmt::format("{} {} ({})", u.sysname, u.release, kArchitecture);
+    return fmt::format("linux ({})", kArchitecture);
+}
+
+std::string report_log_lines(const std::optional<std::filesystem::path>& log_folder) {
+    std::string lines;
+    if (log_folder) {
+        auto tail = read_file_tail(*log_folder / logging::kLogFileName, kReportLogLines);
+        if (tail && *tail) lines = std::move(**tail);
+    }
+    const bool blank = lines.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
+    return blank ? std::string("(no log lines yet)") : lines;
+}
+
+std::string diagnostic_report(const ReportFacts& f) {
+    return fmt::format(
+        "Velto {} ({})\nSystem: {}\nWebKitGTK: {}\nDisplay: {}\nData folder: {}\nDatabase: {}\n\n"
+        "--- Last log lines ---\n{}\n",
+        f.version, f.profile, f.system, f.web_engine, f.display, f.data_folder, f.database, f.log_lines);
 }
 
 }  // namespace velto::commands::support

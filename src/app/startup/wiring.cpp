@@ -1,6 +1,7 @@
 #include "startup/wiring.hpp"
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +13,8 @@
 #include "commands/support_commands.hpp"
 #include "core/logging.hpp"
 #include "core/panic.hpp"
+#include "desktop/autostart/commands.hpp"
+#include "desktop/launchers/commands.hpp"
 #include "desktop/window_commands.hpp"
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
@@ -49,6 +52,28 @@ void open_log_file_early(const std::expected<std::filesystem::path, std::string>
     (void)logging::init_file_logging(*dir / "logs");
 }
 
+// The web engine's version and the desktop's scale, for the diagnostic report.
+commands::SupportShellFacts support_shell_facts() {
+    commands::SupportShellFacts facts;
+    facts.web_engine_version = [] {
+        return std::optional<std::string>(std::to_string(webkit_get_major_version()) + "." +
+                                          std::to_string(webkit_get_minor_version()) + "." +
+                                          std::to_string(webkit_get_micro_version()));
+    };
+    facts.display_scale = [](App& app) {
+        std::optional<double> scale;
+        app.run_on_ui([&scale] {
+            GdkDisplay* display = gdk_display_get_default();
+            if (display == nullptr) return;
+            GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+            if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+            if (monitor != nullptr) scale = gdk_monitor_get_scale_factor(monitor);
+        });
+        return scale;
+    };
+    return facts;
+}
+
 }  // namespace
 
 std::optional<SingleInstance> claim_single_instance(const DataDirSource& data_dir) {
@@ -78,7 +103,7 @@ std::optional<SingleInstance> claim_single_instance(const DataDirSource& data_di
 
 void register_command_families(dispatch::CommandSet& commands) {
     commands::register_core_commands(commands);
-    commands::register_support_commands(commands);
+    commands::register_support_commands(commands, support_shell_facts());
     storage::register_storage_commands(commands);
     macros::register_macro_commands(commands);
     engine::register_file_commands(commands);
@@ -94,6 +119,8 @@ void register_command_families(dispatch::CommandSet& commands) {
     vision::search::register_search_commands(commands);
     vision::ocr::register_ocr_commands(commands);
     vision::ocr_click::register_ocr_click_commands(commands);
+    desktop::launchers::register_launchers_commands(commands);
+    desktop::autostart::register_autostart_commands(commands);
 }
 
 bool start_toolkit(int& argc, char**& argv) {

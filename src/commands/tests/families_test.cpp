@@ -5,6 +5,8 @@
 
 #include "commands/core_commands.hpp"
 #include "commands/support_commands.hpp"
+#include "desktop/autostart/commands.hpp"
+#include "desktop/launchers/commands.hpp"
 #include "dispatch/registry.hpp"
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
@@ -30,7 +32,7 @@ namespace {
 // families need a display (src/app/tests/startup_x11_test.cpp).
 const std::map<Family, std::set<std::string_view>> kBuilt = {
     {Family::Core, {"log_sequence_separator", "stop_macro_execution", "list_active_executions", "take_pending_macro_launch"}},
-    {Family::Support, {"read_logs", "log_frontend_error"}},
+    {Family::Support, {"read_logs", "log_frontend_error", "open_logs_folder", "get_diagnostic_report"}},
     {Family::Storage,
      {"init_database", "apply_is_enabled_migration", "get_database_path", "check_legacy_data_exists",
       "migrate_settings_from_localstorage", "migrate_scheduler_data", "get_setting", "set_setting", "get_all_settings",
@@ -53,6 +55,8 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
     {Family::ImageRecognition, {"execute_image_recognition_click"}},
     {Family::AreaCapture, {"capture_area_with_selection", "capture_point_with_selection"}},
     {Family::Ocr, {"extract_text_from_image", "get_available_languages", "download_language_model"}},
+    {Family::AppLifecycle, {"create_macro_desktop_shortcut"}},
+    {Family::Startup, {"get_launch_at_startup", "set_launch_at_startup"}},
 };
 
 TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
@@ -74,6 +78,8 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     vision::search::register_search_commands(commands);
     vision::ocr::register_ocr_commands(commands);
     vision::ocr_click::register_ocr_click_commands(commands);
+    desktop::launchers::register_launchers_commands(commands);
+    desktop::autostart::register_autostart_commands(commands);
 
     std::size_t registered = 0;
     for (const Entry& entry : commands.entries()) {

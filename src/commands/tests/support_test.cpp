@@ -92,3 +92,47 @@ TEST(FrontendErrorLineTest, FormsCutsAndEscapes) {
 
 }  // namespace
 }  // namespace velto::commands::support
+
+namespace velto::commands::support {
+namespace {
+
+TEST(ReportPiecesTest, DatabaseSizesInMegabytes) {
+    test::TempDir tmp;
+    EXPECT_EQ(database_size_text(tmp / "velto.db"), "not found");
+    std::filesystem::resize_file((std::ofstream(tmp / "velto.db"), tmp / "velto.db"), 1'572'864);
+    EXPECT_EQ(database_size_text(tmp / "velto.db"), "1.5 MB");
+    std::filesystem::resize_file(tmp / "velto.db", 0);
+    EXPECT_EQ(database_size_text(tmp / "velto.db"), "0.0 MB");
+}
+
+TEST(ReportPiecesTest, DisplayAndSystemTexts) {
+    EXPECT_EQ(display_text(std::nullopt), "unknown");
+    EXPECT_EQ(display_text(DisplayFacts{2560, 1440, 1.5}), "2560x1440 at 150%");
+    EXPECT_EQ(display_text(DisplayFacts{1920, 1080, 1.0}), "1920x1080 at 100%");
+    EXPECT_EQ(display_text(DisplayFacts{1280, 720, 1.254}), "1280x720 at 125%");
+    EXPECT_EQ(system_text().rfind("Linux ", 0), 0u) << system_text();
+}
+
+TEST(ReportPiecesTest, LogLinesOrTheirAbsence) {
+    test::TempDir tmp;
+    EXPECT_EQ(report_log_lines(std::nullopt), "(no log lines yet)");
+    EXPECT_EQ(report_log_lines(tmp.path()), "(no log lines yet)");
+    write(tmp / "velto.log", " \n\t\n");
+    EXPECT_EQ(report_log_lines(tmp.path()), "(no log lines yet)");
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "line " + std::to_string(i) + "\n";
+    write(tmp / "velto.log", text);
+    // The final line feed's empty line is one of the 80.
+    EXPECT_EQ(report_log_lines(tmp.path()), tail_lines(text, 80));
+    EXPECT_EQ(report_log_lines(tmp.path()).rfind("line 21\n", 0), 0u);
+}
+
+TEST(ReportPiecesTest, TheReportReadsLineByLine) {
+    ReportFacts f{"1.2.3", "release", "Linux 6.1.0 (x86_64)", "2.50.1", "1920x1080 at 100%", "/d", "0.1 MB", "a\nb"};
+    EXPECT_EQ(diagnostic_report(f),
+              "Velto 1.2.3 (release)\nSystem: Linux 6.1.0 (x86_64)\nWebKitGTK: 2.50.1\nDisplay: 1920x1080 at 100%\n"
+              "Data folder: /d\nDatabase: 0.1 MB\n\n--- Last log lines ---\na\nb\n");
+}
+
+}  // namespace
+}  // namespace velto::commands::support

@@ -46,3 +46,30 @@ export function setMacroOverlayPosition(position: string): Promise<null> {
 export function stopMacroExecution(executionId: string): Promise<null> {
   return invoke<null>('stop_macro_execution', { executionId })
 }
+
+// Desktop launchers: a file on the user's desktop that starts Velto with one macro.
+
+export interface DesktopShortcutRequest {
+  macroId: string
+  macroName: string
+  showOverlay: boolean
+  /** "#" and six hexadecimal digits; anything else gives the default colour. */
+  iconColor?: string | null
+  /** "bolt" for the lightning symbol; anything else gives the play symbol. */
+  iconGlyph?: string | null
+}
+
+export interface DesktopShortcutResult {
+  /** The full path of the launcher written. */
+  path: string
+}
+
+export function createMacroDesktopShortcut(request: DesktopShortcutRequest): Promise<DesktopShortcutResult> {
+  return invoke<DesktopShortcutResult>('create_macro_desktop_shortcut', {
+    macroId: request.macroId,
+    macroName: request.macroName,
+    showOverlay: request.showOverlay,
+    iconColor: request.iconColor ?? null,
+    iconGlyph: request.iconGlyph ?? null,
+  })
+}
