@@ -12,6 +12,7 @@
 #include "commands/support_commands.hpp"
 #include "core/logging.hpp"
 #include "core/panic.hpp"
+#include "desktop/updater/commands.hpp"
 #include "desktop/window_commands.hpp"
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
@@ -94,6 +95,7 @@ void register_command_families(dispatch::CommandSet& commands) {
     vision::search::register_search_commands(commands);
     vision::ocr::register_ocr_commands(commands);
     vision::ocr_click::register_ocr_click_commands(commands);
+    desktop::updater::register_app_update_commands(commands);
 }
 
 bool start_toolkit(int& argc, char**& argv) {
