@@ -113,13 +113,15 @@ std::vector<ActiveExecutionInfo> ExecutionManager::list() const {
 
 ExecutionManager::RunScope& ExecutionManager::RunScope::operator=(RunScope&& other) noexcept {
     if (this != &other) {
-        this->~RunScope();
+        end();
         owner_ = std::exchange(other.owner_, nullptr);
     }
     return *this;
 }
 
-ExecutionManager::RunScope::~RunScope() {
+ExecutionManager::RunScope::~RunScope() { end(); }
+
+void ExecutionManager::RunScope::end() {
     if (owner_ == nullptr) return;
     std::lock_guard lock(owner_->mutex_);
     --owner_->counted_runs_;

@@ -101,6 +101,7 @@ public:
     private:
         friend class ExecutionManager;
         explicit RunScope(ExecutionManager* owner) : owner_(owner) {}
+        void end();
         ExecutionManager* owner_ = nullptr;
     };
     RunScope count_run();
