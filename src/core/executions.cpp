@@ -111,6 +111,34 @@ std::vector<ActiveExecutionInfo> ExecutionManager::list() const {
     return out;
 }
 
+ExecutionManager::RunScope& ExecutionManager::RunScope::operator=(RunScope&& other) noexcept {
+    if (this != &other) {
+        end();
+        owner_ = std::exchange(other.owner_, nullptr);
+    }
+    return *this;
+}
+
+ExecutionManager::RunScope::~RunScope() { end(); }
+
+void ExecutionManager::RunScope::end() {
+    if (owner_ == nullptr) return;
+    std::lock_guard lock(owner_->mutex_);
+    --owner_->counted_runs_;
+    owner_ = nullptr;
+}
+
+ExecutionManager::RunScope ExecutionManager::count_run() {
+    std::lock_guard lock(mutex_);
+    ++counted_runs_;
+    return RunScope(this);
+}
+
+std::size_t ExecutionManager::running_count() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size() + counted_runs_;
+}
+
 bool PendingDesktopLaunch::has_pending() const {
     std::lock_guard lock(mutex_);
     return launch_.has_value();

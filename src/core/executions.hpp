@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace velto {
@@ -85,11 +86,35 @@ public:
     // A snapshot of every entry, in no particular order.
     std::vector<ActiveExecutionInfo> list() const;
 
+    // Runs without an entry (no history, macro files, action lists, shortcut tests) are
+    // counted while their scope lives, so that what must not happen during a run (an
+    // update replacing the program) sees them as well as the registered ones.
+    class RunScope {
+    public:
+        RunScope() = default;
+        RunScope(RunScope&& other) noexcept : owner_(std::exchange(other.owner_, nullptr)) {}
+        RunScope& operator=(RunScope&& other) noexcept;
+        RunScope(const RunScope&) = delete;
+        RunScope& operator=(const RunScope&) = delete;
+        ~RunScope();
+
+    private:
+        friend class ExecutionManager;
+        explicit RunScope(ExecutionManager* owner) : owner_(owner) {}
+        void end();
+        ExecutionManager* owner_ = nullptr;
+    };
+    RunScope count_run();
+    // Registered runs plus counted ones (a registered run that is also counted counts twice:
+    // the number says whether anything runs, not how many macros do).
+    std::size_t running_count() const;
+
 private:
     void finish_if_owned(const std::string& execution_id, const CancelFlag& flag);
 
     mutable std::mutex mutex_;
     std::unordered_map<std::string, ExecutionControl> entries_;
+    std::size_t counted_runs_ = 0;
 };
 
 struct DesktopMacroLaunch {

@@ -70,6 +70,7 @@ void announce(const RunServices& services, const std::string& name) {
 Ending run_loaded(const RunServices& services, const MacroWithActions& macro, CancelFlag flag) {
     const std::string& id = macro.macro_info.id;
     const std::string& name = macro.macro_info.name;
+    const ExecutionManager::RunScope counted = services.executions.count_run();
     HeldInputRelease release(services.platform);
     RunContext context = program_run_context(services, CancelToken(std::move(flag)));
 

@@ -41,6 +41,7 @@ void record(const RunServices& services, const std::string& macro_id, const std:
 RunResult run_editor_actions(const RunServices& services, std::vector<MacroAction> actions, CancelFlag cancel) {
     RunResult result = std::unexpected(AppError::input_init("Macro execution thread panicked"));
     auto joined = services.run_threads().run_and_join([&] {
+        const ExecutionManager::RunScope counted = services.executions.count_run();
         HeldInputRelease release(services.platform);
         RunContext context = program_run_context(services, CancelToken(std::move(cancel)));
         result = run_actions(std::move(actions), context);

@@ -36,7 +36,7 @@ using dispatch::map_result;
 using dispatch::Reply;
 using nlohmann::ordered_json;
 
-SyncRunSetup setup_of(CommandContext& ctx) { return SyncRunSetup{ctx.catalogue, &ctx.platform, nullptr}; }
+SyncRunSetup setup_of(CommandContext& ctx) { return SyncRunSetup{ctx.catalogue, &ctx.platform, nullptr, &ctx.executions}; }
 
 Reply reply_of(std::expected<CommandResponse, AppError> result) {
     if (!result) return std::unexpected(ordered_json(result.error().to_json()));

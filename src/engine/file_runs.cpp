@@ -96,6 +96,8 @@ std::expected<CommandResponse, AppError> execute_macro_file(const std::string& f
 
     // No cancel token, no events, no stored macros: the run cannot be stopped, is seen by
     // nobody, and a macro reference in the file fails for want of macros to call.
+    const ExecutionManager::RunScope counted =
+        setup.executions != nullptr ? setup.executions->count_run() : ExecutionManager::RunScope();
     HeldInputRelease release(setup.platform);
     RunContext context{setup.catalogue};
     context.platform = setup.platform;
@@ -111,6 +113,8 @@ std::expected<CommandResponse, AppError> execute_macro_actions(const std::vector
                                                                const SyncRunSetup& setup) {
     Logger::log(LogCategory::System, fmt::format("Executing {} macro actions (sync)", actions.size()));
 
+    const ExecutionManager::RunScope counted =
+        setup.executions != nullptr ? setup.executions->count_run() : ExecutionManager::RunScope();
     HeldInputRelease release(setup.platform);
     RunContext context{setup.catalogue};
     context.platform = setup.platform;

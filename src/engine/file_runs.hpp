@@ -19,6 +19,7 @@
 
 #include "core/command_response.hpp"
 #include "core/error.hpp"
+#include "core/executions.hpp"
 #include "engine/action.hpp"
 
 namespace velto::platform {
@@ -46,6 +47,7 @@ struct SyncRunSetup {
     const Catalogue& catalogue;
     platform::Platform* platform = nullptr;
     Pacing* pacing = nullptr;
+    ExecutionManager* executions = nullptr;  // counts the run while it lasts, when given
 };
 
 // Errors: Permission {"read_macro_file", "Cannot read file {path}: {reason}"}; InputInit

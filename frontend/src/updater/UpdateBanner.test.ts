@@ -51,4 +51,20 @@ describe('the update banner', () => {
     expect(text).toContain('Later')
     expect(banner()?.querySelector('.update-banner__bar')).toBeNull()
   })
+
+  it('says why an install failed and offers it again', async () => {
+    const reason = 'Update install failed: the package signature does not match the public key'
+    shell.handle('install_update', () => {
+      throw { category: 'system_error', message: reason }
+    })
+    wrapper = mount(UpdateBanner, { global: { plugins: [i18n] } })
+    await useUpdater().checkForUpdate()
+    await useUpdater().installUpdate()
+    await flushPromises()
+    const text = banner()?.textContent ?? ''
+    expect(text).toContain('The installation failed.')
+    expect(text).toContain(reason)
+    expect(text).not.toContain('A macro is running.')
+    expect([...banner()!.querySelectorAll('button')].some((b) => b.textContent?.trim() === 'Update')).toBe(true)
+  })
 })

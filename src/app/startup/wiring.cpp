@@ -15,6 +15,7 @@
 #include "core/panic.hpp"
 #include "desktop/autostart/commands.hpp"
 #include "desktop/launchers/commands.hpp"
+#include "desktop/updater/commands.hpp"
 #include "desktop/window_commands.hpp"
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
@@ -121,6 +122,7 @@ void register_command_families(dispatch::CommandSet& commands) {
     vision::ocr_click::register_ocr_click_commands(commands);
     desktop::launchers::register_launchers_commands(commands);
     desktop::autostart::register_autostart_commands(commands);
+    desktop::updater::register_app_update_commands(commands);
 }
 
 bool start_toolkit(int& argc, char**& argv) {

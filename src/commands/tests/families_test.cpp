@@ -7,6 +7,7 @@
 #include "commands/support_commands.hpp"
 #include "desktop/autostart/commands.hpp"
 #include "desktop/launchers/commands.hpp"
+#include "desktop/updater/commands.hpp"
 #include "dispatch/registry.hpp"
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
@@ -57,6 +58,7 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
     {Family::Ocr, {"extract_text_from_image", "get_available_languages", "download_language_model"}},
     {Family::AppLifecycle, {"create_macro_desktop_shortcut"}},
     {Family::Startup, {"get_launch_at_startup", "set_launch_at_startup"}},
+    {Family::AppUpdate, {"check_for_update", "install_update"}},
 };
 
 TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
@@ -80,6 +82,7 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     vision::ocr_click::register_ocr_click_commands(commands);
     desktop::launchers::register_launchers_commands(commands);
     desktop::autostart::register_autostart_commands(commands);
+    desktop::updater::register_app_update_commands(commands);
 
     std::size_t registered = 0;
     for (const Entry& entry : commands.entries()) {

@@ -69,6 +69,27 @@ TEST(ExecutionManagerTest, GuardMovesAndFinishesOnce) {
     EXPECT_TRUE(m.list().empty());
 }
 
+TEST(ExecutionManagerTest, CountedRunsAddToEntriesAndEachScopeEndsOnce) {
+    ExecutionManager m;
+    EXPECT_EQ(m.running_count(), 0u);
+    auto entry = m.start("e1", "m1", "One");
+    {
+        ExecutionManager::RunScope first = m.count_run();
+        ExecutionManager::RunScope second = m.count_run();
+        EXPECT_EQ(m.running_count(), 3u);
+        ExecutionManager::RunScope moved(std::move(first));
+        EXPECT_EQ(m.running_count(), 3u) << "a move is the same run";
+        moved = std::move(second);  // ends the run `moved` held
+        EXPECT_EQ(m.running_count(), 2u);
+        ExecutionManager::RunScope empty;
+        moved = std::move(empty);
+        EXPECT_EQ(m.running_count(), 1u);
+    }
+    EXPECT_EQ(m.running_count(), 1u);
+    entry.guard.finish();
+    EXPECT_EQ(m.running_count(), 0u);
+}
+
 TEST(PendingDesktopLaunchTest, TakeOnce) {
     PendingDesktopLaunch empty;
     EXPECT_FALSE(empty.has_pending());

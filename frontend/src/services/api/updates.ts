@@ -4,8 +4,10 @@ import { invoke } from '@/shell'
 export interface UpdateInfo {
   version: string
   currentVersion?: string
-  notes?: string
-  date?: string
+  /** Trimmed release notes; null when there are none. */
+  notes?: string | null
+  /** Publication date and time (RFC 3339); null when not published. */
+  date?: string | null
 }
 
 /** Null when Velto is up to date. */

@@ -1,0 +1,43 @@
+#pragma once
+// Test signing keys: a fresh Ed25519 pair, its public key in the configured key-file form,
+// and signatures in the manifest's form.
+
+#include <sodium.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace velto::desktop::updater::test {
+
+inline std::string base64(std::string_view bytes) {
+    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    out.resize(out.size() - 1);  // the terminating zero
+    return out;
+}
+
+struct SigningKey {
+    std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> pk{};
+    std::array<unsigned char, crypto_sign_SECRETKEYBYTES> sk{};
+
+    SigningKey() {
+        if (sodium_init() < 0) throw std::runtime_error("libsodium did not start");
+        crypto_sign_keypair(pk.data(), sk.data());
+    }
+    // Base64 of "untrusted comment: …\n" + Base64("Ed" + key id + key) + "\n".
+    std::string configured() const {
+        std::string raw = "Ed12345678";
+        raw.append(reinterpret_cast<const char*>(pk.data()), pk.size());
+        return base64("untrusted comment: velto test key: 3837363534333231\n" + base64(raw) + "\n");
+    }
+    std::string sign(std::string_view bytes) const {
+        std::array<unsigned char, crypto_sign_BYTES> sig{};
+        crypto_sign_detached(sig.data(), nullptr, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                             sk.data());
+        return base64(std::string_view(reinterpret_cast<const char*>(sig.data()), sig.size()));
+    }
+};
+
+}  // namespace velto::desktop::updater::test
