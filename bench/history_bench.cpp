@@ -1,6 +1,7 @@
 // Costs of the run history's readers over 100,000 stored runs on a real database file
 // (target: each under 100 ms):
-//   the History view's first load (get_execution_history, the newest 1,000 runs),
+//   the History view's first load (get_execution_history, the newest 1,000 runs) and the
+//   runs of one macro by name (get_filtered_execution_history),
 //   get_execution_stats and get_execution_trends over 30 days, and the usage list.
 // Each runs twice: /1 with the full schema, /0 with the statistics indexes dropped, to
 // show what they are worth.
@@ -90,6 +91,20 @@ void BM_HistoryFirstPage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HistoryFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The runs of one macro by name, as the editor's history tab asks for them.
+void BM_FilteredHistoryByName(benchmark::State& state) {
+    History& h = history(state.range(0) != 0);
+    history::HistoryFilter filter;
+    filter.macro_name = "macro 7";
+    filter.limit = 1000;
+    for (auto _ : state) {
+        auto rows = must(history::get_filtered_execution_history_with_pool(*h.pool, filter, h.now));
+        if (rows.empty()) throw std::runtime_error("unexpected filtered history");
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_FilteredHistoryByName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_ExecutionStats30Days(benchmark::State& state) {
     History& h = history(state.range(0) != 0);
