@@ -1,20 +1,18 @@
-// The History view in the real executable: runs made through the real engine (an editor
-// run with its steps and a run stopped by the user) are listed with their status, and the
-// details of the editor run show its steps. Skipped while the program does not answer the
-// history reads yet.
+// Scheduled tasks, the run history with its steps, and the statistics through the real
+// page transport.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
-import { invoke, recordEvents, recordedEvents, skipOnboarding } from '../lib/page.js'
+import { invoke } from '../lib/page.js'
 
 let desktop
 let browser
 
 const STAMP = 1700000000000
-const INNER = '22222222-bbbb-4000-8000-000000000001'
-const LONG = '22222222-bbbb-4000-8000-000000000002'
+const MACRO = '22222222-bbbb-4000-8000-000000000001'
+const INNER = '22222222-bbbb-4000-8000-000000000002'
 
 async function call(cmd, args) {
   const r = await invoke(browser, cmd, args)
@@ -22,35 +20,36 @@ async function call(cmd, args) {
   return r.value
 }
 
-function row(id, macroId, position, actionType, parameters) {
+function task(id, overrides = {}) {
   return {
-    id, macro_id: macroId, action_type: actionType, category: null, parameters: JSON.stringify(parameters),
-    description: null, repeat_count: null, position, position_x: null, position_y: null, is_enabled: true,
-    created_at: STAMP, updated_at: STAMP,
+    id, name: 'Morning run', macro_file_path: MACRO, macro_name: 'Tiny', is_active: false, task_type: 'absolute',
+    abs_time: '10:30', abs_start_date: '2026-03-29', abs_repeat: true, abs_repeat_value: 1, abs_repeat_unit: 'days',
+    abs_repeat_interval: 86400, abs_repeat_count: null, abs_current_repetition: null, rel_delay: null,
+    rel_repeat: null, rel_repeat_interval: null, rel_repeat_count: null, rel_current_repetition: null,
+    last_execution: null, next_execution: null, execution_count: 0, failed_executions: null,
+    created_at: STAMP, updated_at: STAMP, ...overrides,
   }
 }
-
-async function store(id, name, actions) {
-  await call('save_macro_with_actions', {
-    macroData: {
-      id, name, created_at: STAMP, updated_at: STAMP, last_opened: null, is_favorite: false, is_enabled: true,
-      folder_id: null, version: 1, tags: '[]', execution_count: 0, icon_name: 'KivoIcon', icon_color: 'purple',
-      shortcut: null, execution_mode: 'debounce', actions_count: actions.length, graph_json: null,
-    },
-    actions,
-  })
-}
-
-const text = (selector) => browser.execute((s) => [...document.querySelectorAll(s)].map((el) => el.textContent.replace(/\s+/g, ' ').trim()), selector)
 
 before(async () => {
   note('before-all hook')
   desktop = await new Desktop().start()
   browser = await desktop.startVelto()
   await waitFor(() => existsSync(join(desktop.dataDir, 'velto.db')), { what: 'velto.db', timeout: 20000 })
-  await skipOnboarding(browser)
-  await store(INNER, 'Inner step', [row('b1000000-0000-4000-8000-000000000001', INNER, 0, 'wait', { duration: 20 })])
-  await store(LONG, 'Long wait', [row('b2000000-0000-4000-8000-000000000001', LONG, 0, 'wait', { duration: 600000 })])
+  for (const [id, name, action] of [[MACRO, 'Tiny', 'c1'], [INNER, 'Inner', 'c2']]) {
+    await call('save_macro_with_actions', {
+      macroData: {
+        id, name, created_at: STAMP, updated_at: STAMP, last_opened: null, is_favorite: false,
+        is_enabled: true, folder_id: null, version: 1, tags: '[]', execution_count: 0, icon_name: 'KivoIcon',
+        icon_color: 'blue', shortcut: null, execution_mode: 'debounce', actions_count: 1, graph_json: null,
+      },
+      actions: [{
+        id: `${action}000000-0000-4000-8000-000000000001`, macro_id: id, action_type: 'wait', category: null,
+        parameters: '{"duration":10}', description: null, repeat_count: null, position: 0, position_x: null,
+        position_y: null, is_enabled: true, created_at: STAMP, updated_at: STAMP,
+      }],
+    })
+  }
 })
 
 after(async () => {
@@ -58,41 +57,96 @@ after(async () => {
   await desktop?.stop()
 })
 
-test('runs of the real engine appear in the History view, with the steps of an editor run', async (t) => {
-  const probe = await invoke(browser, 'get_execution_history', {})
-  if (!probe.ok && /not available yet/.test(JSON.stringify(probe.error))) {
-    t.skip('the history reads are not built into this program yet')
-    return
-  }
+test('a task is created, listed, updated and deleted; bad records are refused whole', async () => {
+  const id = 'a3a3a3a3-0000-4000-8000-000000000001'
+  assert.equal(await call('create_scheduled_task', { task: task(id) }), id)
+  const listed = await call('get_all_scheduled_tasks')
+  assert.deepEqual(listed, [task(id)])
+  assert.deepEqual(Object.keys(listed[0]), Object.keys(task(id)))
 
-  // An editor run of two nested calls: two passed steps.
-  const actions = [
-    { id: 'c1', action_type: 'execute_macro', parameters: { macroId: INNER } },
-    { id: 'c2', action_type: 'execute_macro', parameters: { macroId: INNER } },
-  ]
-  await call('execute_macro_actions_from_editor', { actions, macroId: INNER, macroName: 'Inner step' })
+  // The update keeps created_at whatever the record says.
+  await call('update_scheduled_task', { task: task(id, { is_active: true, created_at: 5, updated_at: STAMP + 1 }) })
+  assert.deepEqual(await call('get_all_scheduled_tasks'), [task(id, { is_active: true, updated_at: STAMP + 1 })])
 
-  // A run stopped by the user.
-  await recordEvents(browser)
-  const executionId = await call('execute_macro_by_id_async', { macroId: LONG })
-  await waitFor(async () => (await recordedEvents(browser)).some(([n]) => n === 'macro-execution-started'), { what: 'the long run to start' })
-  await call('stop_macro_execution', { executionId })
-  await waitFor(async () => (await recordedEvents(browser)).some(([n]) => n === 'macro-execution-stopped'), { what: 'the long run to stop' })
+  const weeks = await invoke(browser, 'create_scheduled_task', { task: task('b', { abs_repeat_unit: 'weeks' }) })
+  assert.equal(weeks.ok, false)
+  assert.equal(weeks.error.message, "CHECK constraint failed: abs_repeat_unit IN ('seconds', 'minutes', 'hours', 'days')")
+  const flag = await invoke(browser, 'create_scheduled_task', { task: task('c', { is_active: 1 }) })
+  assert.deepEqual(flag, {
+    ok: false,
+    error: 'invalid args `task` for command `create_scheduled_task`: invalid type: integer `1`, expected a boolean',
+  })
+  const short = await invoke(browser, 'create_scheduled_task', { task: Object.values(task('d')).slice(0, 24) })
+  assert.equal(short.ok, false)
+  assert.match(short.error, /invalid length 24, expected struct ScheduledTask with 25 elements/)
+  assert.equal((await call('get_all_scheduled_tasks')).length, 1)
 
-  await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
-  await browser.keys(['Control', '5'])
-  await waitFor(async () => (await text('[data-row] [data-macro-name]')).length === 2, { what: 'two runs in the History view', timeout: 20000 })
-  const names = await text('[data-row] [data-macro-name]')
-  const statuses = await text('[data-row] [data-status]')
-  const byName = Object.fromEntries(names.map((name, i) => [name, statuses[i]]))
-  assert.deepEqual(byName, { 'Inner step': 'Succès', 'Long wait': 'Arrêtée' })
-  assert.deepEqual(await text('[data-row] [data-mode]'), ['Manuel', 'Manuel'])
+  assert.equal(await call('delete_scheduled_task', { taskId: id }), null)
+  assert.equal(await call('delete_scheduled_task', { taskId: id }), null)
+  assert.equal(await call('update_scheduled_task', { task: task(id) }), null)
+  assert.deepEqual(await call('get_all_scheduled_tasks'), [])
+})
 
-  const editorRow = names.indexOf('Inner step')
-  await browser.execute((i) => document.querySelectorAll('[data-row]')[i].click(), editorRow)
-  await waitFor(async () => (await text('[data-step]')).length === 2, { what: 'the steps of the editor run' })
-  assert.deepEqual(await text('[data-step]'), ['1. Étape réussie', '2. Étape réussie'])
-  assert.deepEqual(await text('[data-details] [data-task-name]'), ['Editor run: Inner step'])
-  await browser.keys(['Escape'])
-  await waitFor(async () => (await text('[data-details]')).length === 0, { what: 'the details to close' })
+test('a saved run and an editor run with steps read back, and the statistics count them', async () => {
+  const now = Date.now()
+  const saved = await call('save_execution_history', {
+    taskId: 'a3a3a3a3-0000-4000-8000-000000000002', taskName: 'Morning run', macroFilePath: MACRO, macroName: 'Tiny',
+    timestamp: now, success: false, executionCount: 1, errorMessage: 'Window not found', failedActionId: null,
+    failedActionIndex: null, errorCategory: null, successfulActionCount: null,
+  })
+  assert.equal(typeof saved, 'number')
+
+  await call('execute_macro_actions_from_editor', {
+    actions: [
+      { id: 'e1', action_type: 'execute_macro', parameters: { macroId: INNER } },
+      { id: 'e2', action_type: 'execute_macro', parameters: { macroId: INNER } },
+    ],
+    macroId: MACRO, macroName: 'Tiny',
+  })
+  const editorRuns = await call('get_macro_execution_history', { macroId: MACRO, limit: null })
+  assert.equal(editorRuns.length, 1)
+  const run = editorRuns[0]
+  assert.equal(run.task_id, `editor_${MACRO}`)
+  assert.equal(run.success, true)
+  assert.equal(Object.keys(run).length, 13)
+  const steps = await call('get_execution_steps', { executionId: run.id })
+  assert.deepEqual(steps.map((s) => [s.execution_id, s.step_index, s.node_id, s.status]), [
+    [run.id, 0, 'e1', 'passed'],
+    [run.id, 1, 'e2', 'passed'],
+  ])
+  assert.deepEqual(Object.keys(steps[0]), ['id', 'execution_id', 'step_index', 'node_id', 'edge_id', 'status', 'error_message', 'timestamp'])
+  const durations = await call('get_execution_durations', { executionIds: [run.id, saved] })
+  assert.deepEqual(Object.keys(durations), [String(run.id)])
+  assert.ok(durations[run.id] >= 0)
+
+  const history = await call('get_execution_history')
+  assert.deepEqual(history.map((r) => r.id).sort(), [saved, run.id].sort())
+  const failures = await call('get_filtered_execution_history', {
+    days: 1, successFilter: false, macroNameFilter: 'tin', limit: null, offset: null,
+  })
+  assert.deepEqual(failures.map((r) => r.id), [saved])
+
+  const stats = await call('get_execution_stats', { days: 7 })
+  assert.deepEqual(stats, {
+    total_executions: 2, successful_executions: 1, failed_executions: 1, success_rate: 50,
+    most_used_macro: 'Tiny', last_execution: Math.max(now, run.timestamp),
+  })
+  const trends = await call('get_execution_trends', { days: 7 })
+  assert.equal(trends.reduce((n, d) => n + d.total_executions, 0), 2)
+  assert.deepEqual(await call('get_macro_usage_stats', { limit: 5 }), [
+    { macro_name: 'Tiny', execution_count: 2, success_count: 1, last_execution: Math.max(now, run.timestamp) },
+  ])
+
+  // A row deleted elsewhere: its steps go too, and reading it again is no error.
+  assert.equal(await call('delete_execution_entry', { id: run.id }), null)
+  assert.deepEqual(await call('get_execution_steps', { executionId: run.id }), [])
+  assert.equal(await call('delete_execution_entry', { id: run.id }), null)
+})
+
+test('the test data goes in and out with its texts', async () => {
+  assert.equal(await call('insert_test_execution_data'), 'Inserted 6 test execution records')
+  const usage = await call('get_macro_usage_stats', { limit: null })
+  assert.deepEqual(usage.find((m) => m.macro_name === 'test')?.execution_count, 6)
+  assert.equal(await call('clear_test_execution_data'), 'Deleted 6 test execution records and 1 test task')
+  assert.equal(await call('clear_test_execution_data'), 'Deleted 0 test execution records and 0 test task')
 })

@@ -13,7 +13,7 @@
 #include "engine/run_loop.hpp"
 #include "engine/tracking.hpp"
 #include "macros/repository.hpp"
-#include "storage/task_repository.hpp"
+#include "history/task_repository.hpp"
 
 namespace velto::engine {
 namespace {
@@ -108,7 +108,7 @@ Ending run_loaded(const RunServices& services, const MacroWithActions& macro, Ca
 
 void record(const RunServices& services, const std::string& macro_id, const std::string& name, std::int64_t started,
             const Summary& s) {
-    storage::task_repository::NewExecutionHistory row;
+    history::NewExecutionHistory row;
     row.task_id = "shortcut_" + macro_id;
     row.task_name = "Shortcut: " + name;
     row.macro_file_path = "macro_id:" + macro_id;
@@ -121,7 +121,7 @@ void record(const RunServices& services, const std::string& macro_id, const std:
     row.failed_action_index = s.failed_action_index;
     row.error_category = s.error_category;
     row.successful_action_count = s.succeeded;
-    if (auto saved = storage::task_repository::save_execution_history(services.database, row); !saved)
+    if (auto saved = history::save_execution_history(services.database, row); !saved)
         Logger::log(LogCategory::Error, fmt::format("Failed to save execution history: {}", saved.error().message));
 }
 

@@ -8,12 +8,12 @@
 #include "engine/held_input.hpp"
 #include "engine/run_loop.hpp"
 #include "engine/tracking.hpp"
-#include "storage/task_repository.hpp"
+#include "history/task_repository.hpp"
 
 namespace velto::engine {
 namespace {
 
-namespace history = storage::task_repository;
+namespace history = velto::history;
 
 std::vector<history::ExecutionStepInput> step_inputs(const std::vector<ExecutionStep>& steps) {
     std::vector<history::ExecutionStepInput> out;

@@ -2,7 +2,7 @@
 
 #include "core/error.hpp"
 #include "core/text.hpp"
-#include "storage/scheduler_import.hpp"
+#include "history/scheduler_import.hpp"
 #include "storage/settings.hpp"
 #include "storage/variables.hpp"
 
@@ -39,7 +39,7 @@ void register_storage_commands(dispatch::CommandSet& commands) {
     });
 
     registry.add("migrate_scheduler_data", [](CommandContext& ctx, const std::string& state, const std::string& history) {
-        return scheduler_import::migrate_scheduler_data(ctx.database, state, history);
+        return history::scheduler_import::migrate_scheduler_data(ctx.database, state, history);
     });
 
     registry.add("get_setting", [](CommandContext& ctx, const std::string& key) {

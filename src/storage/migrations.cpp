@@ -283,6 +283,12 @@ constexpr std::string_view k20261004 = R"sql(CREATE TABLE IF NOT EXISTS executio
 CREATE INDEX IF NOT EXISTS idx_execution_steps_execution_id ON execution_steps (execution_id);
 )sql";
 
+// The statistics read only these columns of the rows in a time window, or per macro name:
+// covering indexes let them count without visiting the table.
+constexpr std::string_view k20261006 = R"sql(CREATE INDEX IF NOT EXISTS idx_execution_history_timestamp_outcome ON execution_history (timestamp, success, error_category, macro_name);
+CREATE INDEX IF NOT EXISTS idx_execution_history_macro_name_timestamp ON execution_history (macro_name, timestamp, success);
+)sql";
+
 constexpr Migration kMigrations[] = {
     {20250114, "create scheduler tables", k20250114},
     {20250115, "decouple execution history", k20250115},
@@ -303,6 +309,7 @@ constexpr Migration kMigrations[] = {
     {20261002, "add graph json to macros", k20261002},
     {20261003, "add error fields to execution history", k20261003},
     {20261004, "create execution steps", k20261004},
+    {20261006, "add statistics indexes to execution history", k20261006},
 };
 
 std::string ledger_error(const std::string& e) { return "while executing migrations: " + e; }

@@ -19,6 +19,7 @@
 #include "desktop/window_commands.hpp"
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
+#include "history/commands.hpp"
 #include "input/mouse/commands.hpp"
 #include "system/navigation/commands.hpp"
 #include "system/windows/commands.hpp"
@@ -106,6 +107,7 @@ void register_command_families(dispatch::CommandSet& commands) {
     commands::register_core_commands(commands);
     commands::register_support_commands(commands, support_shell_facts());
     storage::register_storage_commands(commands);
+    history::register_history_commands(commands);
     macros::register_macro_commands(commands);
     engine::register_file_commands(commands);
     engine::register_run_commands(commands);

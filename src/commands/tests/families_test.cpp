@@ -11,6 +11,7 @@
 #include "dispatch/registry.hpp"
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
+#include "history/commands.hpp"
 #include "input/mouse/commands.hpp"
 #include "macros/commands.hpp"
 #include "storage/commands.hpp"
@@ -47,6 +48,12 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
      {"execute_macro_file", "execute_macro_actions", "execute_macro_actions_from_editor", "execute_macro_by_id",
       "execute_macro_by_id_async", "execute_macro_by_id_no_history"}},
     {Family::FileManager, {"get_file_line_count", "list_recent_macro_files"}},
+    {Family::History,
+     {"create_scheduled_task", "update_scheduled_task", "delete_scheduled_task", "get_all_scheduled_tasks",
+      "save_execution_history", "get_execution_history", "get_filtered_execution_history",
+      "get_macro_execution_history", "delete_execution_entry", "get_execution_steps", "get_execution_durations",
+      "get_last_execution_by_macro", "get_last_execution_by_task_id", "get_execution_stats", "get_execution_trends",
+      "get_macro_usage_stats", "insert_test_execution_data", "clear_test_execution_data"}},
     {Family::Mouse,
      {"left_click", "right_click", "middle_click", "click_at_position", "move_mouse_to", "execute_mouse_click",
       "execute_mouse_movement", "get_current_mouse_position", "capture_screen_area", "execute_conditional_click"}},
@@ -66,6 +73,7 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     commands::register_core_commands(commands);
     commands::register_support_commands(commands);
     storage::register_storage_commands(commands);
+    history::register_history_commands(commands);
     macros::register_macro_commands(commands);
     engine::register_file_commands(commands);
     engine::register_run_commands(commands);

@@ -15,7 +15,7 @@
 #include "engine/engine.hpp"
 #include "fakes.hpp"
 #include "macros/repository.hpp"
-#include "storage/task_repository.hpp"
+#include "history/task_repository.hpp"
 #include "temp_dir.hpp"
 
 namespace velto::engine::test {

@@ -48,7 +48,7 @@ TEST_F(StorageTest, FirstStartCreatesTheFolderAndTheWholeSchema) {
     std::getline(v, version);
     EXPECT_EQ(version, "0.3.0");
     EXPECT_FALSE(fs::exists(data_dir / "backups"));
-    EXPECT_EQ(ledger_rows(*p), 19);
+    EXPECT_EQ(ledger_rows(*p), 20);
     EXPECT_EQ(call("init_database").value(), nullptr);
     EXPECT_EQ(call("get_database_path").value(), (data_dir / "velto.db").string());
     EXPECT_EQ(call("check_legacy_data_exists").value(), true);
@@ -64,8 +64,8 @@ TEST_F(StorageTest, LaterStartAppliesNothingAndHandsOutOnePool) {
     auto next = *next_start.get_db_pool();
     EXPECT_NE(next.get(), first.get());
     auto later = next->query("SELECT execution_time FROM " + std::string(kLedgerTable) + " ORDER BY version");
-    ASSERT_EQ(later->size(), 19u);
-    for (std::size_t i = 0; i < 19; ++i) EXPECT_EQ(*(*later)[i].int64(0), *(*times)[i].int64(0));
+    ASSERT_EQ(later->size(), 20u);
+    for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(*(*later)[i].int64(0), *(*times)[i].int64(0));
 }
 
 unsigned mode_of(const fs::path& p) {
@@ -197,7 +197,7 @@ TEST_F(StorageTest, CallersAtOnceShareOneInitialisation) {
         ASSERT_TRUE(p);
         EXPECT_EQ(p.get(), got[0].get());
     }
-    EXPECT_EQ(ledger_rows(*got[0]), 19);
+    EXPECT_EQ(ledger_rows(*got[0]), 20);
 }
 
 TEST_F(StorageTest, FailedInitialisationIsRetriedByTheNextCall) {

@@ -63,6 +63,7 @@ TEST(Migrations, ReleasedTextsAreUnchanged) {
         {20261002, "4b4a35bf5a08c0284bfc7bd6b5007a33ac34d37e1f8587807879968c71be1b435a4544374514e117b687d7af11e3a970"},
         {20261003, "5ef7f2a7c5b90a53e66ceda0222bee2fee0645323493b90377ae1124db82fd1f0892f602c3ccde72357314c0cc484e62"},
         {20261004, "61bbbd1ff390b8047d2ae8eca7163a326db6bb2108d2ec43447630c6305a2d46dcb48d94b4133707f69d3485385caa25"},
+        {20261006, "eab7dca2cd829f81b159859704566a381d9196fef48bb946607fabb5c92ef620e2f32ffdd2265dc061ce71ed14a00306"},
     };
     ASSERT_EQ(migrations().size(), std::size(released));
     for (std::size_t i = 0; i < std::size(released); ++i) {
@@ -119,8 +120,8 @@ TEST_F(Fixture, EmptyFileGetsTheWholeSchema) {
     EXPECT_EQ(columns(*c, "scheduled_tasks").size(), 25u);
 
     auto ledger = c->query(std::string("SELECT * FROM ") + std::string(kLedgerTable) + " ORDER BY version");
-    ASSERT_EQ(ledger->size(), 19u);
-    for (std::size_t i = 0; i < 19; ++i) {
+    ASSERT_EQ(ledger->size(), 20u);
+    for (std::size_t i = 0; i < 20; ++i) {
         const auto& r = (*ledger)[i];
         EXPECT_EQ(*r.int64("version"), migrations()[i].version);
         EXPECT_EQ(*r.text("description"), migrations()[i].description);

@@ -1,4 +1,4 @@
-#include "storage/scheduler_import.hpp"
+#include "history/scheduler_import.hpp"
 
 #include <fmt/format.h>
 
@@ -9,7 +9,7 @@
 
 #include "core/json_text.hpp"
 
-namespace velto::storage::scheduler_import {
+namespace velto::history::scheduler_import {
 
 namespace {
 
@@ -218,8 +218,8 @@ std::expected<std::vector<LegacyExecutionHistory>, std::string> parse_execution_
     return out;
 }
 
-task_repository::ScheduledTask convert_legacy_task_to_new(LegacyScheduledTask t) {
-    task_repository::ScheduledTask s;
+ScheduledTask convert_legacy_task_to_new(LegacyScheduledTask t) {
+    ScheduledTask s;
     s.id = std::move(t.id);
     s.name = std::move(t.name);
     s.macro_file_path = std::move(t.macro_file_path);
@@ -256,7 +256,7 @@ task_repository::ScheduledTask convert_legacy_task_to_new(LegacyScheduledTask t)
 
 std::expected<std::string, std::string> migrate_scheduler_data(AppDatabase& database, std::string_view legacy_scheduler_state,
                                                                std::string_view legacy_execution_history) {
-    if (auto init = init_database(database); !init)
+    if (auto init = storage::init_database(database); !init)
         return std::unexpected(fmt::format("Failed to initialize database: {}", init.error()));
 
     std::vector<std::string> log;
@@ -268,7 +268,7 @@ std::expected<std::string, std::string> migrate_scheduler_data(AppDatabase& data
         log.push_back(fmt::format("Found {} legacy tasks to migrate", state->tasks.size()));
         for (auto& legacy : state->tasks) {
             std::string name = legacy.name;
-            auto created = task_repository::create_scheduled_task(database, convert_legacy_task_to_new(std::move(legacy)));
+            auto created = create_scheduled_task(database, convert_legacy_task_to_new(std::move(legacy)));
             if (created)
                 log.push_back(fmt::format("Migrated task: {}", name));
             else
@@ -283,13 +283,13 @@ std::expected<std::string, std::string> migrate_scheduler_data(AppDatabase& data
     } else {
         log.push_back(fmt::format("Found {} legacy execution records to migrate", records->size()));
         for (const auto& record : *records) {
-            task_repository::NewExecutionHistory row;
+            NewExecutionHistory row;
             row.task_id = record.task_id;
             row.task_name = "Legacy Task";
             row.macro_file_path = "unknown.vtq";
             row.macro_name = "unknown";
             // A fresh read for each record, so the tasks imported above are found.
-            if (auto tasks = task_repository::get_all_scheduled_tasks(database); tasks) {
+            if (auto tasks = get_all_scheduled_tasks(database); tasks) {
                 for (const auto& t : *tasks) {
                     if (t.id == record.task_id) {
                         row.task_name = t.name;
@@ -302,7 +302,7 @@ std::expected<std::string, std::string> migrate_scheduler_data(AppDatabase& data
             row.timestamp = record.timestamp;
             row.success = record.success;
             row.execution_count = record.count;
-            if (auto saved = task_repository::save_execution_history(database, row); !saved)
+            if (auto saved = save_execution_history(database, row); !saved)
                 log.push_back(fmt::format("Failed to migrate execution record: {}", saved.error().message));
         }
         log.emplace_back("Execution history migration completed");
@@ -316,4 +316,4 @@ std::expected<std::string, std::string> migrate_scheduler_data(AppDatabase& data
     return out;
 }
 
-}  // namespace velto::storage::scheduler_import
+}  // namespace velto::history::scheduler_import

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "history/task_repository.hpp"
 #include "storage/app_database.hpp"
 #include "storage/database.hpp"
-#include "storage/task_repository.hpp"
 
-namespace velto::storage::scheduler_import {
+namespace velto::history::scheduler_import {
 
 struct LegacyAbsoluteSchedule {
     std::string time;
@@ -70,11 +70,11 @@ std::expected<LegacySchedulerState, std::string> parse_scheduler_state(std::stri
 std::expected<std::vector<LegacyExecutionHistory>, std::string> parse_execution_history(std::string_view text);
 
 // Every field copied as it is; nothing checked, defaulted or shifted in time.
-task_repository::ScheduledTask convert_legacy_task_to_new(LegacyScheduledTask task);
+ScheduledTask convert_legacy_task_to_new(LegacyScheduledTask task);
 
 // The command: answers the log lines joined by "\n", or
 // "Failed to initialize database: {}" when the database cannot be opened.
 std::expected<std::string, std::string> migrate_scheduler_data(AppDatabase& database, std::string_view legacy_scheduler_state,
                                                                std::string_view legacy_execution_history);
 
-}  // namespace velto::storage::scheduler_import
+}  // namespace velto::history::scheduler_import

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
-#include "storage/scheduler_import.hpp"
+#include "history/scheduler_import.hpp"
 
-namespace velto::storage {
+namespace velto::history {
 namespace {
 
 using nlohmann::json;
-using test_support::StorageTest;
+using test_support::HistoryTest;
 
 json task(const std::string& id, const std::string& name, const std::string& type = "absolute") {
     return {{"id", id},
@@ -27,7 +27,7 @@ json task(const std::string& id, const std::string& name, const std::string& typ
 }
 
 
-struct Import : StorageTest {
+struct Import : HistoryTest {
     std::string run(const std::string& state, const std::string& history) {
         auto r = call("migrate_scheduler_data", {{"legacySchedulerState", state}, {"legacyExecutionHistory", history}});
         EXPECT_TRUE(r) << r.error();
@@ -63,7 +63,7 @@ TEST_F(Import, TasksAndRecordsAreStoredWithTheirNames) {
               "Found 2 legacy execution records to migrate\n"
               "Execution history migration completed");
 
-    auto tasks = task_repository::get_all_scheduled_tasks(database);
+    auto tasks = get_all_scheduled_tasks(database);
     ASSERT_EQ(tasks->size(), 2u);
     const auto& morning = (*tasks)[0].id == "t1" ? (*tasks)[0] : (*tasks)[1];
     const auto& evening = (*tasks)[0].id == "t3" ? (*tasks)[0] : (*tasks)[1];
@@ -155,4 +155,4 @@ TEST(LegacyReaders, StrictRulesRejectTheWholeText) {
 }
 
 }  // namespace
-}  // namespace velto::storage
+}  // namespace velto::history

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "fixture.hpp"
-#include "storage/task_repository.hpp"
+#include "history/task_repository.hpp"
 
-namespace velto::storage::task_repository {
+namespace velto::history {
 namespace {
 
-using test_support::StorageTest;
+using test_support::HistoryTest;
 
-struct Steps : StorageTest {
+struct Steps : HistoryTest {
     std::int64_t history_row() {
         NewExecutionHistory row;
         row.task_id = "t";
@@ -81,7 +81,7 @@ TEST_F(Steps, TheEditorWriterStoresTheRowThenItsSteps) {
 
     auto rows = pool()->query("SELECT * FROM execution_history");
     ASSERT_EQ(rows->size(), 1u);
-    const Row& row = (*rows)[0];
+    const storage::Row& row = (*rows)[0];
     EXPECT_EQ(*row.text("task_id"), "editor_m1");
     EXPECT_EQ(*row.text("task_name"), "Editor run: Mine");
     EXPECT_EQ(*row.text("macro_file_path"), "macro_id:m1");
@@ -112,4 +112,4 @@ TEST_F(Steps, TheEditorWriterWritesNoStepsWhenItsRowIsRefused) {
 }
 
 }  // namespace
-}  // namespace velto::storage::task_repository
+}  // namespace velto::history

@@ -1,0 +1,98 @@
+// The History view in the real executable: runs made through the real engine (an editor
+// run with its steps and a run stopped by the user) are listed with their status, and the
+// details of the editor run show its steps. Skipped while the program does not answer the
+// history reads yet.
+import { test, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import { existsSync } from 'node:fs'
+import { join } from 'node:path'
+import { Desktop, note, waitFor } from '../lib/fixture.js'
+import { invoke, recordEvents, recordedEvents, skipOnboarding } from '../lib/page.js'
+
+let desktop
+let browser
+
+const STAMP = 1700000000000
+const INNER = '22222222-bbbb-4000-8000-000000000001'
+const LONG = '22222222-bbbb-4000-8000-000000000002'
+
+async function call(cmd, args) {
+  const r = await invoke(browser, cmd, args)
+  assert.ok(r.ok, `${cmd} failed: ${JSON.stringify(r.error)}`)
+  return r.value
+}
+
+function row(id, macroId, position, actionType, parameters) {
+  return {
+    id, macro_id: macroId, action_type: actionType, category: null, parameters: JSON.stringify(parameters),
+    description: null, repeat_count: null, position, position_x: null, position_y: null, is_enabled: true,
+    created_at: STAMP, updated_at: STAMP,
+  }
+}
+
+async function store(id, name, actions) {
+  await call('save_macro_with_actions', {
+    macroData: {
+      id, name, created_at: STAMP, updated_at: STAMP, last_opened: null, is_favorite: false, is_enabled: true,
+      folder_id: null, version: 1, tags: '[]', execution_count: 0, icon_name: 'KivoIcon', icon_color: 'purple',
+      shortcut: null, execution_mode: 'debounce', actions_count: actions.length, graph_json: null,
+    },
+    actions,
+  })
+}
+
+const text = (selector) => browser.execute((s) => [...document.querySelectorAll(s)].map((el) => el.textContent.replace(/\s+/g, ' ').trim()), selector)
+
+before(async () => {
+  note('before-all hook')
+  desktop = await new Desktop().start()
+  browser = await desktop.startVelto()
+  await waitFor(() => existsSync(join(desktop.dataDir, 'velto.db')), { what: 'velto.db', timeout: 20000 })
+  await skipOnboarding(browser)
+  await store(INNER, 'Inner step', [row('b1000000-0000-4000-8000-000000000001', INNER, 0, 'wait', { duration: 20 })])
+  await store(LONG, 'Long wait', [row('b2000000-0000-4000-8000-000000000001', LONG, 0, 'wait', { duration: 600000 })])
+})
+
+after(async () => {
+  note('after-all hook')
+  await desktop?.stop()
+})
+
+test('runs of the real engine appear in the History view, with the steps of an editor run', async (t) => {
+  const probe = await invoke(browser, 'get_execution_history', {})
+  if (!probe.ok && /not available yet/.test(JSON.stringify(probe.error))) {
+    t.skip('the history reads are not built into this program yet')
+    return
+  }
+
+  // An editor run of two nested calls: two passed steps.
+  const actions = [
+    { id: 'c1', action_type: 'execute_macro', parameters: { macroId: INNER } },
+    { id: 'c2', action_type: 'execute_macro', parameters: { macroId: INNER } },
+  ]
+  await call('execute_macro_actions_from_editor', { actions, macroId: INNER, macroName: 'Inner step' })
+
+  // A run stopped by the user.
+  await recordEvents(browser)
+  const executionId = await call('execute_macro_by_id_async', { macroId: LONG })
+  await waitFor(async () => (await recordedEvents(browser)).some(([n]) => n === 'macro-execution-started'), { what: 'the long run to start' })
+  await call('stop_macro_execution', { executionId })
+  await waitFor(async () => (await recordedEvents(browser)).some(([n]) => n === 'macro-execution-stopped'), { what: 'the long run to stop' })
+
+  await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
+  await browser.keys(['Control', '5'])
+  await waitFor(async () => (await text('[data-row] [data-macro-name]')).length === 2, { what: 'two runs in the History view', timeout: 20000 })
+  const names = await text('[data-row] [data-macro-name]')
+  const statuses = await text('[data-row] [data-status]')
+  const byName = Object.fromEntries(names.map((name, i) => [name, statuses[i]]))
+  assert.deepEqual(byName, { 'Inner step': 'Succès', 'Long wait': 'Arrêtée' })
+  assert.deepEqual(await text('[data-row] [data-mode]'), ['Manuel', 'Manuel'])
+
+  const editorRow = names.indexOf('Inner step')
+  await browser.execute((i) => document.querySelectorAll('[data-row]')[i].click(), editorRow)
+  await waitFor(async () => (await text('[data-step]')).length === 2, { what: 'the steps of the editor run' })
+  assert.deepEqual(await text('[data-step]'), ['1. Étape réussie', '2. Étape réussie'])
+  assert.deepEqual(await text('[data-details] [data-task-name]'), ['Editor run: Inner step'])
+  await browser.keys(['Escape'])
+  await waitFor(async () => (await text('[data-details]')).length === 0, { what: 'the details to close' })
+})
