@@ -116,8 +116,8 @@ void HotKeyHandler::execute_target(const ManagedShortcut& target) {
     });
 }
 
-std::expected<void, std::string> install_hot_key_handler(engine::RunServices services, NativeShortcutManager& shortcuts,
-                                                         platform::HotKeys& hotkeys, OverlayToggle overlay) {
+std::expected<void, std::string> start_hot_key_handler(engine::RunServices services, NativeShortcutManager& shortcuts,
+                                                       platform::HotKeys& hotkeys, OverlayToggle overlay) {
     // Never freed: the listener may call it until the process ends.
     auto* handler = new HotKeyHandler(std::move(services), shortcuts, hotkeys, std::move(overlay));
     auto started = hotkeys.start([handler](const platform::HotKey& key, platform::HotKeyState state) {
@@ -127,6 +127,10 @@ std::expected<void, std::string> install_hot_key_handler(engine::RunServices ser
         Logger::log(LogCategory::Error, fmt::format("Failed to initialize global shortcut plugin: {}", started.error()));
         return std::unexpected(fmt::format("Plugin init error: {}", started.error()));
     }
+    return {};
+}
+
+std::expected<void, std::string> register_f9(platform::HotKeys& hotkeys) {
     auto f9 = platform::parse_hot_key("F9");
     if (!f9) return std::unexpected(fmt::format("Failed to parse F9 shortcut: {}", f9.error()));
     if (auto registered = hotkeys.register_hot_key(*f9); !registered)

@@ -59,10 +59,11 @@ private:
     std::atomic<int> tasks_{0};
 };
 
-// Builds the handler, starts the listener with it and registers F9. The handler lives as
-// long as the process (the listener may call it at any time). Errors: "Plugin init error:
-// {}", "Failed to parse F9 shortcut: {}", "Failed to register F9 shortcut: {}".
-std::expected<void, std::string> install_hot_key_handler(engine::RunServices services, NativeShortcutManager& shortcuts,
-                                                         platform::HotKeys& hotkeys, OverlayToggle overlay);
+// Builds the handler and starts the listener with it; the handler lives as long as the
+// process (the listener may call it at any time). Error: "Plugin init error: {}".
+std::expected<void, std::string> start_hot_key_handler(engine::RunServices services, NativeShortcutManager& shortcuts,
+                                                       platform::HotKeys& hotkeys, OverlayToggle overlay);
+// Errors: "Failed to parse F9 shortcut: {}", "Failed to register F9 shortcut: {}".
+std::expected<void, std::string> register_f9(platform::HotKeys& hotkeys);
 
 }  // namespace velto::desktop::shortcuts

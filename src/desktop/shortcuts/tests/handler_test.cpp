@@ -156,24 +156,24 @@ TEST_F(HotKeyHandlerTest, AnOverlayThatCannotBeReachedIsLoggedNotRaised) {
     EXPECT_EQ(started(), 0u);
 }
 
-TEST(InstallHotKeyHandlerTest, StartsTheListenerAndRegistersF9) {
+TEST(StartHotKeyHandlerTest, StartsTheListenerAndRegistersF9) {
     velto::test::TempDir dir;
     velto::test::TestContext ctx{dir.path() / "data"};
     auto services = engine::RunServices{ctx.app, ctx.executions, ctx.catalogue, &ctx.platform.platform, ctx.database};
-    ASSERT_TRUE(install_hot_key_handler(services, ctx.shortcuts, ctx.platform.hotkeys(), {}));
-    EXPECT_EQ(ctx.platform.hotkeys().registered(), std::set<std::string>{"F9"});
-    ASSERT_TRUE(ctx.platform.hotkeys().press(platform::parse_hot_key("F9").value()));
-    EXPECT_EQ(ctx.app.events().size(), 1u);
+    auto& keys = ctx.platform.hotkeys();
+    ASSERT_TRUE(start_hot_key_handler(services, ctx.shortcuts, keys, {}));
+    ASSERT_TRUE(register_f9(keys));
+    EXPECT_EQ(keys.registered(), std::set<std::string>{"F9"});
+    ASSERT_TRUE(keys.press(platform::parse_hot_key("F9").value()));
+    ASSERT_EQ(ctx.app.events().size(), 1u);
+    EXPECT_EQ(ctx.app.events()[0].event, "f9-pressed");
 
-    velto::test::TestContext refused{dir.path() / "other"};
-    refused.platform.hotkeys().refuse("F9", "F9 is already taken by another program");
-    auto failed = install_hot_key_handler(services, refused.shortcuts, refused.platform.hotkeys(), {});
-    ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error(), "Failed to register F9 shortcut: F9 is already taken by another program");
+    keys.refuse("F9", "F9 is already taken by another program");
+    EXPECT_EQ(register_f9(keys).error(), "Failed to register F9 shortcut: F9 is already taken by another program");
 
     velto::test::TestContext broken{dir.path() / "broken"};
     broken.platform.hotkeys().fail_start("cannot open the X display \":9\"");
-    failed = install_hot_key_handler(services, broken.shortcuts, broken.platform.hotkeys(), {});
+    auto failed = start_hot_key_handler(services, broken.shortcuts, broken.platform.hotkeys(), {});
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "Plugin init error: cannot open the X display \":9\"");
 }

@@ -111,12 +111,12 @@ public:
     explicit X11HotKeys(std::string name) : name_(std::move(name)), held_(name_) {}
 
     ~X11HotKeys() override {
-        std::unique_lock lock(mutex_);
-        if (!thread_.joinable()) return;
-        stopping_ = true;
-        lock.unlock();
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
         wake();
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
         if (wake_fd_ >= 0) ::close(wake_fd_);
     }
 
