@@ -1,7 +1,8 @@
 // From the release of a global hot key to its run's "macro-execution-started", on a private
 // Xvfb: the real listener and handler, a deferred ("debounce") combination pressed and let
 // go through XTest, a stored macro of one short wait. The keys are held for 100 to 145 ms
-// before the release, so the release falls anywhere between two polls of the release watch.
+// before the release, so the release falls anywhere between two polls of the release watch;
+// each press is the only one being watched.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -158,6 +159,9 @@ void BM_HotKeyReleaseToRunStarted(benchmark::State& state) {
             state.SkipWithError("the run did not end");
             break;
         }
+        // Each press is timed alone: the watch of an earlier press, still polling on its
+        // own phase, would catch the release sooner than a lone press's watch does.
+        while (handler->busy()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     // The release watches end within 2 s of their press; they use what goes out of scope here.
     while (handler->busy()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -171,7 +175,7 @@ void BM_HotKeyReleaseToRunStarted(benchmark::State& state) {
     state.counters["p90_ms"] = millis[millis.size() * 9 / 10];
     state.counters["max_ms"] = millis.back();
 }
-BENCHMARK(BM_HotKeyReleaseToRunStarted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
+BENCHMARK(BM_HotKeyReleaseToRunStarted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 }  // namespace
 
