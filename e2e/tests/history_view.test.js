@@ -58,13 +58,7 @@ after(async () => {
   await desktop?.stop()
 })
 
-test('runs of the real engine appear in the History view, with the steps of an editor run', async (t) => {
-  const probe = await invoke(browser, 'get_execution_history', {})
-  if (!probe.ok && /not available yet/.test(JSON.stringify(probe.error))) {
-    t.skip('the history reads are not built into this program yet')
-    return
-  }
-
+test('runs of the real engine appear in the History view, with the steps of an editor run', async () => {
   // An editor run of two nested calls: two passed steps.
   const actions = [
     { id: 'c1', action_type: 'execute_macro', parameters: { macroId: INNER } },

@@ -5,6 +5,7 @@
 #include "platform/linux/logind_power.hpp"
 #include "platform/linux/pulse_audio.hpp"
 #include "platform/linux/x11/x11_clipboard.hpp"
+#include "platform/linux/x11/x11_hotkeys.hpp"
 #include "platform/linux/x11/x11_screens.hpp"
 #include "platform/linux/x11/x11_window_list.hpp"
 #include "platform/linux/x11/x11_screen_capture.hpp"
@@ -29,6 +30,7 @@ std::unique_ptr<Platform> make_platform() {
     p->windows = x11::create_x11_windows();
     p->screen_capture = x11::make_screen_capture();
     p->selection = x11::create_selection();
+    p->hotkeys = x11::create_x11_hotkeys();
     if (auto pointer = x11::XTestPointer::open()) p->pointer = std::move(*pointer);
     else Logger::log(LogCategory::Error, "The pointer cannot be driven: " + pointer.error());
     return p;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/audio.hpp"
+#include "platform/hotkeys.hpp"
 #include "platform/input.hpp"
 #include "platform/power.hpp"
 #include "platform/processes.hpp"
@@ -46,6 +47,8 @@ struct Platform {
     std::unique_ptr<ScreenCapture> screen_capture;
     // The overlays that let the user point at the screen. Null: not available on this platform.
     std::unique_ptr<Selection> selection;
+    // System-wide hot keys and the keys held now. Null: not available on this platform.
+    std::unique_ptr<HotKeys> hotkeys;
 };
 
 // This build's back ends. Call it after the toolkit is initialised.

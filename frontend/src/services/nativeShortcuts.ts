@@ -6,30 +6,61 @@ import { getAllMacros } from './recentMacros'
 
 export type { ManagedShortcut } from '@/services/api/shortcuts'
 
-function alreadyExists(error: unknown): boolean {
-  const details = (error as { System?: { Permission?: { details?: unknown } } } | null)?.System?.Permission?.details
-  return typeof details === 'string' && details.includes('HotKey already exists')
+const POSITION_CAPTURE = 'mouse-position-capture'
+
+/** Bindings that do not come from a macro: the overlay toggle and the editor's capture key. */
+function isKept(target: ManagedShortcut): boolean {
+  return target.target_kind === 'overlay' || target.file_path === POSITION_CAPTURE
+}
+
+async function listOrNone(): Promise<ManagedShortcut[]> {
+  try {
+    return (await shortcutsApi.listNativeShortcuts()) ?? []
+  } catch {
+    return []
+  }
 }
 
 /**
- * Rebinds every global shortcut from the stored macros: all registered
- * shortcuts are released first, then each macro's own is registered (a
- * second macro on the same keys joins the first one's shortcut).
+ * Rebinds the macros' global shortcuts from the stored macros: every combination
+ * a macro holds is released first, then each macro's own is registered (a second
+ * macro on the same keys joins the first one's). The overlay toggle and the
+ * editor's capture key stay bound.
  */
 async function syncFromMacros(): Promise<void> {
   try {
     const macros = await getAllMacros()
-    let registered: ManagedShortcut[] = []
-    try {
-      registered = (await shortcutsApi.listNativeShortcuts()) ?? []
-    } catch {
-      registered = []
-    }
-    for (const shortcut of new Set(registered.map((target) => target.shortcut))) {
+    const registered = await listOrNone()
+    const kept = registered.filter(isKept)
+    const released = new Set(registered.filter((target) => !isKept(target)).map((target) => target.shortcut))
+    for (const shortcut of released) {
       try {
         await shortcutsApi.unregisterNativeShortcut(shortcut)
       } catch (err) {
         console.error('[NativeShortcuts] Failed to unregister shortcut', shortcut, err)
+      }
+    }
+    // Releasing a combination drops every binding on it, whatever its spelling:
+    // the kept ones that went with it are bound again.
+    if (released.size > 0 && kept.length > 0) {
+      const left = await listOrNone()
+      for (const target of kept) {
+        if (left.some((other) => other.shortcut === target.shortcut && other.file_path === target.file_path)) continue
+        try {
+          if (target.target_kind === 'overlay') {
+            await shortcutsApi.configureOverlayShortcut(target.shortcut, null)
+          } else {
+            await shortcutsApi.registerNativeShortcut({
+              shortcut: target.shortcut,
+              filePath: target.file_path,
+              fileName: target.file_name,
+              executionMode: target.execution_mode,
+              targetKind: target.target_kind,
+            })
+          }
+        } catch (err) {
+          console.error('[NativeShortcuts] Failed to restore shortcut', target.shortcut, err)
+        }
       }
     }
     for (const macro of macros) {
@@ -42,14 +73,10 @@ async function syncFromMacros(): Promise<void> {
         targetKind: 'macro',
       }
       try {
+        // A combination bound already takes the macro as one more target.
         await shortcutsApi.registerNativeShortcut(target)
       } catch (err) {
-        try {
-          if (!alreadyExists(err)) throw err
-          await shortcutsApi.addShortcutTarget(target)
-        } catch (failure) {
-          console.error('[NativeShortcuts] Failed to register shortcut for macro', macro.id, failure)
-        }
+        console.error('[NativeShortcuts] Failed to register shortcut for macro', macro.id, err)
       }
     }
   } catch (err) {
@@ -59,8 +86,8 @@ async function syncFromMacros(): Promise<void> {
 
 async function findShortcutOwners(shortcut: string): Promise<ManagedShortcut[]> {
   try {
-    const owners = (await shortcutsApi.findShortcutOwners(shortcut)) ?? []
-    return owners.filter((owner) => owner.shortcut === shortcut)
+    // Every owner of the combination, also those that wrote it another way ("Shift+Ctrl+K").
+    return (await shortcutsApi.findShortcutOwners(shortcut)) ?? []
   } catch {
     return []
   }

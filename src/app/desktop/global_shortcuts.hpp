@@ -4,12 +4,24 @@
 #include <expected>
 #include <string>
 
+#include "engine/program_run.hpp"
 #include "shell/shell.hpp"
+
+namespace velto {
+class NativeShortcutManager;
+}
 
 namespace velto::shell {
 
-// Errors: "Plugin init error: {}" when the hot-key listener cannot start, "Failed to parse F9
-// shortcut: {}", "Failed to register F9 shortcut: {}".
+// What the handler runs targets with, handed over when the commands are connected (before
+// the set-up step); they live as long as the process.
+void prepare_global_shortcut_handler(Shell& shell, engine::RunServices services, NativeShortcutManager& shortcuts);
+
+// Starts the hot-key listener with the handler at once, so the page's first registrations
+// find it running, and registers F9 on a thread of its own: the UI thread never waits for
+// the listener. Errors: "Plugin init error: {}" when the listener cannot start (or nothing
+// was prepared). A failure to register F9 is logged as "Failed to setup global shortcut
+// handler: Failed to register F9 shortcut: {}".
 std::expected<void, std::string> setup_global_shortcut_handler(Shell& shell);
 
 }  // namespace velto::shell

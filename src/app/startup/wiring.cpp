@@ -16,6 +16,8 @@
 #include "desktop/autostart/commands.hpp"
 #include "desktop/launchers/commands.hpp"
 #include "desktop/updater/commands.hpp"
+#include "desktop/global_shortcuts.hpp"
+#include "desktop/shortcuts/commands.hpp"
 #include "desktop/window_commands.hpp"
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
@@ -125,6 +127,7 @@ void register_command_families(dispatch::CommandSet& commands) {
     desktop::launchers::register_launchers_commands(commands);
     desktop::autostart::register_autostart_commands(commands);
     desktop::updater::register_app_update_commands(commands);
+    desktop::shortcuts::register_shortcut_commands(commands);
 }
 
 bool start_toolkit(int& argc, char**& argv) {
@@ -177,6 +180,7 @@ std::unique_ptr<dispatch::Dispatcher> connect_commands(Shell& shell, dispatch::C
     dispatch::CommandContext context{shell, state.executions, state.pending_launch, state.shortcuts,
                                      state.pending_update, state.platform, state.catalogue, state.database};
     auto dispatcher = std::make_unique<dispatch::Dispatcher>(commands, context);
+    prepare_global_shortcut_handler(shell, engine::run_services(context), state.shortcuts);
     shell.set_command_handler([d = dispatcher.get()](std::string_view name, nlohmann::json args,
                                                      std::function<void(dispatch::Reply)> reply) {
         return d->dispatch(name, std::move(args), std::move(reply));

@@ -8,6 +8,7 @@
 #include "desktop/autostart/commands.hpp"
 #include "desktop/launchers/commands.hpp"
 #include "desktop/updater/commands.hpp"
+#include "desktop/shortcuts/commands.hpp"
 #include "dispatch/registry.hpp"
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
@@ -66,6 +67,10 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
     {Family::AppLifecycle, {"create_macro_desktop_shortcut"}},
     {Family::Startup, {"get_launch_at_startup", "set_launch_at_startup"}},
     {Family::AppUpdate, {"check_for_update", "install_update"}},
+    {Family::NativeShortcuts,
+     {"register_native_shortcut", "add_shortcut_target", "unregister_native_shortcut", "configure_overlay_shortcut",
+      "find_shortcut_owners", "test_native_shortcut", "list_native_shortcuts", "suspend_native_shortcuts",
+      "resume_native_shortcuts"}},
 };
 
 TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
@@ -91,6 +96,7 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     desktop::launchers::register_launchers_commands(commands);
     desktop::autostart::register_autostart_commands(commands);
     desktop::updater::register_app_update_commands(commands);
+    desktop::shortcuts::register_shortcut_commands(commands);
 
     std::size_t registered = 0;
     for (const Entry& entry : commands.entries()) {

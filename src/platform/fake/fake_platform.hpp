@@ -2,6 +2,7 @@
 // A platform for unit tests: every interface is a fake the test can steer and inspect.
 
 #include "platform/fake/fake_audio.hpp"
+#include "platform/fake/fake_hotkeys.hpp"
 #include "platform/fake/fake_input.hpp"
 #include "platform/fake/fake_processes.hpp"
 #include "platform/fake/fake_screens.hpp"
@@ -31,6 +32,7 @@ struct FakePlatform {
         platform.windows = std::make_unique<FakeWindows>();
         platform.screen_capture = std::make_unique<FakeScreenCapture>();
         platform.selection = std::make_unique<FakeSelection>();
+        platform.hotkeys = std::make_unique<FakeHotKeys>();
     }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
@@ -51,6 +53,7 @@ struct FakePlatform {
     FakeWindows& windows() { return static_cast<FakeWindows&>(*platform.windows); }
     FakeScreenCapture& screen_capture() { return static_cast<FakeScreenCapture&>(*platform.screen_capture); }
     FakeSelection& selection() { return static_cast<FakeSelection&>(*platform.selection); }
+    FakeHotKeys& hotkeys() { return static_cast<FakeHotKeys&>(*platform.hotkeys); }
 };
 
 }  // namespace velto::platform::fake

@@ -26,7 +26,10 @@ export function listNativeShortcuts(): Promise<ManagedShortcut[]> {
   return invoke<ManagedShortcut[]>('list_native_shortcuts')
 }
 
-/** Fails when the shortcut is bound already; add the target to it then. */
+/**
+ * Binds the target to its combination; a combination bound already (in any
+ * spelling) takes it as one more target without asking the desktop again.
+ */
 export function registerNativeShortcut(target: ShortcutTarget): Promise<CommandResponse> {
   return invoke<CommandResponse>('register_native_shortcut', { ...target })
 }
@@ -35,7 +38,7 @@ export function addShortcutTarget(target: ShortcutTarget): Promise<CommandRespon
   return invoke<CommandResponse>('add_shortcut_target', { ...target })
 }
 
-/** Releases the shortcut with every target it has. */
+/** Releases the combination with every target it has, whatever their spelling. */
 export function unregisterNativeShortcut(shortcut: string): Promise<CommandResponse> {
   return invoke<CommandResponse>('unregister_native_shortcut', { shortcut })
 }
