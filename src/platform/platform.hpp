@@ -11,6 +11,7 @@
 
 #include "platform/audio.hpp"
 #include "platform/input.hpp"
+#include "platform/notifications.hpp"
 #include "platform/power.hpp"
 #include "platform/processes.hpp"
 #include "platform/screens.hpp"
@@ -46,6 +47,8 @@ struct Platform {
     std::unique_ptr<ScreenCapture> screen_capture;
     // The overlays that let the user point at the screen. Null: not available on this platform.
     std::unique_ptr<Selection> selection;
+    // The desktop's notifications and the message box that stands in for them.
+    std::unique_ptr<Notifications> notifications;
 };
 
 // This build's back ends. Call it after the toolkit is initialised.

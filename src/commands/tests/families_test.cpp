@@ -5,6 +5,7 @@
 
 #include "commands/core_commands.hpp"
 #include "commands/support_commands.hpp"
+#include "desktop/notifications/commands.hpp"
 #include "dispatch/registry.hpp"
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
@@ -53,6 +54,8 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
     {Family::ImageRecognition, {"execute_image_recognition_click"}},
     {Family::AreaCapture, {"capture_area_with_selection", "capture_point_with_selection"}},
     {Family::Ocr, {"extract_text_from_image", "get_available_languages", "download_language_model"}},
+    {Family::Notifications,
+     {"display_notification", "preview_notification_sound", "load_notification_image_preview", "find_user_files"}},
 };
 
 TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
@@ -74,6 +77,7 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     vision::search::register_search_commands(commands);
     vision::ocr::register_ocr_commands(commands);
     vision::ocr_click::register_ocr_click_commands(commands);
+    desktop::notifications::register_notification_commands(commands);
 
     std::size_t registered = 0;
     for (const Entry& entry : commands.entries()) {

@@ -3,6 +3,7 @@
 
 #include "platform/fake/fake_audio.hpp"
 #include "platform/fake/fake_input.hpp"
+#include "platform/fake/fake_notifications.hpp"
 #include "platform/fake/fake_processes.hpp"
 #include "platform/fake/fake_screens.hpp"
 #include "platform/fake/fake_power.hpp"
@@ -31,6 +32,7 @@ struct FakePlatform {
         platform.windows = std::make_unique<FakeWindows>();
         platform.screen_capture = std::make_unique<FakeScreenCapture>();
         platform.selection = std::make_unique<FakeSelection>();
+        platform.notifications = std::make_unique<FakeNotifications>();
     }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
@@ -51,6 +53,7 @@ struct FakePlatform {
     FakeWindows& windows() { return static_cast<FakeWindows&>(*platform.windows); }
     FakeScreenCapture& screen_capture() { return static_cast<FakeScreenCapture&>(*platform.screen_capture); }
     FakeSelection& selection() { return static_cast<FakeSelection&>(*platform.selection); }
+    FakeNotifications& notifications() { return static_cast<FakeNotifications&>(*platform.notifications); }
 };
 
 }  // namespace velto::platform::fake
