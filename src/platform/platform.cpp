@@ -31,6 +31,7 @@ std::unique_ptr<Platform> make_platform() {
     p->screen_capture = x11::make_screen_capture();
     p->selection = x11::create_selection();
     p->hotkeys = x11::create_x11_hotkeys();
+    p->notifications = create_notifications();
     if (auto pointer = x11::XTestPointer::open()) p->pointer = std::move(*pointer);
     else Logger::log(LogCategory::Error, "The pointer cannot be driven: " + pointer.error());
     return p;

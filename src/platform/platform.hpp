@@ -12,6 +12,7 @@
 #include "platform/audio.hpp"
 #include "platform/hotkeys.hpp"
 #include "platform/input.hpp"
+#include "platform/notifications.hpp"
 #include "platform/power.hpp"
 #include "platform/processes.hpp"
 #include "platform/screens.hpp"
@@ -49,6 +50,8 @@ struct Platform {
     std::unique_ptr<Selection> selection;
     // System-wide hot keys and the keys held now. Null: not available on this platform.
     std::unique_ptr<HotKeys> hotkeys;
+    // The desktop's notifications and the message box that stands in for them.
+    std::unique_ptr<Notifications> notifications;
 };
 
 // This build's back ends. Call it after the toolkit is initialised.

@@ -19,6 +19,9 @@
 #include "desktop/global_shortcuts.hpp"
 #include "desktop/shortcuts/commands.hpp"
 #include "desktop/window_commands.hpp"
+#include "desktop/windows.hpp"
+#include "desktop/notifications/commands.hpp"
+#include "desktop/notifications/display.hpp"
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
 #include "history/commands.hpp"
@@ -128,6 +131,7 @@ void register_command_families(dispatch::CommandSet& commands) {
     desktop::autostart::register_autostart_commands(commands);
     desktop::updater::register_app_update_commands(commands);
     desktop::shortcuts::register_shortcut_commands(commands);
+    desktop::notifications::register_notification_commands(commands);
 }
 
 bool start_toolkit(int& argc, char**& argv) {
@@ -177,6 +181,12 @@ std::unique_ptr<dispatch::Dispatcher> connect_commands(Shell& shell, dispatch::C
                                                        const ProgramState& state) {
     register_window_commands(commands, shell);
     register_app_lifecycle_commands(commands);
+    // A click on a notification brings the main window forward; the message box standing
+    // in for a notification is shown on the UI thread.
+    desktop::notifications::activation_slot().register_handle(
+        {&shell, [&shell] { shell.run_on_ui([&shell] { shell.show_and_focus(kMainLabel); }); }});
+    if (state.platform.notifications)
+        state.platform.notifications->set_ui_runner([&shell](const std::function<void()>& fn) { shell.run_on_ui(fn); });
     dispatch::CommandContext context{shell, state.executions, state.pending_launch, state.shortcuts,
                                      state.pending_update, state.platform, state.catalogue, state.database};
     auto dispatcher = std::make_unique<dispatch::Dispatcher>(commands, context);

@@ -9,6 +9,7 @@
 #include "desktop/launchers/commands.hpp"
 #include "desktop/updater/commands.hpp"
 #include "desktop/shortcuts/commands.hpp"
+#include "desktop/notifications/commands.hpp"
 #include "dispatch/registry.hpp"
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
@@ -71,6 +72,8 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
      {"register_native_shortcut", "add_shortcut_target", "unregister_native_shortcut", "configure_overlay_shortcut",
       "find_shortcut_owners", "test_native_shortcut", "list_native_shortcuts", "suspend_native_shortcuts",
       "resume_native_shortcuts"}},
+    {Family::Notifications,
+     {"display_notification", "preview_notification_sound", "load_notification_image_preview", "find_user_files"}},
 };
 
 TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
@@ -97,6 +100,7 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     desktop::autostart::register_autostart_commands(commands);
     desktop::updater::register_app_update_commands(commands);
     desktop::shortcuts::register_shortcut_commands(commands);
+    desktop::notifications::register_notification_commands(commands);
 
     std::size_t registered = 0;
     for (const Entry& entry : commands.entries()) {

@@ -4,6 +4,7 @@
 #include "platform/fake/fake_audio.hpp"
 #include "platform/fake/fake_hotkeys.hpp"
 #include "platform/fake/fake_input.hpp"
+#include "platform/fake/fake_notifications.hpp"
 #include "platform/fake/fake_processes.hpp"
 #include "platform/fake/fake_screens.hpp"
 #include "platform/fake/fake_power.hpp"
@@ -33,6 +34,7 @@ struct FakePlatform {
         platform.screen_capture = std::make_unique<FakeScreenCapture>();
         platform.selection = std::make_unique<FakeSelection>();
         platform.hotkeys = std::make_unique<FakeHotKeys>();
+        platform.notifications = std::make_unique<FakeNotifications>();
     }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
@@ -54,6 +56,7 @@ struct FakePlatform {
     FakeScreenCapture& screen_capture() { return static_cast<FakeScreenCapture&>(*platform.screen_capture); }
     FakeSelection& selection() { return static_cast<FakeSelection&>(*platform.selection); }
     FakeHotKeys& hotkeys() { return static_cast<FakeHotKeys&>(*platform.hotkeys); }
+    FakeNotifications& notifications() { return static_cast<FakeNotifications&>(*platform.notifications); }
 };
 
 }  // namespace velto::platform::fake
