@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -116,10 +118,15 @@ void HotKeyHandler::execute_target(const ManagedShortcut& target) {
     });
 }
 
+HotKeyHandler::~HotKeyHandler() {
+    while (tasks_.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 std::expected<void, std::string> start_hot_key_handler(engine::RunServices services, NativeShortcutManager& shortcuts,
                                                        platform::HotKeys& hotkeys, OverlayToggle overlay) {
-    // Never freed: the listener may call it until the process ends.
-    auto* handler = new HotKeyHandler(std::move(services), shortcuts, hotkeys, std::move(overlay));
+    // Owned by the listener's callback: it lives while the listener may call it (in the
+    // program, until the process ends).
+    auto handler = std::make_shared<HotKeyHandler>(std::move(services), shortcuts, hotkeys, std::move(overlay));
     auto started = hotkeys.start([handler](const platform::HotKey& key, platform::HotKeyState state) {
         handler->on_hot_key(key, state);
     });

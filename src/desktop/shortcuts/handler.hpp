@@ -38,6 +38,10 @@ public:
     // Holds references to the services, the manager and the hot keys: they outlive it.
     HotKeyHandler(engine::RunServices services, NativeShortcutManager& shortcuts, platform::HotKeys& hotkeys,
                   OverlayToggle overlay);
+    // Waits for the watches and starts still under way: they use this handler.
+    ~HotKeyHandler();
+    HotKeyHandler(const HotKeyHandler&) = delete;
+    HotKeyHandler& operator=(const HotKeyHandler&) = delete;
 
     // The listener's callback.
     void on_hot_key(const platform::HotKey& key, platform::HotKeyState state);

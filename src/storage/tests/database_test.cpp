@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -110,29 +112,36 @@ TEST(Database, ConcurrentWritersLoseNothing) {
     ASSERT_TRUE((*pool)->execute("INSERT INTO counter VALUES (0)"));
     constexpr int kThreads = 12, kWrites = 60;
     std::atomic<int> failures{0};
+    std::mutex first_mutex;
+    std::string first_error;
+    auto failed = [&](const std::string& why) {
+        ++failures;
+        std::lock_guard lock(first_mutex);
+        if (first_error.empty()) first_error = why;
+    };
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kWrites; ++i) {
                 if (i % 2 == 0) {
-                    if (!(*pool)->execute("INSERT INTO t VALUES (?, ?)", {t, i})) ++failures;
+                    if (auto r = (*pool)->execute("INSERT INTO t VALUES (?, ?)", {t, i}); !r) failed(r.error());
                     continue;
                 }
                 // A read-modify-write inside a transaction: lost updates would show in the counter.
                 auto c = (*pool)->acquire();
-                if (!c) { ++failures; continue; }
+                if (!c) { failed(c.error()); continue; }
                 auto tx = Transaction::begin(**c);
-                if (!tx) { ++failures; continue; }
+                if (!tx) { failed(tx.error()); continue; }
                 auto v = (*c)->query_one("SELECT v FROM counter");
-                if (!v || !*v) { ++failures; continue; }
-                if (!(*c)->execute("UPDATE counter SET v = ?", {*(**v).int64("v") + 1})) { ++failures; continue; }
-                if (!(*c)->execute("INSERT INTO t VALUES (?, ?)", {t, i})) { ++failures; continue; }
-                if (!tx->commit()) ++failures;
+                if (!v || !*v) { failed(v ? "no counter row" : v.error()); continue; }
+                if (auto r = (*c)->execute("UPDATE counter SET v = ?", {*(**v).int64("v") + 1}); !r) { failed(r.error()); continue; }
+                if (auto r = (*c)->execute("INSERT INTO t VALUES (?, ?)", {t, i}); !r) { failed(r.error()); continue; }
+                if (auto r = tx->commit(); !r) failed(r.error());
             }
         });
     }
     for (auto& th : threads) th.join();
-    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(failures.load(), 0) << "first failure: " << first_error;
     EXPECT_EQ(*(*(*pool)->query_one("SELECT COUNT(*) FROM t"))->int64(0), kThreads * kWrites);
     EXPECT_EQ(*(*(*pool)->query_one("SELECT v FROM counter"))->int64(0), kThreads * kWrites / 2);
 }
