@@ -10,6 +10,26 @@ import { delayText, progressText, repetitionTimeText, successBreakdown } from '.
 import type { SchedulerTask } from '@/scheduler/types'
 
 vi.mock('@/services/toasts', () => ({ reportError: vi.fn(), showNotification: vi.fn() }))
+
+// The chart library draws with SVG measurements the test DOM does not make: a stand-in
+// keeps the options each chart was drawn with.
+const drawn = vi.hoisted(() => [] as { options: import('apexcharts').ApexOptions; destroyed: boolean }[])
+vi.mock('apexcharts/core', () => ({
+  default: class {
+    entry: (typeof drawn)[number]
+    constructor(_el: Element, options: import('apexcharts').ApexOptions) {
+      this.entry = { options, destroyed: false }
+      drawn.push(this.entry)
+    }
+    render() {
+      return Promise.resolve()
+    }
+    destroy() {
+      this.entry.destroyed = true
+    }
+  },
+}))
+vi.mock('apexcharts/bar', () => ({}))
 import { reportError } from '@/services/toasts'
 
 // Before any date of the tables below is made.
@@ -62,6 +82,7 @@ const historyRow = (over: Partial<ExecutionHistory>): ExecutionHistory => ({
 })
 
 beforeEach(() => {
+  drawn.length = 0
   vi.useFakeTimers()
   vi.setSystemTime(at(NOW))
   i18n.global.locale.value = 'fr'
@@ -136,12 +157,16 @@ describe('SchedulerView', () => {
     expect(text('[data-card="weekly"] .value')).toBe('0 exécutions')
     await wrapper.find('[data-insert-test]').trigger('click')
     await settle()
-    const bars = wrapper.findAll('[data-card="weekly"] .bar')
-    expect(bars.map((b) => Number(b.attributes('data-count')))).toEqual([12, 3, 40, 31, 8, 52, 0])
-    // Today's empty bar keeps a stub of 5% of the tallest.
-    const heightOf = (i: number) => Number(/V([\d.]+)/.exec(bars[i].attributes('d')!)![1])
-    expect(heightOf(6)).toBeGreaterThan(heightOf(5))
-    expect(wrapper.findAll('[data-card="weekly"] text').map((t) => t.text())).toEqual(['Sam', 'Dim', 'Lun', 'Mar', 'Mer', 'Jeu', 'Ven'])
+    await vi.waitFor(() => expect(drawn.filter((c) => !c.destroyed)).toHaveLength(1))
+    const { options } = drawn.find((c) => !c.destroyed)!
+    const points = (options.series as { data: { x: string; y: number }[] }[])[0].data
+    expect(points.map((p) => p.x)).toEqual(['Sam', 'Dim', 'Lun', 'Mar', 'Mer', 'Jeu', 'Ven'])
+    // Today's empty day keeps a stub of 5% of the tallest bar, and its box still says 0.
+    expect(points.map((p) => p.y)).toEqual([12, 3, 40, 31, 8, 52, 2.6])
+    const say = options.tooltip!.y as { formatter: (v: number, o: { dataPointIndex: number }) => string }
+    expect(say.formatter(2.6, { dataPointIndex: 6 })).toBe('0 exécutions')
+    expect(say.formatter(3, { dataPointIndex: 1 })).toBe('3 exécutions')
+    expect(options.yaxis).toMatchObject({ show: false, min: 0, max: 52 * 1.2 })
     expect(text('[data-card="weekly"] .value')).toBe('146 exécutions')
     const row = wrapper.find('[data-task="test"]')
     expect(row.classes()).toContain('tone-error')
