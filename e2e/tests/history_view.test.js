@@ -15,6 +15,7 @@ let browser
 const STAMP = 1700000000000
 const INNER = '22222222-bbbb-4000-8000-000000000001'
 const LONG = '22222222-bbbb-4000-8000-000000000002'
+const OUTER = '22222222-bbbb-4000-8000-000000000003'
 
 async function call(cmd, args) {
   const r = await invoke(browser, cmd, args)
@@ -50,6 +51,7 @@ before(async () => {
   await waitFor(() => existsSync(join(desktop.dataDir, 'velto.db')), { what: 'velto.db', timeout: 20000 })
   await skipOnboarding(browser)
   await store(INNER, 'Inner step', [row('b1000000-0000-4000-8000-000000000001', INNER, 0, 'wait', { duration: 20 })])
+  await store(OUTER, 'Outer run', [row('b3000000-0000-4000-8000-000000000001', OUTER, 0, 'wait', { duration: 20 })])
   await store(LONG, 'Long wait', [row('b2000000-0000-4000-8000-000000000001', LONG, 0, 'wait', { duration: 600000 })])
 })
 
@@ -59,12 +61,12 @@ after(async () => {
 })
 
 test('runs of the real engine appear in the History view, with the steps of an editor run', async () => {
-  // An editor run of two nested calls: two passed steps.
+  // An editor run of another macro making two nested calls: two passed steps.
   const actions = [
     { id: 'c1', action_type: 'execute_macro', parameters: { macroId: INNER } },
     { id: 'c2', action_type: 'execute_macro', parameters: { macroId: INNER } },
   ]
-  await call('execute_macro_actions_from_editor', { actions, macroId: INNER, macroName: 'Inner step' })
+  await call('execute_macro_actions_from_editor', { actions, macroId: OUTER, macroName: 'Outer run' })
 
   // A run stopped by the user.
   await recordEvents(browser)
@@ -79,14 +81,14 @@ test('runs of the real engine appear in the History view, with the steps of an e
   const names = await text('[data-row] [data-macro-name]')
   const statuses = await text('[data-row] [data-status]')
   const byName = Object.fromEntries(names.map((name, i) => [name, statuses[i]]))
-  assert.deepEqual(byName, { 'Inner step': 'Succès', 'Long wait': 'Arrêtée' })
+  assert.deepEqual(byName, { 'Outer run': 'Succès', 'Long wait': 'Arrêtée' })
   assert.deepEqual(await text('[data-row] [data-mode]'), ['Manuel', 'Manuel'])
 
-  const editorRow = names.indexOf('Inner step')
+  const editorRow = names.indexOf('Outer run')
   await browser.execute((i) => document.querySelectorAll('[data-row]')[i].click(), editorRow)
   await waitFor(async () => (await text('[data-step]')).length === 2, { what: 'the steps of the editor run' })
   assert.deepEqual(await text('[data-step]'), ['1. Étape réussie', '2. Étape réussie'])
-  assert.deepEqual(await text('[data-details] [data-task-name]'), ['Editor run: Inner step'])
+  assert.deepEqual(await text('[data-details] [data-task-name]'), ['Editor run: Outer run'])
   await browser.keys(['Escape'])
   await waitFor(async () => (await text('[data-details]')).length === 0, { what: 'the details to close' })
 })
