@@ -7,40 +7,18 @@ import { execFileSync } from 'node:child_process'
 import { existsSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
+import { actionRow, callOk, storeMacro } from '../lib/macros.js'
 import { invoke, recordEvents, recordedEvents } from '../lib/page.js'
 
 let desktop
 let browser
 
-const STAMP = 1700000000000
 const INNER = '11111111-aaaa-4000-8000-000000000001'
 const OUTER = '11111111-aaaa-4000-8000-000000000002'
 const LONG = '11111111-aaaa-4000-8000-000000000003'
 
-async function call(cmd, args) {
-  const r = await invoke(browser, cmd, args)
-  assert.ok(r.ok, `${cmd} failed: ${JSON.stringify(r.error)}`)
-  return r.value
-}
-
-function row(id, macroId, position, actionType, parameters) {
-  return {
-    id, macro_id: macroId, action_type: actionType, category: null, parameters: JSON.stringify(parameters),
-    description: null, repeat_count: null, position, position_x: null, position_y: null, is_enabled: true,
-    created_at: STAMP, updated_at: STAMP,
-  }
-}
-
-async function store(id, name, actions) {
-  await call('save_macro_with_actions', {
-    macroData: {
-      id, name, created_at: STAMP, updated_at: STAMP, last_opened: null, is_favorite: false, is_enabled: true,
-      folder_id: null, version: 1, tags: '[]', execution_count: 0, icon_name: 'KivoIcon', icon_color: 'purple',
-      shortcut: null, execution_mode: 'debounce', actions_count: actions.length, graph_json: null,
-    },
-    actions,
-  })
-}
+const call = (cmd, args) => callOk(browser, cmd, args)
+const store = (id, name, actions) => storeMacro(browser, id, name, actions)
 
 // Rows of the program's database, as JSON objects.
 function query(sql) {
@@ -63,13 +41,13 @@ before(async () => {
   desktop = await new Desktop().start()
   browser = await desktop.startVelto()
   await waitFor(() => existsSync(join(desktop.dataDir, 'velto.db')), { what: 'velto.db', timeout: 20000 })
-  await store(INNER, 'Inner', [row('a1000000-0000-4000-8000-000000000001', INNER, 0, 'wait', { duration: 50 })])
+  await store(INNER, 'Inner', [actionRow('a1000000-0000-4000-8000-000000000001', INNER, 0, 'wait', { duration: 50 })])
   await store(OUTER, 'Outer', [
-    row('a2000000-0000-4000-8000-000000000001', OUTER, 0, 'delay', { duration: 50 }),
-    row('a2000000-0000-4000-8000-000000000002', OUTER, 1, 'execute_macro', { macroId: INNER }),
-    row('a2000000-0000-4000-8000-000000000003', OUTER, 2, 'wait', { duration: 50 }),
+    actionRow('a2000000-0000-4000-8000-000000000001', OUTER, 0, 'delay', { duration: 50 }),
+    actionRow('a2000000-0000-4000-8000-000000000002', OUTER, 1, 'execute_macro', { macroId: INNER }),
+    actionRow('a2000000-0000-4000-8000-000000000003', OUTER, 2, 'wait', { duration: 50 }),
   ])
-  await store(LONG, 'Long wait', [row('a3000000-0000-4000-8000-000000000001', LONG, 0, 'wait', { duration: 600000 })])
+  await store(LONG, 'Long wait', [actionRow('a3000000-0000-4000-8000-000000000001', LONG, 0, 'wait', { duration: 600000 })])
 })
 
 after(async () => {

@@ -7,40 +7,18 @@ import assert from 'node:assert/strict'
 import { existsSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
+import { actionRow, callOk, storeMacro } from '../lib/macros.js'
 import { invoke, recordEvents, recordedEvents, skipOnboarding } from '../lib/page.js'
 
 let desktop
 let browser
 
-const STAMP = 1700000000000
 const INNER = '22222222-bbbb-4000-8000-000000000001'
 const LONG = '22222222-bbbb-4000-8000-000000000002'
 const OUTER = '22222222-bbbb-4000-8000-000000000003'
 
-async function call(cmd, args) {
-  const r = await invoke(browser, cmd, args)
-  assert.ok(r.ok, `${cmd} failed: ${JSON.stringify(r.error)}`)
-  return r.value
-}
-
-function row(id, macroId, position, actionType, parameters) {
-  return {
-    id, macro_id: macroId, action_type: actionType, category: null, parameters: JSON.stringify(parameters),
-    description: null, repeat_count: null, position, position_x: null, position_y: null, is_enabled: true,
-    created_at: STAMP, updated_at: STAMP,
-  }
-}
-
-async function store(id, name, actions) {
-  await call('save_macro_with_actions', {
-    macroData: {
-      id, name, created_at: STAMP, updated_at: STAMP, last_opened: null, is_favorite: false, is_enabled: true,
-      folder_id: null, version: 1, tags: '[]', execution_count: 0, icon_name: 'KivoIcon', icon_color: 'purple',
-      shortcut: null, execution_mode: 'debounce', actions_count: actions.length, graph_json: null,
-    },
-    actions,
-  })
-}
+const call = (cmd, args) => callOk(browser, cmd, args)
+const store = (id, name, actions) => storeMacro(browser, id, name, actions)
 
 const text = (selector) => browser.execute((s) => [...document.querySelectorAll(s)].map((el) => el.textContent.replace(/\s+/g, ' ').trim()), selector)
 
@@ -50,9 +28,9 @@ before(async () => {
   browser = await desktop.startVelto()
   await waitFor(() => existsSync(join(desktop.dataDir, 'velto.db')), { what: 'velto.db', timeout: 20000 })
   await skipOnboarding(browser)
-  await store(INNER, 'Inner step', [row('b1000000-0000-4000-8000-000000000001', INNER, 0, 'wait', { duration: 20 })])
-  await store(OUTER, 'Outer run', [row('b3000000-0000-4000-8000-000000000001', OUTER, 0, 'wait', { duration: 20 })])
-  await store(LONG, 'Long wait', [row('b2000000-0000-4000-8000-000000000001', LONG, 0, 'wait', { duration: 600000 })])
+  await store(INNER, 'Inner step', [actionRow('b1000000-0000-4000-8000-000000000001', INNER, 0, 'wait', { duration: 20 })])
+  await store(OUTER, 'Outer run', [actionRow('b3000000-0000-4000-8000-000000000001', OUTER, 0, 'wait', { duration: 20 })])
+  await store(LONG, 'Long wait', [actionRow('b2000000-0000-4000-8000-000000000001', LONG, 0, 'wait', { duration: 600000 })])
 })
 
 after(async () => {

@@ -21,6 +21,17 @@ export function isStoppedRun(row: Pick<ExecutionHistory, 'success' | 'error_cate
   return row.success === false && row.error_category === 'cancelled'
 }
 
+export type RunStatus = 'success' | 'stopped' | 'failed'
+
+/** How a run ended, as the page shows it: a run the user stopped is not a failure. */
+export function runStatus(row: Pick<ExecutionHistory, 'success' | 'error_category'>): RunStatus {
+  if (row.success) return 'success'
+  return isStoppedRun(row) ? 'stopped' : 'failed'
+}
+
+/** The badge tone of each outcome. */
+export const RUN_STATUS_TONES = { success: 'success', stopped: 'warning', failed: 'error' } as const
+
 export function macroIdOfRun(row: Pick<ExecutionHistory, 'macro_file_path'>): string | null {
   const ref = String(row.macro_file_path ?? '')
   return ref.startsWith(MACRO_REF) ? ref.slice(MACRO_REF.length) : null

@@ -15,9 +15,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <regex>
 
+#include "core/https_download.hpp"
 #include "core/json_text.hpp"
 #include "core/logging.hpp"
 #include "core/text.hpp"
@@ -28,13 +28,6 @@ namespace velto::desktop::updater {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool starts_with_https(std::string_view address) {
-    constexpr std::string_view scheme = "https://";
-    if (address.size() <= scheme.size()) return false;
-    return std::equal(scheme.begin(), scheme.end(), address.begin(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-}
 
 bool sodium_ready() {
     static const bool ready = sodium_init() >= 0;
@@ -109,11 +102,6 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
         (*transfer->progress)(transfer->body.size(), total);
     }
     return n;
-}
-
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 std::string os_error(int code) { return std::strerror(code); }
@@ -287,7 +275,7 @@ std::expected<std::optional<Update>, std::string> read_manifest(std::string_view
     if (mine == platforms->end() || !mine->is_object())
         return bad(fmt::format("it offers no package for {}", kPlatformKey));
     const auto url = mine->find("url");
-    if (url == mine->end() || !url->is_string() || !starts_with_https(url->get<std::string>()))
+    if (url == mine->end() || !url->is_string() || !core::is_https_address(url->get<std::string>()))
         return bad("the package address is missing or not HTTPS");
     const auto signature = mine->find("signature");
     if (signature == mine->end() || !signature->is_string() ||
@@ -305,10 +293,10 @@ std::expected<std::optional<Update>, std::string> read_manifest(std::string_view
 std::expected<std::string, std::string> https_get(const std::string& address, const Settings& settings,
                                                   std::string_view accept, std::string_view what,
                                                   std::uint64_t max_bytes, const Progress& progress) {
-    if (!starts_with_https(address)) return std::unexpected(fmt::format("only HTTPS addresses are allowed: {}", address));
-    init_curl_once();
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) return std::unexpected(std::string("the HTTP client could not be created"));
+    auto opened =
+        core::open_https(address, {settings.ca_file, settings.connect_timeout_s, settings.total_timeout_s, max_bytes});
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    CURL* curl = *opened;
     Transfer transfer;
     transfer.max_bytes = max_bytes;
     transfer.curl = curl;
@@ -317,18 +305,6 @@ std::expected<std::string, std::string> https_get(const std::string& address, co
     const std::string accept_header = fmt::format("Accept: {}", accept);
     curl_slist* headers = curl_slist_append(nullptr, accept_header.c_str());
     const std::string agent = fmt::format("velto-updater/{}", kVersion);
-    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!settings.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, settings.ca_file.c_str());
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, settings.connect_timeout_s);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, settings.total_timeout_s);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(max_bytes));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -351,7 +327,7 @@ std::expected<std::string, std::string> https_get(const std::string& address, co
 // ---- The updater ----
 
 std::expected<Updater, std::string> Updater::create(Settings settings, std::string current_version) {
-    if (!starts_with_https(settings.endpoint))
+    if (!core::is_https_address(settings.endpoint))
         return std::unexpected(fmt::format("the update endpoint is not an HTTPS address: {}", settings.endpoint));
     auto key = decode_public_key(settings.public_key);
     if (!key) return std::unexpected(key.error());

@@ -11,9 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/x11/process.hpp"
 #include "platform/linux/x11/x11_hotkeys.hpp"
-#include "private_desktop.hpp"
+#include "x11_suite.hpp"
 
 namespace velto::platform::x11 {
 namespace {
@@ -86,29 +85,18 @@ private:
     ::Display* d_;
 };
 
-class X11HotKeysTest : public ::testing::Test {
+class X11HotKeysTest : public test::X11Suite<> {
 protected:
-    static void SetUpTestSuite() {
-        desktop_ = new test::PrivateDesktop();
-        init_threads();
-        install_error_handler();
-    }
-    static void TearDownTestSuite() {
-        delete desktop_;
-        desktop_ = nullptr;
-    }
     void SetUp() override {
         auto started = hotkeys_->start([this](const HotKey& key, HotKeyState state) { journal_.add(key, state); });
         ASSERT_TRUE(started) << started.error();
     }
     static HotKey key(const char* text) { return parse_hot_key(text).value(); }
 
-    static test::PrivateDesktop* desktop_;
     Journal journal_;
     Client client_;
     std::unique_ptr<HotKeys> hotkeys_ = create_x11_hotkeys();
 };
-test::PrivateDesktop* X11HotKeysTest::desktop_ = nullptr;
 
 // A combination arrives as one press and one release, whichever lock is on, and the release
 // belongs to it even when its modifier was let go first.

@@ -7,30 +7,17 @@
 #include <string>
 
 #include "key_recorder.hpp"
-#include "platform/linux/x11/process.hpp"
 #include "platform/linux/x11/xtest_keyboard.hpp"
-#include "private_desktop.hpp"
+#include "x11_suite.hpp"
 
 namespace velto::platform::x11 {
 namespace {
 
-class XTestKeyboardTest : public ::testing::Test {
+class XTestKeyboardTest : public test::X11Suite<> {
 protected:
-    static void SetUpTestSuite() {
-        desktop_ = new test::PrivateDesktop();
-        init_threads();
-        install_error_handler();
-    }
-    static void TearDownTestSuite() {
-        delete desktop_;
-        desktop_ = nullptr;
-    }
-    static test::PrivateDesktop* desktop_;
-
     test::KeyRecorder recorder_;
     std::unique_ptr<Keyboard> keyboard_ = create_xtest_keyboard();
 };
-test::PrivateDesktop* XTestKeyboardTest::desktop_ = nullptr;
 
 // Keys of the layout and keysyms it has no key for ("é", "€", an emoji, a capital that
 // needs Shift): each arrives as its own keysym, and comes back up.

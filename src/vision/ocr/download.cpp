@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 
 #include "core/files.hpp"
+#include "core/https_download.hpp"
 #include "core/logging.hpp"
 
 namespace velto::vision::ocr {
@@ -61,18 +61,6 @@ std::string_view standard_reason(long status) {
     }
 }
 
-bool is_https(std::string_view address) {
-    constexpr std::string_view scheme = "https://";
-    if (address.size() <= scheme.size()) return false;
-    return std::equal(scheme.begin(), scheme.end(), address.begin(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-}
-
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 }  // namespace
 
 std::string language_address(std::string_view base_url, std::string_view code) {
@@ -81,25 +69,13 @@ std::string language_address(std::string_view base_url, std::string_view code) {
 }
 
 std::expected<std::string, std::string> fetch(const std::string& address, const DownloadOptions& options) {
-    if (!is_https(address)) return std::unexpected(fmt::format("only HTTPS addresses are allowed: {}", address));
-    init_curl_once();
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) return std::unexpected(std::string("the HTTP client could not be created"));
+    auto opened = core::open_https(
+        address, {options.ca_file, options.connect_timeout_s, options.total_timeout_s, options.max_bytes});
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    CURL* curl = *opened;
     Transfer transfer;
     transfer.max_bytes = options.max_bytes;
     char error[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!options.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options.ca_file.c_str());
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connect_timeout_s);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, options.total_timeout_s);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.max_bytes));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);

@@ -2,7 +2,7 @@
 // functions, so the cards and panels only fetch and draw.
 import type { ExecutionHistory } from '@/services/api/history'
 import { countdownParts, relativeAge } from '@/services/time'
-import { isStoppedRun, runSourceOf } from '@/history/runs'
+import { runSourceOf } from '@/history/runs'
 
 export type HistoryRow = ExecutionHistory
 
@@ -105,11 +105,7 @@ export function isScheduledRun(row: HistoryRow): boolean {
   return runSourceOf(row) === 'scheduled'
 }
 
-export type RunStatus = 'success' | 'stopped' | 'failed'
-export function runStatus(row: HistoryRow): RunStatus {
-  if (row.success) return 'success'
-  return isStoppedRun(row) ? 'stopped' : 'failed'
-}
+export { runStatus, type RunStatus } from '@/history/runs'
 
 /** A run's length as the history panel writes it. */
 export function formatDuration(seconds: number): string {

@@ -2,24 +2,19 @@
 // daemon on a private session bus the test starts: the Notify call as the service sees it,
 // a click sent back through ActionInvoked, and the message box when no service answers.
 
-#include <fcntl.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <map>
-#include <stdexcept>
-#include <thread>
 
 #include "desktop/notifications/display.hpp"
 #include "fake_app.hpp"
 #include "platform/notifications.hpp"
+#include "private_bus.hpp"
 #include "temp_dir.hpp"
 
 namespace velto::desktop::notifications {
@@ -31,40 +26,6 @@ using nlohmann::json;
 constexpr const char* kName = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kMock = "org.freedesktop.DBus.Mock";
-
-pid_t spawn(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        // Should the test die without its destructors, the child goes with it.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        int devnull = ::open("/dev/null", O_RDWR);
-        ::dup2(devnull, 0);
-        ::dup2(devnull, 1);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    if (pid < 0) throw std::runtime_error("fork failed");
-    return pid;
-}
-
-void stop(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-}
-
-template <typename Condition>
-bool wait_until(Condition condition, std::chrono::milliseconds deadline) {
-    auto end = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 // One Notify call as the service received it.
 struct NotifyCall {
@@ -91,27 +52,13 @@ std::string child_string(GVariant* args, std::size_t i) {
 class NotificationBus {
 public:
     explicit NotificationBus(bool with_service, const std::string& capabilities = "") {
-        address_ = "unix:path=" + (dir_.path() / "bus").string();
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-        bus_pid_ = spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address_});
-        if (!wait_until([this] { return connect(); }, 20s)) throw std::runtime_error("the private bus did not start");
         if (!with_service) return;
-        std::vector<std::string> argv{"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon"};
+        std::vector<std::string> arguments{"--template", "notification_daemon"};
         if (!capabilities.empty()) {
-            argv.push_back("--parameters");
-            argv.push_back(json{{"capabilities", capabilities}}.dump());
+            arguments.push_back("--parameters");
+            arguments.push_back(json{{"capabilities", capabilities}}.dump());
         }
-        mock_pid_ = spawn(argv);
-        if (!wait_until([this] { return has_owner(); }, 30s))
-            throw std::runtime_error("the notification mock did not take its name");
-    }
-    ~NotificationBus() {
-        if (connection_ != nullptr) {
-            g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-            g_object_unref(connection_);
-        }
-        stop(mock_pid_);
-        stop(bus_pid_);
+        bus_.start_mock(arguments, kName, "notification mock");
     }
     NotificationBus(const NotificationBus&) = delete;
     NotificationBus& operator=(const NotificationBus&) = delete;
@@ -119,7 +66,7 @@ public:
     std::vector<NotifyCall> notify_calls() {
         std::vector<NotifyCall> out;
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(connection_, kName, kPath, kMock, "GetCalls", nullptr,
+        GVariant* reply = g_dbus_connection_call_sync(bus_.connection(), kName, kPath, kMock, "GetCalls", nullptr,
                                                       G_VARIANT_TYPE("(a(tsav))"), G_DBUS_CALL_FLAGS_NONE, 10000,
                                                       nullptr, &error);
         if (reply == nullptr) {
@@ -181,7 +128,7 @@ public:
     void emit_action(std::uint32_t id, const char* action) {
         GError* error = nullptr;
         GVariant* reply = g_dbus_connection_call_sync(
-            connection_, kName, kPath, kMock, "EmitSignal",
+            bus_.connection(), kName, kPath, kMock, "EmitSignal",
             g_variant_new_parsed("(%s, 'ActionInvoked', 'us', [<%u>, <%s>])", kName, id, action), nullptr,
             G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
         if (reply == nullptr) {
@@ -193,30 +140,7 @@ public:
     }
 
 private:
-    bool connect() {
-        connection_ = g_dbus_connection_new_for_address_sync(
-            address_.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-        return connection_ != nullptr;
-    }
-    bool has_owner() {
-        GVariant* reply = g_dbus_connection_call_sync(
-            connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-            g_variant_new("(s)", kName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-        if (reply == nullptr) return false;
-        gboolean owned = FALSE;
-        g_variant_get(reply, "(b)", &owned);
-        g_variant_unref(reply);
-        return owned;
-    }
-
-    test::TempDir dir_;
-    std::string address_;
-    pid_t bus_pid_ = -1;
-    pid_t mock_pid_ = -1;
-    GDBusConnection* connection_ = nullptr;
+    test::PrivateBus bus_{{"DBUS_SESSION_BUS_ADDRESS"}};
 };
 
 NotificationParameters params(const json& v) { return read_notification_parameters(v).value(); }
@@ -287,13 +211,13 @@ TEST(DbusNotifications, TheDefaultActionShowsTheMainWindowAndEmitsTheLaunchText)
 
     bus.emit_action(2, "other");  // a key that is not the default action does nothing
     bus.emit_action(1, "default");
-    ASSERT_TRUE(wait_until([&] { return app.events().size() == 1; }, 10s));
+    ASSERT_TRUE(test::wait_until([&] { return app.events().size() == 1; }, 10s));
     EXPECT_EQ(shown.load(), 1);
     EXPECT_EQ(app.events()[0].event, "notification-activated");
     EXPECT_EQ(app.events()[0].payload, "macro-execution:42");
 
     bus.emit_action(2, "default");
-    ASSERT_TRUE(wait_until([&] { return app.events().size() == 2; }, 10s));
+    ASSERT_TRUE(test::wait_until([&] { return app.events().size() == 2; }, 10s));
     EXPECT_EQ(app.events()[1].payload, "macro-execution:7");
     EXPECT_EQ(shown.load(), 2);
 }

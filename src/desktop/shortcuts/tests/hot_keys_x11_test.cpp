@@ -4,10 +4,9 @@
 
 #include <initializer_list>
 
-#include "platform/linux/x11/process.hpp"
 #include "platform/linux/x11/x11_hotkeys.hpp"
-#include "private_desktop.hpp"
 #include "shortcut_fixture.hpp"
+#include "x11_suite.hpp"
 
 // Last: Xlib's macros (None, Bool) would clash with the names of the headers above.
 #include <X11/Xlib.h>
@@ -54,18 +53,8 @@ private:
     ::Display* d_;
 };
 
-class GlobalHotKeysTest : public ShortcutFixture {
+class GlobalHotKeysTest : public velto::test::X11Suite<ShortcutFixture> {
 protected:
-    static void SetUpTestSuite() {
-        desktop_ = new velto::test::PrivateDesktop();
-        platform::x11::init_threads();
-        platform::x11::install_error_handler();
-    }
-    static void TearDownTestSuite() {
-        delete desktop_;
-        desktop_ = nullptr;
-    }
-
     void SetUp() override {
         store_macro(kQuick, "Quick", 5);
         store_macro(kLong, "Long", 60000);
@@ -97,10 +86,8 @@ protected:
     }
     std::size_t started() const { return count("macro-execution-started"); }
 
-    static velto::test::PrivateDesktop* desktop_;
     std::unique_ptr<Client> client_;
 };
-velto::test::PrivateDesktop* GlobalHotKeysTest::desktop_ = nullptr;
 
 TEST_F(GlobalHotKeysTest, F9PressedTellsThePage) {
     client_->tap({XK_F9});

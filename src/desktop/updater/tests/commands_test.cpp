@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "core/executions.hpp"
 #include "desktop/updater/commands.hpp"
 #include "https_server.hpp"
+#include "read_file.hpp"
 #include "signing.hpp"
 #include "storage/settings.hpp"
 #include "temp_dir.hpp"
@@ -21,13 +21,6 @@ namespace velto::desktop::updater {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string random_bytes(std::size_t n) {
     std::mt19937 gen(7);
@@ -91,7 +84,7 @@ protected:
     }
     // The installed program is the old one, alone in its folder, still executable.
     void expect_untouched() const {
-        EXPECT_EQ(read_all(executable), old_program);
+        EXPECT_EQ(velto::test::read_file(executable), old_program);
         EXPECT_EQ(std::distance(fs::directory_iterator(install_dir), fs::directory_iterator()), 1);
         EXPECT_TRUE(restarted.empty());
     }
@@ -107,7 +100,7 @@ TEST_F(UpdateCommandsTest, CheckThenInstallReplacesTheExecutableAndRestarts) {
 
     auto installed = install();
     ASSERT_TRUE(installed) << installed.error().message;
-    EXPECT_EQ(read_all(executable), package);
+    EXPECT_EQ(velto::test::read_file(executable), package);
     EXPECT_EQ(fs::status(executable).permissions() & fs::perms::all,
               fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                   fs::perms::others_exec);
@@ -133,7 +126,7 @@ TEST_F(UpdateCommandsTest, WithoutContentLengthTheTotalIsNull) {
     ASSERT_TRUE(check());
     auto installed = install();
     ASSERT_TRUE(installed) << installed.error().message;
-    EXPECT_EQ(read_all(executable), package);
+    EXPECT_EQ(velto::test::read_file(executable), package);
     const auto events = progress_events();
     ASSERT_GT(events.size(), 1u);
     for (const auto& e : events) EXPECT_TRUE(e["total"].is_null()) << e.dump();
@@ -257,7 +250,7 @@ TEST_F(UpdateCommandsTest, AnyRunInProgressRefusesTheInstallAndKeepsTheUpdate) {
     ASSERT_TRUE(tc.pending_update.has_pending());
     auto installed = install();
     ASSERT_TRUE(installed) << installed.error().message;
-    EXPECT_EQ(read_all(executable), package);
+    EXPECT_EQ(velto::test::read_file(executable), package);
 }
 
 TEST_F(UpdateCommandsTest, ARunStartedDuringTheDownloadRefusesTheReplacement) {
@@ -281,7 +274,7 @@ TEST_F(UpdateCommandsTest, ARunStartedDuringTheDownloadRefusesTheReplacement) {
     run.reset();
     auto installed = install();  // the kept update, once the run has ended
     ASSERT_TRUE(installed) << installed.error().message;
-    EXPECT_EQ(read_all(executable), package);
+    EXPECT_EQ(velto::test::read_file(executable), package);
 }
 
 TEST_F(UpdateCommandsTest, TheCommandsAnswerThroughTheTable) {

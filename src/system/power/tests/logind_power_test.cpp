@@ -2,20 +2,14 @@
 // every method and its arguments are read back from the mock's call log. Nothing here
 // reaches the machine's own login manager.
 
-#include <fcntl.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
-#include <stdexcept>
-#include <thread>
 
 #include "platform/linux/logind_power.hpp"
+#include "private_bus.hpp"
 #include "system/power/power.hpp"
 #include "system/settings/settings.hpp"
 #include "temp_dir.hpp"
@@ -27,73 +21,23 @@ using Strings = std::vector<std::string>;
 constexpr const char* kMock = "org.freedesktop.DBus.Mock";
 constexpr const char* kManagerPath = "/org/freedesktop/login1";
 
-pid_t spawn(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        // Should the test die without its destructors, the child goes with it.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        int devnull = ::open("/dev/null", O_RDWR);
-        ::dup2(devnull, 0);
-        ::dup2(devnull, 1);
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    if (pid < 0) throw std::runtime_error("fork failed");
-    return pid;
-}
-
-void stop(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-}
-
-template <typename Condition>
-bool wait_until(Condition condition, std::chrono::milliseconds deadline) {
-    auto end = std::chrono::steady_clock::now() + deadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 // A bus of the test's own with the logind template of dbusmock on it.
 class LogindMock {
 public:
     LogindMock() {
-        address_ = "unix:path=" + (dir_.path() / "bus").string();
-        // The program under test and the mock both take this as their system bus.
-        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-        bus_pid_ = spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address_});
-        if (!wait_until([this] { return connect(); }, std::chrono::seconds(20)))
-            throw std::runtime_error("the private bus did not start");
-        mock_pid_ = spawn({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"});
-        if (!wait_until([this] { return has_owner(); }, std::chrono::seconds(30)))
-            throw std::runtime_error("the logind mock did not take its name");
-    }
-    ~LogindMock() {
-        if (connection_ != nullptr) {
-            g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-            g_object_unref(connection_);
-        }
-        stop(mock_pid_);
-        stop(bus_pid_);
+        bus_.start_mock({"--system", "--template", "logind"}, "org.freedesktop.login1", "logind mock");
     }
     LogindMock(const LogindMock&) = delete;
     LogindMock& operator=(const LogindMock&) = delete;
 
-    const std::string& address() const { return address_; }
+    const std::string& address() const { return bus_.address(); }
 
     // A call on the mock; the reply's rendering.
     std::string call(const char* path, const char* interface, const char* method, GVariant* args) {
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.login1", path, interface, method, args,
-                                                      nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+        GVariant* reply =
+            g_dbus_connection_call_sync(bus_.connection(), "org.freedesktop.login1", path, interface, method, args,
+                                        nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
         if (reply == nullptr) {
             std::string message = error->message;
             g_error_free(error);
@@ -120,9 +64,9 @@ public:
     Strings calls(const char* path) {
         Strings out;
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.login1", path, kMock, "GetCalls",
-                                                      nullptr, G_VARIANT_TYPE("(a(tsav))"), G_DBUS_CALL_FLAGS_NONE,
-                                                      10000, nullptr, &error);
+        GVariant* reply = g_dbus_connection_call_sync(bus_.connection(), "org.freedesktop.login1", path, kMock,
+                                                      "GetCalls", nullptr, G_VARIANT_TYPE("(a(tsav))"),
+                                                      G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
         if (reply == nullptr) {
             ADD_FAILURE() << error->message;
             g_error_free(error);
@@ -155,33 +99,8 @@ public:
     }
 
 private:
-    bool connect() {
-        GError* error = nullptr;
-        connection_ = g_dbus_connection_new_for_address_sync(
-            address_.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
-        if (error != nullptr) g_error_free(error);
-        return connection_ != nullptr;
-    }
-    bool has_owner() {
-        GVariant* reply = g_dbus_connection_call_sync(connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                      "org.freedesktop.DBus", "NameHasOwner",
-                                                      g_variant_new("(s)", "org.freedesktop.login1"), nullptr,
-                                                      G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-        if (reply == nullptr) return false;
-        gboolean owned = FALSE;
-        g_variant_get(reply, "(b)", &owned);
-        g_variant_unref(reply);
-        return owned;
-    }
-
-    test::TempDir dir_;
-    std::string address_;
-    pid_t bus_pid_ = -1;
-    pid_t mock_pid_ = -1;
-    GDBusConnection* connection_ = nullptr;
+    // The program under test and the mock both take this as their system bus.
+    test::PrivateBus bus_{{"DBUS_SYSTEM_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"}};
 };
 
 class LogindPowerTest : public ::testing::Test {

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "https_server.hpp"
+#include "read_file.hpp"
 #include "temp_dir.hpp"
 #include "vision/ocr/download.hpp"
 
@@ -13,13 +13,6 @@ namespace velto::vision::ocr {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The server's file for a language code, its folder made.
 fs::path file_of(const test::HttpsServer& server, const std::string& code) {
@@ -49,7 +42,7 @@ TEST_F(DownloadTest, ALanguageIsWrittenWholeIntoTheUserFolder) {
     ASSERT_TRUE(done) << done.error().to_string();
     EXPECT_EQ(done->message, "Language deu downloaded successfully");
     EXPECT_EQ(done->to_json()["metadata"].dump(), R"({"Key":{"key":"download_complete"}})");
-    EXPECT_EQ(read_all(mine / "deu.traineddata"), std::string(100000, 'd'));
+    EXPECT_EQ(test::read_file(mine / "deu.traineddata"), std::string(100000, 'd'));
     EXPECT_EQ((fs::status(mine / "deu.traineddata").permissions() & fs::perms::all), fs::perms::owner_read | fs::perms::owner_write);
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(mine)) files += entry.is_regular_file() ? 1 : 0;

@@ -539,6 +539,21 @@ describe('inputs', () => {
     expect(wrapper.find('[data-calendar]').exists()).toBe(false)
   })
 
+  it('TimePicker: a click on the dial keeps it open, a click outside closes it, not before the listener is in place', async () => {
+    const wrapper = track(mount(TimePicker, { props: { modelValue: '08:00' }, global, attachTo: document.body }))
+    await wrapper.find('[data-time-field]').trigger('click')
+    document.body.click()
+    await nextTick()
+    expect(wrapper.find('[data-dial]').exists()).toBe(true)
+    vi.advanceTimersByTime(100)
+    $('[data-dial] .dial-heading').click()
+    await nextTick()
+    expect(wrapper.find('[data-dial]').exists()).toBe(true)
+    document.body.click()
+    await nextTick()
+    expect(wrapper.find('[data-dial]').exists()).toBe(false)
+  })
+
   it('DatePicker: shortly after local midnight the default is the new local day', () => {
     // 00:20 in Paris is still the previous day in UTC.
     vi.setSystemTime(new Date(2026, 5, 11, 0, 20))

@@ -1,0 +1,29 @@
+#pragma once
+// The rules every download of the program keeps, in one place: HTTPS only, redirects too;
+// the server's certificate and name checked; time-outs; a cap on the body's size. What is
+// fetched, its headers, texts and limits stay with each caller.
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace velto::core {
+
+// "https://" in any case, with something after it.
+bool is_https_address(std::string_view address);
+
+struct HttpsLimits {
+    const std::string& ca_file;  // empty: the system's authorities
+    long connect_timeout_s;
+    long total_timeout_s;
+    std::uint64_t max_bytes;
+};
+
+// A client handle set for `address` under those rules (the caller adds its own options,
+// performs and cleans it up), or why there is none.
+std::expected<CURL*, std::string> open_https(const std::string& address, const HttpsLimits& limits);
+
+}  // namespace velto::core
