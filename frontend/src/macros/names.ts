@@ -1,5 +1,5 @@
 // Names the library gives without asking: a new macro's, and a copy's.
-import { t } from '@/i18n'
+import { t, te } from '@/i18n'
 
 function firstFree(taken: ReadonlySet<string>, plain: string, numbered: (n: number) => string): string {
   if (!taken.has(plain)) return plain
@@ -15,11 +15,17 @@ function nameSet(names: Iterable<string | { name: string }>): Set<string> {
   return set
 }
 
+// The texts belong to the views that show them; until their catalogue is
+// there the French wording stands in.
+function text(key: string, named: Record<string, unknown>, fallback: string): string {
+  return te(key) ? t(key, named) : fallback
+}
+
 /**
  * "Nouvelle macro", else "Nouvelle macro 2", 3 … : the first that no macro has,
  * so a gap left by a deleted macro is filled again.
  */
-export function newMacroName(existing: Iterable<string | { name: string }>, base: string = t('createAutomationModal.blank.defaultName')): string {
+export function newMacroName(existing: Iterable<string | { name: string }>, base: string = text('createAutomationModal.blank.defaultName', {}, 'Nouvelle macro')): string {
   return firstFree(nameSet(existing), base, (n) => `${base} ${n}`)
 }
 
@@ -29,8 +35,8 @@ export interface CopyNameTexts {
 }
 
 const catalogueCopyTexts: CopyNameTexts = {
-  plain: (name) => t('components.macrosTable.copyName', { name }),
-  numbered: (name, number) => t('components.macrosTable.copyNameNumbered', { name, number }),
+  plain: (name) => text('components.macrosTable.copyName', { name }, `${name} (copie)`),
+  numbered: (name, number) => text('components.macrosTable.copyNameNumbered', { name, number }, `${name} (copie ${number})`),
 }
 
 /** "X (copie)", else "X (copie 2)", 3 … : the first that no macro has. */
