@@ -35,7 +35,9 @@ describe('opening macros', () => {
   it('makes one tab of two opens at once, and marks the macro as opened', async () => {
     library.add({ id: 'm', name: 'Backup', updated_at: 50 }, [clickRow])
     const store = useMacroTabs()
+    await store.loadAllMacros()
     await Promise.all([store.openMacro('m'), store.openMacro('m')])
+    expect(store.allMacros.value[0].last_opened).toEqual(expect.any(Number))
     await shell.flush()
     expect(store.openTabs.value).toHaveLength(1)
     const tab = store.activeTab.value!

@@ -1,7 +1,7 @@
 // The page's shared macro store: the list of all macros, the open editor tabs
 // and the active one. State lives at module level, so every view that calls
 // useMacroTabs sees the same tabs; the set of open tabs outlives a restart.
-import { computed, ref, watch } from 'vue'
+import { computed, ref, shallowRef, watch } from 'vue'
 import { listen } from '@/shell'
 import { normalizeError } from '@/services/errors'
 import { useNativeShortcuts } from '@/services/nativeShortcuts'
@@ -16,7 +16,9 @@ export const MACRO_NOT_FOUND = 'Macro not found'
 
 const openTabs = ref<EditorTab[]>([])
 const activeTabId = ref<string | null>(null)
-const allMacros = ref<Macro[]>([])
+// Replaced whole on every read, never changed in place: a library of
+// thousands of macros need not be made deeply reactive.
+const allMacros = shallowRef<Macro[]>([])
 const loadingCount = ref(0)
 const isLoading = computed(() => loadingCount.value > 0)
 const error = ref<string | null>(null)
@@ -224,8 +226,8 @@ async function openMacroOnce(macroId: string): Promise<void> {
       const tab = tabFor(macroId, stored.macro_info.name, content, content.graph ? 'graph' : 'list')
       openTabs.value.push(tab)
       activeTabId.value = tab.id
-      const cached = allMacros.value.find((macro) => macro.id === macroId)
-      if (cached) cached.last_opened = Date.now()
+      const openedAt = Date.now()
+      allMacros.value = allMacros.value.map((macro) => (macro.id === macroId ? { ...macro, last_opened: openedAt } : macro))
       MacroDatabase.updateLastOpened(macroId).catch((failure) => {
         console.warn('Failed to record the macro as opened:', failure)
       })
