@@ -69,6 +69,18 @@ describe('buildMacroRecord and loadMacroContent', () => {
     expect([actions[0].position_x, actions[2].position_x, actions[2].position_y]).toEqual([null, 12.5, -4])
   })
 
+  it.each([
+    [2.6, 3],
+    [1, 1],
+    [0.4, undefined],
+    [-2, undefined],
+    [Number.NaN, undefined],
+    [undefined, undefined],
+  ])('stores a repeat count of %s as %s', (repeat, stored) => {
+    const { actions } = buildMacroRecord({ name: 'n', actions: [{ id: 'a', type: 'delay', parameters: {}, repeat }] })
+    expect(actions[0].repeat_count).toBe(stored)
+  })
+
   it('gives a new macro id when none is given, and every action a fresh id on every save', () => {
     const first = buildMacroRecord(content)
     const second = buildMacroRecord(content, first.macro.id)

@@ -35,6 +35,13 @@ export interface MacroRecords {
   actions: MacroActionRow[]
 }
 
+// The stored count is an integer; a count typed with a fraction would have
+// the whole save refused, so it is rounded, and one below 1 means "once".
+function repeatCount(value: unknown): number | undefined {
+  const count = Math.round(Number(value))
+  return Number.isFinite(count) && count >= 1 ? count : undefined
+}
+
 /**
  * The records that store a content. Every action gets a fresh id on every
  * save: rows are rewritten whole, so an id says nothing across saves.
@@ -59,7 +66,8 @@ export function buildMacroRecord(content: MacroContent, id?: string): MacroRecor
     }
     if (action.category !== undefined) row.category = action.category
     if (action.description !== undefined) row.description = action.description
-    if (action.repeat) row.repeat_count = action.repeat
+    const repeat = repeatCount(action.repeat)
+    if (repeat !== undefined) row.repeat_count = repeat
     return row
   })
   return { macro, actions }
