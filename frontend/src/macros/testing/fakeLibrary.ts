@@ -15,6 +15,30 @@ export interface FakeLibrary {
 
 const NOT_FOUND = { category: 'element_not_found', message: 'Macro not found' }
 
+// The back end reads records strictly: these keys must be there, and its
+// integers must be whole numbers.
+const MACRO_REQUIRED = ['id', 'name', 'created_at', 'updated_at', 'is_favorite', 'is_enabled', 'version', 'tags',
+  'execution_count', 'icon_name', 'icon_color', 'execution_mode', 'actions_count']
+const MACRO_INTEGERS = ['created_at', 'updated_at', 'last_opened', 'version', 'execution_count', 'actions_count']
+const ACTION_REQUIRED = ['id', 'macro_id', 'action_type', 'parameters', 'position', 'is_enabled', 'created_at', 'updated_at']
+const ACTION_INTEGERS = ['repeat_count', 'position', 'created_at', 'updated_at']
+
+function checked(record: unknown, what: string, required: string[], integers: string[]): void {
+  const fields = (record ?? {}) as Record<string, unknown>
+  for (const key of required) {
+    if (fields[key] === undefined || fields[key] === null) throw `invalid args: missing field \`${key}\` in ${what}`
+  }
+  for (const key of integers) {
+    const value = fields[key]
+    if (value !== undefined && value !== null && !Number.isInteger(value)) throw `invalid args: ${what}.${key} is not an integer`
+  }
+}
+
+const checkMacro = (record: unknown) => checked(record, 'Macro', MACRO_REQUIRED, MACRO_INTEGERS)
+const checkActions = (rows: unknown) => {
+  for (const row of rows as unknown[]) checked(row, 'MacroAction', ACTION_REQUIRED, ACTION_INTEGERS)
+}
+
 function copy<T>(value: T): T {
   return JSON.parse(JSON.stringify(value)) as T
 }
@@ -66,12 +90,14 @@ export function installFakeLibrary(shell: FakeShell): FakeLibrary {
     return { macro_info: withCount(macro), actions: copy(actions.get(macro.id) ?? []) }
   })
   shell.handle('create_macro', ({ macroData }) => {
+    checkMacro(macroData)
     const macro = copy(macroData as unknown as Macro)
     macros.set(macro.id, macro)
     actions.set(macro.id, [])
     return macro.id
   })
   shell.handle('update_macro', ({ macroData }) => {
+    checkMacro(macroData)
     const macro = copy(macroData as unknown as Macro)
     need(macro.id)
     macros.set(macro.id, macro)
@@ -92,12 +118,15 @@ export function installFakeLibrary(shell: FakeShell): FakeLibrary {
     return id
   })
   shell.handle('save_macro_with_actions', ({ macroData, actions: rows }) => {
+    checkMacro(macroData)
+    checkActions(rows)
     const macro = copy(macroData as unknown as Macro)
     macros.set(macro.id, macro)
     actions.set(macro.id, copy(rows as unknown as MacroActionRow[]))
     return macro.id
   })
   shell.handle('save_macro_actions', ({ macroId, actions: rows }) => {
+    checkActions(rows)
     need(macroId)
     actions.set(String(macroId), copy(rows as unknown as MacroActionRow[]))
     return null
