@@ -3,7 +3,7 @@
 // filter set in one view never changes another.
 import { getCurrentInstance, onUnmounted, reactive, ref } from 'vue'
 import * as historyApi from '@/services/api/history'
-import * as macrosApi from '@/services/api/macros'
+import { MacroDatabase } from '@/macros/MacroDatabase'
 import type { ExecutionHistory } from '@/services/api/history'
 import { formatTimeAgo } from '@/services/time'
 import { t } from '@/i18n'
@@ -108,7 +108,7 @@ export function useExecutionHistory() {
 
   async function loadMacroIcons(): Promise<void> {
     try {
-      const stored = await macrosApi.getAllMacros()
+      const stored = await MacroDatabase.getAllMacros()
       icons.clear()
       for (const macro of Array.isArray(stored) ? stored : []) {
         icons.set(macro.name, {

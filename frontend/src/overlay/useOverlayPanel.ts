@@ -3,7 +3,7 @@
 // clock for the elapsed times, and the auto-hide that follows the user's activity.
 import { computed, ref, watch, type Ref } from 'vue'
 import { getCurrentWindow, listen, type UnlistenFn } from '@/shell'
-import { getAllMacros } from '@/services/api/macros'
+import { MacroDatabase } from '@/macros/MacroDatabase'
 import { listActiveExecutions, executeMacroByIdAsync } from '@/services/api/execution'
 import { hideMacroOverlay, setMacroOverlayPosition, stopMacroExecution } from '@/services/api/windows'
 import { SettingsService } from '@/services/settings/SettingsService'
@@ -81,7 +81,7 @@ export function useOverlayPanel(): OverlayPanel {
   async function loadMacros(): Promise<void> {
     loading.value = true
     try {
-      macros.value = (await getAllMacros()) as OverlayMacro[]
+      macros.value = (await MacroDatabase.getAllMacros()) as OverlayMacro[]
     } catch (err) {
       // The previous list stays.
       console.error('Failed to load the macros of the overlay:', err)

@@ -2,7 +2,7 @@
 // The target is told by what it is (one of the library's ids or not), never by
 // its shape: a path such as /home/u/my-macros/a.json is a file.
 import { executeMacroByIdNoHistory, executeMacroFile } from '@/services/api/execution'
-import { getAllMacros } from '@/services/api/macros'
+import { MacroDatabase } from '@/macros/MacroDatabase'
 
 export type TargetKind = 'macro' | 'file'
 
@@ -11,7 +11,7 @@ const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i
 /** Looks the target up among the stored macros; when the library cannot be read, an id-shaped text counts as an id. */
 export async function targetKind(target: string): Promise<TargetKind> {
   try {
-    const macros = await getAllMacros()
+    const macros = await MacroDatabase.getAllMacros()
     return (Array.isArray(macros) ? macros : []).some((macro) => macro.id === target) ? 'macro' : 'file'
   } catch (error) {
     console.warn('Failed to read the macro library, guessing the target kind:', error)

@@ -1,8 +1,7 @@
 // The recently opened macros with their last run, shared by the views that
 // list them; each user gets its own rows and reloads when a run ends.
 import { computed, onMounted, onUnmounted, ref, watch } from 'vue'
-import * as historyApi from '@/services/api/history'
-import * as macrosApi from '@/services/api/macros'
+import { MacroDatabase } from '@/macros/MacroDatabase'
 import type { StoredMacro } from '@/services/api/macros'
 import { useExecutionBus } from './executionBus'
 
@@ -26,12 +25,7 @@ export const RECENT_MACRO_COUNT = 10
 
 /** Every stored macro, the most recently updated first; rejects on failure. */
 export async function getAllMacros(): Promise<StoredMacro[]> {
-  try {
-    return await macrosApi.getAllMacros()
-  } catch (err) {
-    console.error('Error getting all macros:', err)
-    throw err
-  }
+  return (await MacroDatabase.getAllMacros()) as unknown as StoredMacro[]
 }
 
 /** Macros opened at least once, newest first. */
@@ -40,14 +34,6 @@ export function pickRecentlyOpened(macros: StoredMacro[], count = RECENT_MACRO_C
     .filter((macro) => typeof macro.last_opened === 'number' && macro.last_opened >= 0)
     .sort((a, b) => (b.last_opened as number) - (a.last_opened as number))
     .slice(0, count)
-}
-
-async function getLastExecutionByMacro(): Promise<Record<string, number>> {
-  try {
-    return (await historyApi.getLastExecutionByMacro()) ?? {}
-  } catch {
-    return {}
-  }
 }
 
 export function toRecentMacroFile(macro: StoredMacro, lastRun: Record<string, number>): RecentMacroFile {
@@ -75,7 +61,7 @@ const isLoading = ref(false)
 async function loadRecentMacros(): Promise<void> {
   isLoading.value = true
   try {
-    const [stored, lastRun] = await Promise.all([getAllMacros(), getLastExecutionByMacro()])
+    const [stored, lastRun] = await Promise.all([getAllMacros(), MacroDatabase.getLastExecutionByMacro()])
     recentMacros.value = pickRecentlyOpened(stored)
     lastRunByName.value = lastRun
   } finally {

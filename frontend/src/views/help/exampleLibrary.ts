@@ -1,6 +1,5 @@
 // Adding an example macro to the library, and knowing which ones are there.
-import { emit } from '@/shell'
-import * as macrosApi from '@/services/api/macros'
+import { MacroDatabase } from '@/macros/MacroDatabase'
 import { t } from '@/i18n'
 import { buildExampleFile, exampleFileToRecords, hasExampleTag, type MacroExample } from './macroExamples'
 
@@ -12,7 +11,7 @@ export interface LibraryMacro {
 /** The stored macros, as far as the examples need them; none when the library cannot be read. */
 export async function loadLibrary(): Promise<LibraryMacro[]> {
   try {
-    const stored = await macrosApi.getAllMacros()
+    const stored = await MacroDatabase.getAllMacros()
     return Array.isArray(stored) ? stored.map((m) => ({ id: m.id, tags: m.tags ?? '' })) : []
   } catch (error) {
     console.warn('Failed to load the macro library:', error)
@@ -29,8 +28,7 @@ export function addedMacroId(library: readonly LibraryMacro[], exampleId: string
 export async function addExample(example: MacroExample): Promise<{ id: string; name: string }> {
   const file = buildExampleFile(example, (key) => t(key))
   const { macro, actions } = exampleFileToRecords(file, { newId: () => crypto.randomUUID(), now: Date.now() })
-  const id = await macrosApi.saveMacroWithActions(macro, actions)
-  // Other windows (the overlay's macro list) reload on this; a lost event is harmless.
-  emit('macros-changed').catch(() => {})
+  // The client announces the new macro to the other windows (the overlay's list).
+  const id = await MacroDatabase.saveMacroWithActions(macro, actions)
   return { id: typeof id === 'string' && id ? id : macro.id, name: file.name }
 }

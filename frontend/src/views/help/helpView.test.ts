@@ -87,7 +87,7 @@ describe('HelpTutorialsView', () => {
     await wrapper.find('[data-example="auto-clicker"] button').trigger('click')
     await flushPromises()
     expect(showNotification).toHaveBeenCalledWith("Impossible d'ajouter cet exemple.", 'error')
-    expect(errors.mock.calls[0][0]).toBe('Failed to add the macro example')
+    expect(errors.mock.calls.map((call) => call[0])).toContain('Failed to add the macro example')
     expect(wrapper.findAll('[data-example] button:disabled')).toHaveLength(0)
     errors.mockRestore()
   })

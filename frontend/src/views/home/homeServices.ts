@@ -2,10 +2,8 @@
 // their own commands; a subsystem that is not there yet answers with an
 // error, which reads as "nothing to show".
 import { computed, ref } from 'vue'
-import { emit } from '@/shell'
 import * as historyApi from '@/services/api/history'
-import * as macrosApi from '@/services/api/macros'
-import * as storageApi from '@/services/api/storage'
+import { MacroDatabase } from '@/macros/MacroDatabase'
 import { useExecutionHistory } from '@/history/useExecutionHistory'
 import { formatTimeAgo } from '@/services/time'
 import { t } from '@/i18n'
@@ -25,7 +23,7 @@ export async function fetchHistory(failureLine: string): Promise<HistoryRow[]> {
 
 export async function fetchMacroCount(): Promise<number> {
   try {
-    const stored = await macrosApi.getAllMacros()
+    const stored = await MacroDatabase.getAllMacros()
     return Array.isArray(stored) ? stored.length : 0
   } catch (error) {
     console.error('Error fetching macros:', error)
@@ -108,54 +106,42 @@ export function useHomeScheduler(options: { attach?: boolean } = {}) {
 }
 
 // ---- macros -----------------------------------------------------------------
-
-function announce(): void {
-  emit('macros-changed').catch(() => {})
-}
-
-async function readMacro(macroId: string): Promise<Record<string, unknown>> {
-  const found = await macrosApi.getMacroWithActions(macroId)
-  return { ...found.macro_info }
-}
-
-async function storeMacro(macro: Record<string, unknown>): Promise<void> {
-  await macrosApi.updateMacro(macro)
-  announce()
-}
+// Every change goes through the macro client, which announces it to the other
+// windows and keeps changes of one macro from overtaking each other.
 
 /** Marks the macro as just opened; the macros page then opens it from the address. */
 export async function openMacro(macroId: string): Promise<void> {
-  const macro = await readMacro(macroId)
-  try {
-    await storeMacro({ ...macro, last_opened: Date.now() })
-  } catch (error) {
-    console.warn('Failed to record the macro as opened:', error)
-  }
+  await MacroDatabase.withMacro(macroId, async () => {
+    const { macro_info: macro } = await MacroDatabase.getMacroWithActions(macroId)
+    try {
+      await MacroDatabase.updateMacro({ ...macro, last_opened: Date.now() })
+    } catch (error) {
+      console.warn('Failed to record the macro as opened:', error)
+    }
+  })
 }
 
-export async function toggleEnabled(macroId: string): Promise<void> {
-  await storageApi.applyIsEnabledMigration()
-  const macro = await readMacro(macroId)
-  await storeMacro({ ...macro, is_enabled: macro.is_enabled === false, updated_at: Date.now() })
+export function toggleEnabled(macroId: string): Promise<void> {
+  return MacroDatabase.toggleEnabled(macroId)
 }
 
-export async function updateMacroIcon(macroId: string, iconName: string, iconColor: string): Promise<void> {
-  await macrosApi.updateMacroIcon(macroId, iconName, iconColor)
+export function updateMacroIcon(macroId: string, iconName: string, iconColor: string): Promise<void> {
+  return MacroDatabase.updateMacroIcon(macroId, iconName, iconColor)
 }
 
-export async function deleteMacro(macroId: string): Promise<void> {
-  await macrosApi.deleteMacro(macroId)
-  announce()
+export function deleteMacro(macroId: string): Promise<void> {
+  return MacroDatabase.deleteMacro(macroId)
 }
 
 /** Stores a shortcut; a disabled macro that gets one is enabled first. */
 export async function updateMacroShortcut(macroId: string, shortcut: string | null, mode?: string): Promise<void> {
   if (shortcut) {
-    const macro = await readMacro(macroId)
-    if (macro.is_enabled === false) await storeMacro({ ...macro, is_enabled: true, updated_at: Date.now() })
+    await MacroDatabase.withMacro(macroId, async () => {
+      const { macro_info: macro } = await MacroDatabase.getMacroWithActions(macroId)
+      if (macro.is_enabled === false) await MacroDatabase.updateMacro({ ...macro, is_enabled: true, updated_at: Date.now() })
+    })
   }
-  await macrosApi.updateMacroShortcut({ macroId, shortcut, executionMode: mode || 'debounce' })
-  announce()
+  await MacroDatabase.updateMacroShortcut(macroId, shortcut, mode)
 }
 
 export function resetHomeScheduler(): void {
