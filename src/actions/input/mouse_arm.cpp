@@ -32,6 +32,12 @@ std::int32_t coordinate(const json& value) {
     return get_i32_param(holder, "v", "v").value_or(0);
 }
 
+// The page's editors store camelCase keys, older actions snake_case ones: the first present
+// wins, as for every other parameter.
+const char* present_key(const json& params, const char* camel, const char* snake) {
+    return params.is_object() && params.contains(camel) ? camel : snake;
+}
+
 }  // namespace
 
 mouse::MouseClickParameters convert_to_mouse_parameters(const engine::MacroAction& action) {
@@ -51,13 +57,14 @@ mouse::MouseClickParameters convert_to_mouse_parameters(const engine::MacroActio
         p.button = engine::get_required_string_param(params, "button").value_or(std::string());
     }
     p.click_phase = get_string_param(params, "clickPhase", "click_phase").value_or("complete");
+    const char* click_type = present_key(params, "clickType", "click_type");
     if (named) {
-        p.click_type = get_string_param(params, "click_type", "click_type").value_or(named->second);
+        p.click_type = get_string_param(params, click_type, click_type).value_or(named->second);
     } else {
-        p.click_type = engine::get_required_string_param(params, "click_type").value_or("simple");
+        p.click_type = engine::get_required_string_param(params, click_type).value_or("simple");
     }
     p.position_mode = get_string_param(params, "positionMode", "position_mode").value_or("absolute");
-    p.delay_type = engine::get_required_string_param(params, "delay_type").value_or("fixed");
+    p.delay_type = engine::get_required_string_param(params, present_key(params, "delayType", "delay_type")).value_or("fixed");
     p.fixed_delay = get_u32_param(params, "fixedDelay", "fixed_delay").value_or(100);
     p.min_delay = get_u32_param(params, "minDelay", "min_delay");
     p.max_delay = get_u32_param(params, "maxDelay", "max_delay");

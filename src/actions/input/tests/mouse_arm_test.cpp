@@ -68,6 +68,11 @@ TEST(MouseAdapterTest, FieldsAreReadLeniently) {
         {"right_click", {{"button", 3}}, "button", "right"},
         {"double_click", {}, "click_type", "double"},
         {"double_click", {{"click_type", "simple"}}, "click_type", "simple"},
+        // What the click editor stores: camelCase first, as for the other keys.
+        {"left_click", {{"clickType", "double"}}, "click_type", "double"},
+        {"left_click", {{"clickType", "double"}, {"click_type", "simple"}}, "click_type", "double"},
+        {"scroll", {{"clickType", "double"}}, "click_type", "double"},
+        {"left_click", {{"delayType", "random"}}, "delay_type", "random"},
         {"scroll", {}, "button", ""},
         {"scroll", {{"button", "middle"}}, "button", "middle"},
         {"scroll", {}, "click_type", "simple"},
