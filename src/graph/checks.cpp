@@ -5,7 +5,15 @@
 #include <array>
 #include <algorithm>
 
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+
+#include "core/text.hpp"
 #include "desktop/shortcuts/key_combination.hpp"
+#include "platform/audio.hpp"
+#include "platform/input.hpp"
+#include "platform/platform.hpp"
 
 namespace velto::graph {
 namespace {
@@ -39,6 +47,84 @@ ActionResult compare_key_pressed(const GraphNode& node, platform::Platform* plat
     if (desktop::shortcuts::is_key_combination_pressed(*platform, combination))
         return holds(fmt::format("Key combination comparison succeeded ({})", combination));
     return not_held();
+}
+
+// An integer parameter: a JSON number written as an integer that fits 64 signed bits.
+std::int64_t integer_parameter(const nlohmann::json& params, std::string_view key, std::int64_t fallback) {
+    auto it = params.find(key);
+    if (it == params.end() || !it->is_number_integer()) return fallback;
+    if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return fallback;
+    return it->get<std::int64_t>();
+}
+
+AppError audio_error(std::string_view command, std::string reason) {
+    return AppError(SystemError{system_error::CommandExecution{std::string(command), std::move(reason)}});
+}
+
+ActionResult compare_system_volume(const GraphNode& node, platform::Platform* platform) {
+    const std::string op = text_parameter(node.parameters, "operator", "equals");
+    const std::string expected = std::to_string(integer_parameter(node.parameters, "value", 0));
+    platform::Audio* audio = platform != nullptr ? platform->audio.get() : nullptr;
+    if (audio == nullptr) return std::unexpected(audio_error("get_volume_native", std::string(platform::kNoEndpoint)));
+    auto fraction = audio->volume();
+    if (!fraction) return std::unexpected(audio_error("get_volume_native", fraction.error()));
+    const double percent = std::round(*fraction * 100.0);
+    const std::string current = std::to_string(percent > 0 ? static_cast<int>(std::min(percent, 100.0)) : 0);
+    if (compare_values(current, op, expected))
+        return holds(fmt::format("System volume comparison succeeded (current: {}, expected: {} {})", current, op, expected));
+    return fails(fmt::format("La comparaison du volume système a échoué (valeur actuelle: {}, attendu: {} {})", current,
+                             op, expected));
+}
+
+ActionResult compare_audio_muted(platform::Platform* platform) {
+    platform::Audio* audio = platform != nullptr ? platform->audio.get() : nullptr;
+    if (audio == nullptr) return std::unexpected(audio_error("get_mute_native", std::string(platform::kNoEndpoint)));
+    auto muted = audio->muted();
+    if (!muted) return std::unexpected(audio_error("get_mute_native", muted.error()));
+    if (*muted) return holds("Audio muted comparison succeeded");
+    return fails("Le son n'est pas actuellement coupé");
+}
+
+ActionResult compare_datetime(const GraphNode& node) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    bool result = false;
+    if (text_parameter(node.parameters, "mode") == "weekday") {
+        const auto today = static_cast<std::uint32_t>((local.tm_wday + 6) % 7);  // 0 Monday
+        auto days = node.parameters.find("days");
+        if (days != node.parameters.end() && days->is_array())
+            for (const auto& d : *days)
+                if (d.is_number_integer() && (d.is_number_unsigned() || d.get<std::int64_t>() >= 0) &&
+                    static_cast<std::uint32_t>(d.get<std::uint64_t>()) == today)
+                    result = true;
+    } else {
+        result = compare_values(std::to_string(local.tm_hour), text_parameter(node.parameters, "operator", "equals"),
+                                std::to_string(integer_parameter(node.parameters, "value", 0)));
+    }
+    if (result) return holds("Date/time comparison succeeded");
+    return fails("La comparaison de date/heure a échoué");
+}
+
+ActionResult compare_clipboard(const GraphNode& node, platform::Platform* platform) {
+    const std::string mode = text_parameter(node.parameters, "mode", "notEmpty");
+    const std::string op = text_parameter(node.parameters, "operator", "contains");
+    const std::string expected = text_parameter(node.parameters, "value");
+    std::string text;
+    if (platform != nullptr && platform->clipboard != nullptr)
+        if (auto t = platform->clipboard->text()) text = std::move(*t);
+    const bool result =
+        mode == "notEmpty" ? !trim_unicode_whitespace(text).empty() : compare_values(text, op, expected);
+    if (result) return holds("Clipboard comparison succeeded");
+    return fails("La comparaison du presse-papiers a échoué");
+}
+
+ActionResult compare_file_exists(const GraphNode& node) {
+    const std::string path = text_parameter(node.parameters, "path");
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::exists(std::filesystem::path(path), ec) && !ec)
+        return holds(fmt::format("File exists comparison succeeded ({})", path));
+    return fails(fmt::format("Le fichier ou dossier '{}' n'existe pas", path));
 }
 
 // The single kinds whose reading of the machine has no implementation on this desktop yet.
@@ -87,6 +173,11 @@ ActionResult single(std::string_view type, const GraphNode& node, const GraphRun
     if (type == "compare_system") return grouped_system(node, runtime, platform);
     if (type == "compare_window_app") return grouped_window(node, runtime, platform);
     if (type == "compare_screen_detection") return grouped_screen(node, runtime, platform);
+    if (type == "compare_system_volume") return compare_system_volume(node, platform);
+    if (type == "compare_audio_muted") return compare_audio_muted(platform);
+    if (type == "compare_datetime") return compare_datetime(node);
+    if (type == "compare_clipboard") return compare_clipboard(node, platform);
+    if (type == "compare_file_exists") return compare_file_exists(node);
     return unavailable(type);
 }
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "core/json_read.hpp"
 #include "core/logging.hpp"
 #include "core/panic.hpp"
