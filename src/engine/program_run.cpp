@@ -8,8 +8,19 @@
 
 namespace velto::engine {
 
+namespace {
+GraphRunnerFactory& installed_graph_runners() {
+    static GraphRunnerFactory factory;
+    return factory;
+}
+}  // namespace
+
+void install_graph_runners(GraphRunnerFactory factory) { installed_graph_runners() = std::move(factory); }
+
 RunServices run_services(dispatch::CommandContext& context) {
-    return RunServices{context.app, context.executions, context.catalogue, &context.platform, context.database};
+    RunServices services{context.app, context.executions, context.catalogue, &context.platform, context.database};
+    if (const GraphRunnerFactory& factory = installed_graph_runners()) factory(services);
+    return services;
 }
 
 RunContext program_run_context(const RunServices& services, CancelToken cancel) {

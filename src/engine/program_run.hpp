@@ -32,8 +32,8 @@ struct RunServices {
     const Catalogue& catalogue;
     platform::Platform* platform;
     storage::AppDatabase& database;
-    // Graph macros, run by id and called from a list. Empty until the graph subsystem is
-    // built: a graph macro run by id then ends with graph_runs_unavailable.
+    // Graph macros, run by id and called from a list. Empty when no graph runner is
+    // installed: a graph macro run by id then ends with graph_runs_unavailable.
     StoredGraphRunner run_stored_graph{};
     GraphRunner run_nested_graph{};
     RunThreads* threads = nullptr;  // null: the system's
@@ -42,8 +42,13 @@ struct RunServices {
     RunThreads& run_threads() const { return threads != nullptr ? *threads : system_run_threads(); }
 };
 
-// The services of the program, for a command body. The graph subsystem plugs its runners
-// in here.
+// The graph runners of the program's services, made over those services. The graph
+// subsystem installs its factory once, when the command families are registered; until then
+// the runners stay empty.
+using GraphRunnerFactory = std::function<void(RunServices& services)>;
+void install_graph_runners(GraphRunnerFactory factory);
+
+// The services of the program, for a command body, with the installed graph runners.
 RunServices run_services(dispatch::CommandContext& context);
 
 // A run's context over the services: events to every view (a failed emission ignored),

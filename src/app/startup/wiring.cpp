@@ -24,6 +24,7 @@
 #include "desktop/notifications/display.hpp"
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
+#include "graph/commands.hpp"
 #include "history/commands.hpp"
 #include "input/mouse/commands.hpp"
 #include "system/navigation/commands.hpp"
@@ -116,6 +117,7 @@ void register_command_families(dispatch::CommandSet& commands) {
     macros::register_macro_commands(commands);
     engine::register_file_commands(commands);
     engine::register_run_commands(commands);
+    graph::register_graph_commands(commands);
     input::mouse::register_mouse_commands(commands);
     system::applications::register_applications_commands(commands);
     system::processes::register_processes_commands(commands);

@@ -13,6 +13,7 @@
 #include "dispatch/registry.hpp"
 #include "engine/file_commands.hpp"
 #include "engine/run_commands.hpp"
+#include "graph/commands.hpp"
 #include "history/commands.hpp"
 #include "input/mouse/commands.hpp"
 #include "macros/commands.hpp"
@@ -50,6 +51,7 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
      {"execute_macro_file", "execute_macro_actions", "execute_macro_actions_from_editor", "execute_macro_by_id",
       "execute_macro_by_id_async", "execute_macro_by_id_no_history"}},
     {Family::FileManager, {"get_file_line_count", "list_recent_macro_files"}},
+    {Family::GraphExecutor, {"execute_macro_graph_from_editor"}},
     {Family::History,
      {"create_scheduled_task", "update_scheduled_task", "delete_scheduled_task", "get_all_scheduled_tasks",
       "save_execution_history", "get_execution_history", "get_filtered_execution_history",
@@ -85,6 +87,7 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     macros::register_macro_commands(commands);
     engine::register_file_commands(commands);
     engine::register_run_commands(commands);
+    graph::register_graph_commands(commands);
     input::mouse::register_mouse_commands(commands);
     system::applications::register_applications_commands(commands);
     system::processes::register_processes_commands(commands);
