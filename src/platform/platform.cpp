@@ -12,6 +12,7 @@
 #include "platform/linux/x11/x11_selection.hpp"
 #include "platform/linux/x11/xtest_keyboard.hpp"
 #include "platform/linux/x11/x11_windows.hpp"
+#include "platform/linux/x11/xi2_capture.hpp"
 #include "platform/linux/x11/xtest_pointer.hpp"
 
 namespace velto::platform {
@@ -31,6 +32,7 @@ std::unique_ptr<Platform> make_platform() {
     p->screen_capture = x11::make_screen_capture();
     p->selection = x11::create_selection();
     p->hotkeys = x11::create_x11_hotkeys();
+    p->input_capture = x11::create_input_capture();
     p->notifications = create_notifications();
     if (auto pointer = x11::XTestPointer::open()) p->pointer = std::move(*pointer);
     else Logger::log(LogCategory::Error, "The pointer cannot be driven: " + pointer.error());

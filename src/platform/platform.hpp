@@ -15,6 +15,7 @@
 #include "platform/notifications.hpp"
 #include "platform/power.hpp"
 #include "platform/processes.hpp"
+#include "platform/recording.hpp"
 #include "platform/screens.hpp"
 #include "platform/screen_capture.hpp"
 #include "platform/selection.hpp"
@@ -50,6 +51,9 @@ struct Platform {
     std::unique_ptr<Selection> selection;
     // System-wide hot keys and the keys held now. Null: not available on this platform.
     std::unique_ptr<HotKeys> hotkeys;
+    // The user's own keyboard and pointer, desktop-wide, while a recording runs. Null: not
+    // available on this platform.
+    std::unique_ptr<InputCapture> input_capture;
     // The desktop's notifications and the message box that stands in for them.
     std::unique_ptr<Notifications> notifications;
 };

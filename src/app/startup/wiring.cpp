@@ -36,6 +36,7 @@
 #include "vision/search/commands.hpp"
 #include "vision/selection/selection.hpp"
 #include "platform/linux/x11/process.hpp"
+#include "recorder/commands.hpp"
 #include "shell/paths.hpp"
 #include "shell/shell_log.hpp"
 #include "storage/commands.hpp"
@@ -134,6 +135,7 @@ void register_command_families(dispatch::CommandSet& commands) {
     desktop::updater::register_app_update_commands(commands);
     desktop::shortcuts::register_shortcut_commands(commands);
     desktop::notifications::register_notification_commands(commands);
+    recorder::register_recorder_commands(commands);
 }
 
 bool start_toolkit(int& argc, char**& argv) {

@@ -17,6 +17,7 @@
 #include "history/commands.hpp"
 #include "input/mouse/commands.hpp"
 #include "macros/commands.hpp"
+#include "recorder/commands.hpp"
 #include "storage/commands.hpp"
 #include "system/applications/commands.hpp"
 #include "system/navigation/commands.hpp"
@@ -76,6 +77,9 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
       "resume_native_shortcuts"}},
     {Family::Notifications,
      {"display_notification", "preview_notification_sound", "load_notification_image_preview", "find_user_files"}},
+    {Family::Recorder,
+     {"start_recording", "request_stop_recording", "stop_recording", "save_pending_recording",
+      "discard_pending_recording", "show_recording_overlay", "update_recording_overlay", "hide_recording_overlay"}},
 };
 
 TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
@@ -104,6 +108,7 @@ TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     desktop::updater::register_app_update_commands(commands);
     desktop::shortcuts::register_shortcut_commands(commands);
     desktop::notifications::register_notification_commands(commands);
+    recorder::register_recorder_commands(commands);
 
     std::size_t registered = 0;
     for (const Entry& entry : commands.entries()) {

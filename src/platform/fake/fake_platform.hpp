@@ -6,6 +6,7 @@
 #include "platform/fake/fake_input.hpp"
 #include "platform/fake/fake_notifications.hpp"
 #include "platform/fake/fake_processes.hpp"
+#include "platform/fake/fake_recording.hpp"
 #include "platform/fake/fake_screens.hpp"
 #include "platform/fake/fake_power.hpp"
 #include "platform/fake/fake_screen_capture.hpp"
@@ -35,6 +36,7 @@ struct FakePlatform {
         platform.selection = std::make_unique<FakeSelection>();
         platform.hotkeys = std::make_unique<FakeHotKeys>();
         platform.notifications = std::make_unique<FakeNotifications>();
+        platform.input_capture = std::make_unique<FakeInputCapture>();
     }
     FakePlatform(const FakePlatform&) = delete;
     FakePlatform& operator=(const FakePlatform&) = delete;
@@ -56,6 +58,7 @@ struct FakePlatform {
     FakeScreenCapture& screen_capture() { return static_cast<FakeScreenCapture&>(*platform.screen_capture); }
     FakeSelection& selection() { return static_cast<FakeSelection&>(*platform.selection); }
     FakeHotKeys& hotkeys() { return static_cast<FakeHotKeys&>(*platform.hotkeys); }
+    FakeInputCapture& input_capture() { return static_cast<FakeInputCapture&>(*platform.input_capture); }
     FakeNotifications& notifications() { return static_cast<FakeNotifications&>(*platform.notifications); }
 };
 

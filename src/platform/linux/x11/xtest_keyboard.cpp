@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/linux/x11/display.hpp"
+#include "platform/linux/x11/injected_input.hpp"
 
 namespace velto::platform::x11 {
 
@@ -190,6 +191,8 @@ private:
 
     InputResult send(::Display* d, unsigned code, bool down) {
         ErrorTrap trap(d);
+        // Noted before it is sent, so a recording never sees it come back first.
+        note_injected(down ? InjectedKind::KeyDown : InjectedKind::KeyUp, code);
         Bool queued = XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
         int error = trap.sync();
         if (lost_.load()) return std::unexpected(lost_text());

@@ -3,6 +3,8 @@
 #include <X11/extensions/XTest.h>
 #include <fmt/format.h>
 
+#include "platform/linux/x11/injected_input.hpp"
+
 namespace velto::platform::x11 {
 
 namespace {
@@ -63,6 +65,7 @@ InputResult XTestPointer::round_trip(Send&& send) {
 
 InputResult XTestPointer::press(MouseButton button) {
     std::lock_guard lock(mutex_);
+    note_injected(InjectedKind::ButtonDown, button_number(button));
     auto sent = round_trip([&](::Display* d) { return XTestFakeButtonEvent(d, button_number(button), True, CurrentTime) != 0; });
     if (sent) held_.insert(button);
     return sent;
@@ -70,6 +73,7 @@ InputResult XTestPointer::press(MouseButton button) {
 
 InputResult XTestPointer::release(MouseButton button) {
     std::lock_guard lock(mutex_);
+    note_injected(InjectedKind::ButtonUp, button_number(button));
     auto sent = round_trip([&](::Display* d) { return XTestFakeButtonEvent(d, button_number(button), False, CurrentTime) != 0; });
     if (sent) held_.erase(button);
     return sent;
@@ -78,6 +82,8 @@ InputResult XTestPointer::release(MouseButton button) {
 InputResult XTestPointer::click(MouseButton button) {
     std::lock_guard lock(mutex_);
     const unsigned int number = button_number(button);
+    note_injected(InjectedKind::ButtonDown, number);
+    note_injected(InjectedKind::ButtonUp, number);
     auto sent = round_trip([&](::Display* d) {
         return XTestFakeButtonEvent(d, number, True, CurrentTime) != 0 && XTestFakeButtonEvent(d, number, False, CurrentTime) != 0;
     });
@@ -90,11 +96,13 @@ InputResult XTestPointer::click(MouseButton button) {
 
 InputResult XTestPointer::move_to(int x, int y) {
     std::lock_guard lock(mutex_);
+    note_injected(InjectedKind::Motion, 0);
     return round_trip([&](::Display* d) { return XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime) != 0; });
 }
 
 InputResult XTestPointer::move_by(int dx, int dy) {
     std::lock_guard lock(mutex_);
+    note_injected(InjectedKind::Motion, 0);
     return round_trip([&](::Display* d) { return XTestFakeRelativeMotionEvent(d, dx, dy, CurrentTime) != 0; });
 }
 
@@ -123,7 +131,10 @@ void XTestPointer::release_held_locked() {
     }
     ::Display* d = display_.get();
     ErrorTrap trap(d);
-    for (MouseButton b : held_) XTestFakeButtonEvent(d, button_number(b), False, CurrentTime);
+    for (MouseButton b : held_) {
+        note_injected(InjectedKind::ButtonUp, button_number(b));
+        XTestFakeButtonEvent(d, button_number(b), False, CurrentTime);
+    }
     trap.sync();
     held_.clear();
 }
