@@ -29,8 +29,6 @@ NavigationVerdict judge_navigation(NavigationKind kind, std::string_view uri, bo
             return {main_frame_document, false};
         case NavigationKind::Navigation:
             if (is_our_origin(uri)) return {true, false};
-            // A file the page made and offers (an exported macro), never a page to show.
-            if (uri.starts_with("blob:") && is_our_origin(uri.substr(5))) return {false, false, true};
             return {false, user_gesture && opens_outside(uri)};
         case NavigationKind::NewWindow:
             return {false, user_gesture && opens_outside(uri)};

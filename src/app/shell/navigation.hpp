@@ -15,7 +15,6 @@ enum class NavigationKind {
 struct NavigationVerdict {
     bool allow = false;
     bool open_outside = false;  // hand the address to the default browser or mail program
-    bool download = false;      // save what the address holds as a file (the page's own blobs)
 };
 
 NavigationVerdict judge_navigation(NavigationKind kind, std::string_view uri, bool main_frame_document,

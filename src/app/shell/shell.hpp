@@ -8,8 +8,7 @@
 //
 // Where each part lives:
 //   shell.cpp           lifetime, the App entry points, hand-over to the UI thread
-//   web_context.cpp     the web context, the velto:// scheme that serves the page, downloads,
-//                       WebDriver
+//   web_context.cpp     the web context, the velto:// scheme that serves the page, WebDriver
 //   views.cpp           making a window and its view from a spec; finding, closing, moving them
 //   view_signals.cpp    what the shell does on the signals of a view and its window: policy
 //                       decisions, the close flow, focus, the end of a web process, button presses
@@ -118,12 +117,6 @@ public:
         plugin_routes_[std::move(plugin)] = std::move(route);
     }
     const PluginRoute* plugin_route(std::string_view plugin) const;
-    // Where a file the page offers as a download goes: the chooser gets the name the page
-    // suggested and the window of the view, and answers a path, or nothing to drop the
-    // download. Without one a download is dropped.
-    using DownloadChooser = std::function<std::optional<std::string>(const std::string& suggested, GtkWindow* parent)>;
-    void set_download_chooser(DownloadChooser chooser) { download_chooser_ = std::move(chooser); }
-    const DownloadChooser& download_chooser() const { return download_chooser_; }
 
     // ---- windows (UI thread) --------------------------------------------------------------
     std::expected<GtkWindow*, std::string> create_window(const WindowSpec& spec);
@@ -164,7 +157,6 @@ private:
     bool main_loaded_ = false;  // the main page has finished its first load
     CommandHandler command_handler_;
     std::map<std::string, PluginRoute, std::less<>> plugin_routes_;
-    DownloadChooser download_chooser_;
     std::map<std::string, std::unique_ptr<ViewState>, std::less<>> views_;
 
     mutable std::mutex labels_mutex_;  // the labels, for emit_to from other threads

@@ -27,10 +27,6 @@ struct ViewSignals {
             verdict = judge_navigation(kind, uri, false, webkit_navigation_action_is_user_gesture(action));
         }
         if (verdict.allow) return FALSE;  // WebKit goes on as usual
-        if (verdict.download) {
-            webkit_policy_decision_download(decision);
-            return TRUE;
-        }
         webkit_policy_decision_ignore(decision);
         if (verdict.open_outside) {
             GError* error = nullptr;

@@ -1,10 +1,6 @@
 #include "shell/web_context.hpp"
 
 #include <gio/gio.h>
-
-#include <memory>
-#include <optional>
-#include <string>
 #include <libsoup/soup.h>
 
 #include "assets/asset_server.hpp"
@@ -45,49 +41,6 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     g_bytes_unref(bytes);
 }
 
-// A file the page offers (an exported macro) is saved where the user says, as a browser that
-// asks where to save does; a dismissed chooser drops it. The chooser is modal, so it runs
-// after the signal has returned; the download waits for its destination.
-struct PendingDownload {
-    Shell* shell;
-    WebKitDownload* download;  // a reference of ours
-    std::string suggested;
-};
-
-gboolean choose_destination(gpointer data) {
-    std::unique_ptr<PendingDownload> job(static_cast<PendingDownload*>(data));
-    const auto& chooser = job->shell->download_chooser();
-    GtkWindow* parent = nullptr;
-    if (WebKitWebView* view = webkit_download_get_web_view(job->download)) {
-        GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
-        if (GTK_IS_WINDOW(top)) parent = GTK_WINDOW(top);
-    }
-    std::optional<std::string> path;
-    if (chooser) path = chooser(job->suggested, parent);
-    gchar* uri = path ? g_filename_to_uri(path->c_str(), nullptr, nullptr) : nullptr;
-    if (uri) {
-        // The chooser has asked before replacing a file.
-        webkit_download_set_allow_overwrite(job->download, TRUE);
-        webkit_download_set_destination(job->download, uri);
-        g_free(uri);
-    } else {
-        webkit_download_cancel(job->download);
-    }
-    g_object_unref(job->download);
-    return G_SOURCE_REMOVE;
-}
-
-gboolean decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
-    auto* job = new PendingDownload{static_cast<Shell*>(data), WEBKIT_DOWNLOAD(g_object_ref(download)),
-                                    suggested ? suggested : ""};
-    g_idle_add(choose_destination, job);
-    return TRUE;
-}
-
-void download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
-    g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination), data);
-}
-
 WebKitWebView* automation_view(WebKitAutomationSession*, gpointer data) {
     return static_cast<Shell*>(data)->view("main");
 }
@@ -120,7 +73,6 @@ WebContext make_web_context(const ShellOptions& options, Shell& shell) {
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web.context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "velto");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "velto");
-    g_signal_connect(web.context, "download-started", G_CALLBACK(download_started), &shell);
     if (options.automation) {
         webkit_web_context_set_automation_allowed(web.context, TRUE);
         g_signal_connect(web.context, "automation-started", G_CALLBACK(automation_started), &shell);

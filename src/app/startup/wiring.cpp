@@ -179,11 +179,6 @@ void route_plugins(Shell& shell, KvStoreRegistry& stores) {
     shell.set_plugin_route("dialog", [](std::string_view op, nlohmann::json args, GtkWindow* parent, Respond reply) {
         reply(dialog_call(op, args, parent));
     });
-    shell.set_download_chooser([](const std::string& suggested, GtkWindow* parent) -> std::optional<std::string> {
-        auto chosen = dialog_call("save", nlohmann::json{{"defaultPath", suggested}}, parent);
-        if (!chosen || !chosen->is_string()) return std::nullopt;
-        return chosen->get<std::string>();
-    });
 }
 
 std::unique_ptr<dispatch::Dispatcher> connect_commands(Shell& shell, dispatch::CommandSet& commands,

@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,7 +11,6 @@
 #include "core/version.hpp"
 #include "desktop/windows.hpp"
 #include "shell/shell.hpp"
-#include "read_file.hpp"
 #include "x11_support.hpp"
 
 namespace velto::shell {
@@ -240,39 +237,3 @@ TEST_F(ShellX11, RelatedWindowsKeepTheirOwnIdentity) {
 }
 
 }  // namespace
-
-// A file the page offers as a download goes where the chooser says; a dismissed chooser
-// saves nothing anywhere (not in the Downloads folder either).
-TEST_F(ShellX11, DownloadsGoWhereTheChooserSaysAndNowhereWhenDismissed) {
-    velto::test::TempDir out;
-    std::vector<std::string> suggested;
-    std::optional<std::string> answer = (out.path() / "chosen.json").string();
-    shell_->set_download_chooser([&](const std::string& name, GtkWindow* parent) {
-        suggested.push_back(name);
-        EXPECT_EQ(parent, shell_->window("main"));
-        return answer;
-    });
-    WebKitWebView* view = open_main();
-    const std::string offer = R"(
-        const a = document.createElement('a');
-        a.href = URL.createObjectURL(new Blob(['{"name":"Ma macro"}'], { type: 'application/json' }));
-        a.download = 'Ma macro.json';
-        document.body.appendChild(a);
-        a.click();
-        a.remove();
-        return true;)";
-    js(view, offer);
-    ASSERT_TRUE(run_until([&] { return velto::test::read_file(out.path() / "chosen.json") == R"({"name":"Ma macro"})"; }));
-    EXPECT_EQ(suggested, std::vector<std::string>{"Ma macro.json"});
-
-    answer.reset();
-    js(view, offer);
-    ASSERT_TRUE(run_until([&] { return suggested.size() == 2; }));
-    // Give a download that was wrongly let through the time to land.
-    run_until([] { return false; }, std::chrono::milliseconds(500));
-    const char* home = g_get_home_dir();
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(home, ec))
-        EXPECT_NE(entry.path().filename(), "Ma macro.json") << entry.path();
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.path()), {}), 1);
-}

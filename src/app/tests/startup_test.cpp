@@ -94,7 +94,7 @@ TEST(Icon, PurpleQuillOnTransparentGround) {
 
 namespace {
 
-TEST(Navigation, OnlyOurOriginInTheTopFrameUserLinksGoOutsideAndOurBlobsAreSaved) {
+TEST(Navigation, OnlyOurOriginInTheTopFrameAndUserLinksGoOutside) {
     using velto::shell::judge_navigation;
     using velto::shell::NavigationKind;
     struct Case {
@@ -104,7 +104,6 @@ TEST(Navigation, OnlyOurOriginInTheTopFrameUserLinksGoOutsideAndOurBlobsAreSaved
         bool gesture;
         bool allow;
         bool outside;
-        bool download = false;
     } cases[] = {
         {NavigationKind::Navigation, "velto://localhost/macros", false, false, true, false},
         {NavigationKind::Navigation, "https://example.org/help", false, true, false, true},
@@ -114,9 +113,6 @@ TEST(Navigation, OnlyOurOriginInTheTopFrameUserLinksGoOutsideAndOurBlobsAreSaved
         {NavigationKind::Navigation, "javascript:alert(1)", false, true, false, false},
         {NavigationKind::Navigation, "about:blank", false, true, false, false},
         {NavigationKind::Navigation, "velto://localhost.example.org/", false, true, false, false},
-        {NavigationKind::Navigation, "blob:velto://localhost/4b1d0c7e-2f55-4c8e-9d5e-0a3c2b1e9f00", false, true, false, false, true},
-        {NavigationKind::Navigation, "blob:https://example.org/4b1d0c7e", false, true, false, false, false},
-        {NavigationKind::Navigation, "blob:velto://localhost.example.org/4b1d", false, true, false, false, false},
         {NavigationKind::NewWindow, "velto://localhost/", false, true, false, false},
         {NavigationKind::NewWindow, "https://example.org/", false, true, false, true},
         {NavigationKind::Response, "", true, false, true, false},
@@ -126,7 +122,6 @@ TEST(Navigation, OnlyOurOriginInTheTopFrameUserLinksGoOutsideAndOurBlobsAreSaved
         auto v = judge_navigation(c.kind, c.uri, c.main_frame, c.gesture);
         EXPECT_EQ(v.allow, c.allow) << c.uri;
         EXPECT_EQ(v.open_outside, c.outside) << c.uri;
-        EXPECT_EQ(v.download, c.download) << c.uri;
     }
 }
 
