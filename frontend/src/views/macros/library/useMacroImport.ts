@@ -7,6 +7,16 @@ import { reportError, showNotification } from '@/services/toasts'
 import { ImportFileError, importKindOf } from './exportFile'
 import { useMacroLibrary } from './useMacroLibrary'
 
+function readText(file: Blob): Promise<string> {
+  if (typeof file.text === 'function') return file.text()
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader()
+    reader.onload = () => resolve(String(reader.result ?? ''))
+    reader.onerror = () => reject(reader.error)
+    reader.readAsText(file)
+  })
+}
+
 export function useMacroImport() {
   const store = useMacroTabs()
   const library = useMacroLibrary()
@@ -15,7 +25,7 @@ export function useMacroImport() {
   async function importFile(file: File): Promise<string[]> {
     let text: string
     try {
-      text = await file.text()
+      text = await readText(file)
     } catch (error) {
       console.error('Error reading import file:', error)
       showNotification(t('components.macroActions.importUnreadable'), 'error')
