@@ -40,6 +40,7 @@ export default {
       nameEmpty: 'The macro name cannot be empty.',
       nameTooLong: 'The macro name cannot be longer than {max} characters.',
       renameError: 'Could not rename the macro',
+      exportTitle: 'Export the macro',
       export: 'Export',
       exported: 'The file {fileName} was exported',
       exportError: 'Could not export the macro',

@@ -40,6 +40,7 @@ export default {
       nameEmpty: 'Le nom de la macro ne peut pas être vide.',
       nameTooLong: 'Le nom de la macro ne peut pas dépasser {max} caractères.',
       renameError: 'Impossible de renommer la macro',
+      exportTitle: 'Exporter la macro',
       export: 'Exporter',
       exported: 'Le fichier {fileName} a été exporté',
       exportError: "Échec de l'export de la macro",

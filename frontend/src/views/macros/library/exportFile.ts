@@ -1,8 +1,9 @@
-// Export files: a macro's document leaves as a ".json" download named after
-// the macro (the shell asks where to save it), and comes back from a ".json"
-// file the user picks. A file is checked before it reaches the back end, so
+// Export files: a macro's document leaves as a ".json" file named after the
+// macro, where the user says in the save dialog, and comes back from a
+// ".json" file the user picks. A file is checked before it reaches the back end, so
 // a malformed or foreign one gets a message the user can read.
 import { t } from '@/i18n'
+import { dialog } from '@/shell'
 
 const FALLBACK_FILE_NAME = 'macro'
 
@@ -13,24 +14,18 @@ export function exportFileName(macroName: string): string {
   return `${safe === '' ? FALLBACK_FILE_NAME : safe}.json`
 }
 
-/** Offers the document as a download; answers true once it is handed over. */
-export function saveExportFile(macroName: string, text: string): boolean {
-  const blob = new Blob([text], { type: 'application/json' })
-  const url = URL.createObjectURL(blob)
-  const link = document.createElement('a')
-  link.href = url
-  link.download = exportFileName(macroName)
-  link.style.display = 'none'
-  document.body.appendChild(link)
-  try {
-    link.click()
-  } finally {
-    link.remove()
-    // The download has read the address by the time the click returns; the
-    // delay only covers engines that start it a moment later.
-    setTimeout(() => URL.revokeObjectURL(url), 60_000)
-  }
-  return true
+/**
+ * Asks where to save the document, proposing the macro's name, and writes it
+ * there; answers false when the user cancelled.
+ */
+export async function saveExportFile(macroName: string, text: string): Promise<boolean> {
+  const path = await dialog.save({
+    title: t('components.macrosTable.exportTitle'),
+    defaultPath: exportFileName(macroName),
+    filters: [{ name: 'JSON', extensions: ['json'] }],
+    contents: text,
+  })
+  return typeof path === 'string'
 }
 
 export type ImportKind = 'single' | 'batch'

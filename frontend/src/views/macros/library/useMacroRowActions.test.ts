@@ -181,6 +181,27 @@ describe('favourite, enabled switch, icon and shortcut', () => {
   })
 })
 
+describe('exporting', () => {
+  it('writes the export document where the save dialog says, proposing the macro name', async () => {
+    const { actions, row } = await setUp()
+    shell.handle('plugin:dialog|save', () => '/home/user/Rapport.json')
+    await expect(actions.handleExport(row('a'))).resolves.toBe(true)
+    const [args] = sent('plugin:dialog|save')
+    expect(args).toMatchObject({ defaultPath: 'Rapport.json', filters: [{ name: 'JSON', extensions: ['json'] }] })
+    expect(JSON.parse(String(args.contents))).toMatchObject({ name: 'Rapport', actions: [] })
+  })
+
+  it('answers false when the user cancels, and passes on a file that cannot be written', async () => {
+    const { actions, row } = await setUp()
+    shell.handle('plugin:dialog|save', () => null)
+    await expect(actions.handleExport(row('a'))).resolves.toBe(false)
+    shell.handle('plugin:dialog|save', () => {
+      throw 'Failed to write /readonly/Rapport.json: Permission denied'
+    })
+    await expect(actions.handleExport(row('a'))).rejects.toBe('Failed to write /readonly/Rapport.json: Permission denied')
+  })
+})
+
 describe('desktop launcher', () => {
   it('sends the choice made in the dialog, says so, and names the button "made" for a moment', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })

@@ -149,7 +149,7 @@ export function useMacroRowActions(reload: () => Promise<void>) {
   /** Answers whether a file was written (false when the user cancelled). */
   async function handleExport(row: LibraryRow): Promise<boolean> {
     const text = await store.exportMacro(row.id)
-    return saveExportFile(row.name, text)
+    return await saveExportFile(row.name, text)
   }
 
   function openDesktopShortcut(row: LibraryRow): void {
