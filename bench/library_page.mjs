@@ -55,6 +55,18 @@ try {
 
   await waitFor(() => browser.execute(() => !!document.querySelector('[data-tour="nav-/macros"] button')), { what: 'the sidebar' })
 
+  // The read the library starts with, alone: the part of a first visit that is not the page's.
+  const reads = await browser.executeAsync(async (done) => {
+    const times = []
+    for (let i = 0; i < 3; i++) {
+      const t0 = performance.now()
+      await window.__VELTO__.invoke('get_all_macros', {})
+      times.push(performance.now() - t0)
+    }
+    done(times)
+  })
+  console.log(`get_all_macros of ${count} macros, page to page: ${figures(reads)} over ${reads.length} reads`)
+
   // What one frame costs here with nothing to do: under Xvfb frames come slower than on a
   // screen, and every figure below that waits for a painted frame includes this.
   const idleFrame = await browser.executeAsync((done) => {
