@@ -17,6 +17,8 @@ export interface SaveDialogOptions {
   title?: string
   filters?: DialogFilter[]
   defaultPath?: string
+  /** A text the shell writes to the chosen path (replacing it whole) before it answers. */
+  contents?: string
 }
 
 export type MessageKind = 'info' | 'warning' | 'error'

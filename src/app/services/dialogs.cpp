@@ -11,6 +11,8 @@
 
 #include <fmt/core.h>
 
+#include "core/files.hpp"
+
 namespace velto::shell {
 
 namespace fs = std::filesystem;
@@ -305,7 +307,12 @@ dispatch::Reply dialog_call(std::string_view operation, const json& args, GtkWin
     auto default_path = optional_text(args, "defaultPath");
     if (!default_path) return fail(default_path.error());
     o.default_path = *default_path;
-    if (!o.save) {
+    std::optional<std::string> contents;
+    if (o.save) {
+        auto text = optional_text(args, "contents");
+        if (!text) return fail(text.error());
+        contents = std::move(*text);
+    } else {
         auto multiple = optional_flag(args, "multiple");
         if (!multiple) return fail(multiple.error());
         auto directory = optional_flag(args, "directory");
@@ -313,7 +320,14 @@ dispatch::Reply dialog_call(std::string_view operation, const json& args, GtkWin
         o.multiple = *multiple;
         o.directory = *directory;
     }
-    return run_chooser(o, parent);
+    auto chosen = run_chooser(o, parent);
+    if (!chosen || !contents || !chosen->is_string()) return chosen;
+    // The page cannot write files itself: given the text, the shell writes it where the
+    // user said, whole or not at all, and only then answers the path.
+    const std::string path = chosen->get<std::string>();
+    if (auto written = files::write_private_file_atomic(fs::path(from_utf8(path)), *contents); !written)
+        return fail(fmt::format("Failed to write {}: {}", path, written.error()));
+    return chosen;
 }
 
 }  // namespace velto::shell

@@ -5,7 +5,8 @@
 //
 //   open    {title?, filters? [{name, extensions}], multiple?, directory?, defaultPath?}
 //           → a path, a list of paths (multiple), or null when cancelled
-//   save    {title?, filters?, defaultPath?} → a path or null
+//   save    {title?, filters?, defaultPath?, contents?} → a path or null; with contents, the
+//           text is written to the chosen path (replacing it whole) before the path is answered
 //   ask     {message, title?, kind?, okLabel?, cancelLabel?} → bool (Yes / No)
 //   confirm {message, title?, kind?, okLabel?, cancelLabel?} → bool (OK / Cancel)
 //   message {message, title?, kind?} → null

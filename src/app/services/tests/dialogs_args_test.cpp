@@ -19,6 +19,7 @@ TEST(DialogArguments, AreRefusedWithATextThatNamesTheFault) {
         {"open", {{"filters", {{{"name", "Images"}}}}}, "each filter needs a text `name` and a list `extensions`"},
         {"save", {{"filters", {{{"name", "Images"}, {"extensions", {1}}}}}}, "extensions must be texts"},
         {"save", {{"defaultPath", 5}}, "Invalid dialog argument `defaultPath`"},
+        {"save", {{"contents", json::object()}}, "Invalid dialog argument `contents`: expected a text"},
         {"pick_color", json::object(), "Unknown dialog operation: pick_color"},
     };
     for (const auto& [op, args, text] : cases) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "private_desktop.hpp"
+#include "read_file.hpp"
 #include "temp_dir.hpp"
 
 namespace fs = std::filesystem;
@@ -271,6 +272,50 @@ TEST_F(DialogsTest, SaveProposesTheDefaultNameInItsFolder) {
     ASSERT_TRUE(reply.has_value()) << reply.error().dump();
     EXPECT_EQ(*reply, wanted);
     EXPECT_EQ(shown_name, "export.json");
+}
+
+TEST_F(DialogsTest, SaveWithContentsWritesThemWholeToTheChosenPathOrSaysWhyNot) {
+    velto::test::TempDir tmp;
+    const fs::path target = tmp / "export.json";
+    write_file(target);  // an earlier export the user chose to replace
+    const std::string text = "{\n  \"name\": \"Caf\u00e9\"\n}";
+    // Accepts once the chooser shows the proposed path (it loads the folder on its own time).
+    auto accept = [](std::string wanted) {
+        return [wanted](GtkDialog* d) {
+            if (!GTK_IS_FILE_CHOOSER(d) || chooser_filename(d) != wanted) return false;
+            gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(d), FALSE);
+            gtk_dialog_response(d, GTK_RESPONSE_ACCEPT);
+            return true;
+        };
+    };
+    {
+        Responder responder(accept(target.string()));
+        auto reply = dialog_call("save", {{"defaultPath", target.string()}, {"contents", text}}, nullptr);
+        ASSERT_TRUE(responder.answered());
+        ASSERT_TRUE(reply.has_value()) << reply.error().dump();
+        EXPECT_EQ(*reply, target.string());
+        EXPECT_EQ(velto::test::read_file(target), text);
+    }
+    {
+        // Nothing can be written under /proc, not even by root: the reply says why.
+        Responder responder(accept("/proc/export.json"));
+        auto reply = dialog_call("save", {{"defaultPath", "/proc/export.json"}, {"contents", text}}, nullptr);
+        ASSERT_TRUE(responder.answered());
+        ASSERT_FALSE(reply.has_value());
+        EXPECT_NE(reply.error().get<std::string>().find("Failed to write /proc/export.json"), std::string::npos)
+            << reply.error().dump();
+    }
+    {
+        Responder cancel([](GtkDialog* d) {
+            if (!GTK_IS_FILE_CHOOSER(d)) return false;
+            gtk_dialog_response(d, GTK_RESPONSE_CANCEL);
+            return true;
+        });
+        auto none = dialog_call("save", {{"contents", "x"}}, nullptr);
+        ASSERT_TRUE(cancel.answered());
+        ASSERT_TRUE(none.has_value());
+        EXPECT_EQ(*none, nullptr);
+    }
 }
 
 TEST_F(DialogsTest, DirectoryModeChoosesAFolder) {
