@@ -94,6 +94,41 @@ export function updateMacroShortcut(params: UpdateShortcutParams): Promise<null>
 }
 
 /** Stores a new macro with its actions in one step; answers the macro's id. */
-export function saveMacroWithActions(macroData: MacroRecord, actions: MacroActionRecord[]): Promise<string> {
+export function saveMacroWithActions(macroData: MacroRecord | object, actions: readonly (MacroActionRecord | object)[]): Promise<string> {
   return invoke<string>('save_macro_with_actions', { macroData, actions })
+}
+
+// ---- the rest of the library: creating, copying, whole action lists, export and import
+
+/** Answers the new macro's id. */
+export function createMacro(macroData: object): Promise<string> {
+  return invoke<string>('create_macro', { macroData })
+}
+
+/** Answers the copy's id. */
+export function duplicateMacro(macroId: string, duplicateName: string): Promise<string> {
+  return invoke<string>('duplicate_macro', { macroId, duplicateName })
+}
+
+/** Replaces every action row of the macro. */
+export function saveMacroActions(macroId: string, actions: readonly object[]): Promise<null> {
+  return invoke<null>('save_macro_actions', { macroId, actions })
+}
+
+/** The export document's text. */
+export function exportMacroToJson(macroId: string): Promise<string> {
+  return invoke<string>('export_macro_to_json', { macroId })
+}
+
+export function exportMultipleMacrosToJson(macroIds: readonly string[]): Promise<string> {
+  return invoke<string>('export_multiple_macros_to_json', { macroIds })
+}
+
+/** Answers the imported macro's new id. */
+export function importMacroFromJson(jsonContent: string): Promise<string> {
+  return invoke<string>('import_macro_from_json', { jsonContent })
+}
+
+export function importMultipleMacrosFromJson(jsonContent: string): Promise<string[]> {
+  return invoke<string[]>('import_multiple_macros_from_json', { jsonContent })
 }

@@ -1,0 +1,8 @@
+export default {
+  saveState: {
+    idle: 'Save',
+    pending: 'Saving...',
+    saving: 'Saving',
+    saved: 'Saved',
+  },
+}

@@ -1,0 +1,8 @@
+export default {
+  saveState: {
+    idle: 'Sauvegarder',
+    pending: 'Sauvegarde...',
+    saving: 'Sauvegarde',
+    saved: 'Sauvegardé',
+  },
+}

@@ -1,0 +1,11 @@
+// The page's macro model: stored records, the editor's form, the client and the store.
+export * from './types'
+export { ACTION_TYPE_MAP, toStoredActionType, toEditorActionType } from './actionTypes'
+export { buildMacroRecord, loadMacroContent, newMacroRecord, type MacroRecords } from './records'
+export { MacroDatabase, MACROS_CHANGED } from './MacroDatabase'
+export { getDefaultParameters, newDefaultParameters, TYPES_WITH_DEFAULTS } from './defaultParameters'
+export { newMacroName, copyName, type CopyNameTexts } from './names'
+export { SESSION_KEY, readSession, writeSession, type SavedSession, type SavedTab } from './session'
+export { useMacroTabs, resetMacroTabs, failureMessage, newTabId, type MacroTabsStore } from './useMacroTabs'
+export { useAutoSave, resetAutoSave, AUTO_SAVE_ERROR_CONTEXT } from './useAutoSave'
+export { useBeforeUnloadHandlers, type BeforeUnloadHandler } from './useBeforeUnloadHandlers'
