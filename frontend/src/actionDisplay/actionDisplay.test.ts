@@ -167,7 +167,7 @@ describe('parameter chips', () => {
   })
 
   it('says so when there is nothing to show', () => {
-    expect(formatParameters({ repeatInfinite: true })).toBe('macroEditor.noParameters')
+    expect(formatParameters({ repeatInfinite: true })).toBe('Aucun paramètre')
     expect(formatParameters({ count: 3, navigationType: 'switchWindow' })).toBe('Nombre: 3')
   })
 })
