@@ -2,7 +2,8 @@
 // key is a global hot key so it works while another window has the focus; when
 // it cannot be bound, F1 pressed in the page does the same.
 import { onBeforeUnmount, onMounted, ref, unref, type Ref } from 'vue'
-import { invoke, listen, type UnlistenFn } from '@/shell'
+import { listen, type UnlistenFn } from '@/shell'
+import { getCurrentMousePosition } from '@/services/api/capture'
 import { registerNativeShortcut, unregisterNativeShortcut } from '@/services/api/shortcuts'
 
 export const CAPTURE_KEY = 'F1'
@@ -24,7 +25,7 @@ export function usePositionCapture(options: PositionCaptureOptions) {
 
   async function captureMousePosition(): Promise<void> {
     try {
-      const p = await invoke<{ x: number; y: number }>('get_current_mouse_position')
+      const p = await getCurrentMousePosition()
       if (isF1Pressed.value && unref(options.isEnabled)) options.onPositionUpdate(p.x, p.y)
     } catch (error) {
       console.error('[PositionCapture] Failed to read the pointer position', error)
