@@ -92,11 +92,6 @@ export function factorName(factor: number): string {
   return factor === 0.5 ? '2x' : `x${factor}`
 }
 
-export function exportFileName(tabName: string, fallback: string): string {
-  const name = tabName.trim() === '' ? fallback : tabName
-  return `${name}.json`
-}
-
 /** The visible rows: every action that is not a delay. */
 export function countRows(actions: EditorAction[]): number {
   return actions.reduce((count, action) => (isDelay(action) ? count : count + 1), 0)

@@ -9,7 +9,6 @@ import { stopMacroExecution } from '@/services/api/windows'
 import { newDefaultParameters, type MacroTabsStore } from '@/macros'
 import type { EditorAction } from '@/macros/types'
 import {
-  exportFileName,
   factorName,
   nextBlankName,
   placeAction,
@@ -17,7 +16,7 @@ import {
   type CatalogueMode,
 } from './editorOps'
 import { createClickGuard, failureMessage, runFailureText, toRunAction, type createRunTracker } from './runState'
-import { offerDownload } from './files'
+import { exportFileName, saveExportFile } from '../library/exportFile'
 import { categoryLabel } from './categoryLabel'
 
 export interface ListHistory {
@@ -41,7 +40,8 @@ export interface EditorActionsDeps {
   moveRow?: RowMover
   moveDelay?: RowMover
   now?: () => number
-  download?: (text: string, fileName: string) => void
+  /** Hands the document over as a file named after the macro. */
+  download?: (macroName: string, text: string) => void
 }
 
 function newActionId(): string {
@@ -51,7 +51,7 @@ function newActionId(): string {
 export function useEditorActions(deps: EditorActionsDeps) {
   const { store, tracker } = deps
   const acceptClick = createClickGuard(deps.now)
-  const download = deps.download ?? offerDownload
+  const download = deps.download ?? saveExportFile
 
   const activeTab = () => store.activeTab.value
 
@@ -136,7 +136,7 @@ export function useEditorActions(deps: EditorActionsDeps) {
     }
   }
 
-  // ---- export, import ------------------------------------------------------
+  // ---- export ------------------------------------------------------
 
   async function exportActive(): Promise<void> {
     const tab = activeTab()
@@ -146,24 +146,14 @@ export function useEditorActions(deps: EditorActionsDeps) {
     }
     try {
       const text = await store.exportMacro(tab.macroId)
-      const fileName = exportFileName(tab.name, t('tabs.defaultMacroName'))
-      download(text, fileName)
+      const fileName = exportFileName(tab.name)
+      download(tab.name, text)
       showNotification(t('macroEditor.fileExported', { fileName }), 'success')
     } catch (error) {
       console.error('Export error:', error)
       const message = failureMessage(error) || t('tabs.errors.exportFailed')
       store.error.value = message
       showNotification(message, 'error')
-    }
-  }
-
-  async function importText(text: string): Promise<string | null> {
-    try {
-      return await store.importMacro(text)
-    } catch (error) {
-      // The store's error banner carries the reason.
-      console.error('Error importing macro:', error)
-      return null
     }
   }
 
@@ -262,7 +252,6 @@ export function useEditorActions(deps: EditorActionsDeps) {
     runOrStop,
     runOne,
     exportActive,
-    importText,
     scaleAllDelays,
     deleteAction,
     updateAction,
