@@ -3,7 +3,10 @@ import type { EditorAction } from '@/macros/types'
 import { childSectors, ring1Sector } from './radialGeometry'
 import { buildActionCatalogue } from './catalogue'
 import { exportFileName } from '../library/exportFile'
-import { countRows, factorName, nextBlankName, placeAction, scaleDelays, type CatalogueMode } from './editorOps'
+import { modifyAllDelays as scaleDelays, modifyAllDelaysToast } from '../list'
+import { countRows, nextBlankName, placeAction, type CatalogueMode } from './editorOps'
+
+const factorName = (factor: number) => modifyAllDelaysToast(factor, 1).multiplier
 
 const row = (id: string, over: Partial<EditorAction> = {}): EditorAction => ({ id, type: 'left-click', parameters: {}, ...over })
 const wait = (id: string, duration: unknown = 100, unit?: string): EditorAction => ({
