@@ -1,0 +1,9 @@
+export type { DisplayAction, Translate } from './types'
+export { getCategoryLabel, getActionCategoryLabel, getCategoryLabelKey, getCategoryTypeClass } from './categories'
+export { getActionIcon, type ActionIcon } from './icons'
+export { getActionDescription } from './description'
+export {
+  getFormattedParameters, formatParameters, translateParameterKey, translateParameterValue, keyDisplayName,
+  type ParameterChip,
+} from './parameters'
+export { isActionInvalid } from './validity'
