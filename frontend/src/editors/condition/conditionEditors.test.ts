@@ -1,13 +1,11 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import type { Component } from 'vue'
 import { i18n } from '@/i18n'
 import type { FakeShell } from '@/shell/fake'
 import ApplicationSelector from '@/components/ApplicationSelector.vue'
-import KeyCaptureModal from '@/editors/keyboard/KeyCaptureModal.vue'
-import ImageCaptureModal from '@/editors/advanced/ImageCaptureModal.vue'
-import ImageSelector from '@/editors/advanced/ImageSelector.vue'
+import { ImageCaptureModal, ImageSelector, KeyCaptureModal, loadOptionalParts } from '@/editors/system/optionalParts'
 import VariableComparisonFields from '@/editors/sections/VariableComparisonFields.vue'
-import { action, choose, flushAll, installEditorShell, mountEditor } from '@/editors/system/testing'
+import { action, choose, flushAll, installEditorShell, mountEditor, named, typeNumber } from '@/editors/system/testing'
 import ConditionIfEditor from './ConditionIfEditor.vue'
 import ConditionLoopEditor from './ConditionLoopEditor.vue'
 import ConditionWhileEditor from './ConditionWhileEditor.vue'
@@ -22,6 +20,7 @@ import VariableEditor from './VariableEditor.vue'
 import { combinationOf } from './keyCombination'
 
 let shell: FakeShell
+beforeAll(loadOptionalParts)
 beforeEach(() => {
   i18n.global.locale.value = 'fr'
   shell = installEditorShell({ get_running_processes: () => [], get_all_global_variables: () => [] })
@@ -50,7 +49,7 @@ describe('condition and comparison editors', () => {
     expect(mounted.emitted).toHaveLength(0)
   })
 
-  it.each([
+  it.each(named([
     // editor, start, input, stored parameters
     [ConditionLoopEditor, {}, ['condition'], { mode: 'condition' }],
     [ConditionStopEditor, {}, ['failure'], { outcome: 'failure' }],
@@ -60,29 +59,32 @@ describe('condition and comparison editors', () => {
     [CompareSystemEditor, { mode: 'datetime', datetimeMode: 'weekday' }, ['0', '6'], { mode: 'datetime', datetimeMode: 'weekday', days: [0, 6] }],
     [CompareSystemEditor, { mode: 'datetime', datetimeMode: 'weekday' }, ['6', '0'], { mode: 'datetime', datetimeMode: 'weekday', days: [6, 0] }],
     [CompareScreenDetectionEditor, {}, ['image'], { mode: 'image' }],
-  ])('%o from %j, choosing %j stores %j, no description', async (editor, start, clicks, stored) => {
+  ]))('%s from %j, choosing %j stores %j, no description', async (_name, start, clicks, stored, editor) => {
     const mounted = await mountEditor(editor as Component, action('x', start, { description: 'as it was' }))
     for (const value of clicks) await choose(mounted.wrapper, value)
     expect(mounted.parameters).toEqual(stored)
     expect(mounted.action.description).toBe('as it was')
   })
 
-  it.each([
-    // editor, start, field selector, typed text, stored parameters
-    [ConditionPauseEditor, {}, 'input', '250', { duration: 250 }],
-    [ConditionLoopEditor, {}, 'input', '5', { iterations: 5 }],
-    [CompareKeyPressedEditor, {}, '.combination-field', 'alt+f4', { combination: 'alt+f4' }],
-    [CompareWindowAppEditor, { mode: 'exists' }, '.title-contains', 'Terminal', { mode: 'exists', titleContains: 'Terminal' }],
-    [CompareSystemEditor, { mode: 'file' }, '.file-path', '/tmp/flag', { mode: 'file', path: '/tmp/flag' }],
-    [CompareSystemEditor, { mode: 'clipboard', clipboardMode: 'contains' }, '.clipboard-value', 'abc', { mode: 'clipboard', clipboardMode: 'contains', value: 'abc' }],
-    [CompareSystemEditor, { mode: 'volume' }, '.compare-value', '150', { mode: 'volume', value: 100 }],
-    [CompareScreenDetectionEditor, { mode: 'image' }, '.confidence-field', '120', { mode: 'image', confidenceThreshold: 0.99 }],
-    [CompareScreenDetectionEditor, { mode: 'image' }, '.confidence-field', '1', { mode: 'image', confidenceThreshold: 0.01 }],
-    [CompareScreenDetectionEditor, { mode: 'pixel' }, '.expected-colour', '#ff8000', { mode: 'pixel', r: 255, g: 128, b: 0 }],
-  ])('%o from %j, typing in %s %j stores %j', async (editor, start, selector, typed, stored) => {
+  it.each(named([
+    // editor, start, field selector, typed text, stored parameters, a number field
+    [ConditionPauseEditor, {}, '.duration-field', '250', { duration: 250 }, true],
+    [ConditionLoopEditor, {}, '.iterations-field', '5', { iterations: 5 }, true],
+    [CompareKeyPressedEditor, {}, '.combination-field', 'alt+f4', { combination: 'alt+f4' }, false],
+    [CompareWindowAppEditor, { mode: 'exists' }, '.title-contains', 'Terminal', { mode: 'exists', titleContains: 'Terminal' }, false],
+    [CompareSystemEditor, { mode: 'file' }, '.file-path', '/tmp/flag', { mode: 'file', path: '/tmp/flag' }, false],
+    [CompareSystemEditor, { mode: 'clipboard', clipboardMode: 'contains' }, '.clipboard-value', 'abc', { mode: 'clipboard', clipboardMode: 'contains', value: 'abc' }, false],
+    [CompareSystemEditor, { mode: 'volume' }, '.compare-value', '150', { mode: 'volume', value: 100 }, true],
+    [CompareScreenDetectionEditor, { mode: 'image' }, '.confidence-field', '120', { mode: 'image', confidenceThreshold: 0.99 }, true],
+    [CompareScreenDetectionEditor, { mode: 'image' }, '.confidence-field', '1', { mode: 'image', confidenceThreshold: 0.01 }, true],
+    [CompareScreenDetectionEditor, { mode: 'pixel' }, '.expected-colour', '#ff8000', { mode: 'pixel', r: 255, g: 128, b: 0 }, false],
+  ]))('%s from %j, typing in %s %j stores %j', async (_name, start, selector, typed, stored, numeric, editor) => {
     const mounted = await mountEditor(editor as Component, action('x', start))
-    await mounted.wrapper.find(selector).setValue(typed)
-    await flushAll()
+    if (numeric) await typeNumber(mounted.wrapper, selector, typed)
+    else {
+      await mounted.wrapper.find(selector).setValue(typed)
+      await flushAll()
+    }
     expect(mounted.parameters).toEqual(stored)
     expect(mounted.emitted).toHaveLength(1)
   })
@@ -98,19 +100,19 @@ describe('condition and comparison editors', () => {
     expect(mounted.wrapper.text()).toContain('rgb(255, 128, 0)')
   })
 
-  it('keeps only one image source, with its data as the template', async () => {
+  it.skipIf(!ImageSelector || !ImageCaptureModal)('keeps only one image source, with its data as the template', async () => {
     const mounted = await mountEditor(CompareScreenDetectionEditor, action('compare_screen_detection', { mode: 'image' }))
     const file = { type: 'file', name: 'ok.png', dataUrl: 'data:image/png;base64,AAAA' }
-    mounted.wrapper.findComponent(ImageSelector).vm.$emit('update', file)
+    mounted.wrapper.findComponent({ name: 'ImageSelector' }).vm.$emit('update', file)
     await flushAll()
     expect(mounted.parameters).toEqual({ mode: 'image', selectedImage: file, templateImageData: file.dataUrl })
     mounted.wrapper.findComponent({ name: 'ImageCaptureButton' }).vm.$emit('capture-start')
     await flushAll()
     const area = { x: 10, y: 20, width: 30, height: 40 }
-    mounted.wrapper.findComponent(ImageCaptureModal).vm.$emit('capture', { area, dataUrl: 'data:image/png;base64,BBBB', timestamp: 5 })
+    mounted.wrapper.findComponent({ name: 'ImageCaptureModal' }).vm.$emit('capture', { area, dataUrl: 'data:image/png;base64,BBBB', timestamp: 5 })
     await flushAll()
     expect(mounted.parameters).toEqual({ mode: 'image', capturedImage: { area, dataUrl: 'data:image/png;base64,BBBB' }, templateImageData: 'data:image/png;base64,BBBB' })
-    expect(mounted.wrapper.findComponent(ImageCaptureModal).exists()).toBe(false)
+    expect(mounted.wrapper.findComponent({ name: 'ImageCaptureModal' }).exists()).toBe(false)
   })
 
   it('stores the chosen window and its process name', async () => {
@@ -121,15 +123,16 @@ describe('condition and comparison editors', () => {
     expect(mounted.parameters).toEqual({ selectedApplication: window, processName: 'xterm' })
   })
 
-  it.each([
-    [ConditionWhileEditor, 'variableId', 'counter'],
-    [CompareVariableEditor, 'operator', 'greaterThan'],
-    [CompareVariableEditor, 'scope', 'global'],
-  ])('%o stores the comparison field %s', async (editor, key, value) => {
-    const mounted = await mountEditor(editor as Component, action('x', { scope: 'local' }))
+  it.each(named([
+    [ConditionWhileEditor, {}, 'variableId', 'counter'],
+    [CompareVariableEditor, {}, 'operator', 'greaterThan'],
+    [CompareVariableEditor, {}, 'scope', 'global'],
+    [ConditionLoopEditor, { mode: 'condition' }, 'value', '3'],
+  ]))('%s from %j stores the comparison field %s', async (_name, start, key, value, editor) => {
+    const mounted = await mountEditor(editor as Component, action('x', { scope: 'local', ...start }))
     mounted.wrapper.findComponent(VariableComparisonFields).vm.$emit(`update:${key}`, value)
     await flushAll()
-    expect(mounted.parameters).toEqual({ scope: 'local', [key]: value })
+    expect(mounted.parameters).toEqual({ scope: 'local', ...start, [key]: value })
   })
 })
 
@@ -162,7 +165,7 @@ describe('key-held condition', () => {
     expect(combinationOf(identifiers)).toBe(combination)
   })
 
-  it.each([
+  it.skipIf(!KeyCaptureModal).each([
     [['Control', 'Shift', 'KeyA:A'], 'ctrl+shift+a'],
     [['Meta', 'KeyE:e'], 'e'],
     [['Meta', 'Enter:Enter'], 'kept'],
@@ -170,13 +173,13 @@ describe('key-held condition', () => {
     const mounted = await mountEditor(CompareKeyPressedEditor, action('compare_key_pressed', { combination: 'kept' }))
     await mounted.wrapper.find('.capture-combination').trigger('click')
     await flushAll()
-    const dialog = mounted.wrapper.findComponent(KeyCaptureModal)
+    const dialog = mounted.wrapper.findComponent({ name: 'KeyCaptureModal' })
     expect(dialog.props('isOpen')).toBe(true)
     expect(dialog.props('mode')).toBe('combination')
     dialog.vm.$emit('save', identifiers)
     await flushAll()
     expect(mounted.parameters.combination).toBe(stored)
-    expect(mounted.wrapper.findComponent(KeyCaptureModal).props('isOpen')).toBe(false)
+    expect(mounted.wrapper.findComponent({ name: 'KeyCaptureModal' }).props('isOpen')).toBe(false)
   })
 })
 

@@ -4,7 +4,7 @@ import type { FakeShell } from '@/shell/fake'
 import { useSettings } from '@/services/settings/useSettings'
 import SystemCommandsEditor from './SystemCommandsEditor.vue'
 import SystemNavigationEditor from './SystemNavigationEditor.vue'
-import { action, choose, flushAll, installEditorShell, mountEditor } from './testing'
+import { action, choose, installEditorShell, mountEditor, typeNumber } from './testing'
 
 let shell: FakeShell
 beforeEach(() => {
@@ -90,8 +90,7 @@ describe('SystemNavigationEditor', () => {
 
   it('stores the typed window count', async () => {
     const editor = await mountEditor(SystemNavigationEditor, action('system-navigation-category', { navigationType: 'switchWindow', direction: 'next', count: 1 }))
-    await editor.wrapper.find('.count-field').setValue('4')
-    await flushAll()
+    await typeNumber(editor.wrapper, '.count-field', '4')
     expect(editor.parameters.count).toBe(4)
   })
 })

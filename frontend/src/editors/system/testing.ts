@@ -46,6 +46,8 @@ export async function mountEditor(editor: Component, start: ActionInput): Promis
 }
 
 export async function flushAll(): Promise<void> {
+  // A macrotask too, so lazily loaded parts have arrived.
+  await new Promise((resolve) => setTimeout(resolve, 0))
   for (let i = 0; i < 5; i += 1) {
     await Promise.resolve()
     await nextTick()
@@ -63,4 +65,18 @@ export async function choose(wrapper: VueWrapper, value: string, scope = ''): Pr
 /** The fake shell with the settings commands the editors' settings read and write. */
 export function installEditorShell(commands: Record<string, CommandHandler> = {}): FakeShell {
   return installFakeShell({ commands: { get_all_settings: () => ({}), set_setting: () => null, ...commands } })
+}
+
+/** Types into the number field inside `selector` and leaves it, as a user commits a number. */
+export async function typeNumber(wrapper: VueWrapper, selector: string, text: string): Promise<void> {
+  const field = wrapper.find(`${selector} input`)
+  ;(field.element as HTMLInputElement).value = text
+  await field.trigger('input')
+  await field.trigger('change')
+  await flushAll()
+}
+
+/** Table rows led by their editor's name, so the test titles read well. */
+export function named<R extends unknown[]>(rows: [Component, ...R][]): [string, ...R, Component][] {
+  return rows.map(([editor, ...rest]) => [(editor as { __name?: string }).__name ?? 'editor', ...rest, editor])
 }
