@@ -5,6 +5,7 @@ import type { FakeShell } from '@/shell/fake'
 import ApplicationSelector from '@/components/ApplicationSelector.vue'
 import { ImageCaptureModal, ImageSelector, KeyCaptureModal, loadOptionalParts } from '@/editors/system/optionalParts'
 import VariableComparisonFields from '@/editors/sections/VariableComparisonFields.vue'
+import type { Parameters } from '@/editors/system/editorAction'
 import { action, choose, flushAll, installEditorShell, mountEditor, named, typeNumber } from '@/editors/system/testing'
 import ConditionIfEditor from './ConditionIfEditor.vue'
 import ConditionLoopEditor from './ConditionLoopEditor.vue'
@@ -49,7 +50,7 @@ describe('condition and comparison editors', () => {
     expect(mounted.emitted).toHaveLength(0)
   })
 
-  it.each(named([
+  it.each(named<[Parameters, string[], Parameters]>([
     // editor, start, input, stored parameters
     [ConditionLoopEditor, {}, ['condition'], { mode: 'condition' }],
     [ConditionStopEditor, {}, ['failure'], { outcome: 'failure' }],
@@ -66,7 +67,7 @@ describe('condition and comparison editors', () => {
     expect(mounted.action.description).toBe('as it was')
   })
 
-  it.each(named([
+  it.each(named<[Parameters, string, string, Parameters, boolean]>([
     // editor, start, field selector, typed text, stored parameters, a number field
     [ConditionPauseEditor, {}, '.duration-field', '250', { duration: 250 }, true],
     [ConditionLoopEditor, {}, '.iterations-field', '5', { iterations: 5 }, true],
@@ -123,7 +124,7 @@ describe('condition and comparison editors', () => {
     expect(mounted.parameters).toEqual({ selectedApplication: window, processName: 'xterm' })
   })
 
-  it.each(named([
+  it.each(named<[Parameters, string, string]>([
     [ConditionWhileEditor, {}, 'variableId', 'counter'],
     [CompareVariableEditor, {}, 'operator', 'greaterThan'],
     [CompareVariableEditor, {}, 'scope', 'global'],
