@@ -6,7 +6,8 @@ import type { EditorAction } from '@/macros'
 import ActionsList from './ActionsList.vue'
 import ActionRepeatInput from './ActionRepeatInput.vue'
 import { readRepeatSettings } from './repeatSettings'
-import { moveRowActions } from './listEdits'
+import { createListEditing } from './listEditing'
+import DelayChoiceModal from './DelayChoiceModal.vue'
 
 const global = { plugins: [i18n] }
 beforeEach(() => {
@@ -187,20 +188,24 @@ describe('ActionRepeatInput', () => {
   })
 })
 
-describe('moving a row with delays beside it, through the list and an owner that applies its requests', () => {
+describe('moving a row with delays beside it, through the list and the editing its owner wires', () => {
   const Owner = defineComponent({
     props: { initial: { type: Array as () => EditorAction[], required: true } },
     setup(props, { expose }) {
       const actions = ref<EditorAction[]>(props.initial)
+      const editing = createListEditing({ read: () => actions.value, write: (a) => (actions.value = a), defaultParameters: () => ({}) })
       expose({ actions })
-      return () =>
+      // As the root view wires them: the list's requests and the delay choice.
+      return () => [
         h(ActionsList, {
           actions: actions.value,
-          'onMove-action': (from: number, to: number) => (actions.value = moveRowActions(actions.value, from, to) ?? actions.value),
-          'onDelete-action': (id: string) => (actions.value = actions.value.filter((a) => a.id !== id)),
-          'onUpdate-action': (a: EditorAction) => (actions.value = actions.value.map((b) => (b.id === a.id ? a : b))),
-          'onAdd-action': (a: EditorAction, i: number) => (actions.value = [...actions.value.slice(0, i), a, ...actions.value.slice(i)]),
-        })
+          'onMove-action': editing.moveAction,
+          'onDelete-action': editing.deleteAction,
+          'onUpdate-action': editing.updateAction,
+          'onAdd-action': editing.addAction,
+        }),
+        h(DelayChoiceModal, { ...editing.delayChoice.value, onChoice: editing.chooseDelay, onClose: editing.cancelDelayChoice }),
+      ]
     },
   })
   const shape = (actions: EditorAction[]) =>

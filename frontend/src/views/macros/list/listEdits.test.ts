@@ -1,12 +1,13 @@
 import { describe, expect, it } from 'vitest'
 import type { EditorAction } from '@/macros'
 import {
-  applyDelayChoice, cancelMoveSteps, delayChoiceEdits, delayDestination, delayInsertIndex, duplicateRow, gapDelays, modifyAllDelays, modifyAllDelaysToast,
-  moveDelay, moveRow, moveRowActions, newDelay, rowInsertIndex, type DelayChoice,
+  applyDelayChoice, delayDestination, delayInsertIndex, duplicateRow, gapDelays, modifyAllDelays, modifyAllDelaysToast,
+  moveDelay, moveRow, newDelay, rowInsertIndex, type DelayChoice,
 } from './listEdits'
 import { convertFromMilliseconds, formatTime, getBestUnit } from './delayUnits'
 import { readRepeatSettings, writeRepeatSettings } from './repeatSettings'
 import { createListUndo } from './listUndo'
+import { createListEditing } from './listEditing'
 
 // A list written as text: capital letters are rows, "<n><unit>" a delay with that id ("d" + position).
 function list(text: string): EditorAction[] {
@@ -113,23 +114,39 @@ describe('moving a row', () => {
     expect(out[2].id).toBe('d1')
   })
 
-  it('a cancelled choice, sent as a move back and the delays put behind the row again, restores the list', () => {
-    const original = list('A 100ms B 200ms 7ms C D')
-    const move = moveRow(original, 1, 3)!
-    let actions = move.actions
-    for (const step of cancelMoveSteps(actions, { from: 1, to: 3, after: move.after })) {
-      if (step.kind === 'move') actions = moveRowActions(actions, step.from, step.to)!
-      else if (step.kind === 'delete') actions = actions.filter((a) => a.id !== step.id)
-      else actions = [...actions.slice(0, step.index), step.action, ...actions.slice(step.index)]
-    }
+  it('cancelling the choice brings the row and its delays back exactly', () => {
+    let actions = list('A 100ms B 200ms C')
+    const original = actions
+    const editing = createListEditing({ read: () => actions, write: (a) => (actions = a), defaultParameters: () => ({}) })
+    editing.moveAction(1, 2)
+    expect(editing.delayChoice.value).toEqual({ isOpen: true, hasDelayBefore: true, hasDelayAfter: true })
+    editing.cancelDelayChoice()
     expect(actions).toEqual(original)
+    expect(editing.delayChoice.value.isOpen).toBe(false)
   })
 
-  it('a choice is sent as deletions and updates of the delays by id', () => {
-    const move = moveRow(list('A 100ms B 200ms C'), 1, 2)!
-    const edits = delayChoiceEdits(move.actions, applyDelayChoice(move.actions, move, 'merge'))
-    expect(edits.deleted).toEqual(['d3'])
-    expect(edits.updated).toMatchObject([{ id: 'd1', parameters: { duration: 300, unit: 'ms' } }])
+  it('asks nothing when the row had no delay beside it, and applies the choice to the list as it is', () => {
+    let actions = list('A B 200ms C')
+    const editing = createListEditing({ read: () => actions, write: (a) => (actions = a), defaultParameters: () => ({}) })
+    editing.moveAction(0, 2)
+    expect(editing.delayChoice.value.isOpen).toBe(false)
+    expect(shape(actions)).toBe('B 200ms C A')
+    editing.moveAction(1, 0)
+    expect(shape(actions)).toBe('C B 200ms A')
+    expect(editing.delayChoice.value).toMatchObject({ isOpen: true, hasDelayBefore: true, hasDelayAfter: false })
+    editing.chooseDelay('delete')
+    expect(shape(actions)).toBe('C B A')
+  })
+
+  it('resets an action to its defaults and flips its enabled flag', () => {
+    let actions = [{ id: 'a', type: 'left-click', parameters: { x: 5 }, repeat: 4, description: 'mine' }] as EditorAction[]
+    const editing = createListEditing({ read: () => actions, write: (a) => (actions = a), defaultParameters: (type) => ({ of: type }) })
+    editing.resetAction('a')
+    expect(actions[0]).toMatchObject({ parameters: { of: 'left-click' }, repeat: 1, description: '' })
+    editing.toggleActionEnabled('a')
+    editing.toggleActionEnabled('a')
+    editing.toggleActionEnabled('a')
+    expect(actions[0].isEnabled).toBe(false)
   })
 })
 

@@ -109,50 +109,6 @@ export function moveRowActions(actions: EditorAction[], from: number, to: number
   return moveRow(actions, from, to)?.actions ?? null
 }
 
-/**
- * The edits, as deletions, updates and insertions by id, that bring a list from
- * `from` to `to` when both hold the same items apart from removed delays and
- * changed delay parameters: what a delay choice sends to the list's owner.
- */
-export function delayChoiceEdits(from: EditorAction[], to: EditorAction[]): { deleted: string[]; updated: EditorAction[] } {
-  const kept = new Map(to.map((a) => [a.id, a]))
-  return {
-    deleted: from.filter((a) => !kept.has(a.id)).map((a) => a.id),
-    updated: to.filter((a) => {
-      const old = from.find((b) => b.id === a.id)
-      return old !== undefined && old !== a
-    }),
-  }
-}
-
-/**
- * Undoes a row move as edits the list's owner applies in turn: move the row
- * back, then put the delays that followed it behind it again (the move back
- * leaves them before it). Answers the steps with the list each step expects.
- */
-export function cancelMoveSteps(
-  current: EditorAction[],
-  move: { from: number; to: number; after: string[] },
-): Array<{ kind: 'move'; from: number; to: number } | { kind: 'delete'; id: string } | { kind: 'add'; action: EditorAction; index: number }> {
-  const steps: ReturnType<typeof cancelMoveSteps> = [{ kind: 'move', from: move.to, to: move.from }]
-  const back = moveRow(current, move.to, move.from)
-  if (!back) return steps
-  let list = back.actions
-  const rowId = current[rowIndices(current)[move.to]].id
-  const items = move.after.map((id) => list.find((a) => a.id === id)).filter((a): a is EditorAction => !!a)
-  for (const item of items) {
-    steps.push({ kind: 'delete', id: item.id })
-    list = list.filter((a) => a.id !== item.id)
-  }
-  let at = list.findIndex((a) => a.id === rowId) + 1
-  for (const item of items) {
-    steps.push({ kind: 'add', action: item, index: at })
-    list = [...list.slice(0, at), item, ...list.slice(at)]
-    at += 1
-  }
-  return steps
-}
-
 export function needsDelayChoice(move: RowMove): boolean {
   return move.before.length > 0 || move.after.length > 0
 }
