@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
-import { enableAutoUnmount } from '@vue/test-utils'
+import { enableAutoUnmount, flushPromises } from '@vue/test-utils'
 import { i18n } from '@/i18n'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
 import type { EditorAction } from '@/macros'
@@ -111,6 +111,23 @@ describe('MouseClickEditor', () => {
     const editor = await mountEditor(MouseClickEditor, action('left-click', { ...CLICK }))
     await editor.click('.pick-button')
     expect(editor.stored()).toMatchObject({ x: 1200, y: 34 })
+  })
+
+  it.each([
+    ['an absolute left click', { ...CLICK }, { x: 77, y: 88 }],
+    ['a relative click', { ...CLICK, positionMode: 'relative', x: 1, y: 2 }, { x: 1, y: 2 }],
+    ['a side button', { ...CLICK, button: 'next' }, { x: 0, y: 0 }],
+  ])('holding F1 over %s reads the pointer only where the position is absolute', async (_name, start, position) => {
+    shell.handle('register_native_shortcut', () => ({ success: true }))
+    shell.handle('unregister_native_shortcut', () => ({ success: true }))
+    shell.handle('get_current_mouse_position', () => ({ x: 77, y: 88 }))
+    const editor = await mountEditor(MouseClickEditor, action('left-click', start))
+    await flushPromises()
+    shell.emit('shortcut-pressed', { shortcut: 'F1' })
+    await flushPromises()
+    shell.emit('shortcut-released', { shortcut: 'F1' })
+    await flushPromises()
+    expect({ x: editor.stored().x, y: editor.stored().y }).toEqual(position)
   })
 
   it('never changes the action it was given', async () => {
