@@ -4,7 +4,8 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
-import { invoke } from '../lib/page.js'
+import { invoke, recordEvents, recordedEvents, skipOnboarding } from '../lib/page.js'
+import { callOk, storeMacro, actionRow } from '../lib/macros.js'
 
 let desktop
 let browser
@@ -44,6 +45,7 @@ before(async () => {
   note('before-all hook')
   desktop = await new Desktop().start()
   browser = await desktop.startVelto()
+  await skipOnboarding(browser)
 })
 
 after(async () => {
@@ -112,4 +114,74 @@ test('a text as the text editor stores it is typed into the focused field', asyn
     { what: 'the text typed', detail: () => 'see the field' },
   )
   assert.equal(typed, 'Bonjour velto 42')
+})
+
+const count = (selector) => browser.execute((s) => document.querySelectorAll(s).length, selector)
+const click = (selector) =>
+  browser.execute((s) => {
+    const el = document.querySelector(s)
+    if (!el) return false
+    el.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, view: window }))
+    return true
+  }, selector)
+const clickOk = async (selector) => assert.ok(await click(selector), `nothing to click at ${selector}`)
+const shownKeys = () => browser.execute(() => document.querySelector('.key-capture-modal .display-text')?.textContent.trim() ?? null)
+const started = async (macroId) =>
+  (await recordedEvents(browser)).filter(([name, p]) => name === 'macro-execution-started' && p.macroId === macroId).length
+
+test('the key capture dialog holds a registered hot key back while it listens, and lets it fire after', async () => {
+  const HOTKEY_MACRO = 'bbbbbbbb-0000-4000-8000-000000000001'
+  await storeMacro(browser, HOTKEY_MACRO, 'Raccourci', [actionRow('h1', HOTKEY_MACRO, 0, 'wait', { duration: 1 })])
+  await callOk(browser, 'register_native_shortcut', {
+    shortcut: 'Ctrl+Alt+K', filePath: HOTKEY_MACRO, fileName: 'Raccourci', executionMode: 'instant', targetKind: 'macro',
+  })
+
+  // A new macro in the editor with one key press, its editor open.
+  await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
+  await browser.keys(['Control', '2'])
+  await waitFor(() => browser.execute(() => location.pathname === '/macros' || location.hash.includes('/macros')), { what: 'the macros page' })
+  await clickOk('[data-testid="library-tab"]')
+  await clickOk('[data-testid="library-macros"]')
+  await waitFor(() => count('[data-library-create]'), { what: 'the library toolbar' })
+  await clickOk('[data-library-create]')
+  await waitFor(() => count('[data-testid="add-action"]'), { what: 'the new tab' })
+  await clickOk('[data-testid="add-action"]')
+  await waitFor(() => count('[data-action="simple-keyboard"]'), { what: 'the catalogue' })
+  await clickOk('[data-action="simple-keyboard"]')
+  await waitFor(() => count('[data-action="key-category"]'), { what: 'the key entry' })
+  await clickOk('[data-action="key-category"]')
+  await waitFor(async () => (await count('[data-test="action-row"]')) === 1, { what: 'the key row' })
+  if (!(await count('.keyboard-action-editor'))) await clickOk('[data-test="row-expand"]')
+  await waitFor(() => count('.keyboard-action-editor'), { what: 'the key editor' })
+  await clickOk('.input-type-choice [data-value="combination"]')
+  await waitFor(() => count('.key-capture-button'), { what: 'the capture button' })
+
+  // The hot key fires before the dialog opens.
+  await recordEvents(browser)
+  assert.equal((await desktop.run('xdotool', ['key', 'ctrl+alt+k'])).code, 0)
+  await waitFor(async () => (await started(HOTKEY_MACRO)) === 1, { what: 'the hot key to run its macro' })
+
+  await clickOk('.key-capture-button')
+  await waitFor(() => count('.key-capture-modal'), { what: 'the capture dialog' })
+  // Suspended, the combination is no longer grabbed: it reaches the dialog as keys.
+  await waitFor(
+    async () => {
+      await desktop.run('xdotool', ['key', 'ctrl+alt+k'])
+      return (await shownKeys()) === 'Ctrl + Alt + K'
+    },
+    { what: 'the dialog to capture Ctrl+Alt+K', detail: async () => `shown: ${await shownKeys()}` },
+  )
+  assert.equal(await started(HOTKEY_MACRO), 1, 'the hot key fired while the dialog listened')
+  await clickOk('.key-capture-modal .confirm-button')
+  await waitFor(async () => (await count('.key-capture-modal')) === 0, { what: 'the dialog to close' })
+  await waitFor(() => count('.captured-combination'), { what: 'the captured combination in the editor' })
+
+  // Resumed, the hot key runs its macro again.
+  await waitFor(
+    async () => {
+      await desktop.run('xdotool', ['key', 'ctrl+alt+k'])
+      return (await started(HOTKEY_MACRO)) >= 2
+    },
+    { what: 'the hot key to fire again after the dialog closed' },
+  )
 })
