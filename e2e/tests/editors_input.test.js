@@ -4,6 +4,7 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
+import { decodePng } from '../lib/png.js'
 import { invoke, recordEvents, recordedEvents, skipOnboarding } from '../lib/page.js'
 import { callOk, storeMacro, actionRow } from '../lib/macros.js'
 
@@ -184,4 +185,84 @@ test('the key capture dialog holds a registered hot key back while it listens, a
     },
     { what: 'the hot key to fire again after the dialog closed' },
   )
+})
+
+async function overlayShown(title) {
+  await waitFor(
+    async () => (await desktop.run('xdotool', ['search', '--onlyvisible', '--name', title])).code === 0,
+    { what: `the overlay "${title}"`, timeout: 15000 },
+  )
+}
+
+// A new macro in the editor holding one action of the catalogue, its editor open.
+async function editorWith(entry, leaf, editorClass) {
+  await clickOk('[data-testid="library-tab"]')
+  await clickOk('[data-testid="library-macros"]')
+  await waitFor(() => count('[data-library-create]'), { what: 'the library toolbar' })
+  await clickOk('[data-library-create]')
+  await waitFor(() => count('[data-testid="add-action"]'), { what: 'the new tab' })
+  await waitFor(async () => (await count('[data-test="action-row"]')) === 0, { what: 'an empty list' })
+  await clickOk('[data-testid="add-action"]')
+  await waitFor(() => count(`[data-action="${entry}"]`), { what: 'the catalogue' })
+  await clickOk(`[data-action="${entry}"]`)
+  if (leaf) {
+    await waitFor(() => count(`[data-action="${leaf}"]`), { what: `the entry ${leaf}` })
+    await clickOk(`[data-action="${leaf}"]`)
+  }
+  await waitFor(async () => (await count('[data-test="action-row"]')) === 1, { what: 'the new row' })
+  if (!(await count(editorClass))) await clickOk('[data-test="row-expand"]')
+  await waitFor(() => count(editorClass), { what: `the editor ${editorClass}` })
+}
+
+const fieldValue = (selector) => browser.execute((s) => document.querySelector(s)?.value ?? null, selector)
+
+test('the point picker of the click editor fills the coordinates', async () => {
+  await editorWith('mouse-actions', 'left-click', '.mouse-click-editor')
+  await clickOk('.mouse-click-editor .pick-button')
+  await overlayShown('Velto point selection')
+  assert.equal((await desktop.run('xdotool', ['mousemove', '640', '400', 'click', '1'])).code, 0)
+  await waitFor(async () => (await fieldValue('.mouse-click-editor .position-x')) === '640', { what: 'X filled' })
+  assert.equal(await fieldValue('.mouse-click-editor .position-y'), '400')
+})
+
+test('the image capture dialog stores a PNG of the area that the image search then finds', async () => {
+  await editorWith('mouse-actions', 'conditional-click', '.mouse-advanced-editor')
+  await clickOk('.image-source-choice [data-value="screen"]')
+  await waitFor(() => count('.capture-button'), { what: 'the capture button' })
+  // A part of the page that stays as it is: its top-left corner, inside the window.
+  const corner = await browser.execute(() => ({
+    x: Math.round(window.screenX + 8),
+    y: Math.round(window.screenY + window.outerHeight - window.innerHeight + 8),
+  }))
+  const area = { x: corner.x, y: corner.y, width: 180, height: 60 }
+  await clickOk('.capture-button')
+  await waitFor(() => count('.image-capture-modal .select-area'), { what: 'the image capture dialog' })
+  await clickOk('.image-capture-modal .select-area')
+  await overlayShown('Velto area selection')
+  const dragged = await desktop.run('xdotool', [
+    'mousemove', String(area.x), String(area.y), 'mousedown', '1',
+    'mousemove', String(area.x + 90), String(area.y + 30),
+    'mousemove', String(area.x + area.width), String(area.y + area.height), 'mouseup', '1',
+  ])
+  assert.equal(dragged.code, 0, dragged.err)
+  await waitFor(() => count('.image-capture-button .preview-picture'), { what: 'the captured image in the editor' })
+  const dataUrl = await browser.execute(() => document.querySelector('.image-capture-button .preview-picture').getAttribute('src'))
+  const png = decodePng(dataUrl)
+  assert.equal(png.width, area.width)
+  assert.equal(png.height, area.height)
+  const shownArea = await browser.execute(() => document.querySelector('.image-capture-button .image-area')?.textContent.trim())
+  assert.equal(shownArea, `${area.width}×${area.height}px (${area.x}, ${area.y})`)
+
+  // The parameters as the editor holds them now, run from the editor's command.
+  await runFromEditor([
+    {
+      id: 'i1',
+      action_type: 'conditional_click',
+      parameters: {
+        advanced_type: 'image', x: 0, y: 0, imageSelectionType: 'screen', recognitionMode: 'manual', matchMethod: 'exact',
+        confidenceThreshold: 0.75, capturedImage: { area, dataUrl },
+      },
+    },
+  ])
+  assert.deepEqual(await pointer(), { x: area.x + area.width / 2, y: area.y + area.height / 2 })
 })
