@@ -138,9 +138,15 @@ test('the key capture dialog holds a registered hot key back while it listens, a
   })
 
   // A new macro in the editor with one key press, its editor open.
-  await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
-  await browser.keys(['Control', '2'])
-  await waitFor(() => browser.execute(() => location.pathname === '/macros' || location.hash.includes('/macros')), { what: 'the macros page' })
+  // Ctrl+2 leads to the macros page once the page has taken the keyboard.
+  await waitFor(
+    async () => {
+      await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
+      await browser.keys(['Control', '2'])
+      return browser.execute(() => location.pathname === '/macros' || location.hash.includes('/macros'))
+    },
+    { what: 'the macros page', interval: 500 },
+  )
   await clickOk('[data-testid="library-tab"]')
   await clickOk('[data-testid="library-macros"]')
   await waitFor(() => count('[data-library-create]'), { what: 'the library toolbar' })
