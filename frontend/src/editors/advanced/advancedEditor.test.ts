@@ -179,6 +179,19 @@ describe('capture dialogs', () => {
     expect(wrapper.emitted('capture')).toEqual([[{ x: 0, y: 0, width: 1920, height: 1080, dataUrl: PNG, timestamp: 9 }]])
   })
 
+  it.each([
+    ['the image dialog', ImageCaptureModal],
+    ['the zone dialog', OcrCaptureModal],
+  ])('%s closes on Escape, on cancel and on a click outside', async (_name, dialog) => {
+    const wrapper = mount(dialog, { global: { plugins: [i18n] }, attachTo: document.body })
+    await flushPromises()
+    document.body.querySelector('.modal-panel')!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))
+    document.body.querySelector<HTMLElement>('.cancel-button')!.click()
+    document.body.querySelector<HTMLElement>('.modal-backdrop')!.click()
+    expect(wrapper.emitted('close')).toHaveLength(3)
+    expect(shell.calls.filter((c) => c.cmd.startsWith('capture_'))).toEqual([])
+  })
+
   it('the image dialog starts by itself when asked, and runs one capture at a time', async () => {
     let answer: (v: unknown) => void = () => {}
     shell.handle('capture_area_with_selection', () => new Promise((resolve) => (answer = resolve)))
