@@ -98,6 +98,14 @@ describe('MouseAdvancedEditor', () => {
     expect((document.body.querySelector('.confidence-field input') as HTMLInputElement).value).toBe(shown)
   })
 
+  it('an emptied confidence field stores nothing and shows the stored value again', async () => {
+    const editor = await mountEditor(MouseAdvancedEditor, action({ ...OPENED, confidenceThreshold: 0.6 }))
+    const before = editor.emittedCount()
+    await editor.type('.confidence-field input', '  ')
+    expect(editor.emittedCount()).toBe(before)
+    expect((document.body.querySelector('.confidence-field input') as HTMLInputElement).value).toBe('60')
+  })
+
   it.each([
     [0.8, 80],
     [80, 80],
