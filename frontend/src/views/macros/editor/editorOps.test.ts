@@ -2,7 +2,11 @@ import { describe, expect, it } from 'vitest'
 import type { EditorAction } from '@/macros/types'
 import { childSectors, ring1Sector } from './radialGeometry'
 import { buildActionCatalogue } from './catalogue'
-import { countRows, exportFileName, factorName, nextBlankName, placeAction, scaleDelays, type CatalogueMode } from './editorOps'
+import { exportFileName } from '../library/exportFile'
+import { modifyAllDelays as scaleDelays, modifyAllDelaysToast } from '../list'
+import { countRows, nextBlankName, placeAction, type CatalogueMode } from './editorOps'
+
+const factorName = (factor: number) => modifyAllDelaysToast(factor, 1).multiplier
 
 const row = (id: string, over: Partial<EditorAction> = {}): EditorAction => ({ id, type: 'left-click', parameters: {}, ...over })
 const wait = (id: string, duration: unknown = 100, unit?: string): EditorAction => ({
@@ -99,7 +103,7 @@ describe('names', () => {
     ['', 'macro.json'],
     ['   ', 'macro.json'],
   ])('tab %j exports as %s', (name, file) => {
-    expect(exportFileName(name, 'macro')).toBe(file)
+    expect(exportFileName(name)).toBe(file)
   })
 
   it('counts the rows, not the delays', () => {

@@ -45,7 +45,7 @@ function setUp(actions: EditorAction[], name?: string) {
     defaultsEnabled: () => true,
     executionsOpen: () => false,
     now: () => now,
-    download: (text, file) => downloads.push([text, file]),
+    download: (name, text) => downloads.push([text, name]),
   })
   return { tab, store, tracker, editor, downloads }
 }
@@ -121,12 +121,12 @@ describe('running from the editor', () => {
   })
 })
 
-describe('export and import', () => {
+describe('export', () => {
   it('offers the document named after the tab and says so', async () => {
     const { editor, downloads, store } = setUp([click], 'Rapport du lundi')
     await editor.exportActive()
     expect(store.exportMacro).toHaveBeenCalledWith('m1')
-    expect(downloads).toEqual([['{"macros":[]}', 'Rapport du lundi.json']])
+    expect(downloads).toEqual([['{"macros":[]}', 'Rapport du lundi']])
     expect(toasts()).toEqual([['success', 'Le fichier Rapport du lundi.json a été exporté']])
   })
 
@@ -141,13 +141,6 @@ describe('export and import', () => {
     expect(store.error.value).toBe("Échec de l'export de la macro")
   })
 
-  it('keeps going after a refused import, leaving the reason to the banner', async () => {
-    vi.spyOn(console, 'error').mockImplementation(() => {})
-    const { editor, store } = setUp([click])
-    store.importMacro.mockRejectedValueOnce(new Error('Invalid JSON'))
-    expect(await editor.importText('{')).toBeNull()
-    expect(await editor.importText('{"ok":1}')).toBe('imported')
-  })
 })
 
 describe('editing the active tab', () => {
@@ -178,5 +171,28 @@ describe('editing the active tab', () => {
     store.allMacros.value = [{ name: 'Nouvelle macro 1' }, { name: 'Nouvelle macro 3' }] as Macro[]
     await editor.createBlank()
     expect(store.createNewMacro).toHaveBeenCalledWith('Nouvelle macro 2')
+  })
+
+  it('undoes and redoes the catalogue additions, and refuses while the macro runs', () => {
+    const { editor, tab, tracker } = setUp([click])
+    editor.ensureHistory()
+    editor.addFromCatalogue('left-click', { kind: 'append' })
+    now += 1000
+    editor.addFromCatalogue('delay', { kind: 'append' })
+    expect(tab.value.content.actions).toHaveLength(3)
+    expect(editor.canUndo()).toBe(true)
+    editor.undo()
+    expect(tab.value.content.actions).toHaveLength(2)
+    expect(editor.canRedo()).toBe(true)
+    tracker.macroStarted({ executionId: 'e', macroId: 'm1' })
+    editor.redo()
+    expect(tab.value.content.actions).toHaveLength(2)
+    tracker.macroEnded({ executionId: 'e', macroId: 'm1' })
+    editor.redo()
+    expect(tab.value.content.actions).toHaveLength(3)
+    editor.undo()
+    editor.undo()
+    expect(tab.value.content.actions).toEqual([click])
+    expect(editor.canUndo()).toBe(false)
   })
 })

@@ -8,28 +8,12 @@ import { executeMacroActionsFromEditor, executeMacroGraphFromEditor } from '@/se
 import { stopMacroExecution } from '@/services/api/windows'
 import { newDefaultParameters, type MacroTabsStore } from '@/macros'
 import type { EditorAction } from '@/macros/types'
-import {
-  exportFileName,
-  factorName,
-  nextBlankName,
-  placeAction,
-  scaleDelays,
-  type CatalogueMode,
-} from './editorOps'
+import { ref } from 'vue'
+import { createListEditing, createListUndo, modifyAllDelays, modifyAllDelaysToast } from '../list'
+import { nextBlankName, placeAction, type CatalogueMode } from './editorOps'
 import { createClickGuard, failureMessage, runFailureText, toRunAction, type createRunTracker } from './runState'
-import { offerDownload } from './files'
+import { exportFileName, saveExportFile } from '../library/exportFile'
 import { categoryLabel } from './categoryLabel'
-
-export interface ListHistory {
-  observe(tabId: string, actions: EditorAction[]): void
-  undo(tabId: string): EditorAction[] | null
-  redo(tabId: string): EditorAction[] | null
-  clear(tabId: string): void
-}
-
-export interface RowMover {
-  (actions: EditorAction[], from: number, to: number): EditorAction[] | null
-}
 
 export interface EditorActionsDeps {
   store: MacroTabsStore
@@ -37,11 +21,9 @@ export interface EditorActionsDeps {
   defaultsEnabled: () => boolean
   executionsOpen: () => boolean
   closeMenus?: () => void
-  history?: ListHistory
-  moveRow?: RowMover
-  moveDelay?: RowMover
   now?: () => number
-  download?: (text: string, fileName: string) => void
+  /** Hands the document over as a file named after the macro. */
+  download?: (macroName: string, text: string) => void
 }
 
 function newActionId(): string {
@@ -51,7 +33,10 @@ function newActionId(): string {
 export function useEditorActions(deps: EditorActionsDeps) {
   const { store, tracker } = deps
   const acceptClick = createClickGuard(deps.now)
-  const download = deps.download ?? offerDownload
+  const download = deps.download ?? saveExportFile
+  const history = createListUndo(deps.now)
+  // The history is not reactive itself: this counts its changes for the buttons.
+  const historyVersion = ref(0)
 
   const activeTab = () => store.activeTab.value
 
@@ -59,12 +44,15 @@ export function useEditorActions(deps: EditorActionsDeps) {
     const tab = activeTab()
     if (!tab) return
     store.updateTabContent(tab.id, { actions })
-    deps.history?.observe(tab.id, actions)
+    history.observe(tab.id, actions)
+    historyVersion.value++
   }
 
-  function editable(): boolean {
-    return !!activeTab() && !deps.executionsOpen()
-  }
+  const editing = createListEditing({
+    read: () => activeTab()?.content.actions ?? [],
+    write: writeActions,
+    defaultParameters: (type) => newDefaultParameters(type, deps.defaultsEnabled()),
+  })
 
   // ---- creating ------------------------------------------------------------
 
@@ -136,7 +124,7 @@ export function useEditorActions(deps: EditorActionsDeps) {
     }
   }
 
-  // ---- export, import ------------------------------------------------------
+  // ---- export ------------------------------------------------------
 
   async function exportActive(): Promise<void> {
     const tab = activeTab()
@@ -146,8 +134,8 @@ export function useEditorActions(deps: EditorActionsDeps) {
     }
     try {
       const text = await store.exportMacro(tab.macroId)
-      const fileName = exportFileName(tab.name, t('tabs.defaultMacroName'))
-      download(text, fileName)
+      const fileName = exportFileName(tab.name)
+      download(tab.name, text)
       showNotification(t('macroEditor.fileExported', { fileName }), 'success')
     } catch (error) {
       console.error('Export error:', error)
@@ -157,102 +145,48 @@ export function useEditorActions(deps: EditorActionsDeps) {
     }
   }
 
-  async function importText(text: string): Promise<string | null> {
-    try {
-      return await store.importMacro(text)
-    } catch (error) {
-      // The store's error banner carries the reason.
-      console.error('Error importing macro:', error)
-      return null
-    }
-  }
-
   // ---- every delay ---------------------------------------------------------
 
   function scaleAllDelays(factor: number): void {
     const tab = activeTab()
     if (!tab) return
-    const { actions, changed } = scaleDelays(tab.content.actions, factor)
+    const { actions, changed } = modifyAllDelays(tab.content.actions, factor)
     deps.closeMenus?.()
-    if (changed === 0) {
-      showNotification(t('macroEditor.noDelaysFound'), 'info')
-      return
-    }
-    writeActions(actions)
-    const key = factor > 1 ? 'macroEditor.delaysAccelerated' : 'macroEditor.delaysSlowed'
-    showNotification(t(key, { multiplier: factorName(factor) }), 'success')
+    if (changed > 0) writeActions(actions)
+    const toast = modifyAllDelaysToast(factor, changed)
+    showNotification(t(toast.key, { multiplier: toast.multiplier }), toast.type)
   }
 
-  // ---- the list's edits ----------------------------------------------------
+  // ---- undo and redo -------------------------------------------------------
 
-  function mapAction(actionId: string, change: (action: EditorAction) => EditorAction): void {
+  function ensureHistory(): void {
     const tab = activeTab()
-    if (!tab || !editable()) return
-    let found = false
-    const next = tab.content.actions.map((action) => {
-      if (action.id !== actionId) return action
-      found = true
-      return change(action)
-    })
-    if (found) writeActions(next)
-  }
-
-  function deleteAction(actionId: string): void {
-    const tab = activeTab()
-    if (!tab || !editable()) return
-    const next = tab.content.actions.filter((action) => action.id !== actionId)
-    if (next.length !== tab.content.actions.length) writeActions(next)
-  }
-
-  function updateAction(updated: EditorAction): void {
-    mapAction(updated.id, () => updated)
-  }
-
-  function resetAction(actionId: string): void {
-    mapAction(actionId, (action) => ({
-      ...action,
-      parameters: newDefaultParameters(action.type, deps.defaultsEnabled()),
-      repeat: 1,
-      description: '',
-    }))
-  }
-
-  function toggleEnabled(actionId: string): void {
-    mapAction(actionId, (action) => ({ ...action, isEnabled: !(action.isEnabled ?? true) }))
-  }
-
-  function insertAt(action: EditorAction, index: number): void {
-    const tab = activeTab()
-    if (!tab) return
-    const next = [...tab.content.actions]
-    next.splice(Math.max(0, Math.min(index, next.length)), 0, action)
-    writeActions(next)
-  }
-
-  function applyMove(mover: RowMover | undefined, from: number, to: number): void {
-    const tab = activeTab()
-    if (!tab || !mover || !editable()) return
-    const next = mover(tab.content.actions, from, to)
-    if (next) writeActions(next)
-  }
-
-  function moveRow(from: number, to: number): void {
-    applyMove(deps.moveRow, from, to)
-  }
-
-  function moveDelay(from: number, to: number): void {
-    applyMove(deps.moveDelay, from, to)
+    if (tab) history.ensure(tab.id, tab.content.actions)
+    historyVersion.value++
   }
 
   function undoRedo(step: 'undo' | 'redo'): void {
     const tab = activeTab()
-    if (!tab || !deps.history || tracker.isRunning(tab.macroId)) return
-    const actions = deps.history[step](tab.id)
+    if (!tab || tracker.isRunning(tab.macroId)) return
+    const actions = history[step](tab.id)
     if (actions) store.updateTabContent(tab.id, { actions })
+    historyVersion.value++
+  }
+
+  function canUndo(): boolean {
+    void historyVersion.value
+    const tab = activeTab()
+    return !!tab && history.canUndo(tab.id)
+  }
+
+  function canRedo(): boolean {
+    void historyVersion.value
+    const tab = activeTab()
+    return !!tab && history.canRedo(tab.id)
   }
 
   function forgetTab(tabId: string): void {
-    deps.history?.clear(tabId)
+    history.clear(tabId)
   }
 
   return {
@@ -262,17 +196,13 @@ export function useEditorActions(deps: EditorActionsDeps) {
     runOrStop,
     runOne,
     exportActive,
-    importText,
     scaleAllDelays,
-    deleteAction,
-    updateAction,
-    resetAction,
-    toggleEnabled,
-    insertAt,
-    moveRow,
-    moveDelay,
+    editing,
+    ensureHistory,
     undo: () => undoRedo('undo'),
     redo: () => undoRedo('redo'),
+    canUndo,
+    canRedo,
     forgetTab,
   }
 }

@@ -1,0 +1,19 @@
+// Image-match confidence: shown as a whole percentage, stored as a fraction.
+export const CONFIDENCE_MIN = 1
+export const CONFIDENCE_MAX = 99
+export const CONFIDENCE_DEFAULT = 75
+
+/** The percentage to show for a stored threshold: 75 when absent, a fraction up to 1 times 100. */
+export function confidenceShown(stored: unknown): number {
+  if (typeof stored !== 'number' || !Number.isFinite(stored)) return CONFIDENCE_DEFAULT
+  return stored <= 1 ? Math.round(stored * 100) : Math.round(stored)
+}
+
+/**
+ * The fraction to store for a typed percentage, kept within 1 to 99 %: a
+ * threshold of 1 or more is one no match can reach.
+ */
+export function confidenceStored(percent: number): number {
+  const bounded = Math.min(CONFIDENCE_MAX, Math.max(CONFIDENCE_MIN, Math.round(percent)))
+  return bounded / 100
+}

@@ -1,0 +1,8 @@
+export { default as ActionsList } from './ActionsList.vue'
+export { default as DelayChoiceModal } from './DelayChoiceModal.vue'
+export { createListEditing, type ListEditing, type ListEditingOptions } from './listEditing'
+export { createListUndo, type ListUndo } from './listUndo'
+export * from './listEdits'
+export { default as ActionEditorFactory } from '@/editors/ActionEditorFactory.vue'
+export * from './delayUnits'
+export * from './repeatSettings'
