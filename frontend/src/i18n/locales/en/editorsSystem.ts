@@ -225,6 +225,11 @@ export default {
       medium: 'Long',
       infinite: 'Infinite',
     },
+    mouseAdvanced: {
+      captureFullScreen: 'Screen',
+      captureArea: 'Area',
+      advancedOptions: 'Advanced options',
+    },
     alertSound: { title: 'Sound' },
   },
   graphEditor: {

@@ -225,6 +225,11 @@ export default {
       medium: 'Longue',
       infinite: 'Infinie',
     },
+    mouseAdvanced: {
+      captureFullScreen: 'Écran',
+      captureArea: 'Zone',
+      advancedOptions: 'Options avancées',
+    },
     alertSound: { title: 'Son' },
   },
   graphEditor: {
