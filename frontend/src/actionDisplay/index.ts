@@ -7,3 +7,5 @@ export {
   type ParameterChip,
 } from './parameters'
 export { isActionInvalid } from './validity'
+export { useContextMenu, type ContextMenuItem } from './useContextMenu'
+export { default as ContextMenu } from './ContextMenu.vue'

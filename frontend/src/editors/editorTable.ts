@@ -7,8 +7,8 @@ void defineAsyncComponent
 
 /** The editor component of each editor name. Every editor takes `action` and emits `update`(action). */
 export const EDITORS = {
-  MouseClickEditor: DefaultActionEditor as Component,
-  MouseMovementEditor: DefaultActionEditor as Component,
+  MouseClickEditor: defineAsyncComponent(() => import('./mouse/MouseClickEditor.vue')) as Component,
+  MouseMovementEditor: defineAsyncComponent(() => import('./mouse/MouseMovementEditor.vue')) as Component,
   MouseAdvancedEditor: DefaultActionEditor as Component,
   KeyboardActionEditor: DefaultActionEditor as Component,
   KeyboardTextEditor: DefaultActionEditor as Component,

@@ -37,3 +37,34 @@ export function executeMacroByIdNoHistory(macroId: string): Promise<null> {
 export function executeMacroFile(filePath: string): Promise<unknown> {
   return invoke<unknown>('execute_macro_file', { filePath })
 }
+
+// ---- runs started from the editor ------------------------------------------------------
+
+/** One action as the editor sends it to be run. */
+export interface EditorRunAction {
+  id: string
+  action_type: string
+  parameters: Record<string, unknown>
+  repeat_count: number
+  /** Absent runs the action. */
+  isEnabled?: boolean
+}
+
+/**
+ * Runs the list to its end; tracked (events, history) when a macro id is
+ * given. A stopped run answers null.
+ */
+export function executeMacroActionsFromEditor(
+  actions: EditorRunAction[],
+  macroId?: string,
+  macroName?: string,
+): Promise<unknown> {
+  const args: Record<string, unknown> = { actions }
+  if (macroId !== undefined) args.macroId = macroId
+  if (macroName !== undefined) args.macroName = macroName
+  return invoke<unknown>('execute_macro_actions_from_editor', args)
+}
+
+export function executeMacroGraphFromEditor(graph: unknown, macroId: string, macroName: string): Promise<unknown> {
+  return invoke<unknown>('execute_macro_graph_from_editor', { graph, macroId, macroName })
+}

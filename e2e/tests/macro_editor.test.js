@@ -1,0 +1,424 @@
+// The macro library and the editor in the real executable: the library's order, copies,
+// new names, deletion, export and import; a macro built from the catalogue, edited,
+// reordered, undone and redone, and found again after a restart; runs from the editor
+// with their stop and their failure; every delay sped up. Screenshots of the library and
+// the editor go to /tmp/shots/.
+import { test, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { Desktop, note, waitFor } from '../lib/fixture.js'
+import { actionRow, callOk } from '../lib/macros.js'
+import { invoke, skipOnboarding } from '../lib/page.js'
+import { clientWindowByTitle } from '../lib/x11.js'
+
+let desktop
+let browser
+
+const SHOTS = '/tmp/shots'
+const BASE = 1_750_000_000_000
+
+const call = (cmd, args) => callOk(browser, cmd, args)
+
+// A stored macro with a chosen update time and favourite flag.
+async function store(id, name, { updated = BASE, favorite = false, actions = [] } = {}) {
+  await call('save_macro_with_actions', {
+    macroData: {
+      id, name, created_at: BASE, updated_at: updated, last_opened: null, is_favorite: favorite, is_enabled: true,
+      folder_id: null, version: 1, tags: '', execution_count: 0, icon_name: 'KivoIcon', icon_color: 'blue',
+      shortcut: null, execution_mode: 'debounce', actions_count: actions.length, graph_json: null,
+    },
+    actions,
+  })
+}
+
+const texts = (selector) =>
+  browser.execute((s) => [...document.querySelectorAll(s)].map((el) => el.textContent.replace(/\s+/g, ' ').trim()), selector)
+const count = (selector) => browser.execute((s) => document.querySelectorAll(s).length, selector)
+// The page clicks for itself: WebDriver's pointer can wait forever on a loaded machine.
+const click = (selector, { shift = false, index = 0 } = {}) =>
+  browser.execute(
+    (s, shiftKey, i) => {
+      const el = document.querySelectorAll(s)[i]
+      if (!el) return false
+      el.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, shiftKey, view: window }))
+      return true
+    },
+    selector,
+    shift,
+    index,
+  )
+const clickOk = async (selector, options) => assert.ok(await click(selector, options), `nothing to click at ${selector}`)
+const toastTexts = () => texts('.toast__message')
+
+const libraryNames = () => texts('[data-macro] .name')
+const tabNames = () => texts('[data-testid="macro-tab"] [data-testid="tab-name"]')
+
+async function goToMacros() {
+  await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
+  await browser.keys(['Control', '2'])
+  await waitFor(() => browser.execute(() => location.pathname === '/macros' || location.hash.includes('/macros')), { what: 'the macros page' })
+}
+
+async function showLibrary() {
+  await clickOk('[data-testid="library-tab"]')
+  await clickOk('[data-testid="library-macros"]')
+  await waitFor(() => count('[data-library-create]'), { what: 'the library toolbar' })
+}
+
+async function shot(name) {
+  mkdirSync(SHOTS, { recursive: true })
+  const r = await invoke(browser, 'capture_screen_area', { parameters: { capture_type: 'full' } })
+  assert.ok(r.ok, `capture_screen_area failed: ${JSON.stringify(r.error)}`)
+  const url = r.value.data_url
+  writeFileSync(join(SHOTS, `${name}.png`), Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'))
+  note(`screenshot ${name}.png`)
+}
+
+before(async () => {
+  note('before-all hook')
+  desktop = await new Desktop().start()
+  browser = await desktop.startVelto()
+  await waitFor(() => existsSync(join(desktop.dataDir, 'velto.db')), { what: 'velto.db', timeout: 20000 })
+  await skipOnboarding(browser)
+})
+
+after(async () => {
+  note('after-all hook')
+  await desktop?.stop()
+})
+
+test('the library: order, copies, new names, deletion with and without Shift', async () => {
+  // Two favourites and five others, each updated at its own time.
+  const seven = [
+    ['aaaaaaaa-0000-4000-8000-000000000001', 'Fav old', 1, true],
+    ['aaaaaaaa-0000-4000-8000-000000000002', 'Fav new', 7, true],
+    ['aaaaaaaa-0000-4000-8000-000000000003', 'Other 1', 2, false],
+    ['aaaaaaaa-0000-4000-8000-000000000004', 'Other 2', 3, false],
+    ['aaaaaaaa-0000-4000-8000-000000000005', 'Other 3', 4, false],
+    ['aaaaaaaa-0000-4000-8000-000000000006', 'Other 4', 5, false],
+    ['aaaaaaaa-0000-4000-8000-000000000007', 'Other 5', 6, false],
+  ]
+  for (const [id, name, minute, favorite] of seven) await store(id, name, { updated: BASE + minute * 60000, favorite })
+  await goToMacros()
+  await showLibrary()
+  await browser.refresh()
+  await waitFor(async () => (await libraryNames()).length >= 7, { what: 'seven macros in the library' })
+  assert.deepEqual((await libraryNames()).slice(0, 7), ['Fav new', 'Fav old', 'Other 5', 'Other 4', 'Other 3', 'Other 2', 'Other 1'])
+  assert.equal(await count('[data-recent]'), 3)
+
+  // Copies: "X (copie)", then "X (copie 2)".
+  const row = (name) => browser.execute((n) => [...document.querySelectorAll('[data-macro]')].findIndex((r) => r.querySelector('.name')?.textContent.trim() === n), name)
+  await clickOk('[data-macro] [data-duplicate]', { index: await row('Other 1') })
+  await waitFor(async () => (await libraryNames()).includes('Other 1 (copie)'), { what: 'the first copy' })
+  await clickOk('[data-macro] [data-duplicate]', { index: await row('Other 1') })
+  await waitFor(async () => (await libraryNames()).includes('Other 1 (copie 2)'), { what: 'the numbered copy' })
+
+  // Shift deletes at once; a plain click asks first.
+  await clickOk('[data-macro] [data-delete]', { index: await row('Other 1 (copie 2)'), shift: true })
+  await waitFor(async () => !(await libraryNames()).includes('Other 1 (copie 2)'), { what: 'the copy deleted at once' })
+  assert.equal(await count('.modal-panel [data-autofocus]'), 0)
+  await clickOk('[data-macro] [data-delete]', { index: await row('Other 1 (copie)') })
+  await waitFor(() => count('.modal-panel [data-autofocus]'), { what: 'the delete question' })
+  assert.ok((await libraryNames()).includes('Other 1 (copie)'))
+  await clickOk('.modal-panel [data-autofocus]')
+  await waitFor(async () => !(await libraryNames()).includes('Other 1 (copie)'), { what: 'the confirmed deletion' })
+
+  // A new macro takes the first free number.
+  await store('aaaaaaaa-0000-4000-8000-000000000011', 'Nouvelle macro 1', { updated: BASE })
+  await store('aaaaaaaa-0000-4000-8000-000000000013', 'Nouvelle macro 3', { updated: BASE })
+  await browser.refresh()
+  await waitFor(() => count('[data-library-create]'), { what: 'the library toolbar' })
+  await clickOk('[data-library-create]')
+  await waitFor(async () => (await tabNames()).includes('Nouvelle macro 2'), { what: 'the tab of "Nouvelle macro 2"' })
+  await waitFor(() => count('[data-testid="run-button"]'), { what: 'the editor toolbar' })
+})
+
+test('export to a file and import back', async () => {
+  const id = 'aaaaaaaa-0000-4000-8000-000000000021'
+  await store(id, 'Exported', {
+    actions: [actionRow('aaaaaaaa-0000-4000-8000-0000000000a1', id, 0, 'delay', { duration: 250, unit: 'ms' })],
+  })
+  // The document the export writes, imported back through the library's file input.
+  const document = await call('export_macro_to_json', { macroId: id })
+  const file = join(desktop.root, 'Exported.json')
+  writeFileSync(file, document)
+  await showLibrary()
+  const input = await browser.$('[data-library-import-input]')
+  await input.setValue(file)
+  await waitFor(async () => (await libraryNames()).filter((n) => n.startsWith('Exported')).length === 2, {
+    what: 'the imported copy in the library',
+    timeout: 20000,
+  })
+  // A file that is not an export is refused with a message, and nothing is stored.
+  const foreign = join(desktop.root, 'foreign.json')
+  writeFileSync(foreign, '{"hello": "world"}')
+  const before = (await libraryNames()).length
+  await input.setValue(foreign)
+  await waitFor(async () => (await toastTexts()).some((t) => t.length > 0), { what: 'the refusal toast' })
+  assert.equal((await libraryNames()).length, before)
+
+  // Export from the editor's menu: the page hands the document over as a file.
+  const rowIndex = await browser.execute((n) => [...document.querySelectorAll('[data-macro]')].findIndex((r) => r.querySelector('.name')?.textContent.trim() === n), 'Exported')
+  await clickOk('[data-macro] .name', { index: rowIndex })
+  await waitFor(async () => (await tabNames()).includes('Exported'), { what: 'the tab of the exported macro' })
+  await clickOk('[data-testid="more-actions"]')
+  await clickOk('[data-testid="export-macro"]')
+  await waitFor(async () => (await toastTexts()).some((t) => t.includes('Exported.json')), { what: 'the export toast' })
+})
+
+// The stored actions of a macro, in order, as [type, parameters].
+async function storedActions(macroId) {
+  const r = await invoke(browser, 'get_macro_with_actions', { macroId })
+  if (!r.ok) return null
+  return r.value.actions
+    .slice()
+    .sort((a, b) => a.position - b.position)
+    .map((a) => [a.action_type, JSON.parse(a.parameters)])
+}
+const storedTypes = async (macroId) => (await storedActions(macroId))?.map(([type]) => type) ?? null
+const activeMacroId = () => browser.execute(() => document.querySelector('[data-testid="macro-tab"][aria-selected="true"]')?.dataset.macroId ?? null)
+
+// Opens the catalogue from a button and picks entry, then leaf.
+async function pickFromCatalogue(opener, entry, leaf) {
+  await clickOk(opener)
+  await waitFor(() => count(`[data-action="${entry}"]`), { what: 'the catalogue' })
+  await clickOk(`[data-action="${entry}"]`)
+  if (leaf) {
+    await waitFor(() => count(`[data-action="${leaf}"]`), { what: `the sub-entry ${leaf}` })
+    await clickOk(`[data-action="${leaf}"]`)
+  }
+  await waitFor(async () => (await count('[data-testid="radial-backdrop"]')) === 0, { what: 'the catalogue to close' })
+}
+
+const hoverRow = (index) =>
+  browser.execute((i) => {
+    const slot = document.querySelectorAll('.al-row-slot')[i]
+    slot?.dispatchEvent(new MouseEvent('mouseenter', { bubbles: false }))
+    return !!slot
+  }, index)
+
+// Drags the grip of visible row `from` to the middle of row `to`, with the pointer events a user's drag gives.
+const dragRow = (from, to) =>
+  browser.execute(
+    (f, t) => {
+      const rows = document.querySelectorAll('[data-test="action-row"]')
+      const grip = rows[f].querySelector('[data-test="row-grip"]')
+      const start = grip.getBoundingClientRect()
+      const target = rows[t].getBoundingClientRect()
+      const x = start.left + 4
+      const y0 = start.top + start.height / 2
+      const y1 = t > f ? target.bottom - 2 : target.top + 2
+      const opts = (y) => ({ bubbles: true, cancelable: true, clientX: x, clientY: y, button: 0, buttons: 1, pointerId: 1, isPrimary: true })
+      grip.dispatchEvent(new PointerEvent('pointerdown', opts(y0)))
+      for (let i = 1; i <= 8; i++) window.dispatchEvent(new PointerEvent('pointermove', opts(y0 + ((y1 - y0) * i) / 8)))
+      window.dispatchEvent(new PointerEvent('pointerup', { ...opts(y1), buttons: 0 }))
+    },
+    from,
+    to,
+  )
+
+test('a macro built from the catalogue, edited, reordered, undone and redone, and found again after a restart', async () => {
+  await goToMacros()
+  await showLibrary()
+  await clickOk('[data-library-create]')
+  await waitFor(() => count('[data-testid="run-button"]'), { what: 'the new tab' })
+  const macroId = await activeMacroId()
+  assert.ok(macroId)
+
+  // A click from the add-action row, then a key press in the gap before it.
+  await pickFromCatalogue('[data-testid="add-action"]', 'mouse-actions', 'left-click')
+  await waitFor(async () => (await count('[data-test="action-row"]')) === 1, { what: 'the click row' })
+  assert.ok(await hoverRow(0))
+  await waitFor(() => count('[data-test="gap-button-top"] [data-test="gap-plus"]'), { what: 'the gap button above the row' })
+  await clickOk('[data-test="gap-button-top"] [data-test="gap-plus"]')
+  await waitFor(() => count('[data-test="gap-button-top"] [data-test="gap-action"]'), { what: 'the gap choices' })
+  await pickFromCatalogue('[data-test="gap-button-top"] [data-test="gap-action"]', 'simple-keyboard', 'key-category')
+  await waitFor(async () => (await count('[data-test="action-row"]')) === 2, { what: 'the key row' })
+
+  // A wait in the gap between them.
+  await hoverRow(0)
+  await waitFor(() => count('[data-test="gap-button-bottom"] [data-test="gap-plus"]'), { what: 'the gap button below the first row' })
+  await clickOk('[data-test="gap-button-bottom"] [data-test="gap-plus"]')
+  await waitFor(() => count('[data-test="gap-button-bottom"] [data-test="gap-delay"]'), { what: 'the delay choice' })
+  await clickOk('[data-test="gap-button-bottom"] [data-test="gap-delay"]')
+  await waitFor(async () => (await count('[data-test="delay-label"]')) === 1, { what: 'the delay bar' })
+  await waitFor(async () => JSON.stringify(await storedTypes(macroId)) === JSON.stringify(['key_category', 'delay', 'left_click']), {
+    what: 'the key, the wait and the click saved in that order',
+    timeout: 20000,
+  })
+
+  // Edit the wait: 1 s 250 ms.
+  await browser.execute(() => {
+    const label = document.querySelector('[data-test="delay-label"]')
+    const box = label.getBoundingClientRect()
+    const opts = { bubbles: true, cancelable: true, clientX: box.left + 2, clientY: box.top + 2, button: 0, pointerId: 1 }
+    label.dispatchEvent(new PointerEvent('pointerdown', opts))
+    window.dispatchEvent(new PointerEvent('pointerup', opts))
+  })
+  await waitFor(() => count('[data-test="delay-menu"]'), { what: 'the delay editor' })
+  for (const [field, value] of [['seconds', '1'], ['milliseconds', '250']]) {
+    await browser.execute(
+      (f, v) => {
+        const input = document.querySelector(`[data-test="delay-${f}"]`)
+        input.value = v
+        input.dispatchEvent(new Event('input', { bubbles: true }))
+      },
+      field,
+      value,
+    )
+  }
+  await browser.execute(() => document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true })))
+  await waitFor(async () => (await storedActions(macroId))?.[1]?.[1]?.duration === 1250, { what: 'the wait of 1250 ms saved', timeout: 20000 })
+
+  // Drag the click above the key: the wait stays between them.
+  await dragRow(1, 0)
+  await waitFor(async () => (await count('[data-test="delay-choice"]')) > 0 || JSON.stringify(await storedTypes(macroId)) === JSON.stringify(['left_click', 'delay', 'key_category']), {
+    what: 'the move',
+  })
+  if (await count('[data-test="delay-choice"]')) await clickOk('[data-choice="keep-before"], [data-choice="keep-after"]')
+  await waitFor(async () => JSON.stringify(await storedTypes(macroId)) === JSON.stringify(['left_click', 'delay', 'key_category']), {
+    what: 'the click first, the wait kept between the rows',
+    timeout: 20000,
+  })
+
+  // Undo the move, redo it.
+  await clickOk('[data-test="list-undo"]')
+  await waitFor(async () => JSON.stringify(await storedTypes(macroId)) === JSON.stringify(['key_category', 'delay', 'left_click']), {
+    what: 'the move undone',
+    timeout: 20000,
+  })
+  await clickOk('[data-test="list-redo"]')
+  await waitFor(async () => JSON.stringify(await storedTypes(macroId)) === JSON.stringify(['left_click', 'delay', 'key_category']), {
+    what: 'the move redone',
+    timeout: 20000,
+  })
+
+  // A second tab, then a restart: both tabs come back in their order, the first active, the values kept.
+  const tabsBefore = await tabNames()
+  await browser.execute(() => document.querySelectorAll('[data-testid="macro-tab"]')[0]?.click())
+  const activeBefore = await activeMacroId()
+  browser = await desktop.restartVelto()
+  await goToMacros()
+  await waitFor(async () => JSON.stringify(await tabNames()) === JSON.stringify(tabsBefore), { what: 'the tabs back in order', timeout: 20000 })
+  assert.equal(await activeMacroId(), activeBefore)
+  const stored = await storedActions(macroId)
+  assert.deepEqual(stored.map(([type]) => type), ['left_click', 'delay', 'key_category'])
+  assert.equal(stored[1][1].duration, 1250)
+})
+
+test('runs from the editor: stop turns back into run, a stop ends the run, a failure names its reason', async () => {
+  const id = 'aaaaaaaa-0000-4000-8000-000000000031'
+  const rows = [
+    actionRow('aaaaaaaa-0000-4000-8000-0000000000b1', id, 0, 'wait', { duration: 50 }),
+    actionRow('aaaaaaaa-0000-4000-8000-0000000000b2', id, 1, 'wait', { duration: 600000 }),
+  ]
+  await store(id, 'Long run', { updated: BASE + 3_600_000, actions: rows })
+  await goToMacros()
+  await showLibrary()
+  await browser.refresh()
+  await waitFor(async () => (await libraryNames()).includes('Long run'), { what: 'the long macro in the library' })
+  const index = await browser.execute((n) => [...document.querySelectorAll('[data-macro]')].findIndex((r) => r.querySelector('.name')?.textContent.trim() === n), 'Long run')
+  await clickOk('[data-macro] .name', { index })
+  await waitFor(async () => (await activeMacroId()) === id, { what: 'the long macro open' })
+
+  const runText = async () => (await texts('[data-testid="run-button"]'))[0]
+  assert.equal(await runText(), 'Exécuter')
+  await clickOk('[data-testid="run-button"]')
+  await waitFor(async () => (await runText()) === 'Arrêter', { what: 'the button to turn into stop' })
+  // The first wait passes, the second is marked running.
+  await waitFor(
+    () => browser.execute(() => {
+      const rows = document.querySelectorAll('[data-test="action-row"]')
+      return rows.length === 2 && rows[1].querySelector('.look-running') !== null && rows[0].querySelector('.look-running') === null
+    }),
+    { what: 'the second row to show it runs', timeout: 20000 },
+  )
+  // Clicks within a second of the run are ignored; keep clicking until one stops it.
+  await waitFor(
+    async () => {
+      if ((await runText()) === 'Arrêter') await click('[data-testid="run-button"]')
+      return (await runText()) === 'Exécuter'
+    },
+    { what: 'the run to stop', interval: 400, timeout: 20000 },
+  )
+
+  // A failing action: the toast says why.
+  const failing = 'aaaaaaaa-0000-4000-8000-000000000032'
+  await store(failing, 'Failing run', {
+    updated: BASE + 7_200_000,
+    actions: [actionRow('aaaaaaaa-0000-4000-8000-0000000000c1', failing, 0, 'launch_app', { applicationPath: '/nonexistent/velto-app' })],
+  })
+  await showLibrary()
+  await browser.refresh()
+  await waitFor(async () => (await libraryNames()).includes('Failing run'), { what: 'the failing macro in the library' })
+  const failingIndex = await browser.execute((n) => [...document.querySelectorAll('[data-macro]')].findIndex((r) => r.querySelector('.name')?.textContent.trim() === n), 'Failing run')
+  await clickOk('[data-macro] .name', { index: failingIndex })
+  await waitFor(async () => (await activeMacroId()) === failing, { what: 'the failing macro open' })
+  const direct = await invoke(browser, 'execute_macro_actions_from_editor', {
+    actions: [{ id: 'x', action_type: 'launch_app', parameters: { applicationPath: '/nonexistent/velto-app' }, repeat_count: 1 }],
+  })
+  note(`the failing action answers ${JSON.stringify(direct)}`)
+  await clickOk('[data-testid="run-button"]')
+  await waitFor(async () => (await toastTexts()).length > 0, { what: 'the failure toast', timeout: 20000 })
+  const shown = await toastTexts()
+  note(`failure toast: ${JSON.stringify(shown)}`)
+  assert.ok(!shown.includes("Échec de l'exécution de la macro"), `the toast gave no reason: ${shown}`)
+})
+
+test('every delay sped up and slowed down, with the toast naming the factor', async () => {
+  const id = 'aaaaaaaa-0000-4000-8000-000000000041'
+  const rows = [
+    actionRow('aaaaaaaa-0000-4000-8000-0000000000d1', id, 0, 'delay', { duration: 100, unit: 'ms' }),
+    actionRow('aaaaaaaa-0000-4000-8000-0000000000d2', id, 1, 'left_click', {}),
+    actionRow('aaaaaaaa-0000-4000-8000-0000000000d3', id, 2, 'delay', { duration: 1, unit: 's' }),
+    actionRow('aaaaaaaa-0000-4000-8000-0000000000d4', id, 3, 'delay', { duration: 2, unit: 'min' }),
+  ]
+  await store(id, 'Delays', { updated: BASE + 10_800_000, actions: rows })
+  await showLibrary()
+  await browser.refresh()
+  await waitFor(async () => (await libraryNames()).includes('Delays'), { what: 'the delays macro' })
+  const index = await browser.execute((n) => [...document.querySelectorAll('[data-macro]')].findIndex((r) => r.querySelector('.name')?.textContent.trim() === n), 'Delays')
+  await clickOk('[data-macro] .name', { index })
+  await waitFor(async () => (await activeMacroId()) === id, { what: 'the delays macro open' })
+  const durations = async () => (await storedActions(id)).filter(([type]) => type === 'delay').map(([, p]) => p.duration)
+
+  for (const [factor, expected, toast] of [
+    ['x2', [50, 0.5, 1], 'Tous les délais ont été accélérés de x2'],
+    ['/2', [100, 1, 2], 'Tous les délais ont été ralentis de 2x'],
+    ['x1.5', [67, 1 / 1.5, 2 / 1.5], 'Tous les délais ont été accélérés de x1.5'],
+  ]) {
+    await clickOk('[data-testid="more-actions"]')
+    await clickOk('[data-testid="modify-delays"]')
+    await waitFor(() => count(`[data-factor="${factor}"]`), { what: `the ${factor} button` })
+    await clickOk(`[data-factor="${factor}"]`)
+    await waitFor(async () => (await toastTexts()).includes(toast), { what: `the toast of ${factor}` })
+    await waitFor(async () => JSON.stringify(await durations()) === JSON.stringify(expected), { what: `the delays after ${factor}`, timeout: 20000 })
+  }
+})
+
+test('screenshots of the library and the editor, light and dark, 800×600 and maximised', async () => {
+  const id = await waitFor(() => clientWindowByTitle(desktop, 'Velto'), { what: 'the main X window' })
+  for (const theme of ['light', 'dark']) {
+    await call('set_setting', { key: 'theme', value: theme })
+    await browser.refresh()
+    await waitFor(() => browser.execute((t) => document.documentElement.dataset.theme === t, theme), { what: `the ${theme} theme` })
+    for (const size of ['800x600', 'max']) {
+      if (size === 'max') {
+        await desktop.run('xdotool', ['windowsize', id, '100%', '100%'])
+      } else {
+        await desktop.run('xdotool', ['windowsize', '--sync', id, '800', '600'])
+      }
+      await goToMacros()
+      await showLibrary()
+      await waitFor(async () => (await libraryNames()).length > 0, { what: 'library rows' })
+      await shot(`library-${theme}-${size}`)
+      const tabs = await count('[data-testid="macro-tab"]')
+      if (tabs > 0) {
+        await clickOk('[data-testid="macro-tab"]')
+        await waitFor(() => count('[data-testid="run-button"]'), { what: 'the editor' })
+        await shot(`editor-${theme}-${size}`)
+      }
+    }
+  }
+})

@@ -1,0 +1,68 @@
+// The list editor: rows, their menus, repetition, delays between rows and the move dialog.
+export default {
+  macroEditor: {
+    type: 'Type',
+    subtype: 'Subtype',
+    parameters: 'Parameters',
+    repeat: 'Repeat',
+    dragToReorder: 'Drag to reorder',
+    noParameters: 'No parameters',
+    expand: 'Expand',
+    collapse: 'Collapse',
+    duplicate: 'Duplicate',
+    reset: 'Reset',
+    delete: 'Delete',
+    times: 'times',
+    addDelay: 'Add a delay',
+    addAction: 'Add an action',
+    changeType: 'Change the type',
+    delaysAccelerated: 'All delays were sped up by {multiplier}',
+    delaysSlowed: 'All delays were slowed down by {multiplier}',
+    noDelaysFound: 'No delay found',
+    repeatOptions: {
+      delayBetween: 'Time between two repetitions',
+      title: 'Repetition',
+      count: 'Count',
+      infinite: 'Infinite',
+      fixed: 'Fixed',
+      random: 'Random',
+      duration: 'Duration',
+      min: 'Min',
+      max: 'Max',
+    },
+    delayChoice: {
+      message: 'This action has delays next to it. What would you like to do?',
+      delaysStayInPlace: 'The delays will stay where the action was.',
+      keepBefore: 'Keep the delay before',
+      keepAfter: 'Keep the delay after',
+      merge: 'Merge the delays',
+      delete: 'Delete the delays',
+      cancel: 'Cancel',
+    },
+  },
+  accessibility: {
+    actions: {
+      moreActions: 'More actions',
+      addActionHere: 'Add an action here',
+    },
+  },
+  graphEditor: {
+    undo: 'Undo',
+    redo: 'Redo',
+    hoverMenu: {
+      execute: 'Run the action',
+      disable: 'Disable',
+      enable: 'Enable',
+      duplicate: 'Duplicate',
+      executeFailed: 'The action could not be run',
+    },
+  },
+  editors: {
+    delay: {
+      remove: 'Remove the delay',
+      minutes: 'min',
+      seconds: 'sec',
+      milliseconds: 'ms',
+    },
+  },
+}

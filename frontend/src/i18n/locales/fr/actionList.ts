@@ -1,0 +1,68 @@
+// The list editor: rows, their menus, repetition, delays between rows and the move dialog.
+export default {
+  macroEditor: {
+    type: 'Type',
+    subtype: 'Sous-type',
+    parameters: 'Paramètres',
+    repeat: 'Répétition',
+    dragToReorder: 'Glisser pour réorganiser',
+    noParameters: 'Aucun paramètre',
+    expand: 'Développer',
+    collapse: 'Réduire',
+    duplicate: 'Dupliquer',
+    reset: 'Réinitialiser',
+    delete: 'Supprimer',
+    times: 'fois',
+    addDelay: 'Ajouter un délai',
+    addAction: 'Ajouter une action',
+    changeType: 'Changer le type',
+    delaysAccelerated: 'Tous les délais ont été accélérés de {multiplier}',
+    delaysSlowed: 'Tous les délais ont été ralentis de {multiplier}',
+    noDelaysFound: 'Aucun délai trouvé',
+    repeatOptions: {
+      delayBetween: 'Temps entre deux répétitions',
+      title: 'Répétition',
+      count: 'Nombre',
+      infinite: 'Infini',
+      fixed: 'Fixe',
+      random: 'Aléatoire',
+      duration: 'Durée',
+      min: 'Min',
+      max: 'Max',
+    },
+    delayChoice: {
+      message: 'Cette action a des délais associés. Que souhaitez-vous faire ?',
+      delaysStayInPlace: "Les délais resteront là où l'action se trouvait.",
+      keepBefore: "Garder le délai d'avant",
+      keepAfter: "Garder le délai d'après",
+      merge: 'Fusionner les délais',
+      delete: 'Supprimer les délais',
+      cancel: 'Annuler',
+    },
+  },
+  accessibility: {
+    actions: {
+      moreActions: "Plus d'actions",
+      addActionHere: 'Ajouter une action ici',
+    },
+  },
+  graphEditor: {
+    undo: 'Annuler',
+    redo: 'Rétablir',
+    hoverMenu: {
+      execute: "Exécuter l'action",
+      disable: 'Désactiver',
+      enable: 'Activer',
+      duplicate: 'Dupliquer',
+      executeFailed: "Échec de l'exécution de l'action",
+    },
+  },
+  editors: {
+    delay: {
+      remove: 'Retirer le délai',
+      minutes: 'min',
+      seconds: 'sec',
+      milliseconds: 'ms',
+    },
+  },
+}

@@ -1,0 +1,187 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
+import { nextTick } from 'vue'
+import { i18n } from '@/i18n'
+import type { EditorAction } from '@/macros'
+import ActionsList from './ActionsList.vue'
+import ActionRepeatInput from './ActionRepeatInput.vue'
+import { readRepeatSettings } from './repeatSettings'
+
+const global = { plugins: [i18n] }
+beforeEach(() => {
+  i18n.global.locale.value = 'fr'
+})
+afterEach(() => {
+  document.body.innerHTML = ''
+  vi.useRealTimers()
+})
+
+const click = (id: string, extra: Partial<EditorAction> = {}): EditorAction => ({
+  id, type: 'left-click', parameters: { button: 'left', clickType: 'simple', clickPhase: 'complete', x: 1, y: 2 }, ...extra,
+})
+const delay = (id: string, duration: number): EditorAction => ({ id, type: 'delay', parameters: { duration, unit: 'ms' }, repeat: 1 })
+
+// jsdom has no PointerEvent; the list reads only the mouse fields.
+const pointer = (type: string, init: MouseEventInit) => new MouseEvent(type, init)
+
+function mountList(actions: EditorAction[], props: Record<string, unknown> = {}) {
+  return mount(ActionsList, { props: { actions, ...props }, global, attachTo: document.body })
+}
+
+// Rows stacked 50 px apart from y = 100, as a browser would lay them out.
+function layRows(wrapper: ReturnType<typeof mountList>) {
+  wrapper.findAll('[data-test=action-row]').forEach((row, i) => {
+    row.element.getBoundingClientRect = () => ({ top: 100 + i * 50, bottom: 150 + i * 50, height: 50, left: 0, right: 500, width: 500, x: 0, y: 100 + i * 50, toJSON: () => ({}) }) as DOMRect
+  })
+}
+
+describe('ActionsList', () => {
+  it('draws the rows without the delays and shows each delay between its rows', () => {
+    const w = mountList([delay('d0', 50), click('a'), delay('d1', 1500), delay('d2', 10), click('b'), delay('d3', 60000)])
+    expect(w.findAll('[data-test=action-row]').map((r) => r.attributes('data-action-id'))).toEqual(['a', 'b'])
+    expect(w.findAll('[data-test=delay-label]').map((l) => l.text())).toEqual(['50ms', '2s', '1m'])
+  })
+
+  it('adds a delay right after the row above a gap and an action at the gap', async () => {
+    const w = mountList([click('a'), click('b')])
+    await w.findAll('.al-row-slot')[0].trigger('mouseenter')
+    await w.find('[data-test=gap-button-bottom] [data-test=gap-plus]').trigger('click')
+    await w.find('[data-test=gap-button-bottom] [data-test=gap-delay]').trigger('click')
+    const [added, index] = w.emitted('add-action')![0] as [EditorAction, number]
+    expect(added).toMatchObject({ type: 'delay', parameters: { duration: 100, unit: 'ms' }, repeat: 1 })
+    expect(index).toBe(1)
+    await w.find('[data-test=gap-button-top] [data-test=gap-plus]').trigger('click')
+    await w.find('[data-test=gap-button-top] [data-test=gap-action]').trigger('click')
+    expect(w.emitted('add-action-between')![0][0]).toBe(-1)
+  })
+
+  it.each([
+    [0, 260, 2],
+    [2, 90, 0],
+    [1, 180, 1],
+    [0, 400, 2],
+  ])('drags row %i to a pointer at %i px and asks to move it to %i', async (from, y, to) => {
+    const w = mountList([click('a'), click('b'), click('c')])
+    layRows(w)
+    const grip = w.findAll('[data-test=row-grip]')[from]
+    await grip.trigger('pointerdown', { button: 0, clientY: 125 + from * 50, clientX: 5 })
+    window.dispatchEvent(pointer('pointermove', { clientY: y, clientX: 5 }))
+    await nextTick()
+    window.dispatchEvent(pointer('pointerup', { clientY: y }))
+    const moves = w.emitted('move-action') ?? []
+    expect(moves).toEqual(to === from ? [] : [[from, to]])
+  })
+
+  it('does not move before the pointer has travelled 5 px, and Escape cancels', async () => {
+    const w = mountList([click('a'), click('b')])
+    layRows(w)
+    await w.findAll('[data-test=row-grip]')[0].trigger('pointerdown', { button: 0, clientY: 125 })
+    window.dispatchEvent(pointer('pointermove', { clientY: 129 }))
+    window.dispatchEvent(pointer('pointerup', { clientY: 129 }))
+    await w.findAll('[data-test=row-grip]')[0].trigger('pointerdown', { button: 0, clientY: 125 })
+    window.dispatchEvent(pointer('pointermove', { clientY: 300 }))
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))
+    window.dispatchEvent(pointer('pointerup', { clientY: 300 }))
+    expect(w.emitted('move-action')).toBeUndefined()
+  })
+
+  it('ignores row requests while read-only but keeps the gap controls', async () => {
+    const w = mountList([click('a'), delay('d', 100), click('b')], { readOnly: true })
+    await w.findAll('[data-test=row-more]')[0].trigger('mouseenter')
+    expect(document.querySelector('[data-test=row-menu]')).toBeNull()
+    await w.findAll('[data-test=row-grip]')[0].trigger('pointerdown', { button: 0, clientY: 0 })
+    window.dispatchEvent(pointer('pointermove', { clientY: 300 }))
+    window.dispatchEvent(pointer('pointerup', { clientY: 300 }))
+    expect(w.emitted('move-action')).toBeUndefined()
+    await w.find('.al-bar').trigger('click')
+    expect(w.emitted('delete-action')).toEqual([['d']])
+  })
+
+  it('duplicates from the hover menu directly after the row, before its delay', async () => {
+    const w = mountList([click('a'), delay('d', 100), click('b')])
+    await w.findAll('[data-test=row-more]')[0].trigger('mouseenter')
+    ;(document.querySelector('[data-test=menu-duplicate]') as HTMLElement).click()
+    const [copy, index] = w.emitted('add-action')![0] as [EditorAction, number]
+    expect(index).toBe(1)
+    expect(copy.id).not.toBe('a')
+    expect(copy.parameters).toEqual(click('a').parameters)
+  })
+
+  it('a short press on a delay label opens its editor and a change saves the total in ms', async () => {
+    const w = mountList([click('a'), delay('d', 1500), click('b')])
+    await w.find('[data-test=delay-label]').trigger('pointerdown', { button: 0, clientX: 10, clientY: 10 })
+    window.dispatchEvent(pointer('pointerup', { clientX: 10, clientY: 10 }))
+    await flushPromises()
+    const seconds = document.querySelector('[data-test=delay-seconds]') as HTMLInputElement
+    expect(seconds.value).toBe('1')
+    const minutes = document.querySelector('[data-test=delay-minutes]') as HTMLInputElement
+    minutes.value = '1'
+    minutes.dispatchEvent(new Event('input'))
+    expect(w.emitted('update-action')!.at(-1)![0]).toMatchObject({ id: 'd', parameters: { duration: 61500, unit: 'ms' } })
+  })
+
+  it('the delay editor wheel carries between fields and never stores zero', async () => {
+    const w = mountList([click('a'), delay('d', 60000), click('b')])
+    await w.find('[data-test=delay-label]').trigger('pointerdown', { button: 0 })
+    window.dispatchEvent(pointer('pointerup', {}))
+    await flushPromises()
+    const seconds = document.querySelector('[data-test=delay-seconds]') as HTMLInputElement
+    seconds.dispatchEvent(new WheelEvent('wheel', { deltaY: 100, cancelable: true }))
+    await nextTick()
+    expect((document.querySelector('[data-test=delay-minutes]') as HTMLInputElement).value).toBe('0')
+    expect(seconds.value).toBe('59')
+    for (const f of ['minutes', 'seconds', 'milliseconds']) {
+      const input = document.querySelector(`[data-test=delay-${f}]`) as HTMLInputElement
+      input.value = '0'
+      input.dispatchEvent(new Event('input'))
+    }
+    expect(w.emitted('update-action')!.map((e) => (e[0] as EditorAction).parameters.duration)).toEqual([59000, 59000])
+  })
+
+  it('draws the first screenful at once and the rest of a long list over the next frames', async () => {
+    const actions = Array.from({ length: 120 }, (_, i) => click(`r${i}`))
+    const w = mountList(actions)
+    const first = w.findAll('[data-test=action-row]').length
+    expect(first).toBeGreaterThan(10)
+    expect(first).toBeLessThan(120)
+    await vi.waitFor(() => expect(w.findAll('[data-test=action-row]').length).toBe(120), { timeout: 5000 })
+  })
+})
+
+describe('ActionRepeatInput', () => {
+  function open(value: number, params: Record<string, unknown> = {}) {
+    const w = mount(ActionRepeatInput, { props: { value, delay: readRepeatSettings(params) }, global, attachTo: document.body })
+    return w
+  }
+  const q = (sel: string) => document.querySelector(`[data-test=${sel}]`) as HTMLInputElement
+
+  it('shows the count, infinity and the clock only for a repeat with its own delay', () => {
+    expect(open(1).text()).toContain('1 fois')
+    expect(open(3, { repeatInfinite: true, repeatDelayMs: 80 }).text()).toContain('∞')
+    expect(open(3, { repeatDelayMs: 80 }).find('[data-test=repeat-clock]').exists()).toBe(true)
+    expect(open(1, { repeatDelayMs: 80 }).find('[data-test=repeat-clock]').exists()).toBe(false)
+    expect(open(3).find('[data-test=repeat-clock]').exists()).toBe(false)
+    expect(open(3, { repeatDelayMode: 'random', repeatDelayMinMs: 5, repeatDelayMaxMs: 9 }).find('button').attributes('title')).toBe(
+      'Temps entre deux répétitions : 5–9 ms',
+    )
+  })
+
+  it('commits typed values with their bounds and only when something changed', async () => {
+    const w = open(1)
+    await w.find('[data-test=repeat-trigger]').trigger('click')
+    q('repeat-count').value = '3'
+    q('repeat-count').dispatchEvent(new Event('input'))
+    q('repeat-count').dispatchEvent(new Event('change'))
+    q('repeat-duration').value = '4000000'
+    q('repeat-duration').dispatchEvent(new Event('input'))
+    q('repeat-duration').dispatchEvent(new Event('change'))
+    const updates = w.emitted('update')!.map((e) => e[0] as { repeat: number; delay: { fixedMs: number } })
+    expect(updates[0]).toMatchObject({ repeat: 3, delay: { fixedMs: 50 } })
+    expect(updates[1]).toMatchObject({ repeat: 3, delay: { fixedMs: 3600000 } })
+    q('repeat-minus').click()
+    q('repeat-minus').click()
+    q('repeat-minus').click()
+    await nextTick()
+    expect(q('repeat-count').value).toBe('1')
+  })
+})

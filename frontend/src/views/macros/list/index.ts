@@ -1,0 +1,7 @@
+export { default as ActionsList } from './ActionsList.vue'
+export { default as DelayChoiceModal } from './DelayChoiceModal.vue'
+export { createListEditing, type ListEditing, type ListEditingOptions } from './listEditing'
+export { createListUndo, type ListUndo } from './listUndo'
+export * from './listEdits'
+export * from './delayUnits'
+export * from './repeatSettings'
