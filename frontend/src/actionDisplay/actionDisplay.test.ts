@@ -76,8 +76,8 @@ describe('getActionDescription', () => {
     [act('right-click', { button: 'left', clickType: 'simple', clickPhase: 'up' }), 'Relâchement clic gauche'],
     [act('middle-click', { button: 'middle', clickType: 'simple', clickPhase: 'complete' }), 'Clic milieu'],
     [act('left-click', { button: 'left' }), 'Non défini'],
-    [act('move-mouse', { movementType: 'relative' }), 'Position relative'],
-    [act('scroll', { button: 'previous' }), 'Bouton précédent'],
+    [act('move-mouse', { movementType: 'relative' }), 'Déplacement relatif'],
+    [act('scroll', { button: 'previous' }), 'Précédent'],
     [act('conditional-click', { advancedType: 'text' }), 'Reconnaissance de texte'],
     [act('key-category', { inputType: 'combination' }), 'Combinaison'],
     [act('key-category', { inputType: 'key' }, { description: 'Ctrl + S' }), 'Ctrl + S'],
@@ -167,7 +167,7 @@ describe('parameter chips', () => {
   })
 
   it('says so when there is nothing to show', () => {
-    expect(formatParameters({ repeatInfinite: true })).toBe('macroEditor.noParameters')
+    expect(formatParameters({ repeatInfinite: true })).toBe('Aucun paramètre')
     expect(formatParameters({ count: 3, navigationType: 'switchWindow' })).toBe('Nombre: 3')
   })
 })

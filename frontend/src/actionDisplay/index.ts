@@ -9,3 +9,4 @@ export {
 export { isActionInvalid } from './validity'
 export { useContextMenu, type ContextMenuItem } from './useContextMenu'
 export { default as ContextMenu } from './ContextMenu.vue'
+export { usePositionCapture, CAPTURE_KEY, CAPTURE_TARGET, type PositionCaptureOptions } from './usePositionCapture'

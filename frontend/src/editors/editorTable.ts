@@ -9,9 +9,9 @@ void defineAsyncComponent
 export const EDITORS = {
   MouseClickEditor: defineAsyncComponent(() => import('./mouse/MouseClickEditor.vue')) as Component,
   MouseMovementEditor: defineAsyncComponent(() => import('./mouse/MouseMovementEditor.vue')) as Component,
-  MouseAdvancedEditor: DefaultActionEditor as Component,
-  KeyboardActionEditor: DefaultActionEditor as Component,
-  KeyboardTextEditor: DefaultActionEditor as Component,
+  MouseAdvancedEditor: defineAsyncComponent(() => import('./advanced/MouseAdvancedEditor.vue')) as Component,
+  KeyboardActionEditor: defineAsyncComponent(() => import('./keyboard/KeyboardActionEditor.vue')) as Component,
+  KeyboardTextEditor: defineAsyncComponent(() => import('./keyboard/KeyboardTextEditor.vue')) as Component,
   ApplicationLaunchEditor: defineAsyncComponent(() => import('./system/ApplicationLaunchEditor.vue')),
   MacroLaunchEditor: defineAsyncComponent(() => import('./system/MacroLaunchEditor.vue')),
   SystemCommandsEditor: defineAsyncComponent(() => import('./system/SystemCommandsEditor.vue')),

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "actions/vision/image_click.hpp"
 #include "engine/context.hpp"
 #include "input/mouse/hands.hpp"
 #include "platform/platform.hpp"
@@ -49,10 +50,14 @@ std::expected<ocr_click::ConditionalClickParameters, AppError> convert_to_condit
     p.capture_height = integer_of(first_present(params, "captureHeight", "capture_height"));
     if (const nlohmann::json* area = first_present(params, "searchArea", "search_area");
         area != nullptr && area->is_object()) {
-        if (auto inner = area->find("area"); inner != area->end() && inner->is_object()) {
+        // An area record holds the rectangle under "area"; a bare rectangle is the area itself.
+        const nlohmann::json* rect = nullptr;
+        if (auto inner = area->find("area"); inner != area->end() && inner->is_object()) rect = &*inner;
+        else if (area->contains("width") && area->contains("height")) rect = area;
+        if (rect != nullptr) {
             auto field = [&](const char* key) {
-                auto it = inner->find(key);
-                return integer_of(it != inner->end() ? &*it : nullptr).value_or(0);
+                auto it = rect->find(key);
+                return integer_of(it != rect->end() ? &*it : nullptr).value_or(0);
             };
             p.search_area = ocr_click::SearchArea{{field("x"), field("y"), field("width"), field("height")}};
         }
@@ -76,6 +81,10 @@ std::expected<ocr_click::ConditionalClickParameters, AppError> convert_to_condit
 engine::ActionResult run_text_click(const engine::MacroAction& action, engine::RunContext& context) {
     auto parameters = convert_to_conditional_click_parameters(action.parameters);
     if (!parameters) return std::unexpected(std::move(parameters.error()));
+    // The position section's random offset moves the click from the word found, as for an image.
+    const RandomOffset offset = random_offset_of(action.parameters, input::mouse::system_timing());
+    parameters->x = static_cast<std::int32_t>(static_cast<std::uint32_t>(parameters->x) + static_cast<std::uint32_t>(offset.x));
+    parameters->y = static_cast<std::int32_t>(static_cast<std::uint32_t>(parameters->y) + static_cast<std::uint32_t>(offset.y));
     auto setup = ocr_click::text_click_setup(
         context.platform, velto::vision::ocr::find_setup(velto::vision::ocr::default_download_dir()));
     if (!setup) return std::unexpected(std::move(setup.error()));

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { enableAutoUnmount } from '@vue/test-utils'
 import { i18n } from '@/i18n'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
 import type { EditorAction } from '@/macros'
@@ -16,6 +17,8 @@ afterEach(() => {
   shell.uninstall()
   document.body.innerHTML = ''
 })
+// Registered last so that it runs first: editors leave while the shell is still there.
+enableAutoUnmount(afterEach)
 
 function action(type: string, parameters: Record<string, unknown> = {}, description = ''): EditorAction {
   return { id: 'a1', type, parameters, description }

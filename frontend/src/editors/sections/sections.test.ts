@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { flushPromises, mount } from '@vue/test-utils'
+import { flushPromises, mount, enableAutoUnmount } from '@vue/test-utils'
 import { i18n } from '@/i18n'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
 import ParameterInput from './ParameterInput.vue'
@@ -21,6 +21,8 @@ afterEach(() => {
   shell.uninstall()
   document.body.innerHTML = ''
 })
+// Registered last so that it runs first: editors leave while the shell is still there.
+enableAutoUnmount(afterEach)
 
 function type(input: Element, text: string): void {
   const field = input as HTMLInputElement

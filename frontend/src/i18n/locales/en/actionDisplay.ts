@@ -127,26 +127,7 @@ export default {
       application: 'Application',
       admin: 'Administrator',
     },
-    mouseClick: {
-      pressName: 'press',
-      releaseName: 'release',
-      double: 'Double',
-      leftButtonName: 'left click',
-      rightButtonName: 'right click',
-      middleButtonName: 'middle click',
-      previousButton: 'Back button',
-      nextButton: 'Forward button',
-    },
-    mouseMovement: {
-      absolutePosition: 'Absolute position',
-      relativePosition: 'Relative position',
-    },
-    mouseAdvanced: {
-      imageRecognition: 'Image recognition',
-      textRecognition: 'Text recognition',
-    },
     keyboard: {
-      singleKey: 'Single key',
       combination: 'Combination',
     },
     keyboardText: {

@@ -40,12 +40,6 @@ export default {
       cancel: 'Cancel',
     },
   },
-  accessibility: {
-    actions: {
-      moreActions: 'More actions',
-      addActionHere: 'Add an action here',
-    },
-  },
   graphEditor: {
     undo: 'Undo',
     redo: 'Redo',

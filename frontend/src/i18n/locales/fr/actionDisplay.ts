@@ -127,26 +127,7 @@ export default {
       application: 'Application',
       admin: 'Administrateur',
     },
-    mouseClick: {
-      pressName: 'appui',
-      releaseName: 'relâchement',
-      double: 'Double',
-      leftButtonName: 'clic gauche',
-      rightButtonName: 'clic droit',
-      middleButtonName: 'clic milieu',
-      previousButton: 'Bouton précédent',
-      nextButton: 'Bouton suivant',
-    },
-    mouseMovement: {
-      absolutePosition: 'Position absolue',
-      relativePosition: 'Position relative',
-    },
-    mouseAdvanced: {
-      imageRecognition: "Reconnaissance d'image",
-      textRecognition: 'Reconnaissance de texte',
-    },
     keyboard: {
-      singleKey: 'Touche simple',
       combination: 'Combinaison',
     },
     keyboardText: {

@@ -40,12 +40,6 @@ export default {
       cancel: 'Annuler',
     },
   },
-  accessibility: {
-    actions: {
-      moreActions: "Plus d'actions",
-      addActionHere: 'Ajouter une action ici',
-    },
-  },
   graphEditor: {
     undo: 'Annuler',
     redo: 'Rétablir',

@@ -1,11 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
-import { nextTick } from 'vue'
+import { defineComponent, h, nextTick, ref } from 'vue'
 import { i18n } from '@/i18n'
 import type { EditorAction } from '@/macros'
 import ActionsList from './ActionsList.vue'
 import ActionRepeatInput from './ActionRepeatInput.vue'
 import { readRepeatSettings } from './repeatSettings'
+import { createListEditing } from './listEditing'
+import DelayChoiceModal from './DelayChoiceModal.vue'
 
 const global = { plugins: [i18n] }
 beforeEach(() => {
@@ -183,5 +185,70 @@ describe('ActionRepeatInput', () => {
     q('repeat-minus').click()
     await nextTick()
     expect(q('repeat-count').value).toBe('1')
+  })
+})
+
+describe('moving a row with delays beside it, through the list and the editing its owner wires', () => {
+  const Owner = defineComponent({
+    props: { initial: { type: Array as () => EditorAction[], required: true } },
+    setup(props, { expose }) {
+      const actions = ref<EditorAction[]>(props.initial)
+      const editing = createListEditing({ read: () => actions.value, write: (a) => (actions.value = a), defaultParameters: () => ({}) })
+      expose({ actions })
+      // As the root view wires them: the list's requests and the delay choice.
+      return () => [
+        h(ActionsList, {
+          actions: actions.value,
+          'onMove-action': editing.moveAction,
+          'onDelete-action': editing.deleteAction,
+          'onUpdate-action': editing.updateAction,
+          'onAdd-action': editing.addAction,
+        }),
+        h(DelayChoiceModal, { ...editing.delayChoice.value, onChoice: editing.chooseDelay, onClose: editing.cancelDelayChoice }),
+      ]
+    },
+  })
+  const shape = (actions: EditorAction[]) =>
+    actions.map((a) => (a.type === 'delay' ? `${a.parameters.duration}` : a.id)).join(' ')
+
+  async function dragDown(initial: EditorAction[]) {
+    const w = mount(Owner, { props: { initial }, global, attachTo: document.body })
+    layRows(w as unknown as ReturnType<typeof mountList>)
+    await w.findAll('[data-test=row-grip]')[1].trigger('pointerdown', { button: 0, clientY: 175 })
+    window.dispatchEvent(pointer('pointermove', { clientY: 240 }))
+    window.dispatchEvent(pointer('pointerup', { clientY: 240 }))
+    await flushPromises()
+    return w
+  }
+  const choose = async (choice: string) => {
+    ;(document.querySelector(`[data-choice=${choice}]`) as HTMLElement).click()
+    await flushPromises()
+  }
+  const list = () => [click('A'), delay('d1', 100), click('B'), delay('d2', 200), click('C')]
+
+  it.each([
+    ['keep-before', 'A 100 C B'],
+    ['keep-after', 'A 200 C B'],
+    ['merge', 'A 300 C B'],
+    ['delete', 'A C B'],
+    ['cancel', 'A 100 B 200 C'],
+  ])('moving B down by one and choosing %s leaves %s', async (choice, expected) => {
+    const w = await dragDown(list())
+    const vm = w.vm as unknown as { actions: EditorAction[] }
+    expect(shape(vm.actions)).toBe('A 100 200 C B')
+    expect(document.querySelectorAll('[data-choice]').length).toBe(5)
+    await choose(choice)
+    expect(shape(vm.actions)).toBe(expected)
+    expect(document.querySelector('[data-test=delay-choice]')).toBeNull()
+  })
+
+  it('offers only the choices that exist and asks nothing when no delay was beside the row', async () => {
+    const w = await dragDown([click('A'), click('B'), delay('d2', 200), click('C')])
+    expect([...document.querySelectorAll('[data-choice]')].map((b) => b.getAttribute('data-choice'))).toEqual(['keep-after', 'delete', 'cancel'])
+    await choose('keep-after')
+    expect(shape((w.vm as unknown as { actions: EditorAction[] }).actions)).toBe('A 200 C B')
+    w.unmount()
+    await dragDown([click('A'), click('B'), click('C')])
+    expect(document.querySelector('[data-test=delay-choice]')).toBeNull()
   })
 })

@@ -137,6 +137,17 @@ describe('moving a row', () => {
     editing.chooseDelay('delete')
     expect(shape(actions)).toBe('C B A')
   })
+
+  it('resets an action to its defaults and flips its enabled flag', () => {
+    let actions = [{ id: 'a', type: 'left-click', parameters: { x: 5 }, repeat: 4, description: 'mine' }] as EditorAction[]
+    const editing = createListEditing({ read: () => actions, write: (a) => (actions = a), defaultParameters: (type) => ({ of: type }) })
+    editing.resetAction('a')
+    expect(actions[0]).toMatchObject({ parameters: { of: 'left-click' }, repeat: 1, description: '' })
+    editing.toggleActionEnabled('a')
+    editing.toggleActionEnabled('a')
+    editing.toggleActionEnabled('a')
+    expect(actions[0].isEnabled).toBe(false)
+  })
 })
 
 describe('moving a delay', () => {

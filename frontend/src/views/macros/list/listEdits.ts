@@ -104,6 +104,11 @@ export function moveRow(actions: EditorAction[], from: number, to: number): RowM
   }
 }
 
+/** The list after a row move, for callers that apply moves as list-to-list functions. */
+export function moveRowActions(actions: EditorAction[], from: number, to: number): EditorAction[] | null {
+  return moveRow(actions, from, to)?.actions ?? null
+}
+
 export function needsDelayChoice(move: RowMove): boolean {
   return move.before.length > 0 || move.after.length > 0
 }

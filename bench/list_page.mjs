@@ -1,0 +1,141 @@
+// The list editor with one macro of 1,000 actions, through the real executable on a
+// private desktop, timed in the page: from the click on the macro's library row to the
+// first painted list rows (target: under 300 ms) and to the last row in place, then
+// the frame times while the list scrolls (target: 60 frames per second).
+// VELTO_BENCH_ROWS changes the size, VELTO_BENCH_OPENS the number of timed opens.
+import { existsSync } from 'node:fs'
+import { join } from 'node:path'
+import { Desktop, waitFor } from '../e2e/lib/fixture.js'
+import { skipOnboarding } from '../e2e/lib/page.js'
+
+const rows = Number(process.env.VELTO_BENCH_ROWS || 1000)
+const opens = Number(process.env.VELTO_BENCH_OPENS || 5)
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
+const macroId = '99999999-0000-4000-8000-000000000010'
+
+const desktop = await new Desktop().start()
+try {
+  const browser = await desktop.startVelto()
+  await waitFor(() => existsSync(join(desktop.dataDir, 'velto.db')), { what: 'velto.db', timeout: 20000 })
+  await skipOnboarding(browser)
+  await browser.setTimeout({ script: 5 * 60 * 1000 })
+
+  // A mix of the row kinds a user makes, with a delay after every fourth row.
+  const saved = await browser.executeAsync(
+    async (rows, id, done) => {
+      const stamp = 1700000000000
+      const pad = (n) => String(n).padStart(12, '0')
+      const kinds = [
+        ['left_click', { button: 'left', clickType: 'simple', clickPhase: 'complete', delayType: 'fixed', fixedDelay: 250, x: 640, y: 480, modifiers: [] }],
+        ['key_category', { inputType: 'key', pressType: 'complete', capturedKey: 'KeyQ:a', delayType: 'fixed', fixedDelay: 100 }],
+        ['text_category', { speedType: 'instant', speedLevel: 'normal', text: 'Bonjour tout le monde', clearBefore: false, pressEnter: true }],
+        ['move_mouse', { movementType: 'absolute', behavior: 'instant', x: 10, y: 20 }],
+      ]
+      const actions = []
+      let position = 0
+      for (let i = 0; i < rows; i++) {
+        const [type, parameters] = kinds[i % kinds.length]
+        const row = (action_type, parameters) => ({
+          id: `a0000000-0000-4000-8000-${pad(position)}`, macro_id: id, action_type, category: null,
+          parameters: JSON.stringify(parameters), description: null, repeat_count: i % 7 === 0 ? 3 : null, position: position++,
+          position_x: null, position_y: null, is_enabled: true, created_at: stamp, updated_at: stamp,
+        })
+        actions.push(row(type, parameters))
+        if (i % 4 === 3) actions.push(row('delay', { duration: 500, unit: 'ms' }))
+      }
+      const macro = {
+        id, name: 'Thousand rows', created_at: stamp, updated_at: stamp + 1, last_opened: null, is_favorite: true,
+        is_enabled: true, folder_id: null, version: 1, tags: '[]', execution_count: 0, icon_name: 'KivoIcon',
+        icon_color: 'blue', shortcut: null, execution_mode: 'debounce', actions_count: actions.length, graph_json: null,
+      }
+      try {
+        await window.__VELTO__.invoke('save_macro_with_actions', { macroData: macro, actions })
+        done({ ok: true })
+      } catch (error) {
+        done({ error: JSON.stringify(error) })
+      }
+    },
+    rows,
+    macroId,
+  )
+  if (saved.error) throw new Error(`save_macro_with_actions failed: ${saved.error}`)
+
+  await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
+  await browser.keys(['Control', '2'])
+  await waitFor(() => browser.execute(() => location.pathname === '/macros'), { what: 'the macros page' })
+
+  const firstPaints = []
+  const complete = []
+  for (let i = 0; i < opens; i++) {
+    // Back to the library with no tab open, then open the macro from its row.
+    await waitFor(
+      () =>
+        browser.execute(() => {
+          for (const b of document.querySelectorAll('[data-testid="macro-tab"] button, [data-testid="close-tab"]')) b.click()
+          document.querySelector('[data-testid="library-tab"]')?.click()
+          document.querySelector('[data-testid="library-macros"]')?.click()
+          return document.querySelectorAll('[data-test="action-row"]').length === 0 && !!document.querySelector('[data-macro] .name')
+        }),
+      { what: 'the library without an open list', timeout: 20000 },
+    )
+    const r = await browser.executeAsync((rows, done) => {
+      const row = [...document.querySelectorAll('[data-macro] .name')].find((el) => el.textContent.trim() === 'Thousand rows')
+      if (!row) return done({ error: 'no library row' })
+      const t0 = performance.now()
+      let first = null
+      const poll = () => {
+        const n = document.querySelectorAll('[data-test="action-row"]').length
+        if (first === null && n > 0) {
+          // The frame after the rows are in the document is the one that shows them.
+          requestAnimationFrame(() => (first = performance.now() - t0))
+        }
+        if (n >= rows && first !== null) return requestAnimationFrame(() => done({ first, all: performance.now() - t0 }))
+        if (performance.now() - t0 > 60000) return done({ error: `only ${n} rows after 60 s` })
+        requestAnimationFrame(poll)
+      }
+      row.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, view: window }))
+      requestAnimationFrame(poll)
+    }, rows)
+    if (r.error) throw new Error(r.error)
+    firstPaints.push(r.first)
+    complete.push(r.all)
+  }
+  console.log(
+    `list of ${rows} actions, library click to first painted rows: median ${median(firstPaints).toFixed(0)} ms, ` +
+      `max ${Math.max(...firstPaints).toFixed(0)} ms over ${opens} opens (target: under 300 ms)`,
+  )
+  console.log(`list of ${rows} actions, library click to every row in place: median ${median(complete).toFixed(0)} ms`)
+
+  // Scroll the list's scrolling ancestor from top to bottom, a step per frame.
+  const scroll = await browser.executeAsync((done) => {
+    const row = document.querySelector('[data-test="action-row"]')
+    let box = row?.parentElement
+    while (box && !(box.scrollHeight > box.clientHeight + 10 && /(auto|scroll)/.test(getComputedStyle(box).overflowY))) box = box.parentElement
+    box = box || document.scrollingElement
+    box.scrollTop = 0
+    const frames = []
+    let last = performance.now()
+    const step = Math.max(40, Math.floor(box.clientHeight / 6))
+    const tick = (now) => {
+      frames.push(now - last)
+      last = now
+      if (box.scrollTop + box.clientHeight >= box.scrollHeight - 1 || frames.length > 2000) {
+        const sorted = [...frames.slice(1)].sort((a, b) => a - b)
+        const total = frames.slice(1).reduce((s, f) => s + f, 0)
+        return done({
+          frames: sorted.length, fps: (sorted.length * 1000) / total, p95: sorted[Math.floor(sorted.length * 0.95)],
+          worst: sorted[sorted.length - 1], height: box.scrollHeight,
+        })
+      }
+      box.scrollTop += step
+      requestAnimationFrame(tick)
+    }
+    requestAnimationFrame(tick)
+  })
+  console.log(
+    `scrolling the list of ${rows} actions (${scroll.height} px): ${scroll.fps.toFixed(1)} frames per second over ` +
+      `${scroll.frames} frames, 95th percentile frame ${scroll.p95.toFixed(1)} ms, worst ${scroll.worst.toFixed(1)} ms (target: 60)`,
+  )
+} finally {
+  await desktop.stop()
+}
