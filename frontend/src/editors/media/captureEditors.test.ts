@@ -1,9 +1,8 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { i18n } from '@/i18n'
 import type { FakeShell } from '@/shell/fake'
 import { notifications, resetToasts } from '@/services/toasts'
 import PositionSection from '@/editors/sections/PositionSection.vue'
-import { loadOptionalParts, OcrCaptureModal } from '@/editors/system/optionalParts'
 import { action, choose, flushAll, installEditorShell, mountEditor, typeNumber } from '@/editors/system/testing'
 import ScreenCaptureEditor from './ScreenCaptureEditor.vue'
 import MediaOCREditor from './MediaOCREditor.vue'
@@ -18,7 +17,6 @@ const twoMonitors = {
 }
 
 let shell: FakeShell
-beforeAll(loadOptionalParts)
 beforeEach(() => {
   i18n.global.locale.value = 'fr'
   resetToasts()
@@ -135,7 +133,7 @@ describe('MediaImageRecognitionEditor', () => {
     expect(editor.parameters).toEqual(searching)
   })
 
-  it.skipIf(!OcrCaptureModal).each([
+  it.each([
     ['with the monitors', true],
     ['as a bare rectangle when the monitors cannot be read', false],
   ])('stores the picked search area %s', async (_name, readable) => {
@@ -144,7 +142,7 @@ describe('MediaImageRecognitionEditor', () => {
     await editor.wrapper.find('.define-area').trigger('click')
     await flushAll()
     const area = { x: 100, y: 50, width: 400, height: 300 }
-    editor.wrapper.findComponent({ name: 'OcrCaptureModal' }).vm.$emit('capture', { area, dataUrl: 'data:x', timestamp: 42 })
+    editor.wrapper.findComponent({ name: 'OcrCaptureModal' }).vm.$emit('capture', { ...area, dataUrl: 'data:x', timestamp: 42 })
     await flushAll()
     expect(editor.parameters.imageSearchArea).toEqual(readable ? { area, screenConfig: { ...twoMonitors, timestamp: 42 }, dataUrl: 'data:x' } : area)
   })
