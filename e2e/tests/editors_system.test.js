@@ -162,3 +162,31 @@ test('the launch editor stores a typed executable and the run starts it', async 
   await runStored(macroId)
   await waitFor(() => existsSync(mark) && readFileSync(mark, 'utf8').trim() === 'started', { what: 'the script to leave its mark' })
 })
+
+test('the key-held condition stores key names for a captured combination', async () => {
+  const macroId = 'held-key-macro'
+  await storeMacro(browser, macroId, 'Held key', [actionRow('k1', macroId, 0, 'compare_key_pressed', {})])
+  await openRowEditor(macroId, '.compare-key-pressed-editor .capture-combination')
+
+  // Real key presses from outside the program (WebDriver's Meta reaches the page as Alt).
+  for (const [keys, stored] of [
+    ['ctrl+shift+a', 'ctrl+shift+a'],
+    ['ctrl+alt+x', 'ctrl+alt+x'],
+  ]) {
+    await clickOk('.compare-key-pressed-editor .capture-combination')
+    await waitFor(() => count('.confirm-button'), { what: 'the key capture dialog' })
+    const r = await desktop.run('xdotool', ['key', '--clearmodifiers', keys])
+    assert.equal(r.code, 0, r.err)
+    await waitFor(() => browser.execute(() => document.querySelector('.confirm-button')?.disabled === false), {
+      what: `the capture of ${keys}`,
+    })
+    await clickOk('.confirm-button')
+    let last
+    await waitFor(async () => (last = await storedParameters(macroId))?.combination === stored, {
+      what: `"${stored}" saved`,
+      timeout: 20000,
+      detail: () => `stored: ${JSON.stringify(last)}`,
+    })
+    assert.equal(await count('.confirm-button'), 0, 'the dialog closes once the combination is stored')
+  }
+})
