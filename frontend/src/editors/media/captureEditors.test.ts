@@ -147,6 +147,18 @@ describe('MediaImageRecognitionEditor', () => {
     expect(editor.parameters.imageSearchArea).toEqual(readable ? { area, screenConfig: { ...twoMonitors, timestamp: 42 }, dataUrl: 'data:x' } : area)
   })
 
+  it('shows a failed full-screen capture in the editor and keeps the stored area', async () => {
+    const area = { x: 1, y: 2, width: 30, height: 40 }
+    const editor = await mountEditor(MediaImageRecognitionEditor, action('image-recognition-category', { ...searching, imageCaptureType: 'area', imageSearchArea: area }))
+    await editor.wrapper.find('.define-area').trigger('click')
+    await flushAll()
+    editor.wrapper.findComponent({ name: 'OcrCaptureModal' }).vm.$emit('error', 'Échec de la capture plein écran')
+    await flushAll()
+    expect(editor.wrapper.find('.area-error').text()).toBe('Échec de la capture plein écran')
+    expect(editor.emitted).toHaveLength(0)
+    expect(editor.wrapper.findComponent({ name: 'OcrCaptureModal' }).exists()).toBe(false)
+  })
+
   it('stores the offset from the centre of the found image', async () => {
     const editor = await mountEditor(MediaImageRecognitionEditor, action('image-recognition-category', searching))
     const section = editor.wrapper.findComponent(PositionSection)
