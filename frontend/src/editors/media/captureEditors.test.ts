@@ -70,7 +70,7 @@ describe('ScreenCaptureEditor', () => {
   it.each([
     ['a cancelled picker', 'area', { capture_area_with_selection: () => { throw 'Selection cancelled' } }, 'Erreur: Selection cancelled'],
     ['a configuration without bounds', 'full', { get_screen_configuration: () => ({ displays: [] }) }, 'Erreur: Impossible de récupérer la configuration des écrans'],
-    ['a failed command', 'area', { capture_area_with_selection: () => { throw { category: 'unknown', message: 'Selection timed out' } } }, 'Erreur: Selection timed out'],
+    ['a failed command', 'area', { capture_area_with_selection: () => { throw { category: 'unknown', message: 'No monitor answered' } } }, 'Erreur: No monitor answered'],
     ['a zero-size selection', 'area', { capture_area_with_selection: () => ({ x: 5, y: 5, width: 0, height: 40, data_url: '' }) }, null],
   ])('%s stores nothing', async (_name, captureType, handlers, error) => {
     for (const [name, handler] of Object.entries(handlers)) shell.handle(name, handler)
