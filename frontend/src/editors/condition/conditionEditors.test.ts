@@ -1,9 +1,8 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import type { Component } from 'vue'
 import { i18n } from '@/i18n'
 import type { FakeShell } from '@/shell/fake'
 import ApplicationSelector from '@/components/ApplicationSelector.vue'
-import { ImageCaptureModal, ImageSelector, KeyCaptureModal, loadOptionalParts } from '@/editors/system/optionalParts'
 import VariableComparisonFields from '@/editors/sections/VariableComparisonFields.vue'
 import type { Parameters } from '@/editors/system/editorAction'
 import { action, choose, flushAll, installEditorShell, mountEditor, named, typeNumber } from '@/editors/system/testing'
@@ -21,7 +20,6 @@ import VariableEditor from './VariableEditor.vue'
 import { combinationOf } from './keyCombination'
 
 let shell: FakeShell
-beforeAll(loadOptionalParts)
 beforeEach(() => {
   i18n.global.locale.value = 'fr'
   shell = installEditorShell({ get_running_processes: () => [], get_all_global_variables: () => [] })
@@ -101,7 +99,7 @@ describe('condition and comparison editors', () => {
     expect(mounted.wrapper.text()).toContain('rgb(255, 128, 0)')
   })
 
-  it.skipIf(!ImageSelector || !ImageCaptureModal)('keeps only one image source, with its data as the template', async () => {
+  it('keeps only one image source, with its data as the template', async () => {
     const mounted = await mountEditor(CompareScreenDetectionEditor, action('compare_screen_detection', { mode: 'image' }))
     const file = { type: 'file', name: 'ok.png', dataUrl: 'data:image/png;base64,AAAA' }
     mounted.wrapper.findComponent({ name: 'ImageSelector' }).vm.$emit('update', file)
@@ -110,7 +108,7 @@ describe('condition and comparison editors', () => {
     mounted.wrapper.findComponent({ name: 'ImageCaptureButton' }).vm.$emit('capture-start')
     await flushAll()
     const area = { x: 10, y: 20, width: 30, height: 40 }
-    mounted.wrapper.findComponent({ name: 'ImageCaptureModal' }).vm.$emit('capture', { area, dataUrl: 'data:image/png;base64,BBBB', timestamp: 5 })
+    mounted.wrapper.findComponent({ name: 'ImageCaptureModal' }).vm.$emit('capture', { ...area, dataUrl: 'data:image/png;base64,BBBB', timestamp: 5 })
     await flushAll()
     expect(mounted.parameters).toEqual({ mode: 'image', capturedImage: { area, dataUrl: 'data:image/png;base64,BBBB' }, templateImageData: 'data:image/png;base64,BBBB' })
     expect(mounted.wrapper.findComponent({ name: 'ImageCaptureModal' }).exists()).toBe(false)
@@ -166,7 +164,7 @@ describe('key-held condition', () => {
     expect(combinationOf(identifiers)).toBe(combination)
   })
 
-  it.skipIf(!KeyCaptureModal).each([
+  it.each([
     [['Control', 'Shift', 'KeyA:A'], 'ctrl+shift+a'],
     [['Meta', 'KeyE:e'], 'e'],
     [['Meta', 'Enter:Enter'], 'kept'],

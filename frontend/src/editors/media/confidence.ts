@@ -17,3 +17,9 @@ export function confidenceStored(percent: number): number {
   const bounded = Math.min(CONFIDENCE_MAX, Math.max(CONFIDENCE_MIN, Math.round(percent)))
   return bounded / 100
 }
+
+/** The text that tells how strict a confidence percentage is. */
+export function confidenceLevelKey(percent: number): string {
+  const level = percent >= 80 ? 'veryPrecise' : percent >= 60 ? 'balanced' : percent >= 40 ? 'permissive' : 'veryPermissive'
+  return `editors.mouseAdvanced.confidenceLevel.${level}`
+}

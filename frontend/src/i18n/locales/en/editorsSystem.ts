@@ -8,7 +8,6 @@ export default {
       selectModeFirst: 'Choose a selection mode first.',
       advancedOptions: 'Advanced options',
       runAsAdmin: 'Run as administrator',
-      defaultDescription: 'Program',
       browse: 'Browse',
       selectExecutable: 'Select an executable',
       pathPlaceholder: 'Path to the executable...',
@@ -140,8 +139,6 @@ export default {
       modeAcLine: 'On mains/battery',
       modePercentage: 'Percentage',
       onAcPower: 'Expected state',
-      acPower: 'On mains',
-      batteryPower: 'On battery',
       operator: 'Operator',
       value: 'Percentage (0-100)',
     },
@@ -163,7 +160,6 @@ export default {
     },
     compareClipboard: {
       mode: 'Mode',
-      modeNotEmpty: 'Not empty',
       modeContains: 'Contains text',
       operator: 'Operator',
       value: 'Comparison value',
@@ -211,7 +207,6 @@ export default {
       defineArea: 'Define the area',
     },
     notification: {
-      defaultDescription: 'Notification',
       step1Title: 'Notification title',
       titlePlaceholder: 'Notification title',
       step2Title: 'Message',
@@ -225,18 +220,15 @@ export default {
       medium: 'Long',
       infinite: 'Infinite',
     },
+    mouseAdvanced: {
+      captureFullScreen: 'Screen',
+      captureArea: 'Area',
+      advancedOptions: 'Advanced options',
+    },
     alertSound: { title: 'Sound' },
   },
   graphEditor: {
     logic: {
-      operators: {
-        equals: '=',
-        notEquals: '≠',
-        greaterThan: '>',
-        lessThan: '<',
-        contains: 'contains',
-        notContains: 'does not contain',
-      },
       outcomeSuccess: 'Success',
       outcomeFailure: 'Failure',
     },

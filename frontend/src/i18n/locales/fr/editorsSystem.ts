@@ -8,7 +8,6 @@ export default {
       selectModeFirst: "Choisissez d'abord un mode de sélection.",
       advancedOptions: 'Options avancées',
       runAsAdmin: 'Lancer en mode administrateur',
-      defaultDescription: 'Logiciel',
       browse: 'Parcourir',
       selectExecutable: 'Sélectionner un exécutable',
       pathPlaceholder: "Chemin vers l'exécutable...",
@@ -140,8 +139,6 @@ export default {
       modeAcLine: 'Sur secteur/batterie',
       modePercentage: 'Pourcentage',
       onAcPower: 'État attendu',
-      acPower: 'Sur secteur',
-      batteryPower: 'Sur batterie',
       operator: 'Opérateur',
       value: 'Pourcentage (0-100)',
     },
@@ -163,7 +160,6 @@ export default {
     },
     compareClipboard: {
       mode: 'Mode',
-      modeNotEmpty: 'Non vide',
       modeContains: 'Contient du texte',
       operator: 'Opérateur',
       value: 'Valeur de comparaison',
@@ -211,7 +207,6 @@ export default {
       defineArea: 'Définir la zone',
     },
     notification: {
-      defaultDescription: 'Notification',
       step1Title: 'Titre de la notification',
       titlePlaceholder: 'Titre de la notification',
       step2Title: 'Message',
@@ -225,18 +220,15 @@ export default {
       medium: 'Longue',
       infinite: 'Infinie',
     },
+    mouseAdvanced: {
+      captureFullScreen: 'Écran',
+      captureArea: 'Zone',
+      advancedOptions: 'Options avancées',
+    },
     alertSound: { title: 'Son' },
   },
   graphEditor: {
     logic: {
-      operators: {
-        equals: '=',
-        notEquals: '≠',
-        greaterThan: '>',
-        lessThan: '<',
-        contains: 'contient',
-        notContains: 'ne contient pas',
-      },
       outcomeSuccess: 'Succès',
       outcomeFailure: 'Échec',
     },
