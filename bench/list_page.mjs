@@ -60,9 +60,14 @@ try {
   )
   if (saved.error) throw new Error(`save_macro_with_actions failed: ${saved.error}`)
 
-  await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
-  await browser.keys(['Control', '2'])
-  await waitFor(() => browser.execute(() => location.pathname === '/macros'), { what: 'the macros page' })
+  await waitFor(
+    () =>
+      browser.execute(() => {
+        if (location.pathname !== '/macros') document.querySelector('[data-tour="nav-/macros"] button')?.click()
+        return location.pathname === '/macros'
+      }),
+    { what: 'the macros page', timeout: 30000 },
+  )
 
   const firstPaints = []
   const complete = []
@@ -83,13 +88,15 @@ try {
       if (!row) return done({ error: 'no library row' })
       const t0 = performance.now()
       let first = null
+      let list = null
       const poll = () => {
+        if (list === null && document.querySelector('[data-test="actions-list"]')) list = performance.now() - t0
         const n = document.querySelectorAll('[data-test="action-row"]').length
         if (first === null && n > 0) {
           // The frame after the rows are in the document is the one that shows them.
           requestAnimationFrame(() => (first = performance.now() - t0))
         }
-        if (n >= rows && first !== null) return requestAnimationFrame(() => done({ first, all: performance.now() - t0 }))
+        if (n >= rows && first !== null) return requestAnimationFrame(() => done({ first, list, all: performance.now() - t0 }))
         if (performance.now() - t0 > 60000) return done({ error: `only ${n} rows after 60 s` })
         requestAnimationFrame(poll)
       }
@@ -97,6 +104,7 @@ try {
       requestAnimationFrame(poll)
     }, rows)
     if (r.error) throw new Error(r.error)
+    if (process.env.VELTO_BENCH_VERBOSE) console.log(JSON.stringify(r))
     firstPaints.push(r.first)
     complete.push(r.all)
   }
