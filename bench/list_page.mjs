@@ -1,6 +1,6 @@
 // The list editor with one macro of 1,000 actions, through the real executable on a
 // private desktop, timed in the page: from the click on the macro's library row to the
-// first painted list rows (target: under 300 ms) and to the last row in place, then
+// first painted list rows (target: under 300 ms), then
 // the frame times while the list scrolls (target: 60 frames per second).
 // VELTO_BENCH_ROWS changes the size, VELTO_BENCH_OPENS the number of timed opens.
 import { existsSync } from 'node:fs'
@@ -96,7 +96,7 @@ try {
           // The frame after the rows are in the document is the one that shows them.
           requestAnimationFrame(() => (first = performance.now() - t0))
         }
-        if (n >= rows && first !== null) return requestAnimationFrame(() => done({ first, list, all: performance.now() - t0 }))
+        if (first !== null) return done({ first, list, drawn: n })
         if (performance.now() - t0 > 60000) return done({ error: `only ${n} rows after 60 s` })
         requestAnimationFrame(poll)
       }
@@ -106,13 +106,13 @@ try {
     if (r.error) throw new Error(r.error)
     if (process.env.VELTO_BENCH_VERBOSE) console.log(JSON.stringify(r))
     firstPaints.push(r.first)
-    complete.push(r.all)
+    complete.push(r.drawn)
   }
   console.log(
     `list of ${rows} actions, library click to first painted rows: median ${median(firstPaints).toFixed(0)} ms, ` +
       `max ${Math.max(...firstPaints).toFixed(0)} ms over ${opens} opens (target: under 300 ms)`,
   )
-  console.log(`list of ${rows} actions, library click to every row in place: median ${median(complete).toFixed(0)} ms`)
+  console.log(`rows in the document after the first paint: ${median(complete)} of ${rows} (only those near the view are drawn)`)
 
   // Scroll the list's scrolling ancestor from top to bottom, a step per frame.
   const scroll = await browser.executeAsync((done) => {
