@@ -1,6 +1,6 @@
 // The list editor with one macro of 1,000 actions, through the real executable on a
 // private desktop, timed in the page: from the click on the macro's library row to the
-// first painted list rows (target: under 300 ms) and to the last row in place, then
+// first painted list rows (target: under 300 ms), then
 // the frame times while the list scrolls (target: 60 frames per second).
 // VELTO_BENCH_ROWS changes the size, VELTO_BENCH_OPENS the number of timed opens.
 import { existsSync } from 'node:fs'
@@ -60,9 +60,14 @@ try {
   )
   if (saved.error) throw new Error(`save_macro_with_actions failed: ${saved.error}`)
 
-  await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
-  await browser.keys(['Control', '2'])
-  await waitFor(() => browser.execute(() => location.pathname === '/macros'), { what: 'the macros page' })
+  await waitFor(
+    () =>
+      browser.execute(() => {
+        if (location.pathname !== '/macros') document.querySelector('[data-tour="nav-/macros"] button')?.click()
+        return location.pathname === '/macros'
+      }),
+    { what: 'the macros page', timeout: 30000 },
+  )
 
   const firstPaints = []
   const complete = []
@@ -83,13 +88,15 @@ try {
       if (!row) return done({ error: 'no library row' })
       const t0 = performance.now()
       let first = null
+      let list = null
       const poll = () => {
+        if (list === null && document.querySelector('[data-test="actions-list"]')) list = performance.now() - t0
         const n = document.querySelectorAll('[data-test="action-row"]').length
         if (first === null && n > 0) {
           // The frame after the rows are in the document is the one that shows them.
           requestAnimationFrame(() => (first = performance.now() - t0))
         }
-        if (n >= rows && first !== null) return requestAnimationFrame(() => done({ first, all: performance.now() - t0 }))
+        if (first !== null) return done({ first, list, drawn: n })
         if (performance.now() - t0 > 60000) return done({ error: `only ${n} rows after 60 s` })
         requestAnimationFrame(poll)
       }
@@ -97,14 +104,15 @@ try {
       requestAnimationFrame(poll)
     }, rows)
     if (r.error) throw new Error(r.error)
+    if (process.env.VELTO_BENCH_VERBOSE) console.log(JSON.stringify(r))
     firstPaints.push(r.first)
-    complete.push(r.all)
+    complete.push(r.drawn)
   }
   console.log(
     `list of ${rows} actions, library click to first painted rows: median ${median(firstPaints).toFixed(0)} ms, ` +
       `max ${Math.max(...firstPaints).toFixed(0)} ms over ${opens} opens (target: under 300 ms)`,
   )
-  console.log(`list of ${rows} actions, library click to every row in place: median ${median(complete).toFixed(0)} ms`)
+  console.log(`rows in the document after the first paint: ${median(complete)} of ${rows} (only those near the view are drawn)`)
 
   // Scroll the list's scrolling ancestor from top to bottom, a step per frame.
   const scroll = await browser.executeAsync((done) => {

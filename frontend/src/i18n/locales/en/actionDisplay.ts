@@ -168,22 +168,6 @@ export default {
         align: 'Align',
       },
     },
-    applicationLaunch: { defaultDescription: 'Software' },
     macroLaunch: { macroLabel: 'Macro' },
-    notification: { defaultDescription: 'Notification' },
-    compareClipboard: { modeNotEmpty: 'Not empty' },
-    compareBattery: { acPower: 'On mains power', batteryPower: 'On battery' },
-  },
-  graphEditor: {
-    logic: {
-      operators: {
-        equals: '=',
-        notEquals: '≠',
-        greaterThan: '>',
-        lessThan: '<',
-        contains: 'contains',
-        notContains: 'does not contain',
-      },
-    },
   },
 }

@@ -14,11 +14,7 @@ export default {
     delete: 'Delete',
     times: 'times',
     addDelay: 'Add a delay',
-    addAction: 'Add an action',
     changeType: 'Change the type',
-    delaysAccelerated: 'All delays were sped up by {multiplier}',
-    delaysSlowed: 'All delays were slowed down by {multiplier}',
-    noDelaysFound: 'No delay found',
     repeatOptions: {
       delayBetween: 'Time between two repetitions',
       title: 'Repetition',
@@ -48,7 +44,6 @@ export default {
       disable: 'Disable',
       enable: 'Enable',
       duplicate: 'Duplicate',
-      executeFailed: 'The action could not be run',
     },
   },
   editors: {

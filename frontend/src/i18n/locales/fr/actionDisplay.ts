@@ -168,22 +168,6 @@ export default {
         align: 'Aligner',
       },
     },
-    applicationLaunch: { defaultDescription: 'Logiciel' },
     macroLaunch: { macroLabel: 'Macro' },
-    notification: { defaultDescription: 'Notification' },
-    compareClipboard: { modeNotEmpty: 'Non vide' },
-    compareBattery: { acPower: 'Sur secteur', batteryPower: 'Sur batterie' },
-  },
-  graphEditor: {
-    logic: {
-      operators: {
-        equals: '=',
-        notEquals: '≠',
-        greaterThan: '>',
-        lessThan: '<',
-        contains: 'contient',
-        notContains: 'ne contient pas',
-      },
-    },
   },
 }

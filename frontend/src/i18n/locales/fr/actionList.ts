@@ -14,11 +14,7 @@ export default {
     delete: 'Supprimer',
     times: 'fois',
     addDelay: 'Ajouter un délai',
-    addAction: 'Ajouter une action',
     changeType: 'Changer le type',
-    delaysAccelerated: 'Tous les délais ont été accélérés de {multiplier}',
-    delaysSlowed: 'Tous les délais ont été ralentis de {multiplier}',
-    noDelaysFound: 'Aucun délai trouvé',
     repeatOptions: {
       delayBetween: 'Temps entre deux répétitions',
       title: 'Répétition',
@@ -48,7 +44,6 @@ export default {
       disable: 'Désactiver',
       enable: 'Activer',
       duplicate: 'Dupliquer',
-      executeFailed: "Échec de l'exécution de l'action",
     },
   },
   editors: {

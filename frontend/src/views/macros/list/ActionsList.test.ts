@@ -140,13 +140,22 @@ describe('ActionsList', () => {
     expect(w.emitted('update-action')!.map((e) => (e[0] as EditorAction).parameters.duration)).toEqual([59000, 59000])
   })
 
-  it('draws the first screenful at once and the rest of a long list over the next frames', async () => {
-    const actions = Array.from({ length: 120 }, (_, i) => click(`r${i}`))
+  it('draws only the rows near the view of a long list and keeps the scroll length', async () => {
+    const actions = Array.from({ length: 1000 }, (_, i) => click(`r${i}`))
     const w = mountList(actions)
-    const first = w.findAll('[data-test=action-row]').length
-    expect(first).toBeGreaterThan(10)
-    expect(first).toBeLessThan(120)
-    await vi.waitFor(() => expect(w.findAll('[data-test=action-row]').length).toBe(120), { timeout: 5000 })
+    const drawn = w.findAll('[data-test=action-row]')
+    expect(drawn.length).toBeGreaterThan(10)
+    expect(drawn.length).toBeLessThan(100)
+    expect(drawn[0].attributes('data-action-id')).toBe('r0')
+    const spacers = w.findAll('.al-rows > div[style]').map((d) => parseFloat((d.element as HTMLElement).style.height))
+    expect(spacers.reduce((a, b) => a + b, 0) + drawn.length * 44).toBe(1000 * 44)
+    // Scrolled down by 20,000 px: the list's top is as far above the view.
+    Object.defineProperty(window, 'scrollY', { value: 20000, configurable: true })
+    w.find('.al-rows').element.getBoundingClientRect = () => ({ top: -20000 }) as DOMRect
+    window.dispatchEvent(new Event('scroll'))
+    await vi.waitFor(() => expect(w.find('[data-action-id=r460]').exists()).toBe(true))
+    expect(w.find('[data-action-id=r0]').exists()).toBe(false)
+    Object.defineProperty(window, 'scrollY', { value: 0, configurable: true })
   })
 })
 
