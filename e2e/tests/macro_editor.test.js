@@ -5,7 +5,7 @@
 // the editor go to /tmp/shots/.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs'
+import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { actionRow, callOk } from '../lib/macros.js'
@@ -69,6 +69,7 @@ async function goToMacros() {
 
 // The restored tabs may arrive after the first click: click until the library shows.
 async function showLibrary() {
+  await waitFor(() => count('.macro-editor-view[data-ready="true"]'), { what: 'the saved tabs restored' })
   await waitFor(
     async () => {
       await click('[data-testid="library-tab"]')
@@ -102,9 +103,10 @@ async function openByName(name) {
   await waitFor(
     async () => {
       if ((await libraryNames()).includes(name)) return true
+      if (process.env.VELTO_SHOTS_DEBUG) await shot('macroeditor-debug-search')
       await browser.execute((n) => {
         const input = document.querySelector('[data-library-search] input, input[data-library-search]')
-        if (!input || input.value === n) return
+        if (!input) return
         input.value = n
         input.dispatchEvent(new Event('input', { bubbles: true }))
       }, name)
@@ -233,6 +235,8 @@ test('export to a file and import back', async () => {
   await clickOk('[data-testid="more-actions"]')
   await clickOk('[data-testid="export-macro"]')
   await waitFor(async () => (await toastTexts()).some((t) => t.includes('Exported.json')), { what: 'the export toast' })
+  const downloads = join(desktop.env.HOME, 'Downloads')
+  note(`downloads: ${existsSync(downloads) ? readdirSync(downloads).join(', ') : '(no folder)'}; home: ${readdirSync(desktop.env.HOME).join(', ')}`)
 })
 
 // The stored actions of a macro, in order, as [type, parameters].
@@ -375,6 +379,54 @@ test('a macro built from the catalogue, edited, reordered, undone and redone, an
   assert.equal(stored[2][1].duration, 1250)
 })
 
+test('screenshots of the library and the editor, light and dark, 800×600 and maximised', async () => {
+  const id = await waitFor(() => clientWindowByTitle(desktop, 'Velto'), { what: 'the main X window' })
+  for (const theme of ['light', 'dark']) {
+    await call('set_setting', { key: 'theme', value: theme })
+    await browser.refresh()
+    await waitFor(() => browser.execute((t) => document.documentElement.dataset.theme === t, theme), { what: `the ${theme} theme` })
+    for (const size of ['800x600', 'max']) {
+      if (size === 'max') {
+        await desktop.run('xdotool', ['windowsize', id, '100%', '100%'])
+      } else {
+        await desktop.run('xdotool', ['windowsize', '--sync', id, '800', '600'])
+      }
+      await goToMacros()
+      await showLibrary()
+      await waitFor(
+        async () => {
+          if ((await libraryNames()).length > 0) return true
+          await shot('macroeditor-waiting-for-rows')
+          await click('[data-testid="library-history"]')
+          await click('[data-testid="library-macros"]')
+          return false
+        },
+        { what: 'library rows', interval: 1000 },
+      )
+      await shot(`macroeditor-library-${theme}-${size}`)
+      const tabs = await count('[data-testid="macro-tab"]')
+      if (tabs > 0) {
+        await clickOk('[data-testid="macro-tab"]')
+        await waitFor(() => count('[data-testid="run-button"]'), { what: 'the editor' })
+        await shot(`macroeditor-editor-${theme}-${size}`)
+        if (size === 'max') {
+          await clickOk('[data-testid="add-action"]')
+          await waitFor(() => count('[data-action="mouse-actions"]'), { what: 'the catalogue' })
+          await clickOk('[data-action="system-windows"]')
+          await waitFor(() => count('[data-action="commands-category"]'), { what: 'the system sub-entries' })
+          await shot(`macroeditor-catalogue-${theme}`)
+          await clickOk('[data-testid="radial-backdrop"]')
+          await clickOk('[data-testid="recent-files"]')
+          await waitFor(() => count('[data-card="blank"]'), { what: 'the create dialog' })
+          await shot(`macroeditor-create-${theme}`)
+          await browser.keys(['Escape'])
+          await waitFor(async () => (await count('[data-card="blank"]')) === 0, { what: 'the create dialog to close' })
+        }
+      }
+    }
+  }
+})
+
 test('runs from the editor: stop turns back into run, a stop ends the run, a failure names its reason', async () => {
   const id = 'aaaaaaaa-0000-4000-8000-000000000031'
   // Clicks on the bare desktop, beside the window.
@@ -450,31 +502,5 @@ test('every delay sped up and slowed down, with the toast naming the factor', as
     await clickOk(`[data-factor="${factor}"]`)
     await waitFor(async () => (await toastTexts()).includes(toast), { what: `the toast of ${factor}` })
     await waitFor(async () => JSON.stringify(await durations()) === JSON.stringify(expected), { what: `the delays after ${factor}`, timeout: 20000 })
-  }
-})
-
-test('screenshots of the library and the editor, light and dark, 800×600 and maximised', async () => {
-  const id = await waitFor(() => clientWindowByTitle(desktop, 'Velto'), { what: 'the main X window' })
-  for (const theme of ['light', 'dark']) {
-    await call('set_setting', { key: 'theme', value: theme })
-    await browser.refresh()
-    await waitFor(() => browser.execute((t) => document.documentElement.dataset.theme === t, theme), { what: `the ${theme} theme` })
-    for (const size of ['800x600', 'max']) {
-      if (size === 'max') {
-        await desktop.run('xdotool', ['windowsize', id, '100%', '100%'])
-      } else {
-        await desktop.run('xdotool', ['windowsize', '--sync', id, '800', '600'])
-      }
-      await goToMacros()
-      await showLibrary()
-      await waitFor(async () => (await libraryNames()).length > 0, { what: 'library rows' })
-      await shot(`macroeditor-library-${theme}-${size}`)
-      const tabs = await count('[data-testid="macro-tab"]')
-      if (tabs > 0) {
-        await clickOk('[data-testid="macro-tab"]')
-        await waitFor(() => count('[data-testid="run-button"]'), { what: 'the editor' })
-        await shot(`macroeditor-editor-${theme}-${size}`)
-      }
-    }
   }
 })
