@@ -413,7 +413,7 @@ test('screenshots of the library and the editor, light and dark, 800×600 and ma
           await clickOk('[data-testid="add-action"]')
           await waitFor(() => count('[data-action="mouse-actions"]'), { what: 'the catalogue' })
           await clickOk('[data-action="system-windows"]')
-          await waitFor(() => count('[data-action="commands-category"]'), { what: 'the system sub-entries' })
+          await waitFor(async () => (await count('.radial-seg.visible')) === 11, { what: 'the seven entries and the four system sub-entries shown' })
           await shot(`macroeditor-catalogue-${theme}`)
           await clickOk('[data-testid="radial-backdrop"]')
           await clickOk('[data-testid="recent-files"]')
