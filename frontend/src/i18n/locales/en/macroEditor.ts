@@ -63,7 +63,6 @@ export default {
       title: 'Record my actions',
       description: 'Do it once, Velto does it again for you.',
     },
-    updated: 'Changed {time}',
   },
   views: {
     macros: {

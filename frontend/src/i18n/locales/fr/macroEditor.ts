@@ -63,7 +63,6 @@ export default {
       title: 'Enregistrer mes actions',
       description: 'Faites-le une fois, Velto le refera pour vous.',
     },
-    updated: 'Modifiée {time}',
   },
   views: {
     macros: {
