@@ -1,4 +1,5 @@
 // X11 state of Velto's windows, read with xprop on the test's own display.
+import { waitFor } from './fixture.js'
 
 // The managed top-level window (from the window manager's client list) with this title.
 export async function clientWindowByTitle(desktop, title) {
@@ -14,4 +15,14 @@ export async function clientWindowByTitle(desktop, title) {
 export async function netWmState(desktop, id) {
   const out = await desktop.xprop(['-id', id, '_NET_WM_STATE'])
   return out.includes('=') ? out.split('=')[1].split(',').map((s) => s.trim()) : []
+}
+
+// Answers the native file dialog titled `title` as a user would: types the whole path into
+// its name field and presses Enter (GTK's chooser takes an absolute path there).
+export async function answerFileDialog(desktop, title, path) {
+  const id = await waitFor(() => clientWindowByTitle(desktop, title), { what: `the dialog "${title}"`, timeout: 20000 })
+  await desktop.run('xdotool', ['windowactivate', '--sync', id])
+  await desktop.run('xdotool', ['key', '--window', id, 'ctrl+a'])
+  await desktop.run('xdotool', ['type', '--delay', '15', path])
+  await desktop.run('xdotool', ['key', 'Return'])
 }

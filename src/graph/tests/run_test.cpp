@@ -329,6 +329,11 @@ TEST_P(GraphStopTest, AStopDuringADelayEndsTheRunAsStopped) {
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - stopped_at).count(), 2000);
 }
 
+std::string delay_case_name(const ::testing::TestParamInfo<const char*>& info) {
+    static constexpr const char* kNames[] = {"EdgeDelay", "ChainDelay", "ChainWait"};
+    return kNames[info.index];
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Delays, GraphStopTest,
     ::testing::Values(
@@ -349,7 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
             {"id":"e1","source":"start","sourceHandle":"next","target":"i"},
             {"id":"e2","source":"i","sourceHandle":"check","target":"w"},
             {"id":"e3","source":"w","sourceHandle":"next","target":"i","targetHandle":"check-end"},
-            {"id":"e4","source":"i","sourceHandle":"true","target":"a"}]})"));
+            {"id":"e4","source":"i","sourceHandle":"true","target":"a"}]})"),
+    delay_case_name);
 
 }  // namespace
 }  // namespace velto::graph
