@@ -380,6 +380,10 @@ test('a macro built from the catalogue, edited, reordered, undone and redone, an
 })
 
 test('screenshots of the library and the editor, light and dark, 800×600 and maximised', async () => {
+  // Rows of its own, so that the pictures do not depend on what the tests before left.
+  await goToMacros()
+  await store('aaaaaaaa-0000-4000-8000-000000000041', 'Rapport', { favorite: true })
+  await store('aaaaaaaa-0000-4000-8000-000000000042', "Ouvrir le rapport mensuel et l'envoyer à toute l'équipe", { updated: Date.now() })
   const id = await waitFor(() => clientWindowByTitle(desktop, 'Velto'), { what: 'the main X window' })
   for (const theme of ['light', 'dark']) {
     await call('set_setting', { key: 'theme', value: theme })
@@ -404,6 +408,16 @@ test('screenshots of the library and the editor, light and dark, 800×600 and ma
         { what: 'library rows', interval: 1000 },
       )
       await shot(`macroeditor-library-${theme}-${size}`)
+      // The name stays readable: the other columns give way before it does.
+      const header = await browser.execute(() => document.querySelector('[data-library-name-header]')?.getBoundingClientRect().width ?? 0)
+      assert.ok(header >= 160, `the name column is ${header}px wide at ${size}`)
+      // A name is cut only when it is longer than a readable width.
+      const squeezed = await browser.execute(() =>
+        [...document.querySelectorAll('[data-library-name-cell] .name')]
+          .filter((n) => n.scrollWidth > n.clientWidth && n.clientWidth < 120)
+          .map((n) => `${n.textContent} (${n.clientWidth}px)`),
+      )
+      assert.deepEqual(squeezed, [], `names squeezed at ${size}`)
       const tabs = await count('[data-testid="macro-tab"]')
       if (tabs > 0) {
         await clickOk('[data-testid="macro-tab"]')
