@@ -380,6 +380,21 @@ test('a macro built from the catalogue, edited, reordered, undone and redone, an
 })
 
 test('screenshots of the library and the editor, light and dark, 800×600 and maximised', async () => {
+  // Rows of its own, so that the pictures do not depend on what the tests before left.
+  await goToMacros()
+  const report = 'aaaaaaaa-0000-4000-8000-000000000051'
+  await store(report, 'Rapport', {
+    favorite: true,
+    actions: [
+      actionRow('aaaaaaaa-0000-4000-8000-0000000000e1', report, 0, 'left_click', { button: 'left', clickType: 'simple', clickPhase: 'complete', x: 640, y: 400, modifiers: [] }),
+      actionRow('aaaaaaaa-0000-4000-8000-0000000000e2', report, 1, 'delay', { duration: 1000, unit: 'ms' }),
+      actionRow('aaaaaaaa-0000-4000-8000-0000000000e3', report, 2, 'key_category', { inputType: 'key', capturedKey: 'KeyQ:q' }),
+    ],
+  })
+  await store('aaaaaaaa-0000-4000-8000-000000000052', "Ouvrir le rapport mensuel et l'envoyer à toute l'équipe", { updated: Date.now() })
+  await browser.refresh()
+  await goToMacros()
+  await openByName('Rapport')
   const id = await waitFor(() => clientWindowByTitle(desktop, 'Velto'), { what: 'the main X window' })
   for (const theme of ['light', 'dark']) {
     await call('set_setting', { key: 'theme', value: theme })
@@ -404,9 +419,22 @@ test('screenshots of the library and the editor, light and dark, 800×600 and ma
         { what: 'library rows', interval: 1000 },
       )
       await shot(`macroeditor-library-${theme}-${size}`)
+      // The name stays readable: the other columns give way before it does.
+      const header = await browser.execute(() => document.querySelector('[data-library-name-header]')?.getBoundingClientRect().width ?? 0)
+      assert.ok(header >= 160, `the name column is ${header}px wide at ${size}`)
+      // A name is cut only when it is longer than a readable width.
+      const squeezed = await browser.execute(() =>
+        [...document.querySelectorAll('[data-library-name-cell] .name')]
+          .filter((n) => n.scrollWidth > n.clientWidth && n.clientWidth < 120)
+          .map((n) => `${n.textContent} (${n.clientWidth}px)`),
+      )
+      assert.deepEqual(squeezed, [], `names squeezed at ${size}`)
       const tabs = await count('[data-testid="macro-tab"]')
       if (tabs > 0) {
-        await clickOk('[data-testid="macro-tab"]')
+        const tab = await browser.execute(() =>
+          Math.max(0, [...document.querySelectorAll('[data-testid="macro-tab"]')].findIndex((t) => t.textContent.includes('Rapport'))),
+        )
+        await clickOk('[data-testid="macro-tab"]', { index: tab })
         await waitFor(() => count('[data-testid="run-button"]'), { what: 'the editor' })
         await shot(`macroeditor-editor-${theme}-${size}`)
         if (size === 'max') {

@@ -79,6 +79,8 @@ describe('getActionDescription', () => {
     [act('move-mouse', { movementType: 'relative' }), 'Déplacement relatif'],
     [act('scroll', { button: 'previous' }), 'Précédent'],
     [act('conditional-click', { advancedType: 'text' }), 'Reconnaissance de texte'],
+    [act('conditional-click', { advanced_type: 'text' }), 'Reconnaissance de texte'],
+    [act('image-click', { advanced_type: 'image', advancedType: 'text' }), "Reconnaissance d'image"],
     [act('key-category', { inputType: 'combination' }), 'Combinaison'],
     [act('key-category', { inputType: 'key' }, { description: 'Ctrl + S' }), 'Ctrl + S'],
     [act('text-category', {}), 'Non défini'],

@@ -149,8 +149,10 @@ export function getActionDescription(action: DisplayAction, translate: Translate
     return tr(p.button === 'previous' ? 'editors.mouseClick.previousButton' : 'editors.mouseClick.nextButton')
   }
   if (type === 'conditional-click' || type === 'image-click' || type === 'text-click') {
-    if (!isSet(p.advancedType)) return notDefined
-    return tr(p.advancedType === 'text' ? 'editors.mouseAdvanced.textRecognition' : 'editors.mouseAdvanced.imageRecognition')
+    // The advanced click editor stores `advanced_type`; older records hold `advancedType`.
+    const mode = isSet(p.advanced_type) ? p.advanced_type : p.advancedType
+    if (!isSet(mode)) return notDefined
+    return tr(mode === 'text' ? 'editors.mouseAdvanced.textRecognition' : 'editors.mouseAdvanced.imageRecognition')
   }
   if (KEYBOARD_TYPES.has(type)) {
     if (own) return own

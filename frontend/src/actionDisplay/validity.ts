@@ -39,7 +39,7 @@ export function isActionInvalid(action: DisplayAction): boolean {
       }
       return !hasKey(p)
     case 'conditional-click': {
-      const mode = p.advancedType ?? p.advanced_type
+      const mode = p.advanced_type ?? p.advancedType
       if (mode === 'image') return !hasImageData(p)
       if (mode === 'text') return blank(p.searchText)
       return !isNumber(p.x) || !isNumber(p.y)

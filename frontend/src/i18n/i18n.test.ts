@@ -125,6 +125,41 @@ describe('catalogue assembly', () => {
     expect(mismatched).toEqual([])
   })
 
+  // Modules merge key by key and the last one wins, so a key held by two
+  // modules shows whichever text sorts last; and when both drop it to leave it
+  // to the other, it is gone. Each key has one owning module.
+  const modulesByLanguage = {
+    fr: import.meta.glob<{ default: MessageTree }>('./locales/fr/*.ts', { eager: true }),
+    en: import.meta.glob<{ default: MessageTree }>('./locales/en/*.ts', { eager: true }),
+  }
+
+  it.each(Object.keys(modulesByLanguage) as (keyof typeof modulesByLanguage)[])(
+    'lets one module only hold each %s text',
+    (language) => {
+      const owners = new Map<string, string[]>()
+      for (const [file, module] of Object.entries(modulesByLanguage[language]))
+        for (const key of leaves(module.default).keys()) owners.set(key, [...(owners.get(key) ?? []), file])
+      expect([...owners].filter(([, files]) => files.length > 1)).toEqual([])
+    },
+  )
+
+  it('holds every text the page asks for by a fixed key', () => {
+    const sources = import.meta.glob<string>(['../**/*.{ts,vue}', '!../**/*.test.ts', '!./**'], {
+      eager: true,
+      query: '?raw',
+      import: 'default',
+    })
+    const fr = leaves(messages.fr)
+    const missing: string[] = []
+    for (const [file, text] of Object.entries(sources)) {
+      for (const [, key] of text.matchAll(/\bt\(\s*['"]([A-Za-z][\w.]*)['"]/g)) {
+        // A text guarded by te() has a fallback of its own.
+        if (!fr.has(key) && !text.includes(`te('${key}')`)) missing.push(`${file}: ${key}`)
+      }
+    }
+    expect(missing).toEqual([])
+  })
+
   it('leaves only the cancelled hint empty among the frame texts', () => {
     const empty = [...leaves(messages.fr)].filter(([, text]) => text === '').map(([k]) => k)
     expect(empty.filter((k) => k.startsWith('userErrors'))).toEqual(['userErrors.byCategory.cancelled.hint'])

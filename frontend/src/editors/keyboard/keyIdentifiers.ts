@@ -7,8 +7,21 @@ export function isModifier(identifier: string): boolean {
   return (MODIFIER_KEYS as readonly string[]).includes(identifier)
 }
 
-export function keyIdentifier(event: Pick<KeyboardEvent, 'key' | 'code'>): string {
+// WebKitGTK names the Super key "Super" (code "OSLeft"/"OSRight") where other
+// engines say "Meta"; it is the same modifier and is stored as "Meta".
+const SUPER_KEYS = new Set(['Super', 'OS', 'Hyper'])
+const SUPER_CODES = new Set(['OSLeft', 'OSRight', 'MetaLeft', 'MetaRight'])
+
+/** The modifier an event's key is, by the stored name, or null for any other key. */
+export function modifierOf(event: Pick<KeyboardEvent, 'key' | 'code'>): string | null {
   if ((MODIFIER_KEYS as readonly string[]).includes(event.key)) return event.key
+  if (SUPER_KEYS.has(event.key) || SUPER_CODES.has(event.code)) return 'Meta'
+  return null
+}
+
+export function keyIdentifier(event: Pick<KeyboardEvent, 'key' | 'code'>): string {
+  const modifier = modifierOf(event)
+  if (modifier) return modifier
   return event.code ? `${event.code}:${event.key}` : event.key
 }
 

@@ -46,6 +46,8 @@ describe('key identifiers', () => {
     [{ key: 'Control', code: 'ControlRight' }, 'Control'],
     [{ key: 'CapsLock', code: 'CapsLock' }, 'CapsLock'],
     [{ key: 'Meta', code: 'MetaLeft' }, 'Meta'],
+    [{ key: 'Super', code: 'OSLeft' }, 'Meta'],
+    [{ key: 'Super', code: 'OSRight' }, 'Meta'],
     [{ key: 'Unidentified', code: '' }, 'Unidentified'],
   ])('%j is stored as %s', (event, identifier) => {
     expect(keyIdentifier(event)).toBe(identifier)
@@ -96,6 +98,23 @@ describe('KeyCaptureModal', () => {
     // Once captured, a new key starts over.
     confirmButton().click()
     expect(wrapper.emitted('save')).toEqual([[['Control', 'Shift', 'KeyB:B']]])
+    expect(wrapper.emitted('reset')).toBeUndefined()
+  })
+
+  it('captures Super+E with the Super key as WebKitGTK reports it', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    const wrapper = open('combination')
+    key('keydown', 'Super', 'OSLeft')
+    key('keydown', 'e', 'KeyE', { metaKey: true })
+    await nextTick()
+    expect(display()).toBe('Win + E')
+    key('keyup', 'e', 'KeyE', { metaKey: true })
+    vi.advanceTimersByTime(60)
+    key('keyup', 'Super', 'OSLeft')
+    vi.advanceTimersByTime(60)
+    await nextTick()
+    confirmButton().click()
+    expect(wrapper.emitted('save')).toEqual([[['Meta', 'KeyE:e']]])
     expect(wrapper.emitted('reset')).toBeUndefined()
   })
 

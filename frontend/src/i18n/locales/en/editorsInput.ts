@@ -15,6 +15,7 @@ export default {
     },
     mouseClick: {
       step1Title: 'Mouse button',
+      times: 'times',
       step2Title: 'Click type',
       step3Title: 'Position',
       leftButton: 'Left',

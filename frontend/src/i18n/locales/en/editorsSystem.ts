@@ -8,6 +8,7 @@ export default {
       selectModeFirst: 'Choose a selection mode first.',
       advancedOptions: 'Advanced options',
       runAsAdmin: 'Run as administrator',
+      defaultDescription: 'Software',
       browse: 'Browse',
       selectExecutable: 'Select an executable',
       pathPlaceholder: 'Path to the executable...',
@@ -139,6 +140,8 @@ export default {
       modeAcLine: 'On mains/battery',
       modePercentage: 'Percentage',
       onAcPower: 'Expected state',
+      acPower: 'On mains power',
+      batteryPower: 'On battery',
       operator: 'Operator',
       value: 'Percentage (0-100)',
     },
@@ -160,6 +163,7 @@ export default {
     },
     compareClipboard: {
       mode: 'Mode',
+      modeNotEmpty: 'Not empty',
       modeContains: 'Contains text',
       operator: 'Operator',
       value: 'Comparison value',
@@ -207,6 +211,7 @@ export default {
       defineArea: 'Define the area',
     },
     notification: {
+      defaultDescription: 'Notification',
       step1Title: 'Notification title',
       titlePlaceholder: 'Notification title',
       step2Title: 'Message',
@@ -229,6 +234,14 @@ export default {
   },
   graphEditor: {
     logic: {
+      operators: {
+        equals: '=',
+        notEquals: '≠',
+        greaterThan: '>',
+        lessThan: '<',
+        contains: 'contains',
+        notContains: 'does not contain',
+      },
       outcomeSuccess: 'Success',
       outcomeFailure: 'Failure',
     },

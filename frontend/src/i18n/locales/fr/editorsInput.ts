@@ -15,6 +15,7 @@ export default {
     },
     mouseClick: {
       step1Title: 'Bouton de la souris',
+      times: 'fois',
       step2Title: 'Type de clic',
       step3Title: 'Position',
       leftButton: 'Gauche',

@@ -8,6 +8,7 @@ export default {
       selectModeFirst: "Choisissez d'abord un mode de sélection.",
       advancedOptions: 'Options avancées',
       runAsAdmin: 'Lancer en mode administrateur',
+      defaultDescription: 'Logiciel',
       browse: 'Parcourir',
       selectExecutable: 'Sélectionner un exécutable',
       pathPlaceholder: "Chemin vers l'exécutable...",
@@ -139,6 +140,8 @@ export default {
       modeAcLine: 'Sur secteur/batterie',
       modePercentage: 'Pourcentage',
       onAcPower: 'État attendu',
+      acPower: 'Sur secteur',
+      batteryPower: 'Sur batterie',
       operator: 'Opérateur',
       value: 'Pourcentage (0-100)',
     },
@@ -160,6 +163,7 @@ export default {
     },
     compareClipboard: {
       mode: 'Mode',
+      modeNotEmpty: 'Non vide',
       modeContains: 'Contient du texte',
       operator: 'Opérateur',
       value: 'Valeur de comparaison',
@@ -207,6 +211,7 @@ export default {
       defineArea: 'Définir la zone',
     },
     notification: {
+      defaultDescription: 'Notification',
       step1Title: 'Titre de la notification',
       titlePlaceholder: 'Titre de la notification',
       step2Title: 'Message',
@@ -229,6 +234,14 @@ export default {
   },
   graphEditor: {
     logic: {
+      operators: {
+        equals: '=',
+        notEquals: '≠',
+        greaterThan: '>',
+        lessThan: '<',
+        contains: 'contient',
+        notContains: 'ne contient pas',
+      },
       outcomeSuccess: 'Succès',
       outcomeFailure: 'Échec',
     },
