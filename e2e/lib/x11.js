@@ -22,7 +22,7 @@ export async function netWmState(desktop, id) {
 export async function answerFileDialog(desktop, title, path) {
   const id = await waitFor(() => clientWindowByTitle(desktop, title), { what: `the dialog "${title}"`, timeout: 20000 })
   await desktop.run('xdotool', ['windowactivate', '--sync', id])
-  await desktop.run('xdotool', ['key', '--window', id, 'ctrl+a'])
+  await desktop.run('xdotool', ['key', 'ctrl+a'])
   await desktop.run('xdotool', ['type', '--delay', '15', path])
   await desktop.run('xdotool', ['key', 'Return'])
 }

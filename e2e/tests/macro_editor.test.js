@@ -5,12 +5,12 @@
 // the editor go to /tmp/shots/.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs'
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { actionRow, callOk } from '../lib/macros.js'
 import { invoke, skipOnboarding } from '../lib/page.js'
-import { clientWindowByTitle } from '../lib/x11.js'
+import { answerFileDialog, clientWindowByTitle } from '../lib/x11.js'
 
 let desktop
 let browser
@@ -230,13 +230,23 @@ test('export to a file and import back', async () => {
   await waitFor(async () => (await toastTexts()).some((t) => t.length > 0), { what: 'the refusal toast' })
   assert.equal((await allLibraryNames()).length, before)
 
-  // Export from the editor's menu: the page hands the document over as a file.
+  // Export from the editor's menu: the save dialog asks where, the file holds the document,
+  // and it comes back in through the library's import.
   await openByName('Exported')
   await clickOk('[data-testid="more-actions"]')
   await clickOk('[data-testid="export-macro"]')
+  const saved = join(desktop.root, 'saved', 'Exported.json')
+  mkdirSync(join(desktop.root, 'saved'))
+  await answerFileDialog(desktop, 'Exporter la macro', saved)
   await waitFor(async () => (await toastTexts()).some((t) => t.includes('Exported.json')), { what: 'the export toast' })
-  const downloads = join(desktop.env.HOME, 'Downloads')
-  note(`downloads: ${existsSync(downloads) ? readdirSync(downloads).join(', ') : '(no folder)'}; home: ${readdirSync(desktop.env.HOME).join(', ')}`)
+  await waitFor(() => existsSync(saved), { what: 'the exported file' })
+  assert.deepEqual(JSON.parse(readFileSync(saved, 'utf8')).actions, JSON.parse(document).actions)
+  await showLibrary()
+  await chooseFile('[data-library-import-input]', saved)
+  await waitFor(async () => (await allLibraryNames()).filter((n) => n.startsWith('Exported')).length === 3, {
+    what: 'the copy imported from the exported file',
+    timeout: 20000,
+  })
 })
 
 // The stored actions of a macro, in order, as [type, parameters].

@@ -39,15 +39,20 @@ function setUp(actions: EditorAction[], name?: string) {
   const { tab, store, asStore } = fakeStore(actions, name)
   const tracker = createRunTracker(() => tab.value.macroId)
   const downloads: [string, string][] = []
+  let saved = true
   const editor = useEditorActions({
     store: asStore,
     tracker,
     defaultsEnabled: () => true,
     executionsOpen: () => false,
     now: () => now,
-    download: (name, text) => downloads.push([text, name]),
+    download: async (name, text) => {
+      downloads.push([text, name])
+      return saved
+    },
   })
-  return { tab, store, tracker, editor, downloads }
+  const cancelSaving = () => (saved = false)
+  return { tab, store, tracker, editor, downloads, cancelSaving }
 }
 
 beforeEach(() => {
@@ -128,6 +133,14 @@ describe('export', () => {
     expect(store.exportMacro).toHaveBeenCalledWith('m1')
     expect(downloads).toEqual([['{"macros":[]}', 'Rapport du lundi']])
     expect(toasts()).toEqual([['success', 'Le fichier Rapport du lundi.json a été exporté']])
+  })
+
+  it('says nothing when the user cancels the save dialog', async () => {
+    const { editor, downloads, cancelSaving } = setUp([click], 'Rapport du lundi')
+    cancelSaving()
+    await editor.exportActive()
+    expect(downloads).toHaveLength(1)
+    expect(toasts()).toEqual([])
   })
 
   it("puts a failed export's reason in the banner and a toast, with the fallback for an empty one", async () => {

@@ -22,8 +22,8 @@ export interface EditorActionsDeps {
   executionsOpen: () => boolean
   closeMenus?: () => void
   now?: () => number
-  /** Hands the document over as a file named after the macro. */
-  download?: (macroName: string, text: string) => void
+  /** Saves the document as a file named after the macro; false when the user cancelled. */
+  download?: (macroName: string, text: string) => Promise<boolean>
 }
 
 function newActionId(): string {
@@ -135,7 +135,8 @@ export function useEditorActions(deps: EditorActionsDeps) {
     try {
       const text = await store.exportMacro(tab.macroId)
       const fileName = exportFileName(tab.name)
-      download(tab.name, text)
+      // A cancelled save dialog is not an export.
+      if (!(await download(tab.name, text))) return
       showNotification(t('macroEditor.fileExported', { fileName }), 'success')
     } catch (error) {
       console.error('Export error:', error)
