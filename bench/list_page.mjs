@@ -2,7 +2,8 @@
 // private desktop, timed in the page: from the click on the macro's library row to the
 // first painted list rows (target: under 300 ms), then
 // the frame times while the list scrolls (target: 60 frames per second).
-// VELTO_BENCH_ROWS changes the size, VELTO_BENCH_OPENS the number of timed opens.
+// VELTO_BENCH_ROWS changes the size, VELTO_BENCH_OPENS the number of timed opens,
+// VELTO_BENCH_SCROLLS the number of scroll passes.
 import { existsSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, waitFor } from '../e2e/lib/fixture.js'
@@ -10,6 +11,7 @@ import { skipOnboarding } from '../e2e/lib/page.js'
 
 const rows = Number(process.env.VELTO_BENCH_ROWS || 1000)
 const opens = Number(process.env.VELTO_BENCH_OPENS || 5)
+const scrolls = Math.max(1, Number(process.env.VELTO_BENCH_SCROLLS || 3))
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]
 const macroId = '99999999-0000-4000-8000-000000000010'
 
@@ -114,36 +116,48 @@ try {
   )
   console.log(`rows in the document after the first paint: ${median(complete)} of ${rows} (only those near the view are drawn)`)
 
-  // Scroll the list's scrolling ancestor from top to bottom, a step per frame.
-  const scroll = await browser.executeAsync((done) => {
-    const row = document.querySelector('[data-test="action-row"]')
-    let box = row?.parentElement
-    while (box && !(box.scrollHeight > box.clientHeight + 10 && /(auto|scroll)/.test(getComputedStyle(box).overflowY))) box = box.parentElement
-    box = box || document.scrollingElement
-    box.scrollTop = 0
-    const frames = []
-    let last = performance.now()
-    const step = Math.max(40, Math.floor(box.clientHeight / 6))
-    const tick = (now) => {
-      frames.push(now - last)
-      last = now
-      if (box.scrollTop + box.clientHeight >= box.scrollHeight - 1 || frames.length > 2000) {
-        const sorted = [...frames.slice(1)].sort((a, b) => a - b)
-        const total = frames.slice(1).reduce((s, f) => s + f, 0)
-        return done({
-          frames: sorted.length, fps: (sorted.length * 1000) / total, p95: sorted[Math.floor(sorted.length * 0.95)],
-          worst: sorted[sorted.length - 1], height: box.scrollHeight,
-        })
+  // Scroll the list's scrolling ancestor from top to bottom, a step per frame, a few times over:
+  // the machine may be shared, so each pass is shown and the median pass is the figure.
+  const passes = []
+  for (let pass = 0; pass < scrolls; pass++) {
+    const scroll = await browser.executeAsync((done) => {
+      const row = document.querySelector('[data-test="action-row"]')
+      let box = row?.parentElement
+      while (box && !(box.scrollHeight > box.clientHeight + 10 && /(auto|scroll)/.test(getComputedStyle(box).overflowY))) box = box.parentElement
+      box = box || document.scrollingElement
+      box.scrollTop = 0
+      const frames = []
+      let last = null
+      const step = Math.max(40, Math.floor(box.clientHeight / 6))
+      const tick = (now) => {
+        if (last !== null) frames.push(now - last)
+        last = now
+        if (box.scrollTop + box.clientHeight >= box.scrollHeight - 1 || frames.length > 2000) {
+          const measured = frames.slice(1)
+          const sorted = [...measured].sort((a, b) => a - b)
+          const total = measured.reduce((s, f) => s + f, 0)
+          return done({
+            frames: sorted.length, fps: (sorted.length * 1000) / total, p95: sorted[Math.floor(sorted.length * 0.95)],
+            worst: sorted[sorted.length - 1], slow: measured.filter((f) => f > 20).length, height: box.scrollHeight,
+          })
+        }
+        box.scrollTop += step
+        requestAnimationFrame(tick)
       }
-      box.scrollTop += step
-      requestAnimationFrame(tick)
-    }
-    requestAnimationFrame(tick)
-  })
-  console.log(
-    `scrolling the list of ${rows} actions (${scroll.height} px): ${scroll.fps.toFixed(1)} frames per second over ` +
-      `${scroll.frames} frames, 95th percentile frame ${scroll.p95.toFixed(1)} ms, worst ${scroll.worst.toFixed(1)} ms (target: 60)`,
-  )
+      // Two frames first, so that the jump back to the top is not counted.
+      requestAnimationFrame(() => requestAnimationFrame(tick))
+    })
+    passes.push(scroll)
+    if (process.env.VELTO_BENCH_VERBOSE) console.log(JSON.stringify(scroll))
+  }
+  const byFps = [...passes].sort((a, b) => a.fps - b.fps)
+  const typical = byFps[Math.floor(byFps.length / 2)]
+  const best = byFps[byFps.length - 1]
+  const line = (s) =>
+    `${s.fps.toFixed(1)} frames per second over ${s.frames} frames, 95th percentile frame ${s.p95.toFixed(1)} ms, ` +
+    `worst ${s.worst.toFixed(1)} ms, ${s.slow} frames over 20 ms`
+  console.log(`scrolling the list of ${rows} actions (${typical.height} px), median of ${passes.length} passes: ${line(typical)} (target: 60)`)
+  if (passes.length > 1) console.log(`  best pass: ${line(best)}`)
 } finally {
   await desktop.stop()
 }

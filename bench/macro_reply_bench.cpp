@@ -1,8 +1,9 @@
 // The back end's share of reading one macro of 100,000 actions into the page, step by step:
 // the rows read into records, the records made a reply value, the value written out as the
-// reply text the page parses (and, to compare, by the general JSON writer). The whole trip,
-// page to page, is bench/macro_page.sh. Each step allocates tens of megabytes: the first
-// iteration pays for fresh memory, which on some machines costs more than the work.
+// reply text the page parses (and, to compare, by the general JSON writer), or as the script
+// that carries a reply this large. The whole trip, page to page, is bench/macro_page.sh.
+// Each step allocates tens of megabytes: the first iteration pays for fresh memory, which
+// on some machines costs more than the work.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -98,6 +99,22 @@ void BM_LargeMacroReplyText(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(size) / 1e6;
 }
 BENCHMARK(BM_LargeMacroReplyText)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// What actually crosses for a reply this large: the script that hands it to the page, its
+// arrays of like objects written as tables.
+void BM_LargeMacroReplyScript(benchmark::State& state) {
+    auto macro = must(macro_repository::get_macro_with_actions_with_pool(library().pool, kMacroId));
+    dispatch::Reply reply = macro_models::to_json(macro);
+    std::size_t size = 0;
+    for (auto _ : state) {
+        auto script = shell::settle_script(reply, "1");
+        if (!script) throw std::runtime_error("the reply would go as text");
+        size = script->size();
+        benchmark::DoNotOptimize(script);
+    }
+    state.counters["MB"] = static_cast<double>(size) / 1e6;
+}
+BENCHMARK(BM_LargeMacroReplyScript)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The same text from the general writer, which the reply was written with before.
 void BM_LargeMacroGeneralWriter(benchmark::State& state) {

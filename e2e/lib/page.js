@@ -24,12 +24,13 @@ export async function skipOnboarding(browser) {
   await browser.refresh()
 }
 
-// Replaces the page's event sink with a recorder (the page's own handlers then see no
-// events): window.__veltoEvents collects [name, payload] pairs.
+// Records every event the page is handed, beside the page's own handlers, whether the page
+// has connected to the shell yet or not: window.__veltoEvents collects [name, payload]
+// pairs. The shell's one sink stays the page's; the recorder is the page's event tap.
 export function recordEvents(browser) {
   return browser.execute(() => {
     window.__veltoEvents = []
-    window.__VELTO__.setEventSink((name, payload) => window.__veltoEvents.push([name, payload]))
+    window.__veltoEventTap = (name, payload) => window.__veltoEvents.push([name, payload])
   })
 }
 

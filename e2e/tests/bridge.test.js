@@ -122,6 +122,48 @@ test('a reply of megabytes arrives whole and in order, and a "__proto__" member 
   assert.ok(seen.plain)
 })
 
+test('a large reply brings back each text and number as it was saved, runs of equal values included', async () => {
+  const seen = await browser.executeAsync(async (done) => {
+    const v = window.__VELTO__
+    const id = '44444444-3333-4444-8555-666666666666'
+    const stamp = 1700000000000
+    // Texts that need care on the way; the lone surrogate is stored made valid.
+    const texts = ['say "hi"', 'C:\\temp\\', 'line\u2028next\u2029', 'nul\u0000end', '\\ud800 as text', 'a\ud800b', '"__proto__"', '__proto__']
+    const stored = (t) => t.replace('\ud800', '\ufffd')
+    const actions = []
+    for (let i = 0; i < 3000; i++) {
+      actions.push({
+        id: `d1000000-0000-4000-8000-${String(i).padStart(12, '0')}`, macro_id: id, action_type: 'delay',
+        category: i % 3 ? 'Souris' : null, parameters: JSON.stringify({ text: texts[Math.floor(i / 4) % 8], pad: 'p'.repeat(300) }),
+        description: texts[i % 8], repeat_count: i % 10 < 5 ? null : i % 3, position: i,
+        position_x: i % 2 ? -0.5 : 0.5, position_y: Math.floor(i / 2), is_enabled: i % 5 !== 0, created_at: stamp, updated_at: stamp + (i % 2),
+      })
+    }
+    const macro = {
+      id, name: 'Texts', created_at: stamp, updated_at: stamp, last_opened: null, is_favorite: false,
+      is_enabled: true, folder_id: null, version: 1, tags: '[]', execution_count: 0, icon_name: 'KivoIcon',
+      icon_color: 'purple', shortcut: null, execution_mode: 'debounce', actions_count: actions.length, graph_json: null,
+    }
+    try {
+      await v.invoke('save_macro_with_actions', { macroData: macro, actions })
+      const m = await v.invoke('get_macro_with_actions', { macroId: id })
+      const wrong = []
+      m.actions.forEach((a, i) => {
+        const want = { ...actions[i], parameters: stored(actions[i].parameters), description: stored(actions[i].description) }
+        for (const k of Object.keys(want)) if (!Object.is(a[k], want[k])) wrong.push(`${i}.${k}: ${JSON.stringify(a[k])}`)
+        if (i > 0 && a === m.actions[i - 1]) wrong.push(`${i}: the row above`)
+      })
+      done(JSON.stringify({ length: m.actions.length, keys: Object.keys(m.actions[2999]), wrong: wrong.slice(0, 5) }))
+    } catch (e) {
+      done(JSON.stringify({ error: e }))
+    }
+  }).then(JSON.parse)
+  assert.equal(seen.error, undefined)
+  assert.equal(seen.length, 3000)
+  assert.deepEqual(seen.keys, ACTION_KEYS)
+  assert.deepEqual(seen.wrong, [])
+})
+
 test('a fetch from the page sees the Content-Type of each asset', async () => {
   const types = await browser.executeAsync(async (done) => {
     const script = document.querySelector('script[src]').getAttribute('src')

@@ -7,8 +7,9 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { existsSync, readFileSync, writeFileSync } from 'node:fs'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
+import { pactl as pactlOn, sinkPercent as sinkPercentOf, startDesktopWithPulseAudio } from '../lib/pulse.js'
 import { actionRow, callOk, storeMacro } from '../lib/macros.js'
 import { invoke, skipOnboarding } from '../lib/page.js'
 
@@ -43,16 +44,8 @@ const typeInto = (selector, value) =>
     value,
   )
 
-async function pactl(...args) {
-  const r = await desktop.run('pactl', args)
-  assert.equal(r.code, 0, r.err)
-  return r.out
-}
-
-async function sinkPercent() {
-  const out = await pactl('get-sink-volume', '@DEFAULT_SINK@')
-  return Number(/\/\s*(\d+)%/.exec(out)[1])
-}
+const pactl = (...args) => pactlOn(desktop, ...args)
+const sinkPercent = () => sinkPercentOf(desktop)
 
 // The stored parameters of a macro's only action.
 async function storedParameters(macroId) {
@@ -88,20 +81,7 @@ async function runStored(macroId) {
 before(async () => {
   note('before-all hook')
   desktop = new Desktop()
-  const socket = join(desktop.root, 'pulse.sock')
-  for (const d of ['pulse-runtime', 'pulse-state']) mkdirSync(join(desktop.root, d), { mode: 0o700 })
-  // Read by every program the desktop starts, the executable included.
-  process.env.PULSE_SERVER = `unix:${socket}`
-  process.env.PULSE_RUNTIME_PATH = join(desktop.root, 'pulse-runtime')
-  process.env.PULSE_STATE_PATH = join(desktop.root, 'pulse-state')
-  process.env.DBUS_SYSTEM_BUS_ADDRESS = `unix:path=${join(desktop.root, 'no-system-bus')}`
-  await desktop.start()
-  desktop.child('pulseaudio', 'pulseaudio', [
-    '-n', '--daemonize=no', '--system=no', '--use-pid-file=no', '--exit-idle-time=-1', '--realtime=no',
-    '--high-priority=no', '-L', 'module-null-sink sink_name=velto_test',
-    '-L', `module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
-  ])
-  await waitFor(async () => (await desktop.run('pactl', ['info'])).code === 0, { what: 'the PulseAudio server', timeout: 20000 })
+  await startDesktopWithPulseAudio(desktop)
   browser = await desktop.startVelto()
   await skipOnboarding(browser)
 })

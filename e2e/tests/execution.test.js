@@ -26,10 +26,15 @@ function query(sql) {
   return out.trim() === '' ? [] : JSON.parse(out)
 }
 
+// The events of the runs: the page sees them too and answers some with its overlay's own.
+async function runEvents() {
+  return (await recordedEvents(browser)).filter(([name]) => !name.startsWith('macro-overlay'))
+}
+
 async function eventsUntil(predicate, what) {
   return waitFor(
     async () => {
-      const events = await recordedEvents(browser)
+      const events = await runEvents()
       return predicate(events) ? events : null
     },
     { what, timeout: 20000 },
@@ -101,7 +106,7 @@ test('an editor run with a macro id and name writes its history row and one step
   assert.equal(r.ok, false)
   assert.equal(r.error.category, 'invalid_parameters')
   assert.match(r.error.message, new RegExp(`Recursive macro call blocked: ${OUTER} -> ${OUTER}`))
-  const events = await recordedEvents(browser)
+  const events = await runEvents()
   const names = events.map(([n]) => n)
   assert.equal(names[0], 'macro-execution-started')
   assert.equal(names.at(-1), 'macro-execution-failed')

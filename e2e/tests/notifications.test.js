@@ -77,9 +77,6 @@ test('the default action shows the main window and emits notification-activated'
   await call('hide_main_window', {})
   await waitFor(async () => !(await visible('^Velto$')), { what: 'the main window hidden', timeout: 10000 })
 
-  // Again, now that the page is surely up: a page that hands the shell its own sink for the
-  // first time after the recorder was put in (its first listener, on a slow start) replaces it.
-  await recordEvents(browser)
   const emitted = await gdbus('org.freedesktop.DBus.Mock.EmitSignal', NAME, 'ActionInvoked', 'us', `[<uint32 ${ids}>, <'default'>]`)
   assert.equal(emitted.code, 0, emitted.err)
   await waitFor(async () => await visible('^Velto$'), { what: 'the main window shown again', timeout: 15000 })

@@ -4,24 +4,15 @@
 // at nothing, so no action can reach the machine's login manager.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { join } from 'node:path'
-import { mkdirSync } from 'node:fs'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
+import { pactl as pactlOn, sinkPercent as sinkPercentOf, startDesktopWithPulseAudio } from '../lib/pulse.js'
 import { invoke } from '../lib/page.js'
 
 let desktop
 let browser
 
-async function pactl(...args) {
-  const r = await desktop.run('pactl', args)
-  assert.equal(r.code, 0, r.err)
-  return r.out
-}
-
-async function sinkPercent() {
-  const out = await pactl('get-sink-volume', '@DEFAULT_SINK@')
-  return Number(/\/\s*(\d+)%/.exec(out)[1])
-}
+const pactl = (...args) => pactlOn(desktop, ...args)
+const sinkPercent = () => sinkPercentOf(desktop)
 
 async function run(actions) {
   const r = await invoke(browser, 'execute_macro_actions_from_editor', { actions })
@@ -32,20 +23,7 @@ async function run(actions) {
 before(async () => {
   note('before-all hook')
   desktop = new Desktop()
-  const socket = join(desktop.root, 'pulse.sock')
-  for (const d of ['pulse-runtime', 'pulse-state']) mkdirSync(join(desktop.root, d), { mode: 0o700 })
-  // Read by every program the desktop starts, the executable included.
-  process.env.PULSE_SERVER = `unix:${socket}`
-  process.env.PULSE_RUNTIME_PATH = join(desktop.root, 'pulse-runtime')
-  process.env.PULSE_STATE_PATH = join(desktop.root, 'pulse-state')
-  process.env.DBUS_SYSTEM_BUS_ADDRESS = `unix:path=${join(desktop.root, 'no-system-bus')}`
-  await desktop.start()
-  desktop.child('pulseaudio', 'pulseaudio', [
-    '-n', '--daemonize=no', '--system=no', '--use-pid-file=no', '--exit-idle-time=-1', '--realtime=no',
-    '--high-priority=no', '-L', 'module-null-sink sink_name=velto_test',
-    '-L', `module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
-  ])
-  await waitFor(async () => (await desktop.run('pactl', ['info'])).code === 0, { what: 'the PulseAudio server', timeout: 20000 })
+  await startDesktopWithPulseAudio(desktop)
   browser = await desktop.startVelto()
 })
 

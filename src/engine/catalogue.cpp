@@ -21,7 +21,9 @@ constexpr std::array kCommand = {"commands_category"sv};
 constexpr std::array kSettings = {"settings_category"sv};
 constexpr std::array kWindowActions = {"window_actions_category"sv};
 constexpr std::array kNavigation = {"system_navigation_category"sv};
-constexpr std::array kLaunch = {"launch-app"sv, "launch_app"sv, "application-launch"sv, "application_launch"sv};
+// The page's "open-app" editor stores "open_app": the same launch as "launch_app".
+constexpr std::array kLaunch = {"launch-app"sv,         "launch_app"sv, "application-launch"sv,
+                                "application_launch"sv, "open-app"sv,   "open_app"sv};
 constexpr std::array kNotification = {"notification"sv, "notification_category"sv, "show-message"sv, "show_message"sv};
 constexpr std::array kSound = {"play_sound_category"sv, "play-sound-category"sv};
 constexpr std::array kDelay = {"wait"sv, "delay"sv};

@@ -11,19 +11,55 @@
 
 #include "core/text.hpp"
 #include "desktop/shortcuts/key_combination.hpp"
+#include "graph/checks_internal.hpp"
 #include "platform/audio.hpp"
 #include "platform/input.hpp"
 #include "platform/platform.hpp"
 
 namespace velto::graph {
-namespace {
 
-using engine::ActionResult;
+namespace checks {
 
 ActionResult holds(std::string message) {
     return CommandResponse::make_success(ActionType::SystemActions, std::move(message));
 }
 ActionResult fails(std::string message) { return std::unexpected(AppError::input_init(std::move(message))); }
+
+std::int64_t integer_parameter(const nlohmann::json& params, std::string_view key, std::int64_t fallback) {
+    if (!params.is_object()) return fallback;
+    auto it = params.find(key);
+    if (it == params.end() || !it->is_number_integer()) return fallback;
+    if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return fallback;
+    return it->get<std::int64_t>();
+}
+
+std::int32_t integer32_parameter(const nlohmann::json& params, std::string_view key, std::int32_t fallback) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(
+        static_cast<std::uint64_t>(integer_parameter(params, key, fallback))));
+}
+
+bool flag_parameter(const nlohmann::json& params, std::string_view key, bool fallback) {
+    if (!params.is_object()) return fallback;
+    auto it = params.find(key);
+    return it != params.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+bool same_name_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+}  // namespace checks
+
+namespace {
+
+using checks::fails;
+using checks::holds;
+using checks::integer_parameter;
+using engine::ActionResult;
 
 ActionResult compare_variable(const GraphNode& node, const GraphRuntime& runtime) {
     const nlohmann::json& p = node.parameters;
@@ -47,14 +83,6 @@ ActionResult compare_key_pressed(const GraphNode& node, platform::Platform* plat
     if (desktop::shortcuts::is_key_combination_pressed(*platform, combination))
         return holds(fmt::format("Key combination comparison succeeded ({})", combination));
     return not_held();
-}
-
-// An integer parameter: a JSON number written as an integer that fits 64 signed bits.
-std::int64_t integer_parameter(const nlohmann::json& params, std::string_view key, std::int64_t fallback) {
-    auto it = params.find(key);
-    if (it == params.end() || !it->is_number_integer()) return fallback;
-    if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return fallback;
-    return it->get<std::int64_t>();
 }
 
 AppError audio_error(std::string_view command, std::string reason) {
@@ -127,58 +155,63 @@ ActionResult compare_file_exists(const GraphNode& node) {
     return fails(fmt::format("Le fichier ou dossier '{}' n'existe pas", path));
 }
 
-// The single kinds whose reading of the machine has no implementation on this desktop yet.
-ActionResult unavailable(std::string_view type) {
-    return std::unexpected(AppError::input_init(fmt::format("{} is not available yet", type)));
-}
-
 // "mode" when it is a JSON string, else the grouped kind's default.
 std::string mode_of(const GraphNode& node) { return text_parameter(node.parameters, "mode"); }
 
 ActionResult single(std::string_view type, const GraphNode& node, const GraphRuntime& runtime,
-                    platform::Platform* platform);
+                    const CheckEnv& env);
 
-ActionResult grouped_system(const GraphNode& node, const GraphRuntime& runtime, platform::Platform* platform) {
+ActionResult grouped_system(const GraphNode& node, const GraphRuntime& runtime, const CheckEnv& env) {
     const std::string mode = mode_of(node);
-    if (mode == "muted") return single("compare_audio_muted", node, runtime, platform);
+    if (mode == "muted") return single("compare_audio_muted", node, runtime, env);
     if (mode == "battery")
-        return single("compare_battery", with_remapped_submode(node, "batteryMode"), runtime, platform);
+        return single("compare_battery", with_remapped_submode(node, "batteryMode"), runtime, env);
     if (mode == "datetime")
-        return single("compare_datetime", with_remapped_submode(node, "datetimeMode"), runtime, platform);
-    if (mode == "internet") return single("compare_internet_connected", node, runtime, platform);
+        return single("compare_datetime", with_remapped_submode(node, "datetimeMode"), runtime, env);
+    if (mode == "internet") return single("compare_internet_connected", node, runtime, env);
     if (mode == "clipboard")
-        return single("compare_clipboard", with_remapped_submode(node, "clipboardMode"), runtime, platform);
-    if (mode == "file") return single("compare_file_exists", node, runtime, platform);
-    return single("compare_system_volume", node, runtime, platform);
+        return single("compare_clipboard", with_remapped_submode(node, "clipboardMode"), runtime, env);
+    if (mode == "file") return single("compare_file_exists", node, runtime, env);
+    return single("compare_system_volume", node, runtime, env);
 }
 
-ActionResult grouped_window(const GraphNode& node, const GraphRuntime& runtime, platform::Platform* platform) {
+ActionResult grouped_window(const GraphNode& node, const GraphRuntime& runtime, const CheckEnv& env) {
     const std::string mode = mode_of(node);
-    if (mode == "exists") return single("compare_window_exists", node, runtime, platform);
-    if (mode == "process") return single("compare_process_running", node, runtime, platform);
-    return single("compare_window_active", node, runtime, platform);
+    if (mode == "exists") return single("compare_window_exists", node, runtime, env);
+    if (mode == "process") return single("compare_process_running", node, runtime, env);
+    return single("compare_window_active", node, runtime, env);
 }
 
-ActionResult grouped_screen(const GraphNode& node, const GraphRuntime& runtime, platform::Platform* platform) {
+ActionResult grouped_screen(const GraphNode& node, const GraphRuntime& runtime, const CheckEnv& env) {
     const std::string mode = mode_of(node);
-    if (mode == "pixel") return single("compare_pixel_color", node, runtime, platform);
-    if (mode == "image") return single("compare_image_present", node, runtime, platform);
-    return single("compare_mouse_position", node, runtime, platform);
+    if (mode == "pixel") return single("compare_pixel_color", node, runtime, env);
+    if (mode == "image") return single("compare_image_present", node, runtime, env);
+    return single("compare_mouse_position", node, runtime, env);
 }
 
 ActionResult single(std::string_view type, const GraphNode& node, const GraphRuntime& runtime,
-                    platform::Platform* platform) {
+                    const CheckEnv& env) {
+    platform::Platform* platform = env.platform;
     if (type == "compare_variable") return compare_variable(node, runtime);
     if (type == "compare_key_pressed") return compare_key_pressed(node, platform);
-    if (type == "compare_system") return grouped_system(node, runtime, platform);
-    if (type == "compare_window_app") return grouped_window(node, runtime, platform);
-    if (type == "compare_screen_detection") return grouped_screen(node, runtime, platform);
+    if (type == "compare_system") return grouped_system(node, runtime, env);
+    if (type == "compare_window_app") return grouped_window(node, runtime, env);
+    if (type == "compare_screen_detection") return grouped_screen(node, runtime, env);
     if (type == "compare_system_volume") return compare_system_volume(node, platform);
     if (type == "compare_audio_muted") return compare_audio_muted(platform);
     if (type == "compare_datetime") return compare_datetime(node);
     if (type == "compare_clipboard") return compare_clipboard(node, platform);
     if (type == "compare_file_exists") return compare_file_exists(node);
-    return unavailable(type);
+    if (type == "compare_battery") return checks::compare_battery(node, platform);
+    if (type == "compare_internet_connected") return checks::compare_internet_connected(env.database);
+    if (type == "compare_mouse_position") return checks::compare_mouse_position(node, platform);
+    if (type == "compare_pixel_color") return checks::compare_pixel_color(node, platform);
+    if (type == "compare_window_active") return checks::compare_window_active(node, platform);
+    if (type == "compare_window_exists") return checks::compare_window_exists(node, platform);
+    if (type == "compare_process_running") return checks::compare_process_running(node, platform);
+    if (type == "compare_image_present") return checks::compare_image_present(node, platform);
+    // is_check_type holds for nothing else.
+    return std::unexpected(AppError::input_init(fmt::format("{} is not a condition check", type)));
 }
 
 constexpr std::array<std::string_view, 18> kCheckTypes = {
@@ -196,8 +229,12 @@ bool is_check_type(std::string_view type) {
     return std::find(kCheckTypes.begin(), kCheckTypes.end(), type) != kCheckTypes.end();
 }
 
+engine::ActionResult run_check(const GraphNode& node, const GraphRuntime& runtime, const CheckEnv& env) {
+    return single(node.type, node, runtime, env);
+}
+
 engine::ActionResult run_check(const GraphNode& node, const GraphRuntime& runtime, platform::Platform* platform) {
-    return single(node.type, node, runtime, platform);
+    return single(node.type, node, runtime, CheckEnv{platform, nullptr});
 }
 
 GraphNode with_remapped_submode(const GraphNode& node, std::string_view submode_key) {

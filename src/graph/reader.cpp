@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
-#include <iterator>
 #include <limits>
-#include <span>
 
+#include "core/json_places.hpp"
 #include "core/json_read.hpp"
 #include "graph/document.hpp"
 
@@ -24,7 +22,7 @@ constexpr std::array<std::string_view, 6> kEdgeFields = {"id",     "source",    
                                                          "target", "targetHandle", "delayMs"};
 
 enum class Kind : std::uint8_t { Root, Node, Edge };
-enum class Spot : std::uint8_t { Record, Field, End };
+using json_places::Spot;
 struct Site {
     Kind kind = Kind::Root;
     std::size_t index = 0;
@@ -178,16 +176,6 @@ std::size_t depth_of(const json& root) {
 
 // ---- stored text ------------------------------------------------------------------------
 
-// "line 3 column 7" for the character ending at byte `offset`.
-std::string line_and_column(std::string_view text, std::size_t offset) {
-    offset = std::min(offset, text.size());
-    const std::string_view before = text.substr(0, offset);
-    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
-    const std::size_t last_break = before.rfind('\n');
-    const std::size_t column = last_break == std::string_view::npos ? offset : offset - last_break - 1;
-    return "line " + std::to_string(line) + " column " + std::to_string(std::max<std::size_t>(column, 1));
-}
-
 // Where nesting first goes past the limit, brackets inside strings not counted.
 std::optional<std::size_t> too_deep_at(std::string_view text) {
     std::size_t depth = 0;
@@ -209,213 +197,35 @@ std::optional<std::size_t> too_deep_at(std::string_view text) {
     return std::nullopt;
 }
 
-class CountingIterator {
-public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
+constexpr std::array<json_places::ListField, 2> kRootLists = {{{0, 1}, {1, 2}}};
+// In the order of Kind.
+constexpr std::array<json_places::RecordKind, 3> kRecordKinds = {{
+    {kRootFields, kRootLists},
+    {kNodeFields},
+    {kEdgeFields},
+}};
 
-    CountingIterator(const char* at, const char* base, std::size_t* taken) : at_(at), base_(base), taken_(taken) {}
-    reference operator*() const { return *at_; }
-    CountingIterator& operator++() {
-        ++at_;
-        *taken_ = static_cast<std::size_t>(at_ - base_);
-        return *this;
-    }
-    CountingIterator operator++(int) {
-        CountingIterator old = *this;
-        ++*this;
-        return old;
-    }
-    bool operator==(const CountingIterator& other) const { return at_ == other.at_; }
-    bool operator!=(const CountingIterator& other) const { return at_ != other.at_; }
+// Stored graphs name places as "line 3 column 7".
+constexpr std::string_view kBetween = " ";
 
-private:
-    const char* at_;
-    const char* base_;
-    std::size_t* taken_;
-};
-
-struct RecordPlaces {
-    std::size_t start = 0;
-    std::size_t end = 0;
-    std::array<std::size_t, 6> fields{};  // 0: not seen
-};
-
-enum class Role : std::uint8_t { Other, Root, NodeList, EdgeList, Node, Edge };
-
-class Watcher : public nlohmann::detail::json_sax_dom_parser<json> {
-    using Base = nlohmann::detail::json_sax_dom_parser<json>;
-
-public:
-    Watcher(json& root, std::string_view text, const std::size_t& taken) : Base(root, false), text_(text), taken_(taken) {}
-
-    bool null() { return value(taken_) && Base::null(); }
-    bool boolean(bool v) { return value(taken_) && Base::boolean(v); }
-    bool number_integer(number_integer_t v) { return value(number_end()) && Base::number_integer(v); }
-    bool number_unsigned(number_unsigned_t v) { return value(number_end()) && Base::number_unsigned(v); }
-    bool number_float(number_float_t v, const string_t& s) { return value(number_end()) && Base::number_float(v, s); }
-    bool string(string_t& v) { return value(taken_) && Base::string(v); }
-    bool binary(binary_t& v) { return value(taken_) && Base::binary(v); }
-
-    bool start_object(std::size_t n) { return open(true) && Base::start_object(n); }
-    bool end_object() { return close() && Base::end_object(); }
-    bool start_array(std::size_t n) { return open(false) && Base::start_array(n); }
-    bool end_array() { return close() && Base::end_array(); }
-
-    bool key(string_t& k) {
-        Frame& top = frames_.back();
-        top.field = -1;
-        std::span<const std::string_view> fields;
-        if (top.role == Role::Root) fields = kRootFields;
-        else if (top.role == Role::Node) fields = kNodeFields;
-        else if (top.role == Role::Edge) fields = kEdgeFields;
-        auto it = std::find(fields.begin(), fields.end(), k);
-        if (it != fields.end()) {
-            const auto index = static_cast<std::size_t>(it - fields.begin());
-            if (top.seen.test(index)) {
-                error_ = "duplicate field `" + k + "` at " + line_and_column(text_, taken_);
-                return false;
-            }
-            top.seen.set(index);
-            top.field = static_cast<int>(index);
-        }
-        return Base::key(k);
-    }
-
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
-        std::string message = e.what();
-        if (message.find("expected end of input") != std::string::npos) {
-            error_ = "trailing characters at " + line_and_column(text_, position);
-            return false;
-        }
-        if (message.starts_with("[json.exception.")) {
-            const auto close = message.find("] ");
-            if (close != std::string::npos) message.erase(0, close + 2);
-        }
-        error_ = std::move(message);
-        return false;
-    }
-
-    const std::optional<std::string>& error() const { return error_; }
-
-    std::size_t place_of(const Site& site) const {
-        const RecordPlaces* r = &root_;
-        if (site.kind == Kind::Node) {
-            if (site.index >= nodes_.size()) return root_.end;
-            r = &nodes_[site.index];
-        } else if (site.kind == Kind::Edge) {
-            if (site.index >= edges_.size()) return root_.end;
-            r = &edges_[site.index];
-        }
-        switch (site.spot) {
-            case Spot::Record: return r->start;
-            case Spot::Field: return r->fields[site.field] != 0 ? r->fields[site.field] : r->start;
-            case Spot::End: return r->end;
-        }
-        return r->start;
-    }
-
-private:
-    struct Frame {
-        bool is_object = false;
-        Role role = Role::Other;
-        std::size_t count = 0;
-        int field = -1;
-        std::bitset<8> seen;
-        std::size_t index = 0;
-    };
-
-    std::size_t number_end() const {
-        if (taken_ == 0 || taken_ > text_.size()) return taken_;
-        const char last = text_[taken_ - 1];
-        const bool part = (last >= '0' && last <= '9') || last == '.' || last == 'e' || last == 'E' || last == '+' ||
-                          last == '-';
-        return part ? taken_ : taken_ - 1;
-    }
-
-    std::pair<Role, std::size_t> place(std::size_t at) {
-        if (frames_.empty()) {
-            root_.start = at;
-            return {Role::Root, 0};
-        }
-        Frame& top = frames_.back();
-        const int field = top.is_object ? top.field : static_cast<int>(top.count);
-        if (!top.is_object) ++top.count;
-        auto note = [&](RecordPlaces& r, std::size_t limit) {
-            if (field >= 0 && static_cast<std::size_t>(field) < limit) r.fields[static_cast<std::size_t>(field)] = at;
-        };
-        switch (top.role) {
-            case Role::Root:
-                note(root_, kRootFields.size());
-                if (field == 0) return {Role::NodeList, 0};
-                if (field == 1) return {Role::EdgeList, 0};
-                return {Role::Other, 0};
-            case Role::NodeList:
-                nodes_.push_back(RecordPlaces{at, at, {}});
-                return {Role::Node, nodes_.size() - 1};
-            case Role::EdgeList:
-                edges_.push_back(RecordPlaces{at, at, {}});
-                return {Role::Edge, edges_.size() - 1};
-            case Role::Node: note(nodes_[top.index], kNodeFields.size()); return {Role::Other, 0};
-            case Role::Edge: note(edges_[top.index], kEdgeFields.size()); return {Role::Other, 0};
-            case Role::Other: break;
-        }
-        return {Role::Other, 0};
-    }
-
-    bool value(std::size_t at) {
-        place(at);
-        return true;
-    }
-
-    bool open(bool is_object) {
-        auto [role, index] = place(taken_);
-        Frame f;
-        f.is_object = is_object;
-        f.role = role;
-        f.index = index;
-        frames_.push_back(f);
-        return true;
-    }
-
-    bool close() {
-        const Frame f = frames_.back();
-        frames_.pop_back();
-        if (f.role == Role::Root) root_.end = taken_;
-        else if (f.role == Role::Node) nodes_[f.index].end = taken_;
-        else if (f.role == Role::Edge) edges_[f.index].end = taken_;
-        return true;
-    }
-
-    std::string_view text_;
-    const std::size_t& taken_;
-    std::vector<Frame> frames_;
-    RecordPlaces root_;
-    std::vector<RecordPlaces> nodes_;
-    std::vector<RecordPlaces> edges_;
-    std::optional<std::string> error_;
-};
+std::string line_and_column(std::string_view text, std::size_t offset) {
+    return json_places::line_and_column(text, offset, kBetween);
+}
 
 }  // namespace
 
 std::expected<MacroGraph, std::string> deserialize_graph(std::string_view text) {
     if (auto deep = too_deep_at(text)) return std::unexpected("recursion limit exceeded at " + line_and_column(text, *deep));
 
-    json root;
-    std::size_t taken = 0;
-    Watcher watcher(root, text, taken);
-    const CountingIterator first(text.data(), text.data(), &taken);
-    const CountingIterator last(text.data() + text.size(), text.data(), &taken);
-    const bool parsed = json::sax_parse(first, last, &watcher);
-    if (!parsed || watcher.error())
-        return std::unexpected(watcher.error() ? *watcher.error() : std::string("the graph could not be read"));
+    auto placed = json_places::parse_with_places(text, kRecordKinds, kBetween, "the graph could not be read");
+    if (!placed) return std::unexpected(std::move(placed.error()));
 
-    auto graph = read_root(root);
-    if (!graph)
-        return std::unexpected(graph.error().message + " at " + line_and_column(text, watcher.place_of(graph.error().site)));
+    auto graph = read_root(placed->value);
+    if (!graph) {
+        const Site& site = graph.error().site;
+        const std::size_t at = placed->places.of(static_cast<std::size_t>(site.kind), site.index, site.spot, site.field);
+        return std::unexpected(graph.error().message + " at " + line_and_column(text, at));
+    }
     return std::move(*graph);
 }
 

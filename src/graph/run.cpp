@@ -261,7 +261,7 @@ private:
             if (delay > 0 && !ctx_.clock().sleep_unless_cancelled(ctx_.cancel, delay)) return ChainAnswer::Stopped;
 
             ActionResult answer = is_check_type(node->type)
-                                      ? run_check(*node, runtime_, ctx_.platform)
+                                      ? run_check(*node, runtime_, CheckEnv{ctx_.platform, env_.database})
                                       : execute_action_node(*node, *chain_ctx_, ctx_.cancel, false, std::nullopt).result;
             if (ctx_.cancel.is_cancelled()) return ChainAnswer::Stopped;
             if (answer) ++executed_;

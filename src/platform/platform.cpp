@@ -3,6 +3,7 @@
 #include "core/logging.hpp"
 #include "platform/linux/processes_linux.hpp"
 #include "platform/linux/logind_power.hpp"
+#include "platform/linux/power_supply.hpp"
 #include "platform/linux/pulse_audio.hpp"
 #include "platform/linux/x11/x11_clipboard.hpp"
 #include "platform/linux/x11/x11_hotkeys.hpp"
@@ -28,6 +29,7 @@ std::unique_ptr<Platform> make_platform() {
     p->screens = x11::create_screens();
     p->audio = create_pulse_audio();
     p->power = create_logind_power();
+    p->battery = create_power_supply_battery();
     p->windows = x11::create_x11_windows();
     p->screen_capture = x11::make_screen_capture();
     p->selection = x11::create_selection();

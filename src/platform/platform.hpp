@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/audio.hpp"
+#include "platform/battery.hpp"
 #include "platform/hotkeys.hpp"
 #include "platform/input.hpp"
 #include "platform/notifications.hpp"
@@ -43,6 +44,8 @@ struct Platform {
     // The default playback device, and the power and session of the login manager.
     std::unique_ptr<Audio> audio;
     std::unique_ptr<Power> power;
+    // Mains or battery, and the batteries' charge. Null: not available on this platform.
+    std::unique_ptr<Battery> battery;
     // Other programs' windows. Null: not available on this platform.
     std::unique_ptr<Windows> windows;
     // Reading the screen into memory. Null: this platform cannot capture it.

@@ -168,6 +168,18 @@ describe('parameter chips', () => {
     expect(Object.values(c)).toContain('Moyenne')
   })
 
+  it.each([
+    ['fr', { inputType: 'key', pressType: 'complete', capturedKey: 'KeyQ:a' }, { Saisie: 'Touche', Appui: 'Complet', Touche: 'Q' }],
+    ['fr', { inputType: 'combination', pressType: 'down', capturedCombination: ['Control', 'KeyC:c'] }, { Saisie: 'Combinaison', Appui: 'Appui' }],
+    ['en', { inputType: 'key', pressType: 'up', capturedKey: 'Enter:Enter' }, { Input: 'Key', Press: 'Release', Key: 'Enter' }],
+    ['en', { inputType: 'combination', pressType: 'complete', capturedCombination: ['Alt', 'Tab'] }, { Input: 'Combination', Press: 'Complete' }],
+    ['fr', { movementType: 'relative', behavior: 'smooth', x: 1, y: 2 }, { Mouvement: 'Relatif', Comportement: 'Fluide' }],
+    ['en', { movementType: 'absolute', behavior: 'human', x: 1, y: 2 }, { Movement: 'Absolute', Behaviour: 'Human' }],
+  ])('in %s a collapsed row of %j reads its choices in words', (locale, parameters, shown) => {
+    i18n.global.locale.value = locale as 'fr'
+    expect(chips(parameters)).toMatchObject(shown)
+  })
+
   it('says so when there is nothing to show', () => {
     expect(formatParameters({ repeatInfinite: true })).toBe('Aucun paramètre')
     expect(formatParameters({ count: 3, navigationType: 'switchWindow' })).toBe('Nombre: 3')

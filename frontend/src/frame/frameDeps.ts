@@ -8,6 +8,24 @@ import { listenForMacroResults, parseNotificationLaunch, playSoundEffect } from 
 import { useUpdater } from '@/updater/useUpdater'
 import { useOnboarding } from '@/onboarding'
 import type { MainFrameDeps } from './mainFrame'
+import { useMacroTabs } from '@/macros/useMacroTabs'
+import { disposeRecordingFlow, useRecordingFlow } from '@/recording/recordingFlow'
+
+/** The recorder's page flow takes F9, the panel's Stop and the create dialog's record card. */
+function recordingHooks(router: Router): MainFrameDeps['recording'] {
+  const flow = useRecordingFlow({
+    reportError,
+    openMacro: (macroId) => useMacroTabs().openMacro(macroId),
+    navigate: (location) => router.push(location),
+  })
+  const failed = (what: string) => (error: unknown) => reportError(error, what)
+  return {
+    onF9: () => void flow.onF9().catch(failed('Error stopping recording')),
+    onPanelStop: () => void flow.onPanelStop().catch(failed('Error stopping recording')),
+    onStartRecording: (detail) => void flow.onStartRecording(detail).catch(failed('Failed to start recording')),
+    dispose: () => disposeRecordingFlow(),
+  }
+}
 
 export function frameDeps(router: Router): MainFrameDeps {
   const updater = useUpdater()
@@ -25,13 +43,6 @@ export function frameDeps(router: Router): MainFrameDeps {
     syncNativeShortcuts: () => useNativeShortcuts().syncFromMacros(),
     startTourIfFirstLaunch: (countMacros) => useOnboarding().startIfFirstLaunch(countMacros),
     countMacros: async () => (await getAllMacros()).length,
-    // MOUNT POINT (recording flow): the recorder's page flow takes these
-    // events once it is in the page.
-    recording: {
-      onF9: () => undefined,
-      onPanelStop: () => undefined,
-      onStartRecording: () => undefined,
-      dispose: () => undefined,
-    },
+    recording: recordingHooks(router),
   }
 }

@@ -5,9 +5,12 @@ import { emit } from '@/shell'
 import * as macrosApi from '@/services/api/macros'
 import * as historyApi from '@/services/api/history'
 import * as storageApi from '@/services/api/storage'
+import { normalizeError } from '@/services/errors'
 import type { Macro, MacroActionRow, MacroWithActions } from './types'
 
 export const MACROS_CHANGED = 'macros-changed'
+// The back end's answer for an id it does not hold.
+const MACRO_NOT_FOUND = 'Macro not found'
 
 function announce(): void {
   try {
@@ -80,8 +83,15 @@ export class MacroDatabase {
     return logged('getting all macros', async () => (await macrosApi.getAllMacros()) as unknown as Macro[])
   }
 
+  /** The stored macro read by its id alone (not the whole library), or null when there is none. */
   static async getMacroById(macroId: string): Promise<Macro | null> {
-    return (await MacroDatabase.getAllMacros()).find((macro) => macro.id === macroId) ?? null
+    try {
+      return ((await macrosApi.getMacroWithActions(macroId)).macro_info as unknown as Macro) ?? null
+    } catch (error) {
+      if (normalizeError(error).message === MACRO_NOT_FOUND) return null
+      console.error('Error getting macro:', error)
+      throw error
+    }
   }
 
   static getMacroWithActions(macroId: string): Promise<MacroWithActions> {

@@ -22,11 +22,17 @@ function text(key: string, named: Record<string, unknown>, fallback: string): st
 }
 
 /**
- * "Nouvelle macro", else "Nouvelle macro 2", 3 … : the first that no macro has,
- * so a gap left by a deleted macro is filled again.
+ * "Nouvelle macro 1", else "Nouvelle macro 2", 3 … : the smallest number that
+ * no macro has, so a gap left by a deleted macro is filled again. Every way of
+ * making a blank macro (the library's button, the create dialog, the shortcut)
+ * names it here.
  */
 export function newMacroName(existing: Iterable<string | { name: string }>, base: string = text('createAutomationModal.blank.defaultName', {}, 'Nouvelle macro')): string {
-  return firstFree(nameSet(existing), base, (n) => `${base} ${n}`)
+  const taken = nameSet(existing)
+  for (let n = 1; ; n++) {
+    const name = `${base} ${n}`
+    if (!taken.has(name)) return name
+  }
 }
 
 export interface CopyNameTexts {

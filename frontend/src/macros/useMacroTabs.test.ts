@@ -209,10 +209,11 @@ describe('saving a tab', () => {
     const store = await openAll('m')
     let release: () => void = () => {}
     const gate = new Promise<void>((resolve) => (release = resolve))
-    const stored = () => [...library.macros.keys()].map((id) => library.stored(id))
+    const read = ({ macroId }: Record<string, unknown>) => ({ macro_info: library.stored(String(macroId)), actions: [] })
     // The save has read the macro (not a favourite yet) and waits to write.
-    shell.handle('get_all_macros', async () => {
-      const answer = stored()
+    shell.handle('get_macro_with_actions', async (args) => {
+      const answer = read(args)
+      shell.handle('get_macro_with_actions', read)
       await gate
       return answer
     })
@@ -220,10 +221,55 @@ describe('saving a tab', () => {
     await shell.flush()
     const toggling = store.toggleFavorite('m')
     for (let i = 0; i < 10; i++) await shell.flush()
-    shell.handle('get_all_macros', stored)
     release()
     await Promise.all([saving, toggling])
     expect(library.stored('m')?.is_favorite).toBe(true)
+  })
+
+  it('reads only the saved macro, and the library shows the save at once', async () => {
+    library.add({ id: 'other', name: 'Other', updated_at: 900 })
+    library.add({ id: 'm', name: 'Backup', updated_at: 500, is_favorite: true }, [clickRow])
+    const store = useMacroTabs()
+    await store.loadAllMacros()
+    await store.openMacro('m')
+    await shell.flush()
+    const tab = store.activeTab.value!
+    store.updateTabContent(tab.id, { name: 'Backup 2', actions: [...tab.content.actions, { id: 'n', type: 'delay', parameters: { duration: 1 } }] })
+    const before = shell.calls.length
+    await store.saveMacro()
+    const during = shell.calls.slice(before)
+    expect(during.filter((call) => call.cmd === 'get_macro_with_actions').map((call) => call.args)).toEqual([{ macroId: 'm' }])
+    expect(store.allMacros.value.map((macro) => macro.id)).toEqual(['m', 'other'])
+    expect(store.allMacros.value[0]).toMatchObject({ name: 'Backup 2', actions_count: 2, is_favorite: true })
+    expect(store.allMacros.value[0].updated_at).toBeGreaterThan(900)
+    // The announcement of the save, heard by this window too, is the one read of the whole list.
+    await shell.flush()
+    await shell.flush()
+    expect(shell.calls.slice(before).filter((call) => call.cmd === 'get_all_macros')).toHaveLength(1)
+    expect(store.allMacros.value[0]).toMatchObject({ id: 'm', name: 'Backup 2', actions_count: 2 })
+  })
+
+  it('counts the nodes of a saved graph other than its start, as the back end does', async () => {
+    library.add({ id: 'g', name: 'Graph', graph_json: '{"nodes":[{"id":"start","type":"start"}],"edges":[]}' })
+    const store = await openAll('g')
+    const tab = store.activeTab.value!
+    const graph = { nodes: [{ id: 'start', type: 'start' }, { id: 'a', type: 'delay' }, { id: 'b', type: 'delay' }], edges: [] }
+    store.updateTabContent(tab.id, { graph })
+    await store.saveMacro()
+    expect(store.allMacros.value.find((macro) => macro.id === 'g')?.actions_count).toBe(2)
+  })
+
+  it('fails a save whose read of the macro fails for another reason than a missing macro, and writes nothing', async () => {
+    library.add({ id: 'm', name: 'Backup' }, [clickRow])
+    const store = await openAll('m')
+    store.updateTabContent(store.activeTabId.value!, { name: 'Changed' })
+    shell.handle('get_macro_with_actions', () => {
+      throw { category: 'system_error', message: 'database is locked' }
+    })
+    await expect(store.saveMacro()).rejects.toMatchObject({ message: 'database is locked' })
+    expect(store.error.value).toBe('database is locked')
+    expect(library.stored('m')?.name).toBe('Backup')
+    expect(store.activeTab.value?.isModified).toBe(true)
   })
 
   it('fails without a tab to save', async () => {

@@ -8,7 +8,7 @@ import { useNativeShortcuts } from '@/services/nativeShortcuts'
 import { MacroDatabase, MACROS_CHANGED } from './MacroDatabase'
 import { buildMacroRecord, loadMacroContent, newMacroRecord } from './records'
 import { readSession, writeSession, type SavedSession } from './session'
-import type { EditorTab, Macro, MacroContent, ViewMode } from './types'
+import type { EditorTab, Macro, MacroContent, MacroGraph, ViewMode } from './types'
 
 export const EMPTY_NAME_ERROR = 'Macro name cannot be empty'
 export const NO_MACRO_SELECTED = 'No macro selected'
@@ -236,6 +236,11 @@ async function openMacroOnce(macroId: string): Promise<void> {
   )
 }
 
+// The back end counts the nodes of a graph macro other than its start.
+function graphNodeCount(graph: MacroGraph): number {
+  return Array.isArray(graph.nodes) ? graph.nodes.filter((node) => node?.id !== 'start').length : 0
+}
+
 async function saveMacro(tabId?: string): Promise<void> {
   const tab = tabId !== undefined ? findTab(tabId) : activeTab.value
   if (!tab) {
@@ -246,7 +251,7 @@ async function saveMacro(tabId?: string): Promise<void> {
     'Failed to save macro',
     async () => {
       const content = tab.content
-      await MacroDatabase.withMacro(tab.macroId, async () => {
+      const saved = await MacroDatabase.withMacro(tab.macroId, async () => {
         const stored = await MacroDatabase.getMacroById(tab.macroId)
         const { macro, actions } = buildMacroRecord(content, tab.macroId)
         const now = Date.now()
@@ -266,10 +271,14 @@ async function saveMacro(tabId?: string): Promise<void> {
         macro.version = 1
         macro.name = content.name
         await MacroDatabase.saveMacroWithActions(macro, actions)
+        macro.actions_count = content.graph ? graphNodeCount(content.graph) : actions.length
+        return macro
       })
       // An edit made while the save ran is not in what was stored.
       if (tab.content === content) tab.isModified = false
-      await loadAllMacros()
+      // The list takes the record just written rather than reading the whole
+      // library again; the announcement of the save refreshes it in every window.
+      allMacros.value = [saved, ...allMacros.value.filter((entry) => entry.id !== saved.id)]
     },
     { loading: true },
   )

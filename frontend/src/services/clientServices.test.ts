@@ -3,7 +3,7 @@ import { defineComponent, h, nextTick, watch, withDirectives } from 'vue'
 import { mount } from '@vue/test-utils'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
 import { clockUserCount, useClock } from './clock'
-import { useExecutionBus } from './executionBus'
+import { resetExecutionBus, useExecutionBus } from './executionBus'
 import { KeyValueStore, recentApplicationsStore } from './keyValueStore'
 import { vKeyboardClick } from './keyboardClick'
 import { pickRecentlyOpened, resetRecentMacros, toRecentMacroFile, useRecentMacros, type StoredMacro } from './recentMacros'
@@ -15,7 +15,7 @@ beforeEach(() => {
 })
 
 afterEach(() => {
-  useExecutionBus().cleanup()
+  resetExecutionBus()
   vi.useRealTimers()
   vi.restoreAllMocks()
   shell.uninstall()
@@ -46,6 +46,57 @@ describe('useExecutionBus', () => {
     vi.setSystemTime(20_000)
     shell.emit('macro-executed', 'Backup')
     expect(bus.executionEventBus.value).toBe(12_345)
+  })
+
+  it('keeps the subscription for the other users when one of them leaves, however often it leaves', async () => {
+    vi.useFakeTimers({ now: 10_000 })
+    const library = useExecutionBus()
+    const history = useExecutionBus()
+    await library.initEventListener()
+    await history.initEventListener()
+    library.cleanup()
+    library.cleanup()
+    vi.setSystemTime(11_000)
+    shell.emit('macro-executed', 'Backup')
+    expect(history.executionEventBus.value).toBe(11_000)
+
+    history.cleanup()
+    vi.setSystemTime(12_000)
+    shell.emit('macro-executed', 'Backup')
+    expect(history.executionEventBus.value).toBe(11_000)
+  })
+
+  it('follows the events for a list that mounts while another unmounts', async () => {
+    vi.useFakeTimers({ now: 1_000 })
+    shell.handle('get_all_macros', () => [])
+    shell.handle('get_last_execution_by_macro', () => ({}))
+    const Recent = defineComponent({
+      setup() {
+        useRecentMacros()
+        return () => h('div')
+      },
+    })
+    const home = mount(Recent)
+    await shell.flush()
+    const other = mount(Recent)
+    home.unmount()
+    await shell.flush()
+    vi.setSystemTime(2_000)
+    shell.emit('macro-executed', 'Backup')
+    expect(useExecutionBus().executionEventBus.value).toBe(2_000)
+    other.unmount()
+  })
+
+  it('drops a subscription that lands after its only user left', async () => {
+    vi.useFakeTimers({ now: 1_000 })
+    const bus = useExecutionBus()
+    const before = bus.executionEventBus.value
+    const joining = bus.initEventListener()
+    bus.cleanup()
+    await joining
+    vi.setSystemTime(before + 1_000)
+    shell.emit('macro-executed', 'Backup')
+    expect(bus.executionEventBus.value).toBe(before)
   })
 })
 

@@ -6,22 +6,24 @@ import { listen, type UnlistenFn } from '@/shell'
 const executionEventBus = ref(0)
 let subscription: UnlistenFn | undefined
 let pending: Promise<void> | undefined
-// Bumped by cleanup(), so a subscription that lands after it is dropped.
-let generation = 0
+// The handles that asked for the "macro-executed" subscription and have not let
+// it go: the library, the recent lists and the history views come and go on
+// their own, and the subscription must outlive every one of them but the last.
+const users = new Set<object>()
 
 function notifyMacroExecuted(): void {
   executionEventBus.value = Date.now()
 }
 
-function initEventListener(): Promise<void> {
+function subscribe(): Promise<void> {
   if (subscription) return Promise.resolve()
   if (pending) return pending
-  const mine = generation
   pending = listen('macro-executed', () => {
     executionEventBus.value = Date.now()
   })
     .then((unlisten) => {
-      if (mine !== generation) unlisten()
+      // Every user left while the subscription was being made.
+      if (users.size === 0) unlisten()
       else subscription = unlisten
     })
     .catch((err) => {
@@ -33,12 +35,31 @@ function initEventListener(): Promise<void> {
   return pending
 }
 
-function cleanup(): void {
-  generation++
+function unsubscribe(): void {
   subscription?.()
   subscription = undefined
 }
 
+/**
+ * Each call is one user of the bus: its `initEventListener` joins the shared
+ * subscription (once, however often it is called) and its `cleanup` leaves it;
+ * the subscription ends when the last user has left.
+ */
 export function useExecutionBus() {
+  const handle = {}
+  function initEventListener(): Promise<void> {
+    users.add(handle)
+    return subscribe()
+  }
+  function cleanup(): void {
+    if (!users.delete(handle)) return
+    if (users.size === 0) unsubscribe()
+  }
   return { executionEventBus, notifyMacroExecuted, initEventListener, cleanup }
+}
+
+/** Drops every user and the subscription (tests start from a fresh page). */
+export function resetExecutionBus(): void {
+  users.clear()
+  unsubscribe()
 }

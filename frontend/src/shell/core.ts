@@ -36,6 +36,18 @@ let nextListenerId = 1
 let connectedTransport: VeltoTransport | undefined
 
 function deliver(name: string, payload: unknown): void {
+  // The shell has one sink, and it is the page's: whoever drives the window from outside
+  // (an end-to-end test) watches the same events through the tap, never by taking the sink.
+  const tap = typeof window === 'undefined' ? undefined : window.__veltoEventTap
+  if (typeof tap === 'function') {
+    try {
+      tap(name, payload)
+    } catch (err) {
+      setTimeout(() => {
+        throw err
+      })
+    }
+  }
   const forEvent = handlers.get(name)
   if (!forEvent) return
   // A copy, so that a handler that unlistens (or listens) while it runs does

@@ -58,6 +58,26 @@ describe('events', () => {
     expect(seen).toEqual(['first', 'second'])
   })
 
+  it('hands every event to an outside tap as well, whether it was set before or after the page connected', async () => {
+    shell = installFakeShell()
+    const tapped: unknown[][] = []
+    window.__veltoEventTap = (name, payload) => tapped.push([name, payload])
+    shell.emit('macro-executed', 'queued')
+    const seen: unknown[] = []
+    await listen('macro-executed', (e) => seen.push(e.payload))
+    shell.emit('shortcut-pressed', 'no page listener')
+    const later: unknown[][] = []
+    window.__veltoEventTap = (name, payload) => later.push([name, payload])
+    shell.emit('macro-executed', 'after')
+    expect(seen).toEqual(['queued', 'after'])
+    expect(tapped).toEqual([
+      ['macro-executed', 'queued'],
+      ['shortcut-pressed', 'no page listener'],
+    ])
+    expect(later).toEqual([['macro-executed', 'after']])
+    delete window.__veltoEventTap
+  })
+
   it('gives each listener its own id and stops after unlisten', async () => {
     shell = installFakeShell()
     const got: ShellEvent[] = []

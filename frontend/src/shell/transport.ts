@@ -23,6 +23,8 @@ export interface VeltoTransport {
 declare global {
   interface Window {
     __VELTO__?: VeltoTransport
+    /** Also receives every event the page's sink is handed (see deliver in core.ts). */
+    __veltoEventTap?: EventSink
   }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The application-launch arm ("launch-app", "launch_app", "application-launch",
-// "application_launch"): it reads the action's parameters into a launch request and runs the
-// launch on the calling thread, its pauses paced by the run. A launch failure is answered
-// with exactly its text; the process id of a plain launch is not passed on.
+// "application_launch", "open-app", "open_app"): it reads the action's parameters into a
+// launch request and runs the launch on the calling thread, its pauses paced by the run. A
+// launch failure is answered with exactly its text; the process id of a plain launch is not
+// passed on.
 
 #include <expected>
 #include <nlohmann/json.hpp>

@@ -3,11 +3,13 @@
 #include <sys/mman.h>
 #include <sys/random.h>
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <system_error>
+#include <vector>
 
 #include "core/json_text.hpp"
 #include "core/version.hpp"
@@ -81,14 +83,76 @@ struct LengthSink {
     std::size_t mark() const { return length; }
 };
 
+// One step from the reply down to a value: a member's key, or (key null) an element's index.
+struct PathStep {
+    const std::string* key;
+    std::size_t index;
+};
+
+// An array written as a table, and where it stands in the reply.
+struct Table {
+    std::vector<PathStep> path;
+    const nlohmann::ordered_json* rows;
+};
+
+// Rows of a table carry one bit per column for "same as the row above", so a table has at
+// most as many columns as a small integer has bits; fewer rows than this are not worth it.
+constexpr std::size_t kTableColumns = 30;
+constexpr std::size_t kTableRows = 16;
+
+using Object = nlohmann::ordered_json::object_t;
+
+// Whether the array is one the transport can rebuild from a table: objects with the same
+// members in the same order.
+bool is_table(const nlohmann::ordered_json& array) {
+    if (array.size() < kTableRows || !array.front().is_object()) return false;
+    const auto& first = array.front().get_ref<const Object&>();
+    if (first.empty() || first.size() > kTableColumns) return false;
+    for (const auto& element : array) {
+        if (!element.is_object()) return false;
+        const auto& members = element.get_ref<const Object&>();
+        if (members.size() != first.size()) return false;
+        for (std::size_t c = 0; c < first.size(); ++c) {
+            const auto& key = (members.begin() + static_cast<std::ptrdiff_t>(c))->first;
+            if (key != (first.begin() + static_cast<std::ptrdiff_t>(c))->first || key == "__proto__") return false;
+        }
+    }
+    return true;
+}
+
+// Whether a row may take its value from the row above: the page would see the very same
+// value. Only texts, numbers, booleans and null: an object or array given twice would be
+// one object in two places, where the text gives two.
+bool same_scalar(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b) {
+    using T = nlohmann::ordered_json::value_t;
+    if (a.type() != b.type()) return false;
+    switch (a.type()) {
+        case T::null: return true;
+        case T::boolean: return a.get_ref<const bool&>() == b.get_ref<const bool&>();
+        case T::number_integer: return a.get_ref<const std::int64_t&>() == b.get_ref<const std::int64_t&>();
+        case T::number_unsigned: return a.get_ref<const std::uint64_t&>() == b.get_ref<const std::uint64_t&>();
+        case T::number_float:  // bit for bit: 0 and -0 are two values to the page
+            return std::bit_cast<std::uint64_t>(a.get_ref<const double&>()) ==
+                   std::bit_cast<std::uint64_t>(b.get_ref<const double&>());
+        case T::string: return a.get_ref<const std::string&>() == b.get_ref<const std::string&>();
+        default: return false;
+    }
+}
+
 // Writes a reply value as JSON text, as to_script_json does (ASCII only, invalid UTF-8
 // replaced), at a speed fit for replies of tens of megabytes: the general writer escapes
 // every non-ASCII character with a formatted print and hands the text over a character at a
 // time. ASCII text is what the engine turns into a string without widening it.
+// With tables on, each array is_table accepts is written as null and kept for tables().
 template <class Sink>
 class ReplyWriter {
 public:
-    explicit ReplyWriter(Sink& sink) : sink_(sink) {}
+    explicit ReplyWriter(Sink& sink, const std::string* root = nullptr) : sink_(sink), tables_on_(root != nullptr) {
+        if (root) path_.push_back({root, 0});
+    }
+
+    // Whether a member was named "__proto__".
+    bool saw_proto() const { return saw_proto_; }
 
     void value(const nlohmann::ordered_json& v) {
         using T = nlohmann::ordered_json::value_t;
@@ -100,12 +164,19 @@ public:
             case T::number_float: number(v.get_ref<const double&>()); return;
             case T::string: text(v.get_ref<const std::string&>()); return;
             case T::array: {
+                if (tables_on_ && is_table(v)) {
+                    sink_.put("null");
+                    tables_.push_back({path_, &v});
+                    return;
+                }
                 sink_.put('[');
-                bool first = true;
+                std::size_t index = 0;
                 for (const auto& element : v) {
-                    if (!first) sink_.put(',');
-                    first = false;
+                    if (index != 0) sink_.put(',');
+                    if (tables_on_) path_.push_back({nullptr, index});
                     value(element);
+                    if (tables_on_) path_.pop_back();
+                    ++index;
                 }
                 sink_.put(']');
                 return;
@@ -116,9 +187,12 @@ public:
                 for (auto it = v.begin(); it != v.end(); ++it) {
                     if (!first) sink_.put(',');
                     first = false;
+                    if (it.key() == "__proto__") saw_proto_ = true;
                     text(it.key());
                     sink_.put(':');
+                    if (tables_on_) path_.push_back({&it.key(), 0});
                     value(it.value());
+                    if (tables_on_) path_.pop_back();
                 }
                 sink_.put('}');
                 return;
@@ -129,7 +203,60 @@ public:
         }
     }
 
+    // The tables value() left out, in the order it met them, as a JSON array of
+    // {"p": path, "k": columns, "r": rows}; a row is [mask, values...], bit c of the mask
+    // standing for column c's value of the row above.
+    void tables() {
+        tables_on_ = false;  // rows are written out in full
+        sink_.put('[');
+        for (std::size_t t = 0; t < tables_.size(); ++t) {
+            if (t != 0) sink_.put(',');
+            table(tables_[t]);
+        }
+        sink_.put(']');
+    }
+
 private:
+    void table(const Table& table) {
+        sink_.put(R"({"p":[)");
+        for (std::size_t i = 0; i < table.path.size(); ++i) {
+            if (i != 0) sink_.put(',');
+            if (table.path[i].key) text(*table.path[i].key);
+            else integer(table.path[i].index);
+        }
+        sink_.put(R"(],"k":[)");
+        const auto& rows = *table.rows;
+        const auto& first = rows.front().get_ref<const Object&>();
+        for (auto it = first.begin(); it != first.end(); ++it) {
+            if (it != first.begin()) sink_.put(',');
+            text(it->first);
+        }
+        sink_.put(R"(],"r":[)");
+        const Object* above = nullptr;
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const auto& row = rows[r].get_ref<const Object&>();
+            if (r != 0) sink_.put(',');
+            std::uint32_t mask = 0;
+            if (above) {
+                for (std::size_t c = 0; c < row.size(); ++c)
+                    if (same_scalar((row.begin() + static_cast<std::ptrdiff_t>(c))->second,
+                                    (above->begin() + static_cast<std::ptrdiff_t>(c))->second))
+                        mask |= std::uint32_t{1} << c;
+            }
+            sink_.put('[');
+            integer(mask);
+            std::size_t c = 0;
+            for (auto it = row.begin(); it != row.end(); ++it, ++c) {
+                if (mask & (std::uint32_t{1} << c)) continue;
+                sink_.put(',');
+                value(it->second);
+            }
+            sink_.put(']');
+            above = &row;
+        }
+        sink_.put("]}");
+    }
+
     template <class I>
     void integer(I i) {
         char buffer[24];
@@ -228,6 +355,10 @@ private:
     }
 
     Sink& sink_;
+    bool tables_on_;
+    bool saw_proto_ = false;
+    std::vector<PathStep> path_;
+    std::vector<Table> tables_;
 };
 
 // Fresh memory is handed out a 4 KiB page at a time, each page a fault; a reply text of
@@ -255,6 +386,40 @@ std::string encode_reply(const dispatch::Reply& reply) {
     ReplyWriter(sink).value(value);
     text.push_back('}');
     return text;
+}
+
+std::optional<std::string> settle_script(const dispatch::Reply& reply, std::string_view ticket) {
+    static const std::string kValue = "value", kError = "error";
+    const std::string_view head = reply ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
+    const auto& value = reply ? *reply : reply.error();
+    const std::string* root = reply ? &kValue : &kError;
+    const std::string open = R"(window.__VELTO__.settle({"t":)" + to_script_json(std::string(ticket)) + R"(,"r":)";
+    constexpr std::string_view between = R"(},"s":)", close = "});";
+
+    LengthSink length;
+    ReplyWriter measure(length, root);
+    measure.value(value);
+    if (measure.saw_proto()) return std::nullopt;
+    measure.tables();
+    // Tables make the text shorter, by far for a large reply: the text's own length is
+    // worth a pass only when the script comes out under the size.
+    if (head.size() + length.length + 1 < kScriptReplyBytes) {
+        LengthSink plain;
+        ReplyWriter(plain).value(value);
+        if (head.size() + plain.length + 1 < kScriptReplyBytes) return std::nullopt;
+    }
+
+    std::string script;
+    script.reserve(open.size() + head.size() + between.size() + length.length + close.size());
+    prefer_huge_pages(script);
+    script.append(open).append(head);
+    TextSink sink{script};
+    ReplyWriter writer(sink, root);
+    writer.value(value);
+    script.append(between);
+    writer.tables();
+    script.append(close);
+    return script;
 }
 
 std::string command_not_found(std::string_view cmd) { return "Command " + std::string(cmd) + " not found"; }
@@ -305,6 +470,22 @@ std::string transport_script(std::string_view label, std::string_view sender_key
     if (reply && reply.ok === true) return reply.value;
     throw (reply && typeof reply === 'object' && 'error' in reply) ? reply.error : 'Malformed bridge reply';
   }
+  // Arrays of objects that share their members come as tables, each row's mask telling which
+  // values are the row above's (see settle_script); the arrays are put back where they stood.
+  function rebuild(reply, tables) {
+    for (var t = 0; t < tables.length; t++) {
+      var keys = tables[t].k, rows = tables[t].r, width = keys.length, out = [], above = null;
+      for (var r = 0; r < rows.length; r++) {
+        var row = rows[r], mask = row[0], next = 1, o = {};
+        for (var c = 0; c < width; c++) o[keys[c]] = (mask & (1 << c)) ? above[keys[c]] : row[next++];
+        out.push(o);
+        above = o;
+      }
+      var path = tables[t].p, at = reply;
+      for (var p = 0; p < path.length - 1; p++) at = at[path[p]];
+      at[path[path.length - 1]] = out;
+    }
+  }
   var transport = {
     invoke: function (cmd, args) {
       if (!post) return Promise.reject('The Velto shell is not reachable from this page');
@@ -331,6 +512,7 @@ std::string transport_script(std::string_view label, std::string_view sender_key
     },
     settle: function (box) {
       if (!box || typeof box.t !== 'string') return false;
+      if (box.s) rebuild(box.r, box.s);
       settled[box.t] = box.r;
       return true;
     },

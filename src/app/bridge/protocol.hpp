@@ -48,6 +48,19 @@ bool is_plugin_command(std::string_view cmd);
 // only, invalid UTF-8 replaced).
 std::string encode_reply(const dispatch::Reply& reply);
 
+// Replies of this size and more (as encode_reply writes them) cross as a script the page
+// runs: carried in a message's reply they cost about three times as long.
+inline constexpr std::size_t kScriptReplyBytes = std::size_t{1} << 20;
+
+// The script that hands a reply of kScriptReplyBytes or more to the view's transport, which
+// keeps it under `ticket`; nothing for a smaller reply, or one holding a "__proto__" member
+// (a script literal would make that member the object's prototype, JSON.parse does not).
+// The engine reads the script's argument as it reads JSON, so its size is what counts: an
+// array of objects sharing one member list is written as that list and one row of values per
+// object, a value equal to the one above it only marked. The transport rebuilds what
+// encode_reply's text would have given, members in the same order.
+std::optional<std::string> settle_script(const dispatch::Reply& reply, std::string_view ticket);
+
 // Error texts of the bridge itself.
 std::string command_not_found(std::string_view cmd);
 std::string not_allowed_by_acl(std::string_view cmd);

@@ -1,5 +1,6 @@
 #include "desktop/window_commands.hpp"
 
+#include "desktop/recording_windows.hpp"
 #include "desktop/windows.hpp"
 
 namespace velto::shell {
@@ -64,6 +65,8 @@ void register_window_commands(dispatch::CommandSet& commands, Shell& shell) {
     registry.add("set_macro_overlay_position", [&shell](CommandContext&, const std::string& position) -> Done {
         return set_macro_overlay_position(shell, position);
     });
+
+    register_recording_window_commands(commands, shell);
 }
 
 void register_app_lifecycle_commands(dispatch::CommandSet& commands) {

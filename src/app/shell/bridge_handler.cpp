@@ -1,9 +1,11 @@
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "bridge/acl.hpp"
 #include "bridge/protocol.hpp"
+#include "core/runtime.hpp"
 #include "shell/plugin_call.hpp"
 #include "shell/view_state.hpp"
 
@@ -63,26 +65,24 @@ private:
     bool sent_ = false;
 };
 
-// A large reply crosses as a script the page runs, whose argument the engine reads as a literal
-// (the way it reads JSON): a reply value costs a string made here, its serialisation and a parse
-// there, about three times as long for a reply of tens of megabytes. The message's own reply then
-// names the ticket the value was left under.
-constexpr std::size_t kScriptReplyBytes = std::size_t{1} << 20;
-
-bool settles_as_script(const std::string& text) {
-    // Only a "__proto__" member is read differently by a script literal than by JSON.parse.
-    return text.size() >= kScriptReplyBytes && text.find("\"__proto__\"") == std::string::npos;
-}
-
+// A large reply crosses as a script the page runs (settle_script), whose argument the engine
+// reads as it reads JSON; the message's own reply then names the ticket it was left under.
 struct ScriptReply {
     std::shared_ptr<PendingReply> pending;
-    std::string text;
+    std::shared_ptr<const dispatch::Reply> value;  // for the text, should the page not take it
     std::string ticket;
 };
 
 std::string next_ticket() {
-    static std::uint64_t counter = 0;  // UI thread only
-    return std::to_string(++counter);
+    static std::atomic<std::uint64_t> counter{0};
+    return std::to_string(counter.fetch_add(1, std::memory_order_relaxed) + 1);
+}
+
+// A reply value of tens of megabytes takes a while to free: not on the UI thread.
+template <class T>
+void free_elsewhere(std::shared_ptr<T> held) {
+    if (!held) return;
+    runtime::spawn_tracked([held = std::move(held)]() mutable { held.reset(); });
 }
 
 void script_reply_done(GObject* source, GAsyncResult* result, gpointer data) {
@@ -95,18 +95,15 @@ void script_reply_done(GObject* source, GAsyncResult* result, gpointer data) {
     // The page did not take it (it was reloaded, or the transport is another): the text goes
     // the ordinary way, so the caller still gets its one answer.
     if (kept) job->pending->send(R"({"ticket":")" + job->ticket + R"("})");
-    else job->pending->send(job->text);
+    else job->pending->send(*job->value);
+    free_elsewhere(std::move(job->value));
 }
 
-void settle_by_script(WebKitWebView* view, std::shared_ptr<PendingReply> pending, std::string text) {
-    auto* job = new ScriptReply{std::move(pending), {}, next_ticket()};
-    std::string script = R"(window.__VELTO__.settle({"t":")" + job->ticket + R"(","r":)";
-    script.reserve(script.size() + text.size() + 4);
-    script.append(text);
-    script.append("});");
-    job->text = std::move(text);
-    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+void settle_by_script(WebKitWebView* view, ScriptReply* job, std::shared_ptr<std::string> script) {
+    // The engine copies the script before this returns.
+    webkit_web_view_evaluate_javascript(view, script->data(), static_cast<gssize>(script->size()), nullptr, nullptr,
                                         nullptr, script_reply_done, job);
+    free_elsewhere(std::move(script));
 }
 
 gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
@@ -135,17 +132,25 @@ gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
     Shell* shell = state->shell;
     std::string label = state->label;
     shell->handle_call(label, std::move(call->cmd), std::move(call->args), [shell, pending, label](dispatch::Reply r) {
-        // Written out where the command ran, so a large reply does not hold the windows up;
-        // the value is freed there too, once the text is on its way.
+        // Written out where the command ran, so a large reply does not hold the windows up.
+        std::string ticket = next_ticket();
+        if (auto script = settle_script(r, ticket)) {
+            auto job = std::make_shared<ScriptReply>(
+                ScriptReply{pending, std::make_shared<const dispatch::Reply>(std::move(r)), std::move(ticket)});
+            auto text = std::make_shared<std::string>(std::move(*script));
+            shell->post_to_ui([shell, label, job, text]() mutable {
+                WebKitWebView* view = shell->view(label);
+                if (!view) {
+                    job->pending->send(*job->value);
+                    free_elsewhere(std::move(job->value));
+                    return;
+                }
+                settle_by_script(view, new ScriptReply(std::move(*job)), std::move(text));
+            });
+            return;
+        }
         std::string text = encode_reply(r);
-        shell->post_to_ui([shell, pending, label, text = std::move(text)]() mutable {
-            WebKitWebView* view = shell->view(label);
-            if (view && settles_as_script(text)) {
-                settle_by_script(view, std::move(pending), std::move(text));
-                return;
-            }
-            pending->send(text);
-        });
+        shell->post_to_ui([pending, text = std::move(text)] { pending->send(text); });
     });
     return TRUE;
 }

@@ -10,6 +10,8 @@
 #include "bridge/store_operations.hpp"
 #include "core/version.hpp"
 
+#include <jsc/jsc.h>
+
 namespace {
 
 using namespace velto::shell;
@@ -224,3 +226,157 @@ TEST(PluginTables, EveryStoreOperationIsGrantedAndRouted) {
 }
 
 }  // namespace
+
+// ---- large replies through the transport itself -------------------------------------
+
+namespace large {
+
+using velto::dispatch::Reply;
+
+// The transport in a bare engine, with a message handler that answers whatever the test
+// puts in `answer`.
+class Transport {
+public:
+    Transport() : context_(jsc_context_new()) {
+        run("var window = globalThis; var answer = null;"
+            "window.webkit = { messageHandlers: { velto: { postMessage: function () { return Promise.resolve(answer); } } } };");
+        run(transport_script("main", "k"));
+        // Equal as the page sees values: members in order, the same prototype, numbers by
+        // Object.is (so 0 and -0 differ), and no object reached twice (two equal objects
+        // in the text are two objects).
+        run(R"JS(
+          var show = function (v) { return Object.is(v, -0) ? '-0' : typeof v === 'string' ? JSON.stringify(v) : String(v); };
+          var same = function (a, b, where, seen) {
+            if (typeof a !== 'object' || a === null || typeof b !== 'object' || b === null)
+              return Object.is(a, b) ? '' : where + ': ' + show(a) + ' is not ' + show(b);
+            if (seen.has(a)) return where + ': reached twice';
+            seen.add(a);
+            if (Object.getPrototypeOf(a) !== Object.getPrototypeOf(b)) return where + ': another prototype';
+            var ka = Object.keys(a), kb = Object.keys(b);
+            if (ka.join('\u0001') !== kb.join('\u0001')) return where + ': members ' + ka.join() + ' are not ' + kb.join();
+            for (var i = 0; i < ka.length; i++) {
+              var d = same(a[ka[i]], b[ka[i]], where + '.' + ka[i], seen);
+              if (d) return d;
+            }
+            return '';
+          };)JS");
+    }
+    ~Transport() { g_object_unref(context_); }
+
+    // What the page's invoke settles with when the shell runs `script` and then answers the
+    // message with `answer`, beside what JSON.parse makes of `text`: "" when they are equal.
+    std::string compare(const std::string& script, const std::string& answer, const std::string& text) {
+        set("answer", answer);
+        set("expected", text);
+        std::string kept = run(script);
+        if (kept != "true") return "the transport did not take the script: " + kept;
+        run(R"JS(
+          var outcome = 'unsettled';
+          window.__VELTO__.invoke('get_macro_with_actions', {}).then(
+            function (v) { outcome = same(v, JSON.parse(expected).value, 'value', new Set()); },
+            function (e) { outcome = same(e, JSON.parse(expected).error, 'error', new Set()); });)JS");
+        return run("outcome");
+    }
+
+    std::string run(const std::string& code) {
+        JSCValue* value = jsc_context_evaluate(context_, code.data(), static_cast<gssize>(code.size()));
+        std::string out;
+        if (JSCException* e = jsc_context_get_exception(context_)) {
+            out = std::string("exception: ") + jsc_exception_get_message(e);
+            jsc_context_clear_exception(context_);
+        } else {
+            char* s = jsc_value_to_string(value);
+            out = s;
+            g_free(s);
+        }
+        g_object_unref(value);
+        return out;
+    }
+
+private:
+    void set(const char* name, const std::string& text) {
+        GBytes* bytes = g_bytes_new(text.data(), text.size());
+        JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
+        jsc_context_set_value(context_, name, value);
+        g_object_unref(value);
+        g_bytes_unref(bytes);
+    }
+
+    JSCContext* context_;
+};
+
+const std::string kPad(kScriptReplyBytes, 'x');
+
+// Rows the way the macro list has them, with the texts that need care on the way: quotes,
+// backslashes, line and paragraph separators, NUL, an escape written as text, bytes that are
+// not UTF-8, "__proto__" as a value; runs of equal values, and equal values that are not one
+// value to the page (0 and -0, 1 and 1.0, two equal objects).
+ordered_json tricky_rows(int count) {
+    const std::string texts[] = {"say \"hi\"", "C:\\temp\\", "line\xE2\x80\xA8next\xE2\x80\xA9", std::string("nul\0end", 7),
+                                 "\\ud800 as text", "bad \xED\xA0\x80 bytes", "__proto__", "caf\xC3\xA9 \xF0\x9F\x98\x80"};
+    ordered_json rows = ordered_json::array();
+    for (int i = 0; i < count; ++i) {
+        ordered_json row = ordered_json::object();
+        row["id"] = "a-" + std::to_string(i);
+        row["macro_id"] = "m";
+        row["parameters"] = texts[(i / 3) % 8] + (i % 8 == 7 ? std::string(1, '\0') : "");
+        row["repeat_count"] = i % 4 < 2 ? ordered_json(nullptr) : ordered_json(i / 4);
+        row["position_x"] = (i % 5 == 0) ? ordered_json(-0.0) : (i % 5 == 1 ? ordered_json(0.0) : ordered_json(1));
+        row["position_y"] = (i % 2) ? ordered_json(1.0) : ordered_json(1);
+        row["is_enabled"] = i % 7 != 0;
+        row["graph"] = ordered_json{{"x", 1}, {"list", {1, 2}}};
+        row["1"] = "one";
+        row["0"] = "zero";
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+TEST(LargeReply, SmallRepliesAndProtoMembersGoAsText) {
+    EXPECT_FALSE(settle_script(Reply(ordered_json{{"a", std::string(1000, 'x')}}), "1"));
+    ordered_json proto = {{"pad", kPad}, {"settings", {{"__proto__", "x"}}}};
+    EXPECT_FALSE(settle_script(Reply(proto), "1"));
+    EXPECT_TRUE(settle_script(Reply(ordered_json{{"pad", kPad}, {"text", "__proto__"}}), "1"));
+}
+
+TEST(LargeReply, ArrivesAsTheTextWouldHaveGivenIt) {
+    struct Case {
+        const char* name;
+        Reply reply;
+    };
+    ordered_json fewer_rows = tricky_rows(15);
+    fewer_rows.push_back(kPad);
+    ordered_json mixed_members = tricky_rows(40);
+    mixed_members[20].erase("graph");
+    mixed_members[30] = ordered_json{{"macro_id", "m"}, {"id", "swapped"}};
+    ordered_json nested = ordered_json::array();
+    for (int i = 0; i < 20; ++i) nested.push_back(ordered_json{{"name", "list " + std::to_string(i)}, {"rows", tricky_rows(20)}});
+    const Case cases[] = {
+        {"a macro", Reply(ordered_json{{"macro_info", {{"id", "m"}, {"pad", kPad}}}, {"actions", tricky_rows(3000)}})},
+        {"a list at the top", Reply(tricky_rows(60000))},
+        {"too few rows for a table", Reply(fewer_rows)},
+        {"rows with other members", Reply(ordered_json{{"pad", kPad}, {"rows", mixed_members}})},
+        {"tables in tables", Reply(ordered_json{{"pad", kPad}, {"lists", nested}})},
+        {"a table deep in plain arrays", Reply(ordered_json::array({kPad, ordered_json::array({1, {{"t", tricky_rows(17)}}})}))},
+        {"an error", Reply(std::unexpected(ordered_json{{"category", "unknown"}, {"rows", tricky_rows(100)}, {"pad", kPad}}))},
+    };
+    Transport transport;
+    int ticket = 0;
+    for (const auto& c : cases) {
+        std::string t = std::to_string(++ticket);
+        auto script = settle_script(c.reply, t);
+        ASSERT_TRUE(script) << c.name;
+        EXPECT_EQ(transport.compare(*script, R"({"ticket":")" + t + R"("})", encode_reply(c.reply)), "") << c.name;
+    }
+}
+
+TEST(LargeReply, TheScriptIsSmallerThanTheTextWhenRowsRepeat) {
+    // The text the engine reads is what costs: members named once per table, repeated values
+    // marked only.
+    Reply reply(ordered_json{{"actions", tricky_rows(20000)}});
+    auto script = settle_script(reply, "1");
+    ASSERT_TRUE(script);
+    EXPECT_LT(script->size() * 2, encode_reply(reply).size());
+}
+
+}  // namespace large

@@ -74,6 +74,10 @@ TEST(MacroFile, SyntaxErrorsAndDepthKeepTheReadersOwnWords) {
     auto broken = read_macro_file("{\"name\": \"n\",\n  \"version\": }");
     ASSERT_FALSE(broken);
     EXPECT_TRUE(broken.error().starts_with("parse error at line 2, column 14: syntax error")) << broken.error();
+    // A file cut short is no file followed by something else.
+    auto cut = read_macro_file("{\"name\": \"n\", \"actions\": [");
+    ASSERT_FALSE(cut);
+    EXPECT_TRUE(cut.error().starts_with("parse error at line 1, column 27: syntax error")) << cut.error();
 
     auto deep = read_macro_file(std::string(600, '[') + std::string(600, ']'));
     ASSERT_FALSE(deep);

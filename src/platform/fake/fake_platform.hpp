@@ -2,6 +2,7 @@
 // A platform for unit tests: every interface is a fake the test can steer and inspect.
 
 #include "platform/fake/fake_audio.hpp"
+#include "platform/fake/fake_battery.hpp"
 #include "platform/fake/fake_hotkeys.hpp"
 #include "platform/fake/fake_input.hpp"
 #include "platform/fake/fake_notifications.hpp"
@@ -31,6 +32,7 @@ struct FakePlatform {
         platform.screens = std::make_unique<FakeScreens>();
         platform.audio = std::make_unique<FakeAudio>();
         platform.power = std::make_unique<FakePower>();
+        platform.battery = std::make_unique<FakeBattery>();
         platform.windows = std::make_unique<FakeWindows>();
         platform.screen_capture = std::make_unique<FakeScreenCapture>();
         platform.selection = std::make_unique<FakeSelection>();
@@ -54,6 +56,7 @@ struct FakePlatform {
     FakeScreens& screens() { return static_cast<FakeScreens&>(*platform.screens); }
     FakeAudio& audio() { return static_cast<FakeAudio&>(*platform.audio); }
     FakePower& power() { return static_cast<FakePower&>(*platform.power); }
+    FakeBattery& battery() { return static_cast<FakeBattery&>(*platform.battery); }
     FakeWindows& windows() { return static_cast<FakeWindows&>(*platform.windows); }
     FakeScreenCapture& screen_capture() { return static_cast<FakeScreenCapture&>(*platform.screen_capture); }
     FakeSelection& selection() { return static_cast<FakeSelection&>(*platform.selection); }

@@ -1,4 +1,5 @@
 #include "platform/linux/logind_power.hpp"
+#include "platform/linux/system_bus.hpp"
 
 #include <gio/gio.h>
 #include <unistd.h>
@@ -37,27 +38,10 @@ PowerFailure failure_of(GError* error) {
 // One bus connection for one request; closed when it goes.
 class Bus {
 public:
-    Bus(const LogindOptions& options) : timeout_(options.call_timeout_ms) {
-        std::string address;
-        if (options.bus_address) address = *options.bus_address;
-        else if (const char* env = std::getenv("DBUS_SYSTEM_BUS_ADDRESS"); env != nullptr && *env != '\0') address = env;
-        else address = "unix:path=/var/run/dbus/system_bus_socket";
-        GError* error = nullptr;
-        connection_ = g_dbus_connection_new_for_address_sync(
-            address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
-        if (connection_ == nullptr) failure_ = failure_of(error);
-    }
-    ~Bus() {
-        if (connection_ != nullptr) {
-            g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-            g_object_unref(connection_);
-        }
-    }
-    Bus(const Bus&) = delete;
-    Bus& operator=(const Bus&) = delete;
+    Bus(const LogindOptions& options)
+        : timeout_(options.call_timeout_ms),
+          bus_(options.bus_address, [this](GError* error) { failure_ = failure_of(error); }),
+          connection_(bus_.get()) {}
 
     // The reply of one method call (the arguments' floating reference is taken).
     std::expected<GVariant*, PowerFailure> call(const char* path, const char* interface, const char* method,
@@ -100,8 +84,9 @@ public:
 
 private:
     int timeout_;
-    GDBusConnection* connection_ = nullptr;
-    PowerFailure failure_;
+    PowerFailure failure_;  // before the bus: its opening may write it
+    SystemBusConnection bus_;
+    GDBusConnection* connection_;
 };
 
 std::expected<std::uint64_t, std::string> read_number(const std::filesystem::path& file) {

@@ -74,6 +74,11 @@ public:
         XTestFakeMotionEvent(d_, -1, x, y, CurrentTime);
         XSync(d_, False);
     }
+    // A program's warp: the pointer moves without any device motion.
+    void warp(int x, int y) {
+        XWarpPointer(d_, None, DefaultRootWindow(d_), 0, 0, 0, 0, x, y);
+        XSync(d_, False);
+    }
     void click(unsigned button) {
         XTestFakeButtonEvent(d_, button, True, CurrentTime);
         XTestFakeButtonEvent(d_, button, False, CurrentTime);
@@ -166,6 +171,19 @@ TEST_F(RecordingOnX11, TypingAndAClickBecomeATextAndAClickAtTheirPlace) {
     EXPECT_EQ(save_and_read("typed"), (std::vector<std::string>{"text:hello", "left_click:300,200"}));
 }
 
+TEST_F(RecordingOnX11, AClickAfterAWarpIsRecordedWhereThePointerIs) {
+    Driver user(desktop_->display());
+    ASSERT_TRUE(user.ok());
+    user.move(10, 10);
+    ok("start_recording", {{"withMovements", false}});
+    user.warp(420, 310);
+    user.click(1);
+    ASSERT_TRUE(wait_for_captured(1));
+    ok("request_stop_recording");
+    ok("stop_recording");
+    EXPECT_EQ(save_and_read("warped"), (std::vector<std::string>{"left_click:420,310"}));
+}
+
 TEST_F(RecordingOnX11, AFrenchLayoutRecordsWhatItTypes) {
     ASSERT_EQ(run_program({"setxkbmap", "-display", desktop_->display(), "fr"}), 0);
     struct Restore {
@@ -179,8 +197,11 @@ TEST_F(RecordingOnX11, AFrenchLayoutRecordsWhatItTypes) {
         user.key_code(user.code_of(XK_Shift_L), true);
         user.tap_code(24);
         user.key_code(user.code_of(XK_Shift_L), false);
+        // The dead circumflex types nothing itself; with the "e" after it, the two type "ê".
+        user.tap_code(user.code_of(XK_dead_circumflex));
+        user.tap_code(user.code_of(XK_e));
     });
-    EXPECT_EQ(save_and_read("azerty"), (std::vector<std::string>{"text:helloaA", "left_click:300,200"}));
+    EXPECT_EQ(save_and_read("azerty"), (std::vector<std::string>{"text:helloaAê", "left_click:300,200"}));
 }
 
 TEST_F(RecordingOnX11, InputOfTheProgramsOwnInputLayerIsNotRecorded) {

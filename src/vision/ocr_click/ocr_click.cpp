@@ -23,27 +23,6 @@ json_read::Read<float> read_f32(const nlohmann::json& v) {
     return static_cast<float>(v.get<double>());
 }
 
-std::expected<Area, std::string> read_area(const nlohmann::json& value) {
-    Area a;
-    FieldCursor c(value, "Area", 4);
-    c.required("x", a.x);
-    c.required("y", a.y);
-    c.required("width", a.width);
-    c.required("height", a.height);
-    c.finish();
-    if (c.failed()) return std::unexpected(c.error());
-    return a;
-}
-
-std::expected<SearchArea, std::string> read_search_area(const nlohmann::json& value) {
-    SearchArea s;
-    FieldCursor c(value, "SearchArea", 1);
-    c.required("area", s.area, &read_area);
-    c.finish();
-    if (c.failed()) return std::unexpected(c.error());
-    return s;
-}
-
 std::string lower(std::string_view text) {
     gchar* down = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
     std::string out(down);

@@ -17,22 +17,16 @@
 #include "core/error.hpp"
 #include "core/json_read.hpp"
 #include "input/mouse/hands.hpp"
+#include "vision/area/area.hpp"
 #include "vision/ocr/tesseract.hpp"
 #include "vision/screenshots/screenshots.hpp"
 
 namespace velto::vision::ocr_click {
 
-struct Area {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    bool operator==(const Area&) const = default;
-};
-struct SearchArea {
-    Area area;
-    bool operator==(const SearchArea&) const = default;
-};
+using area::Area;
+using area::read_area;
+using area::read_search_area;
+using area::SearchArea;
 
 struct ConditionalClickParameters {
     std::string advanced_type;

@@ -22,6 +22,7 @@
 #include "core/json_read.hpp"
 #include "input/mouse/hands.hpp"
 #include "platform/screen_capture.hpp"
+#include "vision/area/area.hpp"
 
 namespace velto::platform {
 struct Platform;
@@ -29,18 +30,10 @@ struct Platform;
 
 namespace velto::vision::search {
 
-struct Area {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    bool operator==(const Area&) const = default;
-};
-
-struct SearchArea {
-    Area area;
-    bool operator==(const SearchArea&) const = default;
-};
+using area::Area;
+using area::read_area;
+using area::read_search_area;
+using area::SearchArea;
 
 struct ImageRecognitionParameters {
     std::string template_image_data;
@@ -54,9 +47,7 @@ struct ImageRecognitionParameters {
     bool operator==(const ImageRecognitionParameters&) const = default;
 };
 
-// Objects of the snake_case keys or arrays of the values in field order.
-std::expected<Area, std::string> read_area(const nlohmann::json& value);
-std::expected<SearchArea, std::string> read_search_area(const nlohmann::json& value);
+// An object of the snake_case keys or an array of the values in field order.
 std::expected<ImageRecognitionParameters, std::string> read_image_recognition_parameters(const nlohmann::json& value);
 
 struct ImageSearchOptions {

@@ -23,7 +23,11 @@ export function withoutUndefined(parameters: Parameters): Parameters {
 }
 
 /** The action to emit: the given one with new parameters and, when given, a new description. */
-export function updatedAction<A extends EditableAction>(action: A, parameters: Parameters, description?: string): A {
+export function updatedAction<A extends Pick<EditableAction, 'parameters' | 'description'>>(
+  action: A,
+  parameters: Parameters,
+  description?: string,
+): A {
   const next = { ...action, parameters: withoutUndefined(parameters) }
   if (description !== undefined) next.description = description
   return next

@@ -19,7 +19,11 @@ export interface ActionInput {
  * a key patched to undefined is removed, since the stored JSON keeps no such key.
  * The given action and its parameters object are never changed.
  */
-export function patched<A extends ActionInput>(action: A, patch: Parameters, description?: string): A {
+export function patched<A extends Pick<ActionInput, 'parameters' | 'description'>>(
+  action: A,
+  patch: Parameters,
+  description?: string,
+): A {
   const parameters: Parameters = { ...(action.parameters ?? {}) }
   for (const [key, value] of Object.entries(patch)) {
     if (value === undefined) delete parameters[key]

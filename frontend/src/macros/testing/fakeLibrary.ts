@@ -1,6 +1,6 @@
 // An in-memory macro library behind the fake shell, for page tests: it answers
 // the macro commands as the back end does (records copied in and out, the
-// action count computed on read, "Macro not found" for an unknown id).
+// action count computed on read as it does, "Macro not found" for an unknown id).
 import type { FakeShell } from '@/shell/fake'
 import { newMacroRecord } from '../records'
 import type { Macro, MacroActionRow, MacroWithActions } from '../types'
@@ -48,7 +48,18 @@ export function installFakeLibrary(shell: FakeShell): FakeLibrary {
   const actions = new Map<string, MacroActionRow[]>()
   let serial = 0
 
-  const withCount = (macro: Macro): Macro => ({ ...copy(macro), actions_count: actions.get(macro.id)?.length ?? 0 })
+  // Rows, or for a graph macro its nodes other than the start.
+  const countOf = (macro: Macro): number => {
+    const rows = actions.get(macro.id)?.length ?? 0
+    if (rows > 0 || !macro.graph_json) return rows
+    try {
+      const nodes = (JSON.parse(macro.graph_json) as { nodes?: { id?: unknown }[] }).nodes
+      return Array.isArray(nodes) ? nodes.filter((node) => node?.id !== 'start').length : 0
+    } catch {
+      return 0
+    }
+  }
+  const withCount = (macro: Macro): Macro => ({ ...copy(macro), actions_count: countOf(macro) })
   const need = (id: unknown): Macro => {
     const macro = macros.get(String(id))
     if (!macro) throw NOT_FOUND

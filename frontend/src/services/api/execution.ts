@@ -64,7 +64,3 @@ export function executeMacroActionsFromEditor(
   if (macroName !== undefined) args.macroName = macroName
   return invoke<unknown>('execute_macro_actions_from_editor', args)
 }
-
-export function executeMacroGraphFromEditor(graph: unknown, macroId: string, macroName: string): Promise<unknown> {
-  return invoke<unknown>('execute_macro_graph_from_editor', { graph, macroId, macroName })
-}

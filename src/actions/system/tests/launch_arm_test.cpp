@@ -76,7 +76,9 @@ protected:
 };
 
 TEST_F(LaunchArmTest, EveryLaunchTypeStartsTheProgramAndAnswersItsMessage) {
-    for (const char* type : {"launch-app", "launch_app", "application-launch", "application_launch"}) {
+    const std::vector<const char*> types = {"launch-app",         "launch_app", "application-launch",
+                                            "application_launch", "open-app",   "open_app"};
+    for (const char* type : types) {
         auto launched = ctx.catalogue.dispatch(action(type, {{"selectionMode", "browse"}, {"applicationPath", tool}}), context);
         ASSERT_TRUE(launched) << type << ": " << launched.error().to_string();
         EXPECT_TRUE(launched->success);
@@ -84,14 +86,14 @@ TEST_F(LaunchArmTest, EveryLaunchTypeStartsTheProgramAndAnswersItsMessage) {
         EXPECT_EQ(launched->action, ActionType::SystemActions);
         EXPECT_EQ(launched->metadata, std::nullopt);
     }
-    EXPECT_EQ(ctx.platform.processes().started(), std::vector<std::string>(4, tool));
-    for (const char* other : {"Launch_App", "launch_app ", "launchApp"}) {
+    EXPECT_EQ(ctx.platform.processes().started(), std::vector<std::string>(types.size(), tool));
+    for (const char* other : {"Launch_App", "launch_app ", "launchApp", "openApp", "open_application"}) {
         auto refused = ctx.catalogue.dispatch(action(other, {{"selection_mode", "browse"}, {"application_path", tool}}), context);
         ASSERT_FALSE(refused) << other;
         EXPECT_EQ(refused.error().to_string(),
                   std::string("System Error: Failed to initialize input system: Unsupported action type: ") + other);
     }
-    EXPECT_EQ(ctx.platform.processes().started().size(), 4u);
+    EXPECT_EQ(ctx.platform.processes().started().size(), types.size());
 }
 
 TEST_F(LaunchArmTest, AFailureCarriesExactlyTheLaunchText) {

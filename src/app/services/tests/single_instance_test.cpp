@@ -172,7 +172,13 @@ std::optional<std::string> answer_of(int fd, Clock::time_point deadline) {
     }
 }
 
+// Whether the process has the file open itself. Between fork and exec a child still holds
+// the parent's descriptors (closed on exec), so only a process already running its own
+// program counts.
 bool has_open_file(pid_t pid, const fs::path& file) {
+    std::error_code exe_ec;
+    const fs::path exe = fs::read_symlink(fs::path("/proc") / std::to_string(pid) / "exe", exe_ec);
+    if (exe_ec || !fs::equivalent(exe, fs::path(kHelper), exe_ec) || exe_ec) return false;
     fs::path fd_dir = fs::path("/proc") / std::to_string(pid) / "fd";
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(fd_dir, ec)) {

@@ -9,12 +9,14 @@
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
+#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <fmt/format.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 #include <optional>
@@ -47,6 +49,7 @@ public:
         k->device_ = xkb_x11_get_core_keyboard_device_id(k->conn_);
         if (k->device_ < 0) return std::unexpected(std::string("the X server has no core keyboard"));
         if (!k->reload()) return std::unexpected(std::string("cannot read the X server's keymap"));
+        k->open_compose();
         // Hear of layout changes (setxkbmap, a key remapped for typing) to read the keymap again.
         const auto events = static_cast<std::uint16_t>(XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY);
         xcb_xkb_select_events(k->conn_, static_cast<xcb_xkb_device_spec_t>(k->device_), events, 0, events, 0xff, 0xff,
@@ -56,6 +59,8 @@ public:
     }
 
     ~Keymap() {
+        if (compose_state_ != nullptr) xkb_compose_state_unref(compose_state_);
+        if (compose_table_ != nullptr) xkb_compose_table_unref(compose_table_);
         if (state_ != nullptr) xkb_state_unref(state_);
         if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
         if (context_ != nullptr) xkb_context_unref(context_);
@@ -91,10 +96,56 @@ public:
         return {text, base};
     }
 
+    // What a press of the key types, through the dead keys and compose sequences of the user's
+    // locale as applications see them: a dead circumflex types nothing and the "e" after it
+    // types "ê". Call it once for each press, before the state takes the key.
+    std::string typed(unsigned keycode, std::string plain) {
+        if (compose_state_ == nullptr) return plain;
+        const xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, keycode);
+        if (xkb_compose_state_feed(compose_state_, sym) != XKB_COMPOSE_FEED_ACCEPTED) return plain;  // a modifier
+        switch (xkb_compose_state_get_status(compose_state_)) {
+            case XKB_COMPOSE_COMPOSING:
+                return {};
+            case XKB_COMPOSE_COMPOSED: {
+                char text[64] = {};
+                xkb_compose_state_get_utf8(compose_state_, text, sizeof text);
+                xkb_compose_state_reset(compose_state_);
+                return text;
+            }
+            case XKB_COMPOSE_CANCELLED:
+                // No sequence goes on this way: the key types what it types on its own.
+                xkb_compose_state_reset(compose_state_);
+                return plain;
+            case XKB_COMPOSE_NOTHING:
+                break;
+        }
+        return plain;
+    }
+
     void update(unsigned keycode, bool down) { xkb_state_update_key(state_, keycode, down ? XKB_KEY_DOWN : XKB_KEY_UP); }
 
 private:
     Keymap() = default;
+
+    // The compose table of the locale text is typed in; without one (no locale data installed)
+    // dead keys type nothing, as they did before.
+    void open_compose() {
+        const char* locale = nullptr;
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const char* value = std::getenv(name);
+            if (value != nullptr && *value != '\0') {
+                locale = value;
+                break;
+            }
+        }
+        for (const char* candidate : {locale, "en_US.UTF-8"}) {
+            if (candidate == nullptr) continue;
+            compose_table_ = xkb_compose_table_new_from_locale(context_, candidate, XKB_COMPOSE_COMPILE_NO_FLAGS);
+            if (compose_table_ != nullptr) break;
+        }
+        if (compose_table_ != nullptr)
+            compose_state_ = xkb_compose_state_new(compose_table_, XKB_COMPOSE_STATE_NO_FLAGS);
+    }
 
     bool reload() {
         xkb_keymap* keymap = xkb_x11_keymap_new_from_device(context_, conn_, device_, XKB_KEYMAP_COMPILE_NO_FLAGS);
@@ -104,7 +155,18 @@ private:
             xkb_keymap_unref(keymap);
             return false;
         }
-        if (state_ != nullptr) xkb_state_unref(state_);
+        // A new layout read while keys are being worked through: the server's modifiers are
+        // those of now, events behind us may have come before them, so the modifiers and
+        // locks we followed stay (a Shift held now must not raise the letters typed before it).
+        if (state_ != nullptr) {
+            xkb_state_update_mask(state, xkb_state_serialize_mods(state_, XKB_STATE_MODS_DEPRESSED),
+                                  xkb_state_serialize_mods(state_, XKB_STATE_MODS_LATCHED),
+                                  xkb_state_serialize_mods(state_, XKB_STATE_MODS_LOCKED),
+                                  xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_DEPRESSED),
+                                  xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_LATCHED),
+                                  xkb_state_serialize_layout(state_, XKB_STATE_LAYOUT_LOCKED));
+            xkb_state_unref(state_);
+        }
         if (keymap_ != nullptr) xkb_keymap_unref(keymap_);
         keymap_ = keymap;
         state_ = state;
@@ -115,6 +177,8 @@ private:
     xkb_context* context_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
     xkb_state* state_ = nullptr;
+    xkb_compose_table* compose_table_ = nullptr;
+    xkb_compose_state* compose_state_ = nullptr;
     std::int32_t device_ = -1;
     std::uint8_t event_base_ = 0;
 };
@@ -205,6 +269,7 @@ private:
                 const bool down = type == XI_RawKeyPress;
                 const bool repeat = down && (raw.flags & XIKeyRepeat) != 0;
                 auto [text, base] = keymap_->describe(detail);
+                if (down && !repeat) text = keymap_->typed(detail, std::move(text));
                 // The state follows every key, ours included, so the next one types true.
                 if (!repeat) keymap_->update(detail, down);
                 if (take_injected(down ? InjectedKind::KeyDown : InjectedKind::KeyUp, detail)) return;
@@ -225,6 +290,9 @@ private:
                     in.dx = detail == 6 ? -1 : detail == 7 ? 1 : 0;
                     break;
                 }
+                // A pointer moved without a device motion (warped by a program) has sent no
+                // motion to follow: read its place, so the press is where the pointer is.
+                if (down) deliver_position();
                 in.kind = down ? CapturedInput::Kind::ButtonDown : CapturedInput::Kind::ButtonUp;
                 in.code = detail;
                 break;

@@ -105,6 +105,9 @@ export default {
       recognitionMode: { auto: 'Auto', manual: 'Manual' },
       imageSelectionType: { file: 'File', screen: 'Screen' },
       delayType: { fixed: 'Fixed', random: 'Random' },
+      inputType: { key: 'Key', combination: 'Combination' },
+      movementType: { absolute: 'Absolute', relative: 'Relative' },
+      behavior: { instant: 'Instant', smooth: 'Smooth', human: 'Human' },
     },
   },
   editors: {

@@ -40,7 +40,7 @@ export default {
     undo: 'Undo',
     redo: 'Redo',
     hoverMenu: {
-      execute: 'Run the action',
+      execute: 'Execute action',
       disable: 'Disable',
       enable: 'Enable',
       duplicate: 'Duplicate',

@@ -240,7 +240,7 @@ export default {
         greaterThan: '>',
         lessThan: '<',
         contains: 'contains',
-        notContains: 'does not contain',
+        notContains: "doesn't contain",
       },
       outcomeSuccess: 'Success',
       outcomeFailure: 'Failure',

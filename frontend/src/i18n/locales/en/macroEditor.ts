@@ -71,12 +71,12 @@ export default {
       nodesView: 'Node view',
       executions: 'Runs',
       listViewUnavailableLabel: 'Unavailable',
-      listViewUnavailableReason: 'this macro has branches that do not fit in a list',
+      listViewUnavailableReason: 'The macro contains conditions that cannot be shown in list view',
     },
   },
   graphEditor: {
     hoverMenu: {
-      executeFailed: 'The action could not be run',
+      executeFailed: 'Failed to execute action',
     },
   },
   history: {

@@ -105,6 +105,9 @@ export default {
       recognitionMode: { auto: 'Auto', manual: 'Manuel' },
       imageSelectionType: { file: 'Fichier', screen: 'Écran' },
       delayType: { fixed: 'Fixe', random: 'Aléatoire' },
+      inputType: { key: 'Touche', combination: 'Combinaison' },
+      movementType: { absolute: 'Absolu', relative: 'Relatif' },
+      behavior: { instant: 'Instantané', smooth: 'Fluide', human: 'Humain' },
     },
   },
   editors: {

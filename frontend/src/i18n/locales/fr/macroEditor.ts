@@ -71,7 +71,7 @@ export default {
       nodesView: 'Vue en nœuds',
       executions: 'Exécutions',
       listViewUnavailableLabel: 'Indisponible',
-      listViewUnavailableReason: "cette macro contient des branchements qui ne tiennent pas dans une liste",
+      listViewUnavailableReason: "La macro contient des conditions qui ne peuvent pas être affichées en vue liste",
     },
   },
   graphEditor: {

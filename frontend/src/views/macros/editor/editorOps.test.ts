@@ -4,7 +4,7 @@ import { childSectors, ring1Sector } from './radialGeometry'
 import { buildActionCatalogue } from './catalogue'
 import { exportFileName } from '../library/exportFile'
 import { modifyAllDelays as scaleDelays, modifyAllDelaysToast } from '../list'
-import { countRows, nextBlankName, placeAction, type CatalogueMode } from './editorOps'
+import { countRows, placeAction, type CatalogueMode } from './editorOps'
 
 const factorName = (factor: number) => modifyAllDelaysToast(factor, 1).multiplier
 
@@ -89,15 +89,6 @@ describe('the speed of every delay', () => {
 })
 
 describe('names', () => {
-  it.each([
-    [[], 'Nouvelle macro 1'],
-    [['Nouvelle macro 1', 'Nouvelle macro 3'], 'Nouvelle macro 2'],
-    [['Nouvelle macro', 'Nouvelle macro 1', 'Nouvelle macro 2'], 'Nouvelle macro 3'],
-    [['nouvelle macro 1'], 'Nouvelle macro 1'],
-  ])('with %j a blank macro is named %s', (existing, expected) => {
-    expect(nextBlankName(existing, 'Nouvelle macro')).toBe(expected)
-  })
-
   it.each([
     ['Rapport', 'Rapport.json'],
     ['', 'macro.json'],

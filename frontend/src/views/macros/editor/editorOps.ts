@@ -1,5 +1,5 @@
 // The edits of a tab's action list that come from the root view: catalogue
-// insertions and type changes, and the name of a new blank macro.
+// insertions and type changes.
 import type { EditorAction } from '@/macros/types'
 import { rowInsertIndex } from '../list'
 
@@ -10,15 +10,6 @@ export type CatalogueMode =
   | { kind: 'change-type'; actionId: string }
 
 const isDelay = (action: EditorAction) => action.type === 'delay'
-
-/** "{base} n" with the smallest n from 1 that no existing name has. */
-export function nextBlankName(existing: Iterable<string>, base: string): string {
-  const taken = new Set(existing)
-  for (let n = 1; ; n++) {
-    const name = `${base} ${n}`
-    if (!taken.has(name)) return name
-  }
-}
 
 /**
  * The list with the new action placed as the mode says. An insertion after a

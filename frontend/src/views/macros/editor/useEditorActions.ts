@@ -4,13 +4,15 @@
 import { t } from '@/i18n'
 import { reportError, showNotification } from '@/services/toasts'
 import { requestStartRecording } from '@/services/pageEvents'
-import { executeMacroActionsFromEditor, executeMacroGraphFromEditor } from '@/services/api/execution'
+import { executeMacroActionsFromEditor } from '@/services/api/execution'
+import { executeMacroGraphFromEditor } from '@/services/api/graph'
+import type { PageGraph } from '@/graph/model'
 import { stopMacroExecution } from '@/services/api/windows'
-import { newDefaultParameters, type MacroTabsStore } from '@/macros'
+import { newDefaultParameters, newMacroName, type MacroTabsStore } from '@/macros'
 import type { EditorAction } from '@/macros/types'
 import { ref } from 'vue'
 import { createListEditing, createListUndo, modifyAllDelays, modifyAllDelaysToast } from '../list'
-import { nextBlankName, placeAction, type CatalogueMode } from './editorOps'
+import { placeAction, type CatalogueMode } from './editorOps'
 import { createClickGuard, failureMessage, runFailureText, toRunAction, type createRunTracker } from './runState'
 import { exportFileName, saveExportFile } from '../library/exportFile'
 import { categoryLabel } from './categoryLabel'
@@ -57,10 +59,7 @@ export function useEditorActions(deps: EditorActionsDeps) {
   // ---- creating ------------------------------------------------------------
 
   async function createBlank(): Promise<void> {
-    const name = nextBlankName(
-      store.allMacros.value.map((macro) => macro.name),
-      t('createAutomationModal.blank.defaultName'),
-    )
+    const name = newMacroName(store.allMacros.value)
     try {
       await store.createNewMacro(name)
     } catch (error) {
@@ -105,7 +104,7 @@ export function useEditorActions(deps: EditorActionsDeps) {
     }
     tracker.clearMarks()
     try {
-      if (tab.content.graph) await executeMacroGraphFromEditor(tab.content.graph, tab.macroId, tab.name)
+      if (tab.content.graph) await executeMacroGraphFromEditor(tab.content.graph as unknown as PageGraph, tab.macroId, tab.name)
       else await executeMacroActionsFromEditor(tab.content.actions.map((action) => toRunAction(action)), tab.macroId, tab.name)
     } catch (error) {
       console.error('Error executing macro:', error)
@@ -190,6 +189,12 @@ export function useEditorActions(deps: EditorActionsDeps) {
     history.clear(tabId)
   }
 
+  /** The node view stored a new list: it becomes the list's starting point, not an undo step. */
+  function rebaseHistory(tabId: string, actions: EditorAction[]): void {
+    history.rebase(tabId, actions)
+    historyVersion.value++
+  }
+
   return {
     createBlank,
     startRecording,
@@ -205,5 +210,6 @@ export function useEditorActions(deps: EditorActionsDeps) {
     canUndo,
     canRedo,
     forgetTab,
+    rebaseHistory,
   }
 }

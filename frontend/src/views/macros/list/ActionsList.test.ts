@@ -157,6 +157,30 @@ describe('ActionsList', () => {
     expect(w.find('[data-action-id=r0]').exists()).toBe(false)
     Object.defineProperty(window, 'scrollY', { value: 0, configurable: true })
   })
+
+  it('moves the window of a long list a row or two at a time, keeping the rows that stay in view', async () => {
+    const actions = Array.from({ length: 1000 }, (_, i) => click(`r${i}`))
+    const w = mountList(actions)
+    const drawn = () => w.findAll('[data-test=action-row]').map((r) => r.attributes('data-action-id'))
+    const rowsBox = w.find('.al-rows').element
+    const scrollTo = async (y: number) => {
+      rowsBox.getBoundingClientRect = () => ({ top: -y }) as DOMRect
+      window.dispatchEvent(new Event('scroll'))
+      await new Promise((resolve) => requestAnimationFrame(() => resolve(null)))
+      await nextTick()
+    }
+    await scrollTo(10000)
+    const before = drawn()
+    const kept = w.find(`[data-action-id=${before[5]}]`).element
+    // Scrolled by 3 rows of 44 px: the window follows by as little as it can.
+    await scrollTo(10000 + 3 * 44)
+    const after = drawn()
+    expect(after.filter((id) => !before.includes(id)).length).toBeLessThanOrEqual(4)
+    expect(before.filter((id) => !after.includes(id)).length).toBeLessThanOrEqual(4)
+    expect(w.find(`[data-action-id=${before[5]}]`).element).toBe(kept)
+    const spacers = w.findAll('.al-rows > div[style]').map((d) => parseFloat((d.element as HTMLElement).style.height))
+    expect(spacers.reduce((a, b) => a + b, 0) + after.length * 44).toBe(1000 * 44)
+  })
 })
 
 describe('ActionRepeatInput', () => {

@@ -1,0 +1,5 @@
+export { default as GraphCanvas } from './GraphCanvas.vue'
+export { default as DeletableEdge } from './DeletableEdge.vue'
+export { default as EdgeActionMenu } from './EdgeActionMenu.vue'
+export * from './canvasModel'
+export type { GraphEdge, GraphNode, GraphPosition } from './graphShape'

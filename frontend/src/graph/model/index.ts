@@ -1,0 +1,5 @@
+export * from './types'
+export * from './chain'
+export * from './layout'
+export * from './conversion'
+export * from './listDelays'

@@ -1,0 +1,41 @@
+export default {
+  components: {
+    captureButton: {
+      label: 'Capture my actions',
+    },
+    captureConfigModal: {
+      title: 'Record my actions',
+      subtitle: 'Do the actions Velto should replay.',
+      movementTitle: 'Include mouse movements',
+      movementHint: 'Between clicks',
+      targetTitle: 'Window to record',
+      targetPlaceholder: 'Select a window',
+      targetModalTitle: 'Select a window',
+      targetModalSubtitle: 'Choose the window you want to record your actions in.',
+      targetClear: 'Clear',
+      cancel: 'Cancel',
+      start: 'Start',
+    },
+    recordingOverlay: {
+      recording: 'Recording',
+      duration: 'Duration',
+      actions: 'Actions',
+      debug: 'Debug:',
+      noEventsCaptured: 'No events captured',
+      stop: 'Stop',
+    },
+    captureSaveModal: {
+      title: 'Save capture',
+      duration: 'Duration',
+      actions: 'Actions',
+      movements: 'Movements',
+      with: 'With',
+      without: 'Without',
+      empty: 'No actions captured.',
+      name: 'Name',
+      save: 'Save',
+      restart: 'Start over',
+      discard: 'Discard',
+    },
+  },
+}

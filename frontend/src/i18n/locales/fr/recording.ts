@@ -1,0 +1,41 @@
+export default {
+  components: {
+    captureButton: {
+      label: 'Capturer mes actions',
+    },
+    captureConfigModal: {
+      title: 'Enregistrer mes actions',
+      subtitle: 'Faites les actions que Velto devra rejouer.',
+      movementTitle: 'Inclure les déplacements de souris',
+      movementHint: 'Entre les clics',
+      targetTitle: 'Fenêtre à enregistrer',
+      targetPlaceholder: 'Sélectionner une fenêtre',
+      targetModalTitle: 'Sélectionner une fenêtre',
+      targetModalSubtitle: 'Choisissez la fenêtre sur laquelle enregistrer vos actions.',
+      targetClear: 'Retirer',
+      cancel: 'Annuler',
+      start: 'Démarrer',
+    },
+    recordingOverlay: {
+      recording: 'Enregistrement en cours',
+      duration: 'Durée',
+      actions: 'Actions',
+      debug: 'Debug:',
+      noEventsCaptured: 'Aucun événement capturé',
+      stop: 'Arrêter',
+    },
+    captureSaveModal: {
+      title: 'Enregistrer la capture',
+      duration: 'Durée',
+      actions: 'Actions',
+      movements: 'Déplacements',
+      with: 'Avec',
+      without: 'Sans',
+      empty: 'Aucune action capturée.',
+      name: 'Nom',
+      save: 'Sauvegarder',
+      restart: 'Recommencer',
+      discard: 'Ne pas garder',
+    },
+  },
+}

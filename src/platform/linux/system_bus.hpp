@@ -1,0 +1,35 @@
+#pragma once
+// A private connection to the system bus, or to the bus a caller names (a test's own bus),
+// for the few calls of one request; closed when it goes. A connection of our own keeps a
+// slow or stuck peer from holding up anyone sharing the process-wide one.
+
+#include <gio/gio.h>
+
+#include <optional>
+#include <string>
+
+namespace velto::platform {
+
+class SystemBusConnection {
+public:
+    // On failure `get()` is null and the error is handed to the caller's `on_error`, which
+    // frees it.
+    template <typename OnError>
+    SystemBusConnection(const std::optional<std::string>& bus_address, OnError&& on_error) {
+        GError* error = nullptr;
+        connection_ = open(bus_address, &error);
+        if (connection_ == nullptr) on_error(error);
+    }
+    ~SystemBusConnection();
+    SystemBusConnection(const SystemBusConnection&) = delete;
+    SystemBusConnection& operator=(const SystemBusConnection&) = delete;
+
+    GDBusConnection* get() const { return connection_; }
+
+private:
+    static GDBusConnection* open(const std::optional<std::string>& bus_address, GError** error);
+
+    GDBusConnection* connection_ = nullptr;
+};
+
+}  // namespace velto::platform
