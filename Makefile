@@ -15,7 +15,7 @@ frontend: setup
 	@cd frontend && npm run --silent build
 
 configure:
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS) >/dev/null
 
 build: frontend configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -23,6 +23,8 @@ build: frontend configure
 run: build
 	@bash scripts/run.sh $(BUILD)/velto
 
+# The display-free tests are built and run once, in the sanitizer build (scripts/test.sh).
+test: CMAKE_ARGS += -DVELTO_UNIT_TESTS=OFF
 test: build
 	@bash scripts/test.sh
 

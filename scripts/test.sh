@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs every test: C++ unit tests (display-free ones in parallel, X11 ones one at a time),
-# the same display-free tests under AddressSanitizer and UndefinedBehaviorSanitizer,
-# the page's type check, lint and Vitest suites, and the end-to-end suite.
+# Runs every test: the shell's C++ tests and those needing a display (one at a time) in the
+# build `make test` made, the other C++ tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer in a build of their own, the page's type check, lint and
+# Vitest suites, and the end-to-end suite.
 # Every stage runs even when an earlier one failed; the exit status says whether all passed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,7 +27,7 @@ e2e() {
   return $rc
 }
 
-stage "C++ unit tests"
+stage "C++ tests of the shell"
 ctest --test-dir "$build" -LE x11 -j "$jobs" --output-on-failure --timeout 300 || failed+=("ctest")
 
 stage "C++ tests against a real X display"
