@@ -276,12 +276,20 @@ test("the library toolbar's button records against a chosen window", async () =>
   const countdownWindow = await waitFor(
     async () => {
       if (await count('[data-test="page-countdown"]')) return 'page'
-      return (await clientWindowByTitle(desktop, 'Velto Countdown')) ? 'window' : null
+      // Not a managed window (no frame may take the clicks it lets through): any shown one.
+      const found = await desktop.run('xdotool', ['search', '--onlyvisible', '--name', '^Velto Countdown$'])
+      return found.code === 0 && found.out.trim() ? 'window' : null
     },
     { what: 'a countdown', timeout: 20000 },
   )
   assert.equal(countdownWindow, 'window')
   await shot('recording-countdown-target')
+  // The countdown lies over the target, yet a click goes through it to the target (it is
+  // shown at 3, seconds before the recording starts, so this click is not recorded).
+  await moveTo({ x: TARGET.x + 200, y: TARGET.y + 120 })
+  await xdotool('click', '1')
+  await waitFor(() => targetTook().clicks.length === 1, { what: 'the click through the countdown to reach the target' })
+  writeFileSync(targetLog, '')
   // Recording: the panel over the target, and no banner in the main window.
   const panel = await waitFor(
     async () => {

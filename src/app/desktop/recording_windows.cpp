@@ -165,8 +165,12 @@ WindowSpec recording_panel_spec() {
 }
 
 WindowSpec countdown_window_spec() {
-    return recording_window_spec(kCountdownLabel, "Velto Countdown", "index.html?countdown=1", kCountdownSize,
-                                 kCountdownSize);
+    WindowSpec spec = recording_window_spec(kCountdownLabel, "Velto Countdown", "index.html?countdown=1",
+                                            kCountdownSize, kCountdownSize);
+    // A managed window's frame would take the clicks its empty input shape lets through.
+    spec.popup = true;
+    spec.always_on_top = false;
+    return spec;
 }
 
 std::optional<WindowRect> reference_rect(const std::optional<WindowRect>& target) {

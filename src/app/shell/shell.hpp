@@ -60,6 +60,9 @@ struct WindowSpec {
     bool transparent = false;
     bool always_on_top = false;
     bool skip_taskbar = false;
+    // Unmanaged (override-redirect): no window manager frames it, so an empty input shape lets
+    // every click through to the window beneath; it stays where it is put, over what was there.
+    bool popup = false;
 };
 
 // The address a window's page opens ("index.html" → the root, "index.html?overlay=1" → as is).

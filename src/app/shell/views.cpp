@@ -69,7 +69,7 @@ std::expected<GtkWindow*, std::string> Shell::create_window(const WindowSpec& sp
     g_object_unref(state->content);  // the view holds it
     state->view = WEBKIT_WEB_VIEW(object);
 
-    state->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    state->window = GTK_WINDOW(gtk_window_new(spec.popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL));
     apply_spec(state->window, state->view, *state, spec);
     gtk_container_add(GTK_CONTAINER(state->window), GTK_WIDGET(state->view));
     gtk_widget_show(GTK_WIDGET(state->view));
