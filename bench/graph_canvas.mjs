@@ -116,24 +116,41 @@ try {
     ;(async () => {
       // The same canvas left alone, for the frame rate this desktop gives an idle page.
       const idle = await everyFrame(60, () => {})
-      // Drag: press on a node's title, move the pointer a few pixels each frame, let go.
-      const target = [...document.querySelectorAll('.vue-flow__node')].find((el) => el.getBoundingClientRect().left > box.left + 40)
-      const start = target.getBoundingClientRect()
-      const x0 = start.left + 60
-      const y0 = start.top + 20
+      // Drag: press on the title of the node nearest the middle, move the pointer a few pixels
+      // each frame, let go. Within the view first; then out past the canvas's edge, where the
+      // canvas pans along under the node.
       const mouse = (type, x, y) => new MouseEvent(type, { bubbles: true, cancelable: true, view: window, button: 0, buttons: type === 'mouseup' ? 0 : 1, clientX: x, clientY: y })
-      target.dispatchEvent(mouse('mousedown', x0, y0))
-      const drag = await everyFrame(frames, (i) => {
-        const t = i / frames
-        window.dispatchEvent(mouse('mousemove', x0 + 300 * Math.sin(t * Math.PI * 4), y0 + 150 * Math.sin(t * Math.PI * 2)))
-      })
-      window.dispatchEvent(mouse('mouseup', x0, y0))
-      const moved = target.getBoundingClientRect().left !== start.left || target.getBoundingClientRect().top !== start.top
+      const middle = { x: box.left + box.width / 2, y: box.top + box.height / 2 }
+      const nearest = () =>
+        [...document.querySelectorAll('.vue-flow__node')].sort((a, b) => {
+          const d = (el) => Math.hypot(el.getBoundingClientRect().left - middle.x, el.getBoundingClientRect().top - middle.y)
+          return d(a) - d(b)
+        })[0]
+      const dragNode = async (reachX, reachY, from) => {
+        const node = nearest()
+        const start = node.getBoundingClientRect()
+        const x0 = from ? from.x : start.left + 60
+        const y0 = from ? from.y : start.top + 20
+        node.dispatchEvent(mouse('mousedown', start.left + 60, start.top + 20))
+        const times = await everyFrame(frames, (i) => {
+          const t = i / frames
+          window.dispatchEvent(mouse('mousemove', x0 + reachX * Math.sin(t * Math.PI * 4), y0 + reachY * Math.sin(t * Math.PI * 2)))
+        })
+        window.dispatchEvent(mouse('mouseup', x0, y0))
+        return { times, moved: node.getBoundingClientRect().left !== start.left || node.getBoundingClientRect().top !== start.top }
+      }
+      const inView = await dragNode(Math.min(300, box.width / 2 - 120), Math.min(150, box.height / 2 - 80))
+      const drag = inView.times
+      const moved = inView.moved
       const drawnWhileDragging = drawnNodes()
+      const atEdge = (await dragNode(box.width / 2 + 40, 0, { x: middle.x, y: middle.y })).times
       // Zoom: one wheel notch a frame about the middle of the canvas, out to the lowest zoom and back.
       const cx = box.left + box.width / 2
       const cy = box.top + box.height / 2
+      let lowestZoom = Infinity
+      const scale = () => Number(/scale\(([\d.]+)\)/.exec(document.querySelector('.vue-flow__transformationpane')?.style.transform || '')?.[1] ?? NaN)
       const zoom = await everyFrame(frames, (i) => {
+        lowestZoom = Math.min(lowestZoom, scale())
         const out = i % 120 < 60
         pane.dispatchEvent(new WheelEvent('wheel', { bubbles: true, cancelable: true, view: window, deltaY: out ? 40 : -40, deltaMode: 0, clientX: cx, clientY: cy }))
       })
@@ -141,19 +158,26 @@ try {
         const m = /scale\(([\d.]+)\)/.exec(document.querySelector('.vue-flow__transformationpane')?.style.transform || '')
         return m ? Number(m[1]) : null
       })()
-      done({ idle: summary(idle), drag: { ...summary(drag), script: scriptMedian(60, 60 + frames) }, zoom: { ...summary(zoom), script: scriptMedian(60 + frames, 60 + 2 * frames) }, moved, drawnWhileDragging, drawnAtEnd: drawnNodes(), zoomAtEnd: zoomedOut })
+      done({
+        idle: summary(idle), drag: { ...summary(drag), script: scriptMedian(60, 60 + frames) },
+        edge: { ...summary(atEdge), script: scriptMedian(60 + frames, 60 + 2 * frames) },
+        zoom: { ...summary(zoom), script: scriptMedian(60 + 2 * frames, 60 + 3 * frames) },
+        moved, drawnWhileDragging, drawnAtEnd: drawnNodes(), zoomAtEnd: zoomedOut, lowestZoom,
+      })
     })().catch((error) => done({ error: String(error && error.stack || error) }))
   }, frames)
   if (result.error) throw new Error(result.error)
   if (process.env.VELTO_BENCH_VERBOSE) console.log(JSON.stringify(result))
   if (!result.moved) throw new Error('the dragged node did not move')
+  if (!(result.lowestZoom < 0.5)) throw new Error(`the canvas did not zoom out (lowest zoom ${result.lowestZoom})`)
   const line = (what, r) =>
     `${what}: ${r.fps.toFixed(1)} frames per second over ${frames} frames, 95th percentile frame ${r.p95.toFixed(1)} ms, ` +
     `worst ${r.worst.toFixed(1)} ms, page script ${r.script.toFixed(1)} ms a step (target: over 30)`
   console.log(`graph canvas with ${graph.nodes.length} nodes and ${graph.edges.length} edges (${result.drawnWhileDragging} drawn in view)`)
   console.log(`the canvas left alone: ${result.idle.fps.toFixed(1)} frames per second (the desktop's own pace)`)
-  console.log(line('dragging a node', result.drag))
-  console.log(line('zooming the canvas', result.zoom))
+  console.log(line('dragging a node within the view', result.drag))
+  console.log(line('dragging a node past the edge (the canvas pans along)', result.edge))
+  console.log(line(`zooming the canvas (down to ${result.lowestZoom.toFixed(2)})`, result.zoom))
 } finally {
   await desktop.stop()
 }

@@ -1,4 +1,5 @@
 // Calls into the page of the current WebDriver window.
+import assert from 'node:assert/strict'
 import { waitFor } from './fixture.js'
 
 // Invokes a program command or shell operation through the shell's transport and
@@ -71,4 +72,26 @@ export async function settledInPage(browser, name, { timeout = 15000 } = {}) {
     timeout,
   })
   return JSON.parse(text)
+}
+
+// Look-ups and clicks in the page of `current()` (a test's browser, made in its before
+// hook). The page clicks for itself: WebDriver's pointer can wait forever on a loaded machine.
+export function pageTools(current) {
+  const count = (selector) => current().execute((s) => document.querySelectorAll(s).length, selector)
+  const texts = (selector) =>
+    current().execute((s) => [...document.querySelectorAll(s)].map((el) => el.textContent.replace(/\s+/g, ' ').trim()), selector)
+  const click = (selector, { shift = false, index = 0 } = {}) =>
+    current().execute(
+      (s, shiftKey, i) => {
+        const el = document.querySelectorAll(s)[i]
+        if (!el) return false
+        el.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, shiftKey, view: window }))
+        return true
+      },
+      selector,
+      shift,
+      index,
+    )
+  const clickOk = async (selector, options) => assert.ok(await click(selector, options), `nothing to click at ${selector}`)
+  return { count, texts, click, clickOk }
 }

@@ -5,11 +5,12 @@ import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { decodePng } from '../lib/png.js'
-import { invoke, recordEvents, recordedEvents, skipOnboarding } from '../lib/page.js'
+import { invoke, pageTools, recordEvents, recordedEvents, skipOnboarding } from '../lib/page.js'
 import { callOk, storeMacro, actionRow } from '../lib/macros.js'
 
 let desktop
 let browser
+const { count, click, clickOk } = pageTools(() => browser)
 
 // A field in the page that takes the focus and records what reaches it.
 async function focusedField() {
@@ -117,15 +118,6 @@ test('a text as the text editor stores it is typed into the focused field', asyn
   assert.equal(typed, 'Bonjour velto 42')
 })
 
-const count = (selector) => browser.execute((s) => document.querySelectorAll(s).length, selector)
-const click = (selector) =>
-  browser.execute((s) => {
-    const el = document.querySelector(s)
-    if (!el) return false
-    el.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, view: window }))
-    return true
-  }, selector)
-const clickOk = async (selector) => assert.ok(await click(selector), `nothing to click at ${selector}`)
 const shownKeys = () => browser.execute(() => document.querySelector('.key-capture-modal .display-text')?.textContent.trim() ?? null)
 const started = async (macroId) =>
   (await recordedEvents(browser)).filter(([name, p]) => name === 'macro-execution-started' && p.macroId === macroId).length

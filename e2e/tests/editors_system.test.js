@@ -11,22 +11,13 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { pactl as pactlOn, sinkPercent as sinkPercentOf, startDesktopWithPulseAudio } from '../lib/pulse.js'
 import { actionRow, callOk, storeMacro } from '../lib/macros.js'
-import { invoke, skipOnboarding } from '../lib/page.js'
+import { invoke, pageTools, skipOnboarding } from '../lib/page.js'
 
 let desktop
 let browser
+const { count, click, clickOk } = pageTools(() => browser)
 
 const call = (cmd, args) => callOk(browser, cmd, args)
-const count = (selector) => browser.execute((s) => document.querySelectorAll(s).length, selector)
-// The page clicks for itself: WebDriver's pointer can wait forever on a loaded machine.
-const click = (selector) =>
-  browser.execute((s) => {
-    const el = document.querySelector(s)
-    if (!el) return false
-    el.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, view: window }))
-    return true
-  }, selector)
-const clickOk = async (selector) => assert.ok(await click(selector), `nothing to click at ${selector}`)
 // Types a whole value into a field as the keyboard would leave it, then leaves the field.
 const typeInto = (selector, value) =>
   browser.execute(

@@ -9,26 +9,17 @@ import { existsSync, mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { actionRow, callOk, storeMacro } from '../lib/macros.js'
-import { invoke, skipOnboarding } from '../lib/page.js'
+import { invoke, pageTools, skipOnboarding } from '../lib/page.js'
 import { clientWindowByTitle } from '../lib/x11.js'
 
 let desktop
 let browser
+const { count, click, clickOk } = pageTools(() => browser)
 
 const SHOTS = '/tmp/shots'
 const MACRO = 'aaaaaaaa-0000-4000-8000-000000000171'
 const MOVE = 'aaaaaaaa-0000-4000-8000-0000000001a1'
 
-const count = (selector) => browser.execute((s) => document.querySelectorAll(s).length, selector)
-// The page clicks for itself: WebDriver's pointer can wait forever on a loaded machine.
-const click = (selector) =>
-  browser.execute((s) => {
-    const el = document.querySelector(s)
-    if (!el) return false
-    el.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, view: window }))
-    return true
-  }, selector)
-const clickOk = async (selector) => assert.ok(await click(selector), `nothing to click at ${selector}`)
 
 // The nodes on the canvas as [id, kind, state]. The canvas draws only what is in view,
 // so the view is fitted to the whole graph first.

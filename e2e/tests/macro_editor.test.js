@@ -9,11 +9,12 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { actionRow, callOk } from '../lib/macros.js'
-import { invoke, skipOnboarding } from '../lib/page.js'
+import { invoke, pageTools, skipOnboarding } from '../lib/page.js'
 import { answerFileDialog, clientWindowByTitle } from '../lib/x11.js'
 
 let desktop
 let browser
+const { count, texts, click, clickOk } = pageTools(() => browser)
 
 const SHOTS = '/tmp/shots'
 const BASE = 1_750_000_000_000
@@ -32,23 +33,6 @@ async function store(id, name, { updated = BASE, favorite = false, actions = [] 
   })
 }
 
-const texts = (selector) =>
-  browser.execute((s) => [...document.querySelectorAll(s)].map((el) => el.textContent.replace(/\s+/g, ' ').trim()), selector)
-const count = (selector) => browser.execute((s) => document.querySelectorAll(s).length, selector)
-// The page clicks for itself: WebDriver's pointer can wait forever on a loaded machine.
-const click = (selector, { shift = false, index = 0 } = {}) =>
-  browser.execute(
-    (s, shiftKey, i) => {
-      const el = document.querySelectorAll(s)[i]
-      if (!el) return false
-      el.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, shiftKey, view: window }))
-      return true
-    },
-    selector,
-    shift,
-    index,
-  )
-const clickOk = async (selector, options) => assert.ok(await click(selector, options), `nothing to click at ${selector}`)
 const toastTexts = () => texts('.toast__message')
 
 const libraryNames = () => texts('[data-macro] .name')

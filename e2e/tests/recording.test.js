@@ -9,7 +9,7 @@ import assert from 'node:assert/strict'
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
-import { invoke, skipOnboarding } from '../lib/page.js'
+import { invoke, pageTools, skipOnboarding } from '../lib/page.js'
 import { callOk } from '../lib/macros.js'
 import { clientWindowByTitle } from '../lib/x11.js'
 
@@ -47,22 +47,11 @@ Gtk.main()
 
 let desktop
 let browser
+const { count, texts, click, clickOk } = pageTools(() => browser)
 let targetLog
 let targetId
 
 const call = (cmd, args) => callOk(browser, cmd, args)
-const count = (selector) => browser.execute((s) => document.querySelectorAll(s).length, selector)
-const texts = (selector) =>
-  browser.execute((s) => [...document.querySelectorAll(s)].map((el) => el.textContent.replace(/\s+/g, ' ').trim()), selector)
-// The page clicks for itself: WebDriver's pointer can wait forever on a loaded machine.
-const click = (selector) =>
-  browser.execute((s) => {
-    const el = document.querySelector(s)
-    if (!el) return false
-    el.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, view: window }))
-    return true
-  }, selector)
-const clickOk = async (selector) => assert.ok(await click(selector), `nothing to click at ${selector}`)
 const shown = (selector) => waitFor(() => count(selector), { what: selector, timeout: 20000 })
 
 async function xdotool(...args) {
