@@ -191,6 +191,51 @@ test('the library: order, copies, new names, deletion with and without Shift', a
   await waitFor(() => count('[data-testid="run-button"]'), { what: 'the editor toolbar' })
 })
 
+test('a page of the library holds as many rows as the window has room for', async () => {
+  for (let i = 1; i <= 40; i++) {
+    await store(`aaaaaaaa-0000-4000-8000-0000000003${String(i).padStart(2, '0')}`, `Page ${i}`, { updated: BASE + 100 + i })
+  }
+  await browser.refresh()
+  await goToMacros()
+  await showLibrary()
+  const window = await waitFor(() => clientWindowByTitle(desktop, 'Velto'), { what: 'the main X window' })
+  // The rows of the page, and whether the last one ends inside the part of the view that shows.
+  const layout = () =>
+    browser.execute(() => {
+      const rows = [...document.querySelectorAll('[data-macro]')]
+      let box = rows[0]?.parentElement
+      while (box && !/(auto|scroll)/.test(getComputedStyle(box).overflowY)) box = box.parentElement
+      const bottom = box ? box.getBoundingClientRect().bottom : window.innerHeight
+      const last = rows.at(-1)?.getBoundingClientRect().bottom ?? Infinity
+      return { rows: rows.length, fits: last <= bottom + 1, pager: !!document.querySelector('[data-library-pager]') }
+    })
+  const settled = async (what) => {
+    let previous = null
+    return waitFor(
+      async () => {
+        const now = await layout()
+        const same = previous && JSON.stringify(previous) === JSON.stringify(now)
+        previous = now
+        return same && now.rows > 0 ? now : null
+      },
+      { what, interval: 400 },
+    )
+  }
+  await desktop.run('xdotool', ['windowsize', '--sync', window, '800', '600'])
+  const small = await settled('the rows at 800 × 600')
+  assert.ok(small.fits, `the last of ${small.rows} rows ends below the view at 800 × 600`)
+  assert.ok(small.pager, 'the rest of the 40 macros are on further pages')
+  const first = await libraryNames()
+  await clickOk('[data-page-next]')
+  await waitFor(async () => JSON.stringify(await libraryNames()) !== JSON.stringify(first), { what: 'the second page' })
+  await clickOk('[data-page-previous]')
+
+  await desktop.run('xdotool', ['windowsize', '--sync', window, '800', '760'])
+  const tall = await settled('the rows at 800 × 760')
+  assert.ok(tall.fits, `the last of ${tall.rows} rows ends below the view at 800 × 760`)
+  assert.ok(tall.rows > small.rows, `a taller window shows more rows (${small.rows} at 600, ${tall.rows} at 760)`)
+})
+
 test('export to a file and import back', async () => {
   const id = 'aaaaaaaa-0000-4000-8000-000000000021'
   await store(id, 'Exported', {
