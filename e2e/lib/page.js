@@ -1,6 +1,10 @@
 // Calls into the page of the current WebDriver window.
 import assert from 'node:assert/strict'
-import { waitFor } from './fixture.js'
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { note, waitFor } from './fixture.js'
+
+const SHOTS = '/tmp/shots'
 
 // Invokes a program command or shell operation through the shell's transport and
 // resolves with {ok, value} or {ok: false, error}. The reply crosses WebDriver as JSON
@@ -23,6 +27,24 @@ export async function invoke(browser, cmd, args = {}) {
 export async function skipOnboarding(browser) {
   await invoke(browser, 'set_setting', { key: 'onboarding.completed', value: 'true' })
   await browser.refresh()
+}
+
+// Starts Velto on the desktop, waits for its database and puts the guided tour away.
+export async function startReadyVelto(desktop) {
+  const browser = await desktop.startVelto()
+  await waitFor(() => existsSync(join(desktop.dataDir, 'velto.db')), { what: 'velto.db', timeout: 20000 })
+  await skipOnboarding(browser)
+  return browser
+}
+
+// Saves a picture of the whole screen as /tmp/shots/<name>.png.
+export async function screenshot(browser, name) {
+  mkdirSync(SHOTS, { recursive: true })
+  const r = await invoke(browser, 'capture_screen_area', { parameters: { capture_type: 'full' } })
+  assert.ok(r.ok, `capture_screen_area failed: ${JSON.stringify(r.error)}`)
+  const url = r.value.data_url
+  writeFileSync(join(SHOTS, `${name}.png`), Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'))
+  note(`screenshot ${name}.png`)
 }
 
 // Records every event the page is handed, beside the page's own handlers, whether the page

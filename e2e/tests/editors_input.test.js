@@ -10,7 +10,7 @@ import { callOk, storeMacro, actionRow } from '../lib/macros.js'
 
 let desktop
 let browser
-const { count, click, clickOk } = pageTools(() => browser)
+const { count, clickOk } = pageTools(() => browser)
 
 // A field in the page that takes the focus and records what reaches it.
 async function focusedField() {

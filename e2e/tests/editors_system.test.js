@@ -10,14 +10,13 @@ import { join } from 'node:path'
 import { existsSync, readFileSync, writeFileSync } from 'node:fs'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { pactl as pactlOn, sinkPercent as sinkPercentOf, startDesktopWithPulseAudio } from '../lib/pulse.js'
-import { actionRow, callOk, storeMacro } from '../lib/macros.js'
+import { actionRow, storeMacro } from '../lib/macros.js'
 import { invoke, pageTools, skipOnboarding } from '../lib/page.js'
 
 let desktop
 let browser
-const { count, click, clickOk } = pageTools(() => browser)
+const { count, clickOk } = pageTools(() => browser)
 
-const call = (cmd, args) => callOk(browser, cmd, args)
 // Types a whole value into a field as the keyboard would leave it, then leaves the field.
 const typeInto = (selector, value) =>
   browser.execute(

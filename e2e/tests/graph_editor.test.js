@@ -5,18 +5,15 @@
 // started as. Screenshots of the node view go to /tmp/shots/graph-*.png.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs'
-import { join } from 'node:path'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { actionRow, callOk, storeMacro } from '../lib/macros.js'
-import { invoke, pageTools, skipOnboarding } from '../lib/page.js'
+import { pageTools, screenshot, startReadyVelto } from '../lib/page.js'
 import { clientWindowByTitle } from '../lib/x11.js'
 
 let desktop
 let browser
 const { count, click, clickOk } = pageTools(() => browser)
 
-const SHOTS = '/tmp/shots'
 const MACRO = 'aaaaaaaa-0000-4000-8000-000000000171'
 const MOVE = 'aaaaaaaa-0000-4000-8000-0000000001a1'
 
@@ -37,14 +34,7 @@ async function stored() {
   return { graph, types: value.actions.slice().sort((a, b) => a.position - b.position).map((a) => a.action_type) }
 }
 
-async function shot(name) {
-  mkdirSync(SHOTS, { recursive: true })
-  const r = await invoke(browser, 'capture_screen_area', { parameters: { capture_type: 'full' } })
-  assert.ok(r.ok, `capture_screen_area failed: ${JSON.stringify(r.error)}`)
-  const url = r.value.data_url
-  writeFileSync(join(SHOTS, `${name}.png`), Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'))
-  note(`screenshot ${name}.png`)
-}
+const shot = (name) => screenshot(browser, name)
 
 // Ctrl+2, again until the page has taken it (a page still starting misses it).
 async function goToMacros() {
@@ -108,9 +98,7 @@ async function addFromButton(buttonSelector, type) {
 before(async () => {
   note('before-all hook')
   desktop = await new Desktop().start()
-  browser = await desktop.startVelto()
-  await waitFor(() => existsSync(join(desktop.dataDir, 'velto.db')), { what: 'velto.db', timeout: 20000 })
-  await skipOnboarding(browser)
+  browser = await startReadyVelto(desktop)
 })
 
 after(async () => {

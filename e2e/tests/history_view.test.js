@@ -4,11 +4,9 @@
 // history reads yet.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { existsSync } from 'node:fs'
-import { join } from 'node:path'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { actionRow, callOk, storeMacro } from '../lib/macros.js'
-import { invoke, recordEvents, recordedEvents, skipOnboarding } from '../lib/page.js'
+import { recordEvents, recordedEvents, startReadyVelto } from '../lib/page.js'
 
 let desktop
 let browser
@@ -25,9 +23,7 @@ const text = (selector) => browser.execute((s) => [...document.querySelectorAll(
 before(async () => {
   note('before-all hook')
   desktop = await new Desktop().start()
-  browser = await desktop.startVelto()
-  await waitFor(() => existsSync(join(desktop.dataDir, 'velto.db')), { what: 'velto.db', timeout: 20000 })
-  await skipOnboarding(browser)
+  browser = await startReadyVelto(desktop)
   await store(INNER, 'Inner step', [actionRow('b1000000-0000-4000-8000-000000000001', INNER, 0, 'wait', { duration: 20 })])
   await store(OUTER, 'Outer run', [actionRow('b3000000-0000-4000-8000-000000000001', OUTER, 0, 'wait', { duration: 20 })])
   await store(LONG, 'Long wait', [actionRow('b2000000-0000-4000-8000-000000000001', LONG, 0, 'wait', { duration: 600000 })])

@@ -9,14 +9,13 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { actionRow, callOk } from '../lib/macros.js'
-import { invoke, pageTools, skipOnboarding } from '../lib/page.js'
+import { invoke, pageTools, screenshot, startReadyVelto } from '../lib/page.js'
 import { answerFileDialog, clientWindowByTitle } from '../lib/x11.js'
 
 let desktop
 let browser
 const { count, texts, click, clickOk } = pageTools(() => browser)
 
-const SHOTS = '/tmp/shots'
 const BASE = 1_750_000_000_000
 
 const call = (cmd, args) => callOk(browser, cmd, args)
@@ -114,21 +113,12 @@ async function chooseFile(selector, path) {
   await (await browser.$(selector)).setValue(path)
 }
 
-async function shot(name) {
-  mkdirSync(SHOTS, { recursive: true })
-  const r = await invoke(browser, 'capture_screen_area', { parameters: { capture_type: 'full' } })
-  assert.ok(r.ok, `capture_screen_area failed: ${JSON.stringify(r.error)}`)
-  const url = r.value.data_url
-  writeFileSync(join(SHOTS, `${name}.png`), Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'))
-  note(`screenshot ${name}.png`)
-}
+const shot = (name) => screenshot(browser, name)
 
 before(async () => {
   note('before-all hook')
   desktop = await new Desktop().start()
-  browser = await desktop.startVelto()
-  await waitFor(() => existsSync(join(desktop.dataDir, 'velto.db')), { what: 'velto.db', timeout: 20000 })
-  await skipOnboarding(browser)
+  browser = await startReadyVelto(desktop)
 })
 
 after(async () => {

@@ -6,14 +6,13 @@
 // writes down every click and key it receives. Screenshots go to /tmp/shots/.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { existsSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
-import { invoke, pageTools, skipOnboarding } from '../lib/page.js'
+import { invoke, pageTools, screenshot, startReadyVelto } from '../lib/page.js'
 import { callOk } from '../lib/macros.js'
 import { clientWindowByTitle } from '../lib/x11.js'
 
-const SHOTS = '/tmp/shots'
 const TARGET_TITLE = 'Velto record target'
 // Where the target window's inside sits on the screen, and its size.
 const TARGET = { x: 40, y: 430, width: 420, height: 300 }
@@ -49,7 +48,6 @@ let desktop
 let browser
 const { count, texts, click, clickOk } = pageTools(() => browser)
 let targetLog
-let targetId
 
 const call = (cmd, args) => callOk(browser, cmd, args)
 const shown = (selector) => waitFor(() => count(selector), { what: selector, timeout: 20000 })
@@ -72,13 +70,17 @@ function targetTook() {
   }
 }
 
-async function shot(name) {
-  mkdirSync(SHOTS, { recursive: true })
-  const r = await invoke(browser, 'capture_screen_area', { parameters: { capture_type: 'full' } })
-  assert.ok(r.ok, `capture_screen_area failed: ${JSON.stringify(r.error)}`)
-  const url = r.value.data_url
-  writeFileSync(join(SHOTS, `${name}.png`), Buffer.from(url.slice(url.indexOf(',') + 1), 'base64'))
-  note(`screenshot ${name}.png`)
+const shot = (name) => screenshot(browser, name)
+
+// Runs the saved macro and waits for the target to take the same clicks and text again.
+async function replaysAsRecorded(macro, actions, recorded) {
+  writeFileSync(targetLog, '')
+  await call('execute_macro_by_id_no_history', { macroId: macro.id })
+  await waitFor(() => JSON.stringify(targetTook()) === JSON.stringify(recorded), {
+    what: 'the replay to give the target the same clicks and text',
+    timeout: 20000,
+    detail: () => `target got ${JSON.stringify(targetLines())}; actions ${JSON.stringify(actions)}`,
+  })
 }
 
 const pathIs = (path) => browser.execute((p) => location.pathname === p, path)
@@ -172,10 +174,8 @@ before(async () => {
     TARGET_TITLE,
     ...[TARGET.x, TARGET.y, TARGET.width, TARGET.height].map(String),
   ])
-  targetId = await waitFor(() => clientWindowByTitle(desktop, TARGET_TITLE), { what: 'the target window', timeout: 20000 })
-  browser = await desktop.startVelto()
-  await waitFor(() => existsSync(join(desktop.dataDir, 'velto.db')), { what: 'velto.db', timeout: 20000 })
-  await skipOnboarding(browser)
+  await waitFor(() => clientWindowByTitle(desktop, TARGET_TITLE), { what: 'the target window', timeout: 20000 })
+  browser = await startReadyVelto(desktop)
 })
 
 after(async () => {
@@ -228,13 +228,7 @@ test("Home's button records clicks and text into a macro that the library lists 
   assert.deepEqual(actions.map((a) => a.position), actions.map((_, i) => i))
 
   // The replay gives the target the same clicks and the same text.
-  writeFileSync(targetLog, '')
-  await call('execute_macro_by_id_no_history', { macroId: macro.id })
-  await waitFor(() => JSON.stringify(targetTook()) === JSON.stringify(recorded), {
-    what: 'the replay to give the target the same clicks and text',
-    timeout: 20000,
-    detail: () => `target got ${JSON.stringify(targetLines())}; actions ${JSON.stringify(actions)}`,
-  })
+  await replaysAsRecorded(macro, actions, recorded)
 })
 
 test("the library toolbar's button records against a chosen window", async () => {
@@ -304,13 +298,7 @@ test("the library toolbar's button records against a chosen window", async () =>
   const { actions } = await call('get_macro_with_actions', { macroId: macro.id })
   note(`recorded with movements: ${actions.map((a) => a.action_type).join(', ')}`)
 
-  writeFileSync(targetLog, '')
-  await call('execute_macro_by_id_no_history', { macroId: macro.id })
-  await waitFor(() => JSON.stringify(targetTook()) === JSON.stringify(recorded), {
-    what: 'the replay to give the target the same clicks and text',
-    timeout: 20000,
-    detail: () => `target got ${JSON.stringify(targetLines())}; actions ${JSON.stringify(actions)}`,
-  })
+  await replaysAsRecorded(macro, actions, recorded)
 })
 
 test("the create dialog's record card starts a recording; Escape discards it", async () => {

@@ -6,10 +6,8 @@
 // fails, shows how a failed run is counted and stored.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { existsSync } from 'node:fs'
-import { join } from 'node:path'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
-import { invoke, skipOnboarding } from '../lib/page.js'
+import { invoke, startReadyVelto } from '../lib/page.js'
 
 let desktop
 let browser
@@ -70,9 +68,7 @@ const dateTime = (ms) => {
 before(async () => {
   note('before-all hook')
   desktop = await new Desktop().start()
-  browser = await desktop.startVelto()
-  await waitFor(() => existsSync(join(desktop.dataDir, 'velto.db')), { what: 'velto.db', timeout: 20000 })
-  await skipOnboarding(browser)
+  browser = await startReadyVelto(desktop)
   await store(MACRO, MACRO_NAME, [
     row('c1000000-0000-4000-8000-000000000001', MACRO, 0, 'wait', { duration: WAITS_MS / 2 }),
     row('c1000000-0000-4000-8000-000000000002', MACRO, 1, 'wait', { duration: WAITS_MS / 2 }),

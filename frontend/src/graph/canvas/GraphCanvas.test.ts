@@ -10,21 +10,9 @@ import ActionNode from '@/graph/nodes/ActionNode.vue'
 import LogicNode from '@/graph/nodes/LogicNode.vue'
 import { NODE_TYPE_DRAG_FORMAT } from './canvasModel'
 import type { GraphEdge, GraphNode } from './graphShape'
+import { installCanvasDom } from '@/testing/canvasDom'
 
-beforeAll(() => {
-  // jsdom has no ResizeObserver; the canvas only needs it to exist.
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as unknown as typeof ResizeObserver
-  // Nor DOMMatrixReadOnly, which the canvas reads its zoom from when it measures handles.
-  ;(window as unknown as Record<string, unknown>).DOMMatrixReadOnly ??= class {
-    m22 = 1
-  }
-  // Nor a 2D context: the overview map then draws nothing.
-  HTMLCanvasElement.prototype.getContext = (() => null) as unknown as HTMLCanvasElement['getContext']
-})
+beforeAll(installCanvasDom)
 enableAutoUnmount(afterEach)
 let shell: FakeShell
 beforeEach(() => {

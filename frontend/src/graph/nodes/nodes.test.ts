@@ -9,20 +9,9 @@ import AddNodeInline from './AddNodeInline.vue'
 import NodeInspector from './NodeInspector.vue'
 import NodePalette from './NodePalette.vue'
 import { HOVER_OPEN_DELAY_MS } from './useHoverOpen'
+import { installCanvasDom } from '@/testing/canvasDom'
 
-beforeAll(() => {
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as unknown as typeof ResizeObserver
-  // Nor DOMMatrixReadOnly, which the canvas reads its zoom from when it measures handles.
-  ;(window as unknown as Record<string, unknown>).DOMMatrixReadOnly ??= class {
-    m22 = 1
-  }
-  // Nor a 2D context: the overview map then draws nothing.
-  HTMLCanvasElement.prototype.getContext = (() => null) as unknown as HTMLCanvasElement['getContext']
-})
+beforeAll(installCanvasDom)
 enableAutoUnmount(afterEach)
 let shell: FakeShell
 beforeEach(() => {

@@ -11,16 +11,11 @@ import { attachShortcutListener } from '@/appShortcuts/useAppShortcuts'
 import type { GraphNode, PageGraph } from '@/graph/model'
 import { libraryBackend, storedMacro } from '@/views/macros/library/testBackend'
 import MacroEditorView from '@/views/macros/MacroEditorView.vue'
+import { installCanvasDom } from '@/testing/canvasDom'
 
 i18n.global.locale.value = 'fr'
 
-beforeAll(() => {
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as unknown as typeof ResizeObserver
-})
+beforeAll(installCanvasDom)
 
 const node = (id: string, type: string, x = 0): GraphNode => ({ id, type, label: type, parameters: {}, position: { x, y: 120 } })
 const branching: PageGraph = {
