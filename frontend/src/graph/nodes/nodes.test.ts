@@ -8,6 +8,7 @@ import type { GraphEdge, GraphNode } from '@/graph/model/types'
 import AddNodeInline from './AddNodeInline.vue'
 import NodeInspector from './NodeInspector.vue'
 import NodePalette from './NodePalette.vue'
+import PalettePanel from './PalettePanel.vue'
 import { HOVER_OPEN_DELAY_MS } from './useHoverOpen'
 import { installCanvasDom } from '@/testing/canvasDom'
 
@@ -280,6 +281,20 @@ describe('palette groups', () => {
       expect(texts.every((text) => text !== '' && !text.includes('.'))).toBe(true)
       w.unmount()
     }
+  })
+})
+
+describe('palette panel placement', () => {
+  // jsdom's window is 1024 × 768.
+  it.each([
+    ['high in the window: under its point, 70 % of the height at most', { x: 300, y: 100 }, { left: '172px', top: '108px', maxHeight: '537px' }],
+    ['low: lifted to keep 200 px, and no taller than the room below', { x: 300, y: 700 }, { left: '172px', top: '560px', maxHeight: '200px' }],
+    ['at the right edge: moved left inside the window', { x: 1020, y: 400 }, { left: '760px', top: '408px', maxHeight: '352px' }],
+  ])('%s', async (_, at, want) => {
+    mount(PalettePanel, { props: { title: 'Actions', at }, global, attachTo: document.body })
+    await flushPromises()
+    const panel = document.querySelector('[data-palette-panel]') as HTMLElement
+    expect({ left: panel.style.left, top: panel.style.top, maxHeight: panel.style.maxHeight }).toEqual(want)
   })
 })
 
