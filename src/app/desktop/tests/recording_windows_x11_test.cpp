@@ -281,11 +281,11 @@ TEST_F(RecordingWindows, PanelStaysPutWhileItsTargetIsIconifiedAndFollowsItOnceR
 
 TEST_F(RecordingWindows, WithoutAUsableTargetBothWindowsUseThePrimaryMonitor) {
     TargetWindow probe(10, 10, 50, 50);
-    std::string closed;
-    {
-        TargetWindow gone(0, 0, 20, 20);
-        closed = gone.handle();
-    }
+    // Destroyed with its connection left open: the server hands a closed connection's ids to
+    // the next client that connects, which could then name a live window.
+    TargetWindow gone(0, 0, 20, 20);
+    const std::string closed = gone.handle();
+    gone.destroy();
     const WindowRect screen{monitor_.x, monitor_.y, monitor_.width, monitor_.height};
     const WindowRect corner{monitor_.x + monitor_.width - 280 - 12, monitor_.y + 12, 280, 360};
     for (const json& hwnd : {json(), json(""), json("0x0"), json("0xZZ"), json(closed)}) {
