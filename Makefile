@@ -23,12 +23,13 @@ build: frontend configure
 run: build
 	@bash scripts/run.sh $(BUILD)/velto
 
-# The display-free tests are built and run once, in the sanitizer build (scripts/test.sh).
-test: CMAKE_ARGS += -DVELTO_UNIT_TESTS=OFF
-test: build
-	@bash scripts/test.sh
+# Builds and runs everything side by side (scripts/test.sh): the display-free tests are
+# built and run once, in the sanitizer build, and no benchmark is built.
+test: setup
+	@BUILD=$(BUILD) SAN_BUILD=$(SAN_BUILD) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) CMAKE_ARGS='$(CMAKE_ARGS)' bash scripts/test.sh
 
 bench: build
+	@cmake --build $(BUILD) -j $(JOBS) --target velto_benchmarks
 	@bash scripts/bench.sh
 
 clean:

@@ -13,9 +13,11 @@
 #include <nlohmann/json.hpp>
 #include <string_view>
 
+#include <ext/stdio_filebuf.h>
+
 #include <expected>
 #include <filesystem>
-#include <fstream>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -64,19 +66,23 @@ public:
 
 // The main of a benchmark whose bodies write lines to standard output, as they do in the
 // program: the lines go to /dev/null and the figures to the output the benchmark was given.
+// The figures are written through a copy of that output's descriptor, so a log it is
+// redirected to keeps what came before and the writer's position moves on past them.
 inline int run_with_quiet_stdout(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    std::fflush(stdout);
     const int figures = ::dup(STDOUT_FILENO);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (figures < 0 || null < 0) return 1;
-    std::ofstream out("/proc/self/fd/" + std::to_string(figures));
-    std::fflush(stdout);
+    __gnu_cxx::stdio_filebuf<char> figures_buf(figures, std::ios::out);
+    std::ostream out(&figures_buf);
     ::dup2(null, STDOUT_FILENO);
     benchmark::ConsoleReporter reporter;
     reporter.SetOutputStream(&out);
     reporter.SetErrorStream(&out);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    out.flush();
     return 0;
 }
 

@@ -1,57 +1,139 @@
 #!/usr/bin/env bash
-# Runs every test: the shell's C++ tests and those needing a display (one at a time) in the
-# build `make test` made, the other C++ tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer in a build of their own, the page's type check, lint and
-# Vitest suites, and the end-to-end suite.
-# Every stage runs even when an earlier one failed; the exit status says whether all passed.
+# Builds and runs every test, in three lanes side by side:
+# - the program: the page, then the release build (no benchmarks, no display-free tests),
+#   then the shell's C++ tests and those needing a display (each against its own Xvfb,
+#   several at a time), then the end-to-end suite against that build's executable;
+# - the sanitizers: every display-free C++ test, built and run once under AddressSanitizer
+#   and UndefinedBehaviorSanitizer in a build of its own;
+# - the page's checks: type check and lint, then Vitest.
+# Each stage writes to a log of its own, printed whole when the stage ends, with the time
+# it started and how long it took; a table of all stages closes the run. Every stage runs
+# even when an earlier one failed; the exit status says whether all passed.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=${BUILD:-build}
 san=${SAN_BUILD:-build-sanitize}
-jobs=$(nproc)
-failed=()
+build_type=${BUILD_TYPE:-RelWithDebInfo}
+jobs=${JOBS:-$(nproc)}
+# The display tests and end-to-end files mostly wait on their servers and the page, so
+# more of them run at once than there are cores; the end-to-end files each drive a whole
+# desktop and a browser engine, so no more than four.
+x11_jobs=${X11_JOBS:-$((jobs * 2))}
+e2e_jobs=${E2E_JOBS:-$((jobs / 2 < 2 ? 2 : jobs / 2 > 4 ? 4 : jobs / 2))}
+read -r -a cmake_args <<<"${CMAKE_ARGS:-}"
 
-stage() { echo; echo "==== $1 ($(date +%H:%M:%S))"; }
+logs="$root/$build/test-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+t0=$(date +%s)
 
-# The end-to-end suite: Node's `spec` reporter prints each test as it ends, the progress
-# reporter each file and test as it starts, and the fixture each step of its hooks, so a
-# run that stops names the test and the step. Node ends a file that runs past the
-# per-test time-out; the outer time-out only guards the runner itself.
+hms() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
+
+# stage <id> <title> <command...>: runs the command with its output in $logs/<id>.log,
+# then prints that log whole (one stage's output at a time) with the stage's result.
+stage() {
+  local id=$1 title=$2
+  shift 2
+  local start now rc
+  start=$(date +%s)
+  echo "==== start: $title (+$(hms $((start - t0))), $(date +%H:%M:%S))"
+  "$@" >"$logs/$id.log" 2>&1
+  rc=$?
+  now=$(date +%s)
+  echo "$rc $((start - t0)) $((now - start)) $title" >"$logs/$id.result"
+  {
+    flock 9
+    echo
+    echo "==== $title: log"
+    cat "$logs/$id.log"
+    if [ "$rc" -eq 0 ]; then
+      echo "==== end: $title: passed in $(hms $((now - start)))"
+    else
+      echo "==== end: $title: FAILED (exit $rc) in $(hms $((now - start)))"
+    fi
+    echo
+  } 9>"$logs/.print-lock"
+  return "$rc"
+}
+
+page_build() { (cd frontend && npm run --silent build); }
+
+release_build() {
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DVELTO_UNIT_TESTS=OFF "${cmake_args[@]}" \
+    && cmake --build "$build" -j "$jobs"
+}
+
+release_tests() {
+  ctest --test-dir "$build" -j "$x11_jobs" --output-on-failure --timeout 300
+}
+
+sanitizer_build() {
+  cmake -S . -B "$san" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_SHELL=OFF -DVELTO_SANITIZE=ON "${cmake_args[@]}" \
+    && cmake --build "$san" -j "$jobs"
+}
+
+sanitizer_tests() {
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$san" -LE x11 -j "$jobs" --output-on-failure --timeout 600
+}
+
+page_checks() {
+  (cd frontend && npx --no-install vue-tsc --noEmit -p tsconfig.json && npx --no-install eslint src)
+}
+
+vitest() { (cd frontend && npx --no-install vitest run); }
+
+# The end-to-end suite, $e2e_jobs files at a time (each file starts a private desktop of
+# its own). Node's `spec` reporter prints each test as it ends, the progress reporter each
+# file and test as it starts, and the fixture each step of its hooks, so a run that stops
+# names the test and the step. Node ends a file that runs past the per-test time-out; the
+# outer time-out only guards the runner itself.
 e2e() {
-  (cd e2e && VELTO_EXE="$root/$build/velto" timeout -k 30 1800 node --test --test-concurrency=1 --test-timeout=180000 \
-    --test-reporter=spec --test-reporter-destination=stdout \
+  (cd e2e && VELTO_EXE="$root/$build/velto" timeout -k 30 1800 node --test --test-concurrency="$e2e_jobs" \
+    --test-timeout=180000 --test-reporter=spec --test-reporter-destination=stdout \
     --test-reporter=./lib/progress.js --test-reporter-destination=stdout tests/)
   local rc=$?
   [ $rc -eq 124 ] && echo "the end-to-end runner did not finish in 30 minutes"
   return $rc
 }
 
-stage "C++ tests of the shell"
-ctest --test-dir "$build" -LE x11 -j "$jobs" --output-on-failure --timeout 300 || failed+=("ctest")
+echo "test: $jobs build jobs, $x11_jobs C++ tests and $e2e_jobs end-to-end files at a time; logs in $logs"
 
-stage "C++ tests against a real X display"
-ctest --test-dir "$build" -L x11 -j 1 --output-on-failure --timeout 300 || failed+=("ctest-x11")
+(
+  stage page-build "Page build" page_build
+  stage build "Release build ($build)" release_build
+  stage ctest "C++ tests of the shell and against a real X display" release_tests
+  stage e2e "End to end" e2e
+) &
+program=$!
 
-stage "C++ unit tests under ASan and UBSan"
-mkdir -p "$san"
-echo "building $san (output in $san/build.log)"
-{ cmake -S . -B "$san" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_SHELL=OFF -DVELTO_SANITIZE=ON \
-    && cmake --build "$san" -j "$jobs"; } >"$san/build.log" 2>&1 || { tail -n 40 "$san/build.log"; false; } \
-  && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-     ctest --test-dir "$san" -LE x11 -j "$jobs" --output-on-failure --timeout 600 \
-  || failed+=("ctest-sanitize")
+(
+  stage sanitize-build "Sanitizer build ($san)" sanitizer_build
+  stage ctest-sanitize "C++ unit tests under ASan and UBSan" sanitizer_tests
+) &
+sanitizers=$!
 
-stage "Page: type check and lint"
-(cd frontend && npx --no-install vue-tsc --noEmit -p tsconfig.json && npx --no-install eslint src) || failed+=("page-check")
+(
+  stage page-check "Page: type check and lint" page_checks
+  stage vitest "Page: Vitest" vitest
+) &
+page=$!
 
-stage "Page: Vitest"
-(cd frontend && npx --no-install vitest run) || failed+=("vitest")
+wait "$program" "$sanitizers" "$page"
 
-stage "End to end"
-e2e || failed+=("e2e")
-
-echo
+echo "==== stages (start after the beginning, duration)"
+failed=()
+for id in page-build build ctest e2e sanitize-build ctest-sanitize page-check vitest; do
+  if [ -f "$logs/$id.result" ]; then
+    read -r rc start took title <"$logs/$id.result"
+  else
+    rc=1 start=0 took=0 title="$id (did not run)"
+  fi
+  printf '%-8s +%-8s %-8s %s\n' "$([ "$rc" -eq 0 ] && echo passed || echo FAILED)" "$(hms "$start")" "$(hms "$took")" "$title"
+  [ "$rc" -eq 0 ] || failed+=("$id")
+done
+echo "total $(hms $(($(date +%s) - t0)))"
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED stages: ${failed[*]}"
   exit 1
