@@ -61,7 +61,7 @@ page_build() { (cd frontend && npm run --silent build); }
 
 release_build() {
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DVELTO_UNIT_TESTS=OFF "${cmake_args[@]}" \
-    && cmake --build "$build" -j "$jobs"
+    && cmake --build "$build" -j "$jobs" -- -k 0
 }
 
 release_tests() {
@@ -70,7 +70,7 @@ release_tests() {
 
 sanitizer_build() {
   cmake -S . -B "$san" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_SHELL=OFF -DVELTO_SANITIZE=ON "${cmake_args[@]}" \
-    && cmake --build "$san" -j "$jobs"
+    && cmake --build "$san" -j "$jobs" -- -k 0
 }
 
 sanitizer_tests() {
