@@ -101,6 +101,43 @@ describe('ActionsList', () => {
     expect(w.emitted('delete-action')).toEqual([['d']])
   })
 
+  describe('the "more actions" menu', () => {
+    const rowMenu = () => document.querySelector('[data-test=row-menu]')
+    function realClick(target: Element, x = 5, y = 5) {
+      const at = { button: 0, clientX: x, clientY: y, bubbles: true, cancelable: true }
+      for (const type of ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click']) target.dispatchEvent(pointer(type, at))
+    }
+    it.each([
+      ['a click elsewhere', () => realClick(document.body, 600, 500)],
+      ['Escape', () => document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))],
+    ])('closes on %s', async (_, act) => {
+      const w = mountList([click('a'), click('b')])
+      await w.findAll('[data-test=row-more]')[0].trigger('click')
+      expect(rowMenu()).not.toBeNull()
+      act()
+      await nextTick()
+      expect(rowMenu()).toBeNull()
+    })
+    it('stays closed after Delete, when the next row slides under the pointer, until the pointer moves', async () => {
+      const w = mountList([click('a'), click('b'), click('c')])
+      await w.findAll('[data-test=row-more]')[0].trigger('mouseenter')
+      realClick(document.querySelector('[data-test=menu-delete]')!, 700, 300)
+      await nextTick()
+      expect(w.emitted('delete-action')).toEqual([['a']])
+      expect(rowMenu()).toBeNull()
+      await w.setProps({ actions: [click('b'), click('c')] })
+      // The browser reports the pointer entering the button that slid under it.
+      await w.findAll('[data-test=row-more]')[1].trigger('mouseenter')
+      expect(rowMenu()).toBeNull()
+      document.dispatchEvent(pointer('mousemove', { clientX: 700, clientY: 300, bubbles: true }))
+      await w.findAll('[data-test=row-more]')[1].trigger('mouseenter')
+      expect(rowMenu()).toBeNull()
+      document.dispatchEvent(pointer('mousemove', { clientX: 720, clientY: 310, bubbles: true }))
+      await w.findAll('[data-test=row-more]')[1].trigger('mouseenter')
+      expect(rowMenu()).not.toBeNull()
+    })
+  })
+
   it('duplicates from the hover menu directly after the row, before its delay', async () => {
     const w = mountList([click('a'), delay('d', 100), click('b')])
     await w.findAll('[data-test=row-more]')[0].trigger('mouseenter')
