@@ -114,14 +114,17 @@ export function countdownParts(target: DateInput, now: number = Date.now()): Lef
   return { days: cap(left.days), hours: cap(left.hours), minutes: cap(left.minutes), seconds: cap(left.seconds) }
 }
 
+// One formatter per language: making one is far slower than using it, and long lists write many dates.
+const dateTimeFormats = new Map<string, Intl.DateTimeFormat>()
+
 /** Day, month, year, hours, minutes and seconds in the language's convention: the one form every view writes. */
 export function fullDateTime(ms: number, locale: string = getLocale()): string {
-  return new Date(ms).toLocaleString(locale === 'fr' ? 'fr-FR' : 'en-US', {
-    day: '2-digit',
-    month: '2-digit',
-    year: 'numeric',
-    hour: '2-digit',
-    minute: '2-digit',
-    second: '2-digit',
-  })
+  if (!Number.isFinite(ms)) return ''
+  const tag = locale === 'fr' ? 'fr-FR' : 'en-US'
+  let format = dateTimeFormats.get(tag)
+  if (!format) {
+    format = new Intl.DateTimeFormat(tag, { day: '2-digit', month: '2-digit', year: 'numeric', hour: '2-digit', minute: '2-digit', second: '2-digit' })
+    dateTimeFormats.set(tag, format)
+  }
+  return format.format(new Date(ms))
 }
