@@ -144,7 +144,22 @@ export function userInput(desktop, current, { windowTitle = 'Velto', windowId } 
 
   async function click(target, { button = 1, shift = false, modifiers = [], count = 1 } = {}) {
     const mods = [...modifiers, ...(shift ? ['shift'] : [])]
-    await moveTo(target)
+    const first = await moveTo(target)
+    // What the pointer's hover brings up, or a view still moving, may move the element:
+    // the hand follows it until it stands still.
+    if (typeof target === 'string' || target.selector) {
+      let last = first
+      const still = await waitFor(
+        async () => {
+          const now = await resolve(target)
+          const same = Math.abs(now.x - last.x) <= 1 && Math.abs(now.y - last.y) <= 1
+          last = now
+          return same ? now : null
+        },
+        { what: 'the element to stand still under the pointer', timeout: 5000, interval: 120 },
+      )
+      if (still.x !== first.x || still.y !== first.y) await moveTo(still)
+    }
     await withModifiers(mods, () => xdo('click', '--repeat', count, '--delay', 80, button))
   }
 
