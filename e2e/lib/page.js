@@ -3,6 +3,7 @@ import assert from 'node:assert/strict'
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { note, waitFor } from './fixture.js'
+import { userInput } from './input.js'
 
 const SHOTS = '/tmp/shots'
 
@@ -96,24 +97,43 @@ export async function settledInPage(browser, name, { timeout = 15000 } = {}) {
   return JSON.parse(text)
 }
 
-// Look-ups and clicks in the page of `current()` (a test's browser, made in its before
-// hook). The page clicks for itself: WebDriver's pointer can wait forever on a loaded machine.
-export function pageTools(current) {
+// Look-ups in the page of `current()` (a test's browser, made in its before hook) and the
+// user's hands on it: clicks are real X input at the element's place on the screen of
+// `currentDesktop()`, never WebDriver's pointer, which can wait forever on a loaded machine.
+export function pageTools(current, currentDesktop) {
   const count = (selector) => current().execute((s) => document.querySelectorAll(s).length, selector)
   const texts = (selector) =>
     current().execute((s) => [...document.querySelectorAll(s)].map((el) => el.textContent.replace(/\s+/g, ' ').trim()), selector)
-  const click = (selector, { shift = false, index = 0 } = {}) =>
-    current().execute(
-      (s, shiftKey, i) => {
-        const el = document.querySelectorAll(s)[i]
-        if (!el) return false
-        el.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, shiftKey, view: window }))
-        return true
-      },
-      selector,
-      shift,
-      index,
-    )
+  let hands
+  let handsOf
+  // One set of hands per browser and desktop: a restart makes new ones.
+  const user = () => {
+    const key = `${current()?.sessionId} ${currentDesktop()?.root}`
+    if (handsOf !== key) {
+      hands = userInput(currentDesktop(), current)
+      handsOf = key
+    }
+    return hands
+  }
+  const click = async (selector, { shift = false, index = 0 } = {}) => {
+    if ((await current().execute((s, i) => !document.querySelectorAll(s)[i], selector, index))) return false
+    await user().click({ selector, index }, { shift })
+    return true
+  }
   const clickOk = async (selector, options) => assert.ok(await click(selector, options), `nothing to click at ${selector}`)
-  return { count, texts, click, clickOk }
+  // Presses a shortcut of the page, with no field holding the keyboard, again until
+  // `reached()` (a page still starting misses it).
+  const pressUntil = (combo, reached, what) =>
+    waitFor(
+      async () => {
+        if (await reached()) return true
+        await current().execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
+        await user().key(combo)
+        return reached()
+      },
+      { what, interval: 500, timeout: 20000 },
+    )
+  const onMacros = () => current().execute(() => location.pathname === '/macros' || location.hash.includes('/macros'))
+  const goToMacros = () => pressUntil('ctrl+2', onMacros, 'the macros page')
+  return { count, texts, click, clickOk, user, pressUntil, goToMacros }
 }

@@ -7,10 +7,13 @@ import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { decodePng } from '../lib/png.js'
 import { invoke, pageTools, recordEvents, recordedEvents, skipOnboarding } from '../lib/page.js'
 import { callOk, storeMacro, actionRow } from '../lib/macros.js'
+import { editorTools } from '../lib/editor.js'
 
 let desktop
 let browser
-const { count, clickOk } = pageTools(() => browser)
+const tools = pageTools(() => browser, () => desktop)
+const { count, clickOk, goToMacros } = tools
+const { editorWith } = editorTools(tools)
 
 // A field in the page that takes the focus and records what reaches it.
 async function focusedField() {
@@ -130,15 +133,7 @@ test('the key capture dialog holds a registered hot key back while it listens, a
   })
 
   // A new macro in the editor with one key press, its editor open.
-  // Ctrl+2 leads to the macros page once the page has taken the keyboard.
-  await waitFor(
-    async () => {
-      await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
-      await browser.keys(['Control', '2'])
-      return browser.execute(() => location.pathname === '/macros' || location.hash.includes('/macros'))
-    },
-    { what: 'the macros page', interval: 500 },
-  )
+  await goToMacros()
   await clickOk('[data-testid="library-tab"]')
   await clickOk('[data-testid="library-macros"]')
   await waitFor(() => count('[data-library-create]'), { what: 'the library toolbar' })
@@ -190,26 +185,6 @@ async function overlayShown(title) {
     async () => (await desktop.run('xdotool', ['search', '--onlyvisible', '--name', title])).code === 0,
     { what: `the overlay "${title}"`, timeout: 15000 },
   )
-}
-
-// A new macro in the editor holding one action of the catalogue, its editor open.
-async function editorWith(entry, leaf, editorClass) {
-  await clickOk('[data-testid="library-tab"]')
-  await clickOk('[data-testid="library-macros"]')
-  await waitFor(() => count('[data-library-create]'), { what: 'the library toolbar' })
-  await clickOk('[data-library-create]')
-  await waitFor(() => count('[data-testid="add-action"]'), { what: 'the new tab' })
-  await waitFor(async () => (await count('[data-test="action-row"]')) === 0, { what: 'an empty list' })
-  await clickOk('[data-testid="add-action"]')
-  await waitFor(() => count(`[data-action="${entry}"]`), { what: 'the catalogue' })
-  await clickOk(`[data-action="${entry}"]`)
-  if (leaf) {
-    await waitFor(() => count(`[data-action="${leaf}"]`), { what: `the entry ${leaf}` })
-    await clickOk(`[data-action="${leaf}"]`)
-  }
-  await waitFor(async () => (await count('[data-test="action-row"]')) === 1, { what: 'the new row' })
-  if (!(await count(editorClass))) await clickOk('[data-test="row-expand"]')
-  await waitFor(() => count(editorClass), { what: `the editor ${editorClass}` })
 }
 
 const fieldValue = (selector) => browser.execute((s) => document.querySelector(s)?.value ?? null, selector)

@@ -15,24 +15,15 @@ import { invoke, pageTools, skipOnboarding } from '../lib/page.js'
 
 let desktop
 let browser
-const { count, clickOk } = pageTools(() => browser)
+const { count, clickOk, user, goToMacros } = pageTools(() => browser, () => desktop)
 
-// Types a whole value into a field as the keyboard would leave it, then leaves the field.
-const typeInto = (selector, value) =>
-  browser.execute(
-    (s, v) => {
-      const field = document.querySelector(s)
-      if (!field) return false
-      field.focus()
-      field.value = v
-      field.dispatchEvent(new Event('input', { bubbles: true }))
-      field.dispatchEvent(new Event('change', { bubbles: true }))
-      field.blur()
-      return true
-    },
-    selector,
-    value,
-  )
+// Types a whole value over what a field holds, then leaves the field with Tab.
+const typeInto = async (selector, value) => {
+  if (!(await count(selector))) return false
+  await user().fill(selector, value)
+  await user().key('Tab')
+  return true
+}
 
 const pactl = (...args) => pactlOn(desktop, ...args)
 const sinkPercent = () => sinkPercentOf(desktop)
@@ -48,12 +39,7 @@ async function storedParameters(macroId) {
 async function openRowEditor(macroId, editorSelector) {
   // The shortcut is sent again while the page is not there yet: right after a reload
   // the page may not be listening for it.
-  await waitFor(async () => {
-    if (await browser.execute(() => location.pathname === '/macros' || location.hash.includes('/macros'))) return true
-    await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
-    await browser.keys(['Control', '2'])
-    return false
-  }, { what: 'the macros page', interval: 500 })
+  await goToMacros()
   await clickOk('[data-testid="library-tab"]')
   await clickOk('[data-testid="library-macros"]')
   await waitFor(() => count(`[data-macro="${macroId}"]`), { what: `the macro ${macroId} in the library` })
@@ -145,8 +131,7 @@ test('the key-held condition stores key names for a captured combination', async
   ]) {
     await clickOk('.compare-key-pressed-editor .capture-combination')
     await waitFor(() => count('.confirm-button'), { what: 'the key capture dialog' })
-    const r = await desktop.run('xdotool', ['key', '--clearmodifiers', keys])
-    assert.equal(r.code, 0, r.err)
+    await user().key(keys)
     await waitFor(() => browser.execute(() => document.querySelector('.confirm-button')?.disabled === false), {
       what: `the capture of ${keys}`,
     })

@@ -4,10 +4,11 @@ import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { clientWindowByTitle, netWmState } from '../lib/x11.js'
-import { invoke, skipOnboarding } from '../lib/page.js'
+import { invoke, pageTools, skipOnboarding } from '../lib/page.js'
 
 let desktop
 let browser
+const { user } = pageTools(() => browser, () => desktop)
 
 const pathname = () => browser.execute(() => location.pathname)
 
@@ -38,12 +39,11 @@ after(async () => {
 
 test('every route of the sidebar opens its view', async () => {
   for (const path of ['/macros', '/scheduler', '/marketplace', '/help', '/', '/settings']) {
-    const link = await browser.$(`[data-tour="nav-${path}"] button`)
-    await link.click()
+    await user().click(`[data-tour="nav-${path}"] button`)
     await waitForPath(path)
   }
   // Settings opens as a dialog over the frame; Escape closes it.
-  await browser.keys(['Escape'])
+  await user().key('Escape')
   await waitFor(() => browser.execute(() => !document.querySelector('.settings-view__dialog')), { what: 'Settings to close' })
 })
 
@@ -59,43 +59,38 @@ test('Ctrl+1 to Ctrl+6 and Ctrl+, navigate', async () => {
   ]
   for (const [key, path] of keys) {
     await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
-    await browser.keys(['Control', key])
+    await user().key(`ctrl+${key === ',' ? 'comma' : key}`)
     await waitForPath(path)
   }
 })
 
 test('minimise and maximise change the X window state', async () => {
   const id = await waitFor(() => clientWindowByTitle(desktop, 'Velto'), { what: 'the main X window' })
-  // These buttons change the window under the pointer: WebDriver's own click can then wait
-  // forever for its pointer events on a loaded machine, so the page clicks them itself.
-  const press = (control) =>
-    browser.execute((c) => document.querySelector(`[data-window-control="${c}"]`).click(), control)
+  const press = (control) => user().click(`[data-window-control="${control}"]`)
   await press('maximize')
   await waitFor(async () => (await netWmState(desktop, id)).includes('_NET_WM_STATE_MAXIMIZED_VERT'), { what: 'maximised' })
   await press('maximize')
   await waitFor(async () => !(await netWmState(desktop, id)).includes('_NET_WM_STATE_MAXIMIZED_VERT'), { what: 'restored' })
   await press('minimize')
   await waitFor(async () => (await netWmState(desktop, id)).includes('_NET_WM_STATE_HIDDEN'), { what: 'minimised' })
+  // Brought back as a taskbar would.
   await desktop.run('xdotool', ['windowactivate', '--sync', id])
   await waitFor(async () => !(await netWmState(desktop, id)).includes('_NET_WM_STATE_HIDDEN'), { what: 'shown again' })
 })
 
 test('the close button opens the close dialog', async () => {
-  await (await browser.$('[data-window-control="close"]')).click()
-  const dialog = await browser.$('[data-close-dialog]')
-  await dialog.waitForDisplayed({ timeout: 10000 })
-  await (await browser.$('[data-close-dialog] [data-choice="cancel"]')).click()
-  await dialog.waitForDisplayed({ reverse: true, timeout: 10000 })
+  const shown = () => browser.execute(() => !!document.querySelector('[data-close-dialog]'))
+  await user().click('[data-window-control="close"]')
+  await waitFor(shown, { what: 'the close dialog', timeout: 10000 })
+  await user().click('[data-close-dialog] [data-choice="cancel"]')
+  await waitFor(async () => !(await shown()), { what: 'the close dialog to close', timeout: 10000 })
 })
 
 test('theme and language chosen in Settings are found again after a restart', async () => {
-  await (await browser.$('[data-tour="nav-/settings"] button')).click()
+  await user().click('[data-tour="nav-/settings"] button')
   await waitForPath('/settings')
-  await (await browser.$('[data-section="interface"]')).click()
-  const clickChoice = async (text) => {
-    const button = await browser.$(`//button[contains(@class,"sv-choice") and normalize-space()="${text}"]`)
-    await button.click()
-  }
+  await user().click('[data-section="interface"]')
+  const clickChoice = (text) => user().click({ selector: 'button.sv-choice', text })
   await clickChoice('Ardoise')
   await waitFor(() => browser.execute(() => document.documentElement.dataset.theme === 'slate'), { what: 'the slate theme' })
   await clickChoice('Anglais')

@@ -6,10 +6,11 @@ import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { actionRow, callOk, storeMacro } from '../lib/macros.js'
-import { recordEvents, recordedEvents, startReadyVelto } from '../lib/page.js'
+import { pageTools, recordEvents, recordedEvents, startReadyVelto } from '../lib/page.js'
 
 let desktop
 let browser
+const { user } = pageTools(() => browser, () => desktop)
 
 const INNER = '22222222-bbbb-4000-8000-000000000001'
 const LONG = '22222222-bbbb-4000-8000-000000000002'
@@ -50,7 +51,7 @@ test('runs of the real engine appear in the History view, with the steps of an e
   await waitFor(async () => (await recordedEvents(browser)).some(([n]) => n === 'macro-execution-stopped'), { what: 'the long run to stop' })
 
   await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
-  await browser.keys(['Control', '5'])
+  await user().key('ctrl+5')
   await waitFor(async () => (await text('[data-row] [data-macro-name]')).length === 2, { what: 'two runs in the History view', timeout: 20000 })
   const names = await text('[data-row] [data-macro-name]')
   const statuses = await text('[data-row] [data-status]')
@@ -59,10 +60,10 @@ test('runs of the real engine appear in the History view, with the steps of an e
   assert.deepEqual(await text('[data-row] [data-mode]'), ['Manuel', 'Manuel'])
 
   const editorRow = names.indexOf('Outer run')
-  await browser.execute((i) => document.querySelectorAll('[data-row]')[i].click(), editorRow)
+  await user().click({ selector: '[data-row]', index: editorRow })
   await waitFor(async () => (await text('[data-step]')).length === 2, { what: 'the steps of the editor run' })
   assert.deepEqual(await text('[data-step]'), ['1. Étape réussie', '2. Étape réussie'])
   assert.deepEqual(await text('[data-details] [data-task-name]'), ['Editor run: Outer run'])
-  await browser.keys(['Escape'])
+  await user().key('Escape')
   await waitFor(async () => (await text('[data-details]')).length === 0, { what: 'the details to close' })
 })

@@ -10,11 +10,14 @@ import { join } from 'node:path'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { actionRow, callOk } from '../lib/macros.js'
 import { invoke, pageTools, screenshot, startReadyVelto } from '../lib/page.js'
+import { editorTools } from '../lib/editor.js'
 import { answerFileDialog, clientWindowByTitle } from '../lib/x11.js'
 
 let desktop
 let browser
-const { count, texts, click, clickOk } = pageTools(() => browser)
+const tools = pageTools(() => browser, () => desktop)
+const { count, texts, click, clickOk, user, goToMacros } = tools
+const { showLibrary, pickFromCatalogue, hoverRow, delayInGap } = editorTools(tools)
 
 const BASE = 1_750_000_000_000
 
@@ -36,32 +39,6 @@ const toastTexts = () => texts('.toast__message')
 
 const libraryNames = () => texts('[data-macro] .name')
 const tabNames = () => texts('[data-testid="macro-tab"] [data-testid="tab-name"]')
-
-// Ctrl+2, again until the page has taken it (a page still starting misses it).
-async function goToMacros() {
-  await waitFor(
-    async () => {
-      if (await browser.execute(() => location.pathname === '/macros')) return true
-      await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
-      await browser.keys(['Control', '2'])
-      return browser.execute(() => location.pathname === '/macros')
-    },
-    { what: 'the macros page', interval: 500, timeout: 20000 },
-  )
-}
-
-// The restored tabs may arrive after the first click: click until the library shows.
-async function showLibrary() {
-  await waitFor(() => count('.macro-editor-view[data-ready="true"]'), { what: 'the saved tabs restored' })
-  await waitFor(
-    async () => {
-      await click('[data-testid="library-tab"]')
-      await click('[data-testid="library-macros"]')
-      return count('[data-library-create]')
-    },
-    { what: 'the library toolbar', interval: 300 },
-  )
-}
 
 // Every name of the library in its order, page after page.
 async function allLibraryNames() {
@@ -87,12 +64,7 @@ async function openByName(name) {
     async () => {
       if ((await libraryNames()).includes(name)) return true
       if (process.env.VELTO_SHOTS_DEBUG) await shot('macroeditor-debug-search')
-      await browser.execute((n) => {
-        const input = document.querySelector('[data-library-search] input, input[data-library-search]')
-        if (!input) return
-        input.value = n
-        input.dispatchEvent(new Event('input', { bubbles: true }))
-      }, name)
+      if (await count(SEARCH)) await user().fill(SEARCH, name)
       return false
     },
     { what: `${name} in the library`, interval: 300, timeout: 20000 },
@@ -114,6 +86,8 @@ async function chooseFile(selector, path) {
 }
 
 const shot = (name) => screenshot(browser, name)
+
+const SEARCH = '[data-library-search] input, input[data-library-search]'
 
 before(async () => {
   note('before-all hook')
@@ -149,11 +123,7 @@ test('the library: order, copies, new names, deletion with and without Shift', a
   await waitFor(async () => (await libraryNames()).length > 0, { what: 'the library rows' })
 
   // Copies: "X (copie)", then "X (copie 2)".
-  await browser.execute(() => {
-    const input = document.querySelector('[data-library-search] input, input[data-library-search]')
-    input.value = 'Other 1'
-    input.dispatchEvent(new Event('input', { bubbles: true }))
-  })
+  await user().fill(SEARCH, 'Other 1')
   await waitFor(async () => JSON.stringify(await libraryNames()) === JSON.stringify(['Other 1']), { what: 'the search for Other 1' })
   const row = (name) => browser.execute((n) => [...document.querySelectorAll('[data-macro]')].findIndex((r) => r.querySelector('.name')?.textContent.trim() === n), name)
   await clickOk('[data-macro] [data-duplicate]', { index: await row('Other 1') })
@@ -280,44 +250,13 @@ async function storedActions(macroId) {
 const storedTypes = async (macroId) => (await storedActions(macroId))?.map(([type]) => type) ?? null
 const activeMacroId = () => browser.execute(() => document.querySelector('[data-testid="macro-tab"][aria-selected="true"]')?.dataset.macroId ?? null)
 
-// Opens the catalogue from a button and picks entry, then leaf.
-async function pickFromCatalogue(opener, entry, leaf) {
-  await clickOk(opener)
-  await waitFor(() => count(`[data-action="${entry}"]`), { what: 'the catalogue' })
-  await clickOk(`[data-action="${entry}"]`)
-  if (leaf) {
-    await waitFor(() => count(`[data-action="${leaf}"]`), { what: `the sub-entry ${leaf}` })
-    await clickOk(`[data-action="${leaf}"]`)
-  }
-  await waitFor(async () => (await count('[data-testid="radial-backdrop"]')) === 0, { what: 'the catalogue to close' })
+
+// Drags the grip of visible row `from` to the edge of row `to` with the real pointer.
+const dragRow = async (from, to) => {
+  const grip = await user().pointOf('[data-test="action-row"] [data-test="row-grip"]', { index: from })
+  const target = await user().pointOf('[data-test="action-row"]', { index: to, fy: to > from ? 0.95 : 0.05, covered: true })
+  await user().drag(grip, { x: grip.x, y: target.y }, { steps: 10 })
 }
-
-const hoverRow = (index) =>
-  browser.execute((i) => {
-    const slot = document.querySelectorAll('.al-row-slot')[i]
-    slot?.dispatchEvent(new MouseEvent('mouseenter', { bubbles: false }))
-    return !!slot
-  }, index)
-
-// Drags the grip of visible row `from` to the middle of row `to`, with the pointer events a user's drag gives.
-const dragRow = (from, to) =>
-  browser.execute(
-    (f, t) => {
-      const rows = document.querySelectorAll('[data-test="action-row"]')
-      const grip = rows[f].querySelector('[data-test="row-grip"]')
-      const start = grip.getBoundingClientRect()
-      const target = rows[t].getBoundingClientRect()
-      const x = start.left + 4
-      const y0 = start.top + start.height / 2
-      const y1 = t > f ? target.bottom - 2 : target.top + 2
-      const opts = (y) => ({ bubbles: true, cancelable: true, clientX: x, clientY: y, button: 0, buttons: 1, pointerId: 1, isPrimary: true })
-      grip.dispatchEvent(new PointerEvent('pointerdown', opts(y0)))
-      for (let i = 1; i <= 8; i++) window.dispatchEvent(new PointerEvent('pointermove', opts(y0 + ((y1 - y0) * i) / 8)))
-      window.dispatchEvent(new PointerEvent('pointerup', { ...opts(y1), buttons: 0 }))
-    },
-    from,
-    to,
-  )
 
 test('a macro built from the catalogue, edited, reordered, undone and redone, and found again after a restart', async () => {
   await goToMacros()
@@ -338,38 +277,18 @@ test('a macro built from the catalogue, edited, reordered, undone and redone, an
   await waitFor(async () => (await count('[data-test="action-row"]')) === 2, { what: 'the key row' })
 
   // A wait in the gap between them.
-  await hoverRow(0)
-  await waitFor(() => count('[data-test="gap-button-bottom"] [data-test="gap-plus"]'), { what: 'the gap button below the first row' })
-  await clickOk('[data-test="gap-button-bottom"] [data-test="gap-plus"]')
-  await waitFor(() => count('[data-test="gap-button-bottom"] [data-test="gap-delay"]'), { what: 'the delay choice' })
-  await clickOk('[data-test="gap-button-bottom"] [data-test="gap-delay"]')
-  await waitFor(async () => (await count('[data-test="delay-label"]')) === 1, { what: 'the delay bar' })
+  await delayInGap(0, 'bottom')
   await waitFor(async () => JSON.stringify(await storedTypes(macroId)) === JSON.stringify(['key_category', 'delay', 'left_click']), {
     what: 'the key, the wait and the click saved in that order',
     timeout: 20000,
   })
 
   // Edit the wait: 1 s 250 ms.
-  await browser.execute(() => {
-    const label = document.querySelector('[data-test="delay-label"]')
-    const box = label.getBoundingClientRect()
-    const opts = { bubbles: true, cancelable: true, clientX: box.left + 2, clientY: box.top + 2, button: 0, pointerId: 1 }
-    label.dispatchEvent(new PointerEvent('pointerdown', opts))
-    window.dispatchEvent(new PointerEvent('pointerup', opts))
-  })
+  await clickOk('[data-test="delay-label"]')
   await waitFor(() => count('[data-test="delay-menu"]'), { what: 'the delay editor' })
-  for (const [field, value] of [['seconds', '1'], ['milliseconds', '250']]) {
-    await browser.execute(
-      (f, v) => {
-        const input = document.querySelector(`[data-test="delay-${f}"]`)
-        input.value = v
-        input.dispatchEvent(new Event('input', { bubbles: true }))
-      },
-      field,
-      value,
-    )
-  }
-  await browser.execute(() => document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true })))
+  for (const [field, value] of [['seconds', '1'], ['milliseconds', '250']]) await user().fill(`[data-test="delay-${field}"]`, value)
+  // A click outside the editor closes it.
+  await user().click({ selector: '[data-test="action-row"]', index: 0, fx: 0.9, fy: 0.5, covered: true })
   await waitFor(async () => (await storedActions(macroId))?.[1]?.[1]?.duration === 1250, { what: 'the wait of 1250 ms saved', timeout: 20000 })
 
   // Drag the click above the key: the wait stays where the click was, after the key.
@@ -397,7 +316,7 @@ test('a macro built from the catalogue, edited, reordered, undone and redone, an
 
   // A second tab, then a restart: both tabs come back in their order, the first active, the values kept.
   const tabsBefore = await tabNames()
-  await browser.execute(() => document.querySelectorAll('[data-testid="macro-tab"]')[0]?.click())
+  await clickOk('[data-testid="macro-tab"]', { index: 0 })
   const activeBefore = await activeMacroId()
   browser = await desktop.restartVelto()
   await goToMacros()
@@ -472,11 +391,12 @@ test('screenshots of the library and the editor, light and dark, 800×600 and ma
           await clickOk('[data-action="system-windows"]')
           await waitFor(async () => (await count('.radial-seg.visible')) === 11, { what: 'the seven entries and the four system sub-entries shown' })
           await shot(`macroeditor-catalogue-${theme}`)
-          await clickOk('[data-testid="radial-backdrop"]')
+          // Beside the catalogue, on the empty backdrop.
+          await user().click({ selector: '[data-testid="radial-backdrop"]', fx: 0.03, fy: 0.97 })
           await clickOk('[data-testid="recent-files"]')
           await waitFor(() => count('[data-card="blank"]'), { what: 'the create dialog' })
           await shot(`macroeditor-create-${theme}`)
-          await browser.keys(['Escape'])
+          await user().key('Escape')
           await waitFor(async () => (await count('[data-card="blank"]')) === 0, { what: 'the create dialog to close' })
         }
       }
@@ -546,12 +466,15 @@ test('every delay sped up and slowed down, with the toast naming the factor', as
   await store(id, 'Delays', { updated: BASE + 10_800_000, actions: rows })
   await browser.refresh()
   await openByName('Delays')
-  const durations = async () => (await storedActions(id)).filter(([type]) => type === 'delay').map(([, p]) => p.duration)
+  const durations = async () =>
+    (await storedActions(id)).filter(([type]) => type === 'delay').map(([, p]) => `${p.duration} ${p.unit}`)
 
+  // A duration that is not whole in its unit once divided is stored in whole milliseconds:
+  // the engine runs only whole durations.
   for (const [factor, expected, toast] of [
-    ['x2', [50, 0.5, 1], 'Tous les délais ont été accélérés de x2'],
-    ['/2', [100, 1, 2], 'Tous les délais ont été ralentis de 2x'],
-    ['x1.5', [67, 1 / 1.5, 2 / 1.5], 'Tous les délais ont été accélérés de x1.5'],
+    ['x2', ['50 ms', '500 ms', '1 min'], 'Tous les délais ont été accélérés de x2'],
+    ['/2', ['100 ms', '1000 ms', '2 min'], 'Tous les délais ont été ralentis de 2x'],
+    ['x1.5', ['67 ms', '667 ms', '80000 ms'], 'Tous les délais ont été accélérés de x1.5'],
   ]) {
     await clickOk('[data-testid="more-actions"]')
     await clickOk('[data-testid="modify-delays"]')

@@ -6,6 +6,7 @@ import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { Desktop, VELTO_EXE, note, waitFor } from '../lib/fixture.js'
 import { invoke } from '../lib/page.js'
+import { userInput, windowGeometry } from '../lib/input.js'
 
 let desktop
 let browser
@@ -34,18 +35,7 @@ async function windowNamed(pattern, { visible = false } = {}) {
   )
 }
 
-async function geometry(id) {
-  const info = await desktop.run('xwininfo', ['-id', String(id)])
-  assert.equal(info.code, 0, info.err)
-  const field = (name) => Number(info.out.match(new RegExp(`${name}:\\s+(-?\\d+)`))[1])
-  return {
-    x: field('Absolute upper-left X'),
-    y: field('Absolute upper-left Y'),
-    width: field('Width'),
-    height: field('Height'),
-    viewable: /Map State:\s+IsViewable/.test(info.out),
-  }
-}
+const geometry = (id) => windowGeometry(desktop, id)
 
 const mapped = async () => (await geometry(overlayId)).viewable
 
@@ -251,6 +241,8 @@ test('the overlay page lists the stored macros, searches them and starts the one
     note('the overlay view is not driven by WebDriver; loading its page in the main view')
     await browser.url('velto://localhost/index.html?overlay=1')
   }
+  // The user's hands on the window that shows the page.
+  const user = userInput(desktop, () => browser, { windowId: handle ? overlayId : mainId })
   try {
     const names = () =>
       browser.execute(() => [...document.querySelectorAll('[data-test="macro-name"]')].map((n) => n.textContent.trim()))
@@ -265,16 +257,15 @@ test('the overlay page lists the stored macros, searches them and starts the one
     )
     assert.deepEqual(offered, ['Rapport du matin', 'Rapport du soir', 'Ouvrir la messagerie', 'Archiver'])
 
-    const search = await browser.$('[data-test="search"]')
-    await search.setValue('RAPPORT')
+    await user.fill('[data-test="search"]', 'RAPPORT')
     await waitFor(async () => JSON.stringify(await names()) === JSON.stringify(['Rapport du matin', 'Rapport du soir']), {
       what: 'the two enabled reports found',
       timeout: 10000,
       detail: async () => JSON.stringify(await names()),
     })
-    await search.setValue('attente')
+    await user.fill('[data-test="search"]', 'attente')
     await waitFor(async () => (await names())[0] === 'Longue attente', { what: 'the long wait found', timeout: 10000 })
-    await (await browser.$(`[data-macro-id="${id(7)}"]`)).click()
+    await user.click(`[data-macro-id="${id(7)}"]`)
 
     const runs = await waitFor(
       async () => {
@@ -289,7 +280,7 @@ test('the overlay page lists the stored macros, searches them and starts the one
       () => browser.execute(() => document.querySelector('[data-test="runs"]')?.textContent.includes('Longue attente') ?? false),
       { what: 'the run listed in the panel', timeout: 10000 },
     )
-    await (await browser.$('[data-test="stop"]')).click()
+    await user.click('[data-test="stop"]')
     await waitFor(async () => (await call('list_active_executions')).length === 0, { what: 'the run stopped', timeout: 10000 })
     await waitFor(() => browser.execute(() => document.querySelector('[data-test="runs"]') === null), {
       what: 'the run gone from the panel',
@@ -297,5 +288,29 @@ test('the overlay page lists the stored macros, searches them and starts the one
     })
   } finally {
     await browser.switchToWindow(mainHandle)
+  }
+})
+
+test('the overlay speaks the language chosen in the main window', async () => {
+  await call('set_setting', { key: 'locale', value: 'en' })
+  await browser.refresh()
+  await waitFor(() => browser.execute(() => document.documentElement.lang === 'en'), { what: 'the main page in English' })
+  await call('show_macro_overlay', { focus: false })
+  await waitMapped(true, 'the overlay on the screen')
+  const handle = await overlayPage()
+  if (!handle) {
+    note('the overlay view is not driven by WebDriver: its language is not read here')
+    await call('set_setting', { key: 'locale', value: 'fr' })
+    return
+  }
+  try {
+    const placeholder = await waitFor(() => browser.execute(() => document.querySelector('[data-test="search"]')?.placeholder ?? null), {
+      what: 'the overlay search field',
+    })
+    assert.equal(placeholder, 'Search…')
+  } finally {
+    await browser.switchToWindow(mainHandle)
+    await call('set_setting', { key: 'locale', value: 'fr' })
+    await browser.refresh()
   }
 })

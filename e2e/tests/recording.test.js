@@ -10,6 +10,7 @@ import { existsSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { invoke, pageTools, screenshot, startReadyVelto } from '../lib/page.js'
+import { editorTools } from '../lib/editor.js'
 import { callOk } from '../lib/macros.js'
 import { clientWindowByTitle } from '../lib/x11.js'
 
@@ -46,7 +47,8 @@ Gtk.main()
 
 let desktop
 let browser
-const { count, texts, click, clickOk } = pageTools(() => browser)
+const tools = pageTools(() => browser, () => desktop)
+const { count, texts, clickOk, user, pressUntil } = tools
 let targetLog
 
 const call = (cmd, args) => callOk(browser, cmd, args)
@@ -83,32 +85,24 @@ async function replaysAsRecorded(macro, actions, recorded) {
   })
 }
 
+// Clicks the target's row in the window picker once the picker lists it.
+async function pickTarget() {
+  const row = '.picker-panel .process-row'
+  await waitFor(() => browser.execute((s, t) => [...document.querySelectorAll(s)].some((el) => el.textContent.includes(t)), row, TARGET_TITLE), {
+    what: 'the target in the window picker',
+    timeout: 20000,
+  })
+  await user().click({ selector: row, textIncludes: TARGET_TITLE })
+}
+
 const pathIs = (path) => browser.execute((p) => location.pathname === p, path)
 
 // Ctrl+digit, again until the page has taken it (a page still starting misses it).
-async function goTo(path, digit) {
-  await waitFor(
-    async () => {
-      if (await pathIs(path)) return true
-      await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
-      await browser.keys(['Control', digit])
-      return pathIs(path)
-    },
-    { what: `the page ${path}`, interval: 500, timeout: 20000 },
-  )
-}
+const goTo = (path, digit) => pressUntil(`ctrl+${digit}`, () => pathIs(path), `the page ${path}`)
 
-// The restored tabs may arrive after the first click: click until the library shows.
 async function showLibrary() {
   await goTo('/macros', '2')
-  await waitFor(
-    async () => {
-      await click('[data-testid="library-tab"]')
-      await click('[data-testid="library-macros"]')
-      return count('[data-library-create]')
-    },
-    { what: 'the library toolbar', interval: 300 },
-  )
+  await editorTools(tools).showLibrary()
 }
 
 /** Counts down in the page (3, 2, 1), then records: the banner shows in the main window. */
@@ -127,11 +121,7 @@ async function stopWithF9() {
 }
 
 async function saveAs(name) {
-  await browser.execute((n) => {
-    const input = document.getElementById('recording-name')
-    input.value = n
-    input.dispatchEvent(new Event('input', { bubbles: true }))
-  }, name)
+  await user().fill('#recording-name', name)
   await waitFor(() => browser.execute(() => document.querySelector('[data-test="recording-save"] [data-test="save"]')?.disabled === false), {
     what: 'Save to be enabled',
   })
@@ -239,19 +229,7 @@ test("the library toolbar's button records against a chosen window", async () =>
   await shown('[data-test="capture-config"]')
   // The window picker lists the target; choosing it records against it.
   await clickOk('[data-test="capture-config"] .application-selector .trigger')
-  const picked = await waitFor(
-    () =>
-      browser.execute((title) => {
-        const item = [...document.querySelectorAll('.picker-panel .process-row')].find((el) =>
-          el.textContent.includes(title),
-        )
-        if (!item) return false
-        item.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, view: window }))
-        return true
-      }, TARGET_TITLE),
-    { what: 'the target in the window picker', timeout: 20000 },
-  )
-  assert.ok(picked)
+  await pickTarget()
   await waitFor(async () => (await count('[data-test="clear-target"]')) === 1, { what: 'the chosen window' })
   await clickOk('[data-test="capture-config"] [data-test="start"]')
 
@@ -314,7 +292,7 @@ test("the create dialog's record card starts a recording; Escape discards it", a
   await xdotool('click', '1')
   await waitFor(() => targetLines().length >= 1, { what: 'the click in the target' })
   await stopWithF9()
-  await browser.execute(() => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })))
+  await user().key('Escape')
   await waitFor(async () => !(await count('[data-test="recording-save"]')), { what: 'the save dialog to close' })
   assert.equal((await call('get_all_macros', {})).length, before)
   // The pending recording went with the dialog.
@@ -330,15 +308,7 @@ test("the panel's Stop, clicked over the target, stops the recording", async () 
   await clickOk('[data-capture-button="home"]')
   await shown('[data-test="capture-config"]')
   await clickOk('[data-test="capture-config"] .application-selector .trigger')
-  await waitFor(
-    () =>
-      browser.execute((title) => {
-        const item = [...document.querySelectorAll('.picker-panel .process-row')].find((el) => el.textContent.includes(title))
-        item?.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, view: window }))
-        return Boolean(item)
-      }, TARGET_TITLE),
-    { what: 'the target in the window picker', timeout: 20000 },
-  )
+  await pickTarget()
   await clickOk('[data-test="capture-config"] [data-test="start"]')
   const panelId = await waitFor(() => clientWindowByTitle(desktop, 'Velto Recording'), { what: 'the panel', timeout: 20000 })
   const geometry = await desktop.run('xdotool', ['getwindowgeometry', '--shell', String(Number(panelId))])

@@ -7,10 +7,11 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
-import { invoke, startReadyVelto } from '../lib/page.js'
+import { invoke, pageTools, startReadyVelto } from '../lib/page.js'
 
 let desktop
 let browser
+const { user } = pageTools(() => browser, () => desktop)
 
 const STAMP = 1700000000000
 const MACRO = '33333333-cccc-4000-8000-000000000001'
@@ -55,7 +56,7 @@ const text = (selector) =>
 const present = (selector) => browser.execute((s) => !!document.querySelector(s), selector)
 
 async function openView(path, ready) {
-  await (await browser.$(`[data-tour="nav-${path}"] button`)).click()
+  await user().click(`[data-tour="nav-${path}"] button`)
   await waitFor(() => present(ready), { what: `the view at ${path}`, timeout: 20000 })
 }
 
@@ -85,24 +86,23 @@ after(async () => {
 // smallest the field takes: 0 means no delay at all), and answers the stored task.
 async function createInDialog(opener, taskName, macroId) {
   const before = (await call('get_all_scheduled_tasks')).map((task) => task.id)
-  await (await browser.$(opener)).click()
+  await user().click(opener)
   const name = await browser.$('.task-modal input[name="name"]')
   await name.waitForDisplayed({ timeout: 10000 })
-  await name.setValue(taskName)
-  // The list offers the stored macros once it has read them.
+  await user().fill('.task-modal input[name="name"]', taskName)
+  // The list offers the stored macros once it has read them. The choice is WebDriver's:
+  // the list's menu is a native popup of the toolkit.
   const choice = await browser.$(`.task-modal select[name="macro"] option[value="${macroId}"]`)
   await choice.waitForExist({ timeout: 10000, timeoutMsg: 'the stored macro among the dialog choices' })
   await (await browser.$('.task-modal select[name="macro"]')).selectByAttribute('value', macroId)
-  await (await browser.$('.task-modal [data-type="relative"]')).click()
+  await user().click('.task-modal [data-type="relative"]')
   const delay = await browser.$('.task-modal [data-relative] input[data-delay]')
   await delay.waitForDisplayed({ timeout: 10000 })
   assert.equal(await (await browser.$('.task-modal [data-relative] [data-delay-unit]')).getValue(), 'seconds')
   // As a user replaces a figure: select what the field shows and type over it.
-  await delay.click()
-  await browser.keys(['Control', 'a'])
-  await browser.keys(['1'])
+  await user().fill('.task-modal [data-relative] input[data-delay]', '1')
   assert.equal(await delay.getValue(), '1')
-  await (await browser.$('.task-modal [data-submit]')).click()
+  await user().click('.task-modal [data-submit]')
   await waitFor(async () => !(await present('.task-modal')), { what: 'the dialog to close after the task is saved' })
   return waitFor(async () => {
     const added = (await call('get_all_scheduled_tasks')).filter((task) => !before.includes(task.id))
@@ -117,7 +117,7 @@ async function switchOn(id) {
   const selector = `[data-task="${id}"] [data-toggle]`
   await waitFor(() => present(selector), { what: 'the row of the new task' })
   const at = Date.now()
-  await (await browser.$(selector)).click()
+  await user().click(selector)
   const task = await waitFor(async () => {
     const stored = await storedTask(id)
     return stored?.is_active === true ? stored : null
@@ -147,7 +147,7 @@ async function waitForRun(id) {
 
 async function openHistory() {
   await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
-  await browser.keys(['Control', '5'])
+  await user().key('ctrl+5')
   await waitFor(() => present('.history-view'), { what: 'the History view', timeout: 20000 })
 }
 
@@ -223,12 +223,12 @@ test('a task made in the dialog runs once at its delay and shows in the history,
   assert.deepEqual(await text('[data-row] [data-macro-name]'), [MACRO_NAME])
   assert.deepEqual(await text('[data-row] [data-status]'), ['Succès'])
   assert.deepEqual(await text('[data-row] [data-mode]'), ['Planifié'])
-  await browser.execute(() => document.querySelector('[data-row]').click())
+  await user().click('[data-row]')
   await waitFor(() => present('[data-details] [data-task-name]'), { what: 'the details of the run' })
   assert.deepEqual(await text('[data-details] [data-task-name]'), [TASK_NAME])
   assert.deepEqual(await text('[data-details] [data-figure="total"]'), ['1'])
   assert.deepEqual(await text('[data-details] [data-figure="successful"]'), ['1'])
-  await browser.keys(['Escape'])
+  await user().key('Escape')
   await waitFor(async () => !(await present('[data-details]')), { what: 'the details to close' })
 })
 

@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { Desktop, waitFor } from '../lib/fixture.js'
-import { invoke, skipOnboarding } from '../lib/page.js'
+import { invoke, pageTools, skipOnboarding } from '../lib/page.js'
 
 const SIZES = [
   [800, 600],
@@ -13,6 +13,7 @@ const SIZES = [
 
 let desktop
 let browser
+const { user } = pageTools(() => browser, () => desktop)
 
 async function waitForFrame() {
   await waitFor(() => browser.execute(() => !!document.querySelector('.title-bar') && !!document.querySelector('nav, .sidebar')), {
@@ -30,7 +31,7 @@ async function storeAndReload(key, value) {
 }
 
 async function openView(path, ready) {
-  await (await browser.$(`[data-tour="nav-${path}"] button`)).click()
+  await user().click(`[data-tour="nav-${path}"] button`)
   await waitFor(() => browser.execute((selector) => !!document.querySelector(selector), ready), { what: `the view at ${path}` })
 }
 
@@ -140,7 +141,7 @@ test('Help never scrolls sideways, whatever its category, at 800×600 and 1280×
     const ids = await browser.execute(() => [...document.querySelectorAll('.help-sidebar [data-category]')].map((b) => b.dataset.category))
     assert.ok(ids.length > 0)
     for (const id of ids) {
-      await browser.execute((category) => document.querySelector(`[data-category="${category}"]`).click(), id)
+      await user().click(`.help-sidebar [data-category="${id}"]`)
       await waitFor(
         () => browser.execute((category) => document.querySelector('.help-sidebar [aria-current="true"]')?.dataset.category === category, id),
         { what: `the category ${id}` },
@@ -178,7 +179,7 @@ test('the Settings search field shows its whole placeholder at 800×600 and 1280
         field.scrollWidth <= field.clientWidth,
         `${locale}, ${width}×${height}: "${field.placeholder}" needs ${field.scrollWidth} px in ${field.clientWidth} px`,
       )
-      await browser.keys(['Escape'])
+      await user().key('Escape')
       await waitFor(() => browser.execute(() => !document.querySelector('.settings-view__dialog')), { what: 'Settings to close' })
     }
   }

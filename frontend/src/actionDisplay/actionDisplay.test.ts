@@ -85,8 +85,9 @@ describe('getActionDescription', () => {
     [act('key-category', { inputType: 'key' }, { description: 'Ctrl + S' }), 'Ctrl + S'],
     [act('text-category', {}), 'Non défini'],
     [act('text-category', { speedType: 'instant', text: '  ' }), 'Saisie de texte'],
-    [act('text-category', { text: ' hello ' }), 'Mot'],
-    [act('text-category', { text: 'hello world' }), 'Phrase'],
+    // One title whatever is typed: it does not flip as a space is typed.
+    [act('text-category', { text: ' hello ' }), 'Saisie de texte'],
+    [act('text-category', { text: 'hello world' }), 'Saisie de texte'],
     [act('commands-category', { commandType: 'lock' }, { description: 'commands-category' }), 'Verrouiller'],
     [act('commands-category', { commandType: 'lock' }, { description: 'Pause café' }), 'Pause café'],
     [act('window-actions-category', { actionType: 'bringToFront' }), 'Premier plan'],
@@ -178,6 +179,19 @@ describe('parameter chips', () => {
   ])('in %s a collapsed row of %j reads its choices in words', (locale, parameters, shown) => {
     i18n.global.locale.value = locale as 'fr'
     expect(chips(parameters)).toMatchObject(shown)
+  })
+
+  it.each([
+    ['en', { category: 'sleep', commandType: 'sleepAction' }, { Command: 'Sleep' }],
+    ['fr', { category: 'power', commandType: 'lock' }, { Commande: 'Verrouiller' }],
+    ['en', { advanced_type: 'image', imageSelectionType: 'capture', recognitionMode: 'manual', matchMethod: 'exact', confidenceThreshold: 0.75 }, { Confidence: '75%' }],
+    ['en', { confidenceThreshold: 0.6, someInternalFlag: 'x', templateId: 3 }, { Confidence: '60%' }],
+  ])('in %s shows %j without an internal name', (locale, parameters, shown) => {
+    i18n.global.locale.value = locale as 'fr'
+    const c = chips(parameters)
+    expect(c).toEqual(expect.objectContaining(shown))
+    const words = [...Object.keys(c), ...Object.values(c)].join(' ')
+    for (const internal of ['Category', 'Catégorie', 'sleepAction', 'ConfidenceThreshold', 'SomeInternalFlag', 'TemplateId', 'AdvancedType', 'Advanced_type']) expect(words).not.toContain(internal)
   })
 
   it('says so when there is nothing to show', () => {

@@ -160,10 +160,10 @@ export function getActionDescription(action: DisplayAction, translate: Translate
     return tr(p.inputType === 'combination' ? 'editors.keyboard.combination' : 'editors.keyboard.singleKey')
   }
   if (TEXT_TYPES.has(type)) {
+    // One title whatever the text: a title that changed as a space is typed would flip under the user's eyes.
     const value = typeof p.text === 'string' ? p.text.trim() : ''
     if (!value && !isSet(p.speedType)) return notDefined
-    if (!value) return tr('editors.keyboardText.title')
-    return tr(/\s/.test(value) ? 'editors.keyboardText.phrase' : 'editors.keyboardText.word')
+    return tr('editors.keyboardText.title')
   }
   if (CAPTURE_TYPES.has(type)) {
     if (p.captureType === 'area') return tr('editors.screenCapture.area')

@@ -17,7 +17,8 @@ const num = (v: unknown, fallback: number) => {
   return Number.isFinite(n) ? n : fallback
 }
 
-// Parameter keys with a label of their own (`actionDisplay.parameterKeys.<key>`); other keys show as they are.
+// Parameter keys with a label of their own (`actionDisplay.parameterKeys.<key>`). A key without
+// one is an internal name and never shows as a chip.
 const KEY_LABELS = new Set([
   'delay',
   'fixedDelay',
@@ -80,6 +81,8 @@ const KEY_LABELS = new Set([
   'iterations',
   'path',
 ])
+
+const SYSTEM_COMMANDS = new Set(['shutdown', 'restart', 'logout', 'lock', 'sleepAction', 'hibernate'])
 
 const HIDDEN = new Set([
   'repeatInfinite', 'repeatDelayMode', 'repeatDelayMs', 'repeatDelayMinMs', 'repeatDelayMaxMs', 'macroId', 'macro_id',
@@ -223,6 +226,13 @@ export function getFormattedParameters(parameters: Params | undefined, translate
     if (p.actionType === 'anchor' && isSet(p.anchor)) push('anchor', value('anchor'))
     if (p.actionType === 'align' && isSet(p.side)) push('side', value('side'))
   }
+  // 3b. power and sleep commands: the command by its name, its group is implied
+  const command = [p.commandType, p.category].find((v) => typeof v === 'string' && SYSTEM_COMMANDS.has(v))
+  if (typeof command === 'string' || p.category === 'power' || p.category === 'sleep') {
+    used.add('category')
+    used.add('commandType')
+    if (typeof command === 'string') chips.push({ key: translateParameterKey('commandType', tr), value: tr(`editors.systemCommands.commands.${command}`) })
+  }
   // 4. navigation
   if (isSet(p.navigationType)) {
     used.add('navigationType')
@@ -291,6 +301,8 @@ export function getFormattedParameters(parameters: Params | undefined, translate
     if (isSet(p.confidence)) push('confidence', confidencePercent(p.confidence))
     if (isSet(p.searchText)) push('searchText', text(p.searchText))
   }
+  // The threshold of an image search, under the name the user knows.
+  if (!used.has('confidence') && !isSet(p.confidence) && isSet(p.confidenceThreshold)) push('confidence', confidencePercent(p.confidenceThreshold), 'confidenceThreshold')
   // 10. the delay of other actions
   if (!isMouseClick && isSet(p.delayType)) {
     const plainInput = !isSet(p.pressType) && !isSet(p.capturedKey) && !isSet(p.capturedCombination)
@@ -308,7 +320,7 @@ export function getFormattedParameters(parameters: Params | undefined, translate
   }
   // 12. the rest
   for (const [key, raw] of Object.entries(p)) {
-    if (used.has(key) || HIDDEN.has(key) || key === 'modifiers') continue
+    if (used.has(key) || HIDDEN.has(key) || !KEY_LABELS.has(key) || key === 'modifiers') continue
     if ((key === 'clearBefore' || key === 'pressEnter') && raw === false) continue
     if (raw === undefined || raw === null || (typeof raw === 'object' && !Array.isArray(raw))) continue
     const shown = translateParameterValue(key, raw, p, tr)

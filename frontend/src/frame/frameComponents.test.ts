@@ -174,8 +174,30 @@ describe('Tooltip', () => {
     expect(document.body.querySelector('.tooltip-bubble')).toBeNull()
 
     const empty = host(() => h('button', 'y'), '')
+    document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Tab', bubbles: true }))
     await empty.wrapper.find('.tooltip-trigger').trigger('focusin')
     expect(document.body.querySelector('.tooltip-bubble')).toBeNull()
+  })
+
+  it('leaves no bubble after a real click once the pointer has left, even when the focus comes back', async () => {
+    const { wrapper } = host(() => h('button', 'x'))
+    const trigger = wrapper.find('.tooltip-trigger')
+    const button = wrapper.find('button').element
+    await trigger.trigger('pointerenter')
+    for (const type of ['pointerdown', 'mousedown']) button.dispatchEvent(new MouseEvent(type, { bubbles: true, button: 0 }))
+    await trigger.trigger('focusin')
+    for (const type of ['pointerup', 'mouseup', 'click']) button.dispatchEvent(new MouseEvent(type, { bubbles: true, button: 0 }))
+    await trigger.trigger('pointerleave')
+    expect(document.body.querySelector('.tooltip-bubble')).toBeNull()
+    // The window, or a dialog that closes, gives the focus back to the button.
+    await trigger.trigger('focusout')
+    await trigger.trigger('focusin')
+    expect(document.body.querySelector('.tooltip-bubble')).toBeNull()
+    // Moved there by the keyboard, the focus shows it.
+    await trigger.trigger('focusout')
+    document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Tab', bubbles: true }))
+    await trigger.trigger('focusin')
+    expect(document.body.querySelector('.tooltip-bubble')?.textContent).toBe('Supprimer')
   })
 })
 

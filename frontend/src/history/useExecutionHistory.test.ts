@@ -4,6 +4,8 @@ import { mount } from '@vue/test-utils'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
 import type { ExecutionHistory } from '@/services/api/history'
 import { useExecutionHistory } from './useExecutionHistory'
+import { i18n } from '@/i18n'
+import { fullDateTime } from '@/services/time'
 
 const NOW = Date.UTC(2026, 5, 10, 12, 0, 0)
 const HOUR = 3_600_000
@@ -52,6 +54,21 @@ afterEach(() => {
 })
 
 describe('useExecutionHistory', () => {
+  it.each([
+    ['en', /^\d{2}\/\d{2}\/\d{4}, \d{2}:\d{2}:\d{2} [AP]M$/],
+    ['fr', /^\d{2}\/\d{2}\/\d{4} \d{2}:\d{2}:\d{2}$/],
+  ])('writes a run\'s date and time in the one form of the page language, %s', (locale, form) => {
+    const before = i18n.global.locale.value
+    i18n.global.locale.value = locale as 'fr'
+    try {
+      const written = useExecutionHistory().formatTimestamp(NOW)
+      expect(written).toMatch(form)
+      expect(written).toBe(fullDateTime(NOW, locale))
+    } finally {
+      i18n.global.locale.value = before
+    }
+  })
+
   it('starts empty and lists the newest runs first', async () => {
     const model = useExecutionHistory()
     expect(model.history.value).toEqual([])

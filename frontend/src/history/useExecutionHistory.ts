@@ -5,7 +5,7 @@ import { getCurrentInstance, onUnmounted, reactive, ref } from 'vue'
 import * as historyApi from '@/services/api/history'
 import { MacroDatabase } from '@/macros/MacroDatabase'
 import type { ExecutionHistory } from '@/services/api/history'
-import { formatTimeAgo } from '@/services/time'
+import { formatTimeAgo, fullDateTime } from '@/services/time'
 import { t } from '@/i18n'
 import { runSourceOf, type RunSource } from './runs'
 
@@ -172,7 +172,7 @@ export function useExecutionHistory() {
     getMacroIcon,
     loadMacroExecutionHistory,
     loadMacroExecutionHistoryById,
-    formatTimestamp: (ms: number): string => new Date(ms).toLocaleString(),
+    formatTimestamp: (ms: number): string => fullDateTime(ms),
     formatRelativeTime: (ms: number): string => formatTimeAgo(ms, (key, named) => t(key, named ?? {})),
   }
 }

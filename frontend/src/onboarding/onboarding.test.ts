@@ -91,7 +91,7 @@ describe('tour steps', () => {
     await tour.next()
     expect(tour.pendingEditorAction.value).toBeNull()
     while (!tour.isLastStep.value) await tour.next()
-    expect(routes).toEqual(['/', '/macros', '/', '/macros', '/'])
+    expect(routes).toEqual(['/', '/macros', '/', '/macros'])
     expect(TOUR_STEPS.map((s) => s.id)).toHaveLength(tour.stepCount)
     await tour.next()
     expect(tour.active.value).toBe(false)

@@ -33,5 +33,6 @@ export const TOUR_STEPS: readonly TourStep[] = [
     advanceOn: '[data-tour-advance]',
   },
   { id: 'navHelp', target: anchor('nav-/help'), placement: 'right', advance: 'click' },
-  { id: 'done', route: '/', placement: 'center', advance: 'next' },
+  // No route: the user has just opened Help and stays there.
+  { id: 'done', placement: 'center', advance: 'next' },
 ]

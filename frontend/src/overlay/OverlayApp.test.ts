@@ -313,6 +313,16 @@ describe('auto-hide', () => {
     expect(hides()).toBe(1)
   })
 
+  it('speaks the language chosen in the main window, also after a change made while it was open', async () => {
+    settings.locale = 'en'
+    const w = await open()
+    expect(w.find('[data-test="search"]').attributes('placeholder')).toBe(i18n.global.t('overlayPanel.search', {}, { locale: 'en' }))
+    settings.locale = 'fr'
+    shell.emit('macro-overlay-shown')
+    await settle()
+    expect(w.find('[data-test="search"]').attributes('placeholder')).toBe('Rechercher…')
+  })
+
   it('stops every timer and listener when unmounted', async () => {
     await openAutoHide()
     wrapper!.unmount()

@@ -1,5 +1,6 @@
 // The overlay panel's state and what keeps it current: the stored macros, the runs under
-// way (from the run events), its settings (read again each time the panel is shown), a
+// way (from the run events), its settings and the page language (read again each time
+// the panel is shown, since the window outlives a change made in the main window), a
 // clock for the elapsed times, and the auto-hide that follows the user's activity.
 import { computed, ref, watch, type Ref } from 'vue'
 import { getCurrentWindow, listen, type UnlistenFn } from '@/shell'
@@ -7,6 +8,7 @@ import { MacroDatabase } from '@/macros/MacroDatabase'
 import { listActiveExecutions, executeMacroByIdAsync } from '@/services/api/execution'
 import { hideMacroOverlay, setMacroOverlayPosition, stopMacroExecution } from '@/services/api/windows'
 import { SettingsService } from '@/services/settings/SettingsService'
+import { getLocale, localeFromSettings, setLocale } from '@/i18n'
 import {
   CLOCK_TICK_MS,
   DEFAULT_HIDE_DELAY_MS,
@@ -116,6 +118,11 @@ export function useOverlayPanel(): OverlayPanel {
     hideDelayMs.value = hideDelayMsFrom(delay)
   }
 
+  async function readLocale(): Promise<void> {
+    const locale = localeFromSettings({ locale: (await SettingsService.getSetting('locale')) ?? '' })
+    if (locale !== getLocale()) setLocale(locale)
+  }
+
   async function readOpacity(): Promise<void> {
     opacity.value = opacityFrom(await SettingsService.getSetting('overlay.opacity'))
   }
@@ -187,7 +194,7 @@ export function useOverlayPanel(): OverlayPanel {
 
   async function mount(): Promise<void> {
     mounted = true
-    await Promise.all([loadMacros(), readSelection(), readDisplay(), applyPosition(), readOpacity()])
+    await Promise.all([loadMacros(), readSelection(), readDisplay(), applyPosition(), readOpacity(), readLocale()])
     try {
       const listed = await listActiveExecutions()
       const startedAt = Date.now()
@@ -208,7 +215,7 @@ export function useOverlayPanel(): OverlayPanel {
       })(),
       listenTo('macro-overlay-shown', () => {
         lastActivity = Date.now()
-        void Promise.all([readDisplay(), readOpacity()]).then(scheduleHide)
+        void Promise.all([readDisplay(), readOpacity(), readLocale()]).then(scheduleHide)
       }),
       listenTo('macro-execution-started', (payload) => onStarted(payload as StartedPayload)),
       ...END_EVENTS.map((name) =>

@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { defineComponent, h } from 'vue'
+import { defineComponent, h, watch } from 'vue'
+import { useExecutionBus } from '@/services/executionBus'
 import { mount, type VueWrapper } from '@vue/test-utils'
 import { installTestBackend, record, type TestBackend } from './testBackend'
 import { resetScheduler, useScheduler, TICK_MS, LEGACY_STATE_KEY, LEGACY_HISTORY_KEY } from './useScheduler'
@@ -149,6 +150,28 @@ describe('scheduled runs', () => {
     expect(backend.history[0]).toMatchObject({ success: false, error_message: 'Failed to execute macro actions: boom' })
     expect(stored()).toMatchObject({ is_active: false, failed_executions: 1, execution_count: 1 })
     expect(reportError).toHaveBeenCalledWith(expect.anything(), 'Scheduled task "Task 1" failed')
+  })
+
+  it.each([
+    ['succeeds', () => undefined],
+    [
+      'fails',
+      () => {
+        throw { category: 'system_error', message: 'boom' }
+      },
+    ],
+  ])('tells the views a scheduled run ended once it is in the history, when it %s', async (_, behaviour) => {
+    vi.setSystemTime(at('2026-03-20T12:00:00'))
+    backend.tasks.push(record({ task_type: 'relative', rel_delay: 2 }))
+    backend.runBehaviour = behaviour
+    const seen: number[] = []
+    useExecutionBus().executionEventBus.value = 0
+    const stop = watch(useExecutionBus().executionEventBus, () => seen.push(backend.history.length), { flush: 'sync' })
+    await showView()
+    await advance(20_000)
+    stop()
+    expect(backend.runs).toHaveLength(1)
+    expect(seen).toEqual([1])
   })
 
   it('brings a run to its end when its history cannot be stored, so it is not started at every tick', async () => {

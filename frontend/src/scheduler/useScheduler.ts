@@ -81,7 +81,6 @@ async function scheduledRun(id: string): Promise<void> {
     let errorText: string | null = null
     try {
       await runTarget(task.macroFilePath)
-      useExecutionBus().notifyMacroExecuted()
     } catch (error) {
       success = false
       errorText = failureText(error)
@@ -111,6 +110,8 @@ async function scheduledRun(id: string): Promise<void> {
       console.error(`Failed to execute task ${current.name}:`, error)
     }
     ScheduleRules.processTaskAfterExecution(current)
+    // Views reload their lists once the run is in the history, whatever its outcome.
+    useExecutionBus().notifyMacroExecuted()
     await reloadHistory()
     await saveSchedulerState()
   } finally {
@@ -203,7 +204,6 @@ async function executeTaskNow(id: string): Promise<void> {
       await storeManualRun(current, Date.now(), false, text)
       throw new Error(`Error during manual execution: ${text}`)
     }
-    useExecutionBus().notifyMacroExecuted()
     const end = Date.now()
     const current = findTask(id) ?? task
     current.lastExecution = end
@@ -221,6 +221,8 @@ async function storeManualRun(task: SchedulerTask, at: number, success: boolean,
   } catch (error) {
     console.error(`Failed to store the run of task ${task.name}:`, error)
   }
+  // Views reload their lists once the run is in the history, whatever its outcome.
+  useExecutionBus().notifyMacroExecuted()
   await reloadHistory()
   await saveSchedulerState()
 }

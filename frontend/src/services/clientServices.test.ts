@@ -48,6 +48,22 @@ describe('useExecutionBus', () => {
     expect(bus.executionEventBus.value).toBe(12_345)
   })
 
+  it.each(['macro-execution-completed', 'macro-execution-failed', 'macro-execution-stopped'])(
+    'also follows the end of a tracked run (%s), such as one started by a hot key',
+    async (event) => {
+      vi.useFakeTimers({ now: 10_000 })
+      const bus = useExecutionBus()
+      await bus.initEventListener()
+      vi.setSystemTime(13_000)
+      shell.emit(event, { executionId: 'e1', macroId: 'm1' })
+      expect(bus.executionEventBus.value).toBe(13_000)
+      bus.cleanup()
+      vi.setSystemTime(14_000)
+      shell.emit(event, { executionId: 'e2', macroId: 'm1' })
+      expect(bus.executionEventBus.value).toBe(13_000)
+    },
+  )
+
   it('keeps the subscription for the other users when one of them leaves, however often it leaves', async () => {
     vi.useFakeTimers({ now: 10_000 })
     const library = useExecutionBus()

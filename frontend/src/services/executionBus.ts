@@ -1,5 +1,7 @@
 // Tells views that a macro run has ended so they reload their lists, instead
-// of each view polling the back end.
+// of each view polling the back end. A run by id that succeeds says
+// "macro-executed"; a tracked run (a hot key, the editor, the overlay) ends
+// with one of the end events instead, and failed runs say nothing else.
 import { ref } from 'vue'
 import { listen, type UnlistenFn } from '@/shell'
 
@@ -15,13 +17,14 @@ function notifyMacroExecuted(): void {
   executionEventBus.value = Date.now()
 }
 
+const RUN_END_EVENTS = ['macro-executed', 'macro-execution-completed', 'macro-execution-failed', 'macro-execution-stopped'] as const
+
 function subscribe(): Promise<void> {
   if (subscription) return Promise.resolve()
   if (pending) return pending
-  pending = listen('macro-executed', () => {
-    executionEventBus.value = Date.now()
-  })
-    .then((unlisten) => {
+  pending = Promise.all(RUN_END_EVENTS.map((name) => listen(name, notifyMacroExecuted)))
+    .then((unlisteners) => {
+      const unlisten = () => unlisteners.forEach((stop) => stop())
       // Every user left while the subscription was being made.
       if (users.size === 0) unlisten()
       else subscription = unlisten

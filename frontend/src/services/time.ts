@@ -1,4 +1,6 @@
-// Relative times and countdowns, as pure functions of the date and "now".
+// Relative times and countdowns, as pure functions of the date and "now", and
+// the one form in which a full date and time is written in each language.
+import { getLocale } from '@/i18n'
 
 export type DateInput = number | Date | string
 export type TranslateFn = (key: string, named?: Record<string, unknown>) => string
@@ -110,4 +112,19 @@ export function countdownParts(target: DateInput, now: number = Date.now()): Lef
   if (!left) return null
   const cap = (n: number) => Math.min(99, n)
   return { days: cap(left.days), hours: cap(left.hours), minutes: cap(left.minutes), seconds: cap(left.seconds) }
+}
+
+// One formatter per language: making one is far slower than using it, and long lists write many dates.
+const dateTimeFormats = new Map<string, Intl.DateTimeFormat>()
+
+/** Day, month, year, hours, minutes and seconds in the language's convention: the one form every view writes. */
+export function fullDateTime(ms: number, locale: string = getLocale()): string {
+  if (!Number.isFinite(ms)) return ''
+  const tag = locale === 'fr' ? 'fr-FR' : 'en-US'
+  let format = dateTimeFormats.get(tag)
+  if (!format) {
+    format = new Intl.DateTimeFormat(tag, { day: '2-digit', month: '2-digit', year: 'numeric', hour: '2-digit', minute: '2-digit', second: '2-digit' })
+    dateTimeFormats.set(tag, format)
+  }
+  return format.format(new Date(ms))
 }

@@ -9,6 +9,7 @@ import KeyCaptureModal from './KeyCaptureModal.vue'
 import KeyboardActionEditor from './KeyboardActionEditor.vue'
 import KeyboardTextEditor from './KeyboardTextEditor.vue'
 import { captureKeyName, keyIdentifier } from './keyIdentifiers'
+import { attachShortcutListener, registerShortcutHandlers } from '@/appShortcuts/useAppShortcuts'
 
 let shell: FakeShell
 beforeEach(() => {
@@ -149,6 +150,24 @@ describe('KeyCaptureModal', () => {
     confirmButton().click()
     expect(wrapper.emitted('save')).toEqual([['F5:F5']])
     window.removeEventListener('keydown', spy)
+  })
+
+  it.each(['key', 'combination'] as const)('in %s mode keeps a page shortcut such as Ctrl+S from the page and captures it', async (mode) => {
+    // The page's shortcuts listen on the document from the start, before any dialog opens.
+    const detach = attachShortcutListener(document)
+    const saved = vi.fn()
+    const unregister = registerShortcutHandlers({ saveMacro: saved })
+    try {
+      open(mode)
+      key('keydown', ...CTRL)
+      key('keydown', 's', 'KeyS', { ctrlKey: true })
+      await nextTick()
+      expect(saved).not.toHaveBeenCalled()
+      expect(display()).toContain('S')
+    } finally {
+      unregister()
+      detach()
+    }
   })
 
   it.each(['key', 'combination'] as const)('in %s mode Escape closes without saving and is never captured', async (mode) => {

@@ -1,6 +1,7 @@
 // Screen areas as the editors store them, and the checks the screens
 // schematic makes on them.
 import type { DisplayInfo, ScreenConfiguration, ScreenRect } from '@/services/api/capture'
+import { fullDateTime } from '@/services/time'
 
 export interface SavedScreenConfiguration extends ScreenConfiguration {
   timestamp: number
@@ -51,7 +52,7 @@ export function areaText(value: unknown): string {
   if (!isAreaRecord(value)) return size
   const stamp = value.screenConfig.timestamp
   if (typeof stamp !== 'number' || !Number.isFinite(stamp)) return size
-  return `${size} - Enregistré le ${new Date(stamp).toLocaleString()}`
+  return `${size} - Enregistré le ${fullDateTime(stamp)}`
 }
 
 const TOLERANCE_PX = 10

@@ -10,6 +10,7 @@ import SoundSelector from './SoundSelector.vue'
 import VariableComparisonFields from './VariableComparisonFields.vue'
 import { areaText, makeAreaRecord, schematicScale } from './areaRecord'
 import { listPlacement } from './sounds'
+import { fullDateTime } from '@/services/time'
 
 const global = { plugins: [i18n] }
 let shell: FakeShell
@@ -213,7 +214,7 @@ describe('area text', () => {
     expect(areaText({ x: 10, y: 20, width: 300, height: 200 })).toBe('300×200px (10, 20)')
     const stamp = 1_700_000_000_000
     const record = makeAreaRecord({ x: 10, y: 20, width: 300, height: 200 }, ONE_SCREEN, stamp)
-    expect(areaText(record)).toBe(`300×200px (10, 20) - Enregistré le ${new Date(stamp).toLocaleString()}`)
+    expect(areaText(record)).toBe(`300×200px (10, 20) - Enregistré le ${fullDateTime(stamp)}`)
     expect(areaText(null)).toBe('')
   })
 })

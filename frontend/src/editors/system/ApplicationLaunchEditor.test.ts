@@ -70,6 +70,11 @@ describe('ApplicationLaunchEditor', () => {
     expect((editor.wrapper.find('.path-field').element as HTMLInputElement).value).toBe('build.sh')
     const [request] = shell.callsOf('plugin:dialog|open')
     expect(request).toMatchObject({ title: 'Sélectionner un exécutable', multiple: false })
+    // The first filter is the one the dialog starts with: every file, so programs without an extension show.
+    expect((request as { filters: unknown }).filters).toEqual([
+      { name: 'All Files', extensions: ['*'] },
+      { name: 'Executables', extensions: ['exe', 'bat', 'cmd', 'com', 'scr', 'msi'] },
+    ])
     await editor.wrapper.find('.path-field').setValue('firefox')
     await flushAll()
     expect(editor.parameters.applicationPath).toBe('firefox')

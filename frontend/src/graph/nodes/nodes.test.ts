@@ -6,6 +6,8 @@ import { useSettings } from '@/services/settings/useSettings'
 import GraphCanvas from '@/graph/canvas/GraphCanvas.vue'
 import type { GraphEdge, GraphNode } from '@/graph/model/types'
 import AddNodeInline from './AddNodeInline.vue'
+import addInlineSource from './AddNodeInline.vue?raw'
+import chainSlotSource from './ChainAddSlot.vue?raw'
 import NodeInspector from './NodeInspector.vue'
 import NodePalette from './NodePalette.vue'
 import PalettePanel from './PalettePanel.vue'
@@ -82,6 +84,22 @@ describe('logic nodes', () => {
     expect(edges.map((e) => `${e.source}:${e.sourceHandle}->${e.target}:${e.targetHandle}`)).toEqual([`if:check->${added.id}:in`, `${added.id}:next->if:check-end`])
     await flushPromises()
     expect(document.querySelector('[data-palette-panel]')).toBeNull()
+  })
+
+  it.each(['loop', 'while'])('adds the first action of a %s body from the slot under it, any action, with the edge back to the loop', async (type) => {
+    const w = await mountCanvas([node('start', 'start'), node('l', type)], [])
+    const button = nodeEl(w, 'l').find('[data-testid=chain-add-button]')
+    expect(button.attributes('title')).toBe('Actions')
+    await button.trigger('click')
+    const group = document.querySelector('[data-palette-panel] [data-testid=palette-group]') as HTMLElement | null
+    group?.click()
+    await flushPromises()
+    const item = document.querySelector('[data-palette-panel] [data-type=left_click]') as HTMLElement
+    expect(item).not.toBeNull()
+    item.click()
+    const added = (w.emitted('update:nodes')![0][0] as GraphNode[]).at(-1)!
+    const edges = w.emitted('update:edges')![0][0] as GraphEdge[]
+    expect(edges.map((e) => `${e.source}:${e.sourceHandle}->${e.target}:${e.targetHandle}`)).toEqual([`l:body->${added.id}:in`, `${added.id}:next->l:loop-end`])
   })
 
   it.each([
@@ -207,6 +225,20 @@ describe('add buttons', () => {
     const added = (w.emitted('update:nodes')![0][0] as GraphNode[]).at(-1)!
     expect(added).toMatchObject({ type: 'if', label: 'if', position: { x: 200 + 80, y: 0 } })
     expect((w.emitted('update:edges')![0][0] as GraphEdge[]).map((e) => `${e.source}:${e.sourceHandle}->${e.target}`)).toEqual([`start:next->${added.id}`])
+  })
+})
+
+describe('handles under the add controls', () => {
+  // The inline add button's connector starts on the "next" handle and the chain slot's
+  // bracket stands on the chain handles; a press there must reach the handle, so only
+  // the buttons take the pointer.
+  it.each([
+    ['AddNodeInline', addInlineSource, 'add-inline', 'add-inline__button'],
+    ['ChainAddSlot', chainSlotSource, 'chain-slot', 'chain-slot__button'],
+  ])('%s lets the pointer through everywhere but its button', (_, source, container, button) => {
+    const rule = (selector: string) => new RegExp(`\\.${selector}\\s*\\{([^}]*)\\}`).exec(source)?.[1] ?? ''
+    expect(rule(container)).toMatch(/pointer-events:\s*none/)
+    expect(rule(button)).toMatch(/pointer-events:\s*auto/)
   })
 })
 

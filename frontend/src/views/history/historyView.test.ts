@@ -393,7 +393,7 @@ describe('HistoryTable', () => {
     expect(wrapper.find('th').text()).toBe(header)
     const when = wrapper.find('[data-when]')
     expect(when.text()).toBe(shown)
-    await wrapper.find('.tooltip-trigger').trigger('focusin')
+    await wrapper.find('.tooltip-trigger').trigger('pointerenter')
     await flushPromises()
     expect(document.querySelector('[role="tooltip"]')!.textContent).toBe(tooltip)
   })

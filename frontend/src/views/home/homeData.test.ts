@@ -1,10 +1,10 @@
 import { describe, expect, it } from 'vitest'
+import { fullDateTime } from '@/services/time'
 import {
   activeTasks,
   barHeight,
   chartBuckets,
   formatDuration,
-  fullDateTime,
   isScheduledRun,
   lastRunAge,
   nextRunPieces,

@@ -115,18 +115,6 @@ export function formatDuration(seconds: number): string {
   return `${Math.floor(whole / 60)}m ${whole % 60}s`
 }
 
-/** Day, month, year, hours, minutes and seconds in the language's convention. */
-export function fullDateTime(ms: number, locale: string): string {
-  return new Date(ms).toLocaleString(locale === 'fr' ? 'fr-FR' : 'en-US', {
-    day: '2-digit',
-    month: '2-digit',
-    year: 'numeric',
-    hour: '2-digit',
-    minute: '2-digit',
-    second: '2-digit',
-  })
-}
-
 /** Stored task records in the page's form. */
 export function toHomeTask(record: Record<string, unknown>): HomeTask {
   const next = record.next_execution

@@ -5,7 +5,7 @@ import { computed, ref } from 'vue'
 import * as historyApi from '@/services/api/history'
 import { MacroDatabase } from '@/macros/MacroDatabase'
 import { useExecutionHistory } from '@/history/useExecutionHistory'
-import { formatTimeAgo } from '@/services/time'
+import { formatTimeAgo, fullDateTime } from '@/services/time'
 import { t } from '@/i18n'
 import { resetScheduler, useScheduler } from '@/scheduler/useScheduler'
 import type { SchedulerTask } from '@/scheduler/types'
@@ -68,7 +68,7 @@ export function useRecentHistory() {
     loadExecutionHistory,
     loadMacroIcons: model.loadMacroIcons,
     getMacroIcon: model.getMacroIcon,
-    formatTimestamp: (ms: number) => new Date(ms).toLocaleString(),
+    formatTimestamp: (ms: number) => fullDateTime(ms),
     formatRelativeTime: (ms: number) => formatTimeAgo(ms, (key, named) => t(key, named ?? {})),
     dispose: () => {
       alive = false

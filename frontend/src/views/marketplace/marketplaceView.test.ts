@@ -87,6 +87,19 @@ describe('MarketplaceView', () => {
     wrapper.unmount()
   })
 
+  it('gives every card title and description, cut to its lines on a narrow window, its full text in a tooltip', async () => {
+    const { wrapper } = await mountAt('/marketplace')
+    const cards = wrapper.findAll('[data-item]')
+    expect(cards.length).toBeGreaterThan(0)
+    for (const card of cards) {
+      for (const part of ['.title', '.description']) {
+        const text = card.find(part)
+        expect(text.attributes('title')).toBe(text.text())
+      }
+    }
+    wrapper.unmount()
+  })
+
   it('shows the empty state when nothing matches', async () => {
     const { wrapper } = await mountAt('/marketplace')
     expect(wrapper.findAll('[data-item]')).toHaveLength(15)

@@ -56,15 +56,17 @@ describe('the speed of every delay', () => {
   const durations = (actions: EditorAction[]) =>
     actions.filter((action) => action.type === 'delay').map((action) => action.parameters.duration)
 
+  // A result that is not whole in its unit becomes whole milliseconds: the engine runs only whole durations.
   it.each([
-    [2, [50, 0.5, 1, 167]],
-    [0.5, [200, 2, 4, 666]],
-    [1.5, [67, 1 / 1.5, 2 / 1.5, 222]],
-    [1.25, [80, 0.8, 1.6, 266]],
-  ])('factor %s: whole milliseconds, seconds and minutes unrounded', (factor, expected) => {
+    [2, [50, 500, 1, 167], ['ms', 'ms', 'min', 'ms']],
+    [0.5, [200, 2, 4, 666], ['ms', 's', 'min', 'ms']],
+    [1.5, [67, 667, 80000, 222], ['ms', 'ms', 'ms', 'ms']],
+    [1.25, [80, 800, 96000, 266], ['ms', 'ms', 'ms', 'ms']],
+  ])('factor %s: whole durations, in their unit when whole there, else in milliseconds', (factor, expected, units) => {
     const { actions, changed } = scaleDelays(list, factor)
     expect(changed).toBe(4)
     expect(durations(actions)).toEqual(expected)
+    expect(actions.filter((action) => action.type === 'delay').map((action) => action.parameters.unit)).toEqual(units)
   })
 
   it('reads a duration typed as text and leaves zero, negative and unreadable ones alone', () => {

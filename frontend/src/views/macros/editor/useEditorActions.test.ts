@@ -181,9 +181,27 @@ describe('editing the active tab', () => {
 
   it('names the next blank macro after the existing ones', async () => {
     const { editor, store } = setUp([])
+    shell.handle('get_all_macros', () => [{ id: 'x1', name: 'Nouvelle macro 1' }, { id: 'x3', name: 'Nouvelle macro 3' }])
     store.allMacros.value = [{ name: 'Nouvelle macro 1' }, { name: 'Nouvelle macro 3' }] as Macro[]
     await editor.createBlank()
     expect(store.createNewMacro).toHaveBeenCalledWith('Nouvelle macro 2')
+  })
+
+  it('names a blank macro from the stored list when the page has not loaded it yet', async () => {
+    const { editor, store } = setUp([])
+    shell.handle('get_all_macros', () => [{ id: 'x1', name: 'Nouvelle macro 1' }])
+    await editor.createBlank()
+    expect(store.createNewMacro).toHaveBeenCalledWith('Nouvelle macro 2')
+  })
+
+  it('creates nothing and says so when the stored list cannot be read', async () => {
+    const { editor, store } = setUp([])
+    shell.handle('get_all_macros', () => {
+      throw new Error('database locked')
+    })
+    await editor.createBlank()
+    expect(store.createNewMacro).not.toHaveBeenCalled()
+    expect(notifications.some((n) => n.type === 'error')).toBe(true)
   })
 
   it('undoes and redoes the catalogue additions, and refuses while the macro runs', () => {

@@ -8,7 +8,7 @@ import { executeMacroActionsFromEditor } from '@/services/api/execution'
 import { executeMacroGraphFromEditor } from '@/services/api/graph'
 import type { PageGraph } from '@/graph/model'
 import { stopMacroExecution } from '@/services/api/windows'
-import { newDefaultParameters, newMacroName, type MacroTabsStore } from '@/macros'
+import { MacroDatabase, newDefaultParameters, newMacroName, type MacroTabsStore } from '@/macros'
 import type { EditorAction } from '@/macros/types'
 import { ref } from 'vue'
 import { createListEditing, createListUndo, modifyAllDelays, modifyAllDelaysToast } from '../list'
@@ -58,10 +58,11 @@ export function useEditorActions(deps: EditorActionsDeps) {
 
   // ---- creating ------------------------------------------------------------
 
+  // The name is chosen from the stored list: the page's copy may not be loaded yet.
   async function createBlank(): Promise<void> {
-    const name = newMacroName(store.allMacros.value)
     try {
-      await store.createNewMacro(name)
+      const stored = await MacroDatabase.getAllMacros()
+      await store.createNewMacro(newMacroName([...stored, ...store.allMacros.value]))
     } catch (error) {
       reportError(error, 'Error creating macro')
     }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { i18n } from '@/i18n'
-import { durationText, failureText, runMarks } from './executionMarks'
+import { countedActionIds, durationText, failureText, runMarks } from './executionMarks'
 
 i18n.global.locale.value = 'fr'
 
@@ -38,6 +38,21 @@ describe('runMarks', () => {
     expect(marks.showResultPanel).toBe(true)
     expect(marks.statuses.get('a2')).toBe('failed')
     expect(marks.errors.get('a2')).toBe(failureText('element_not_found', 'Image not found'))
+  })
+
+  it('finds the row at the failed index by counting as the engine does: enabled actions, no wait or delay', () => {
+    const list = [
+      { id: 'A', type: 'left-click' },
+      { id: 'd', type: 'delay' },
+      { id: 'B', type: 'left-click' },
+      { id: 'off', type: 'left-click', isEnabled: false },
+      { id: 'w', type: 'wait' },
+      { id: 'C', type: 'left-click', isEnabled: true },
+    ]
+    const marks = runMarks({ ...failedRun, failed_action_index: 2 }, [failed('gone')], new Set(list.map((a) => a.id)), countedActionIds(list))
+    expect([...marks.errors.keys()]).toEqual(['gone', 'C'])
+    expect(marks.statuses.get('B')).toBeUndefined()
+    expect(marks.statuses.get('C')).toBe('failed')
   })
 
   it('shows the panel without a mark when the index is outside the list', () => {

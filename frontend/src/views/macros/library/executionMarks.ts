@@ -32,9 +32,18 @@ export function failureText(category: string | null | undefined, message: string
 }
 
 /**
+ * The ids of the actions a run counts, in list order: the failed action index
+ * of a run is the place among the enabled actions that are neither a wait nor
+ * a delay, since the engine does not count the others.
+ */
+export function countedActionIds(actions: readonly { id: string; type: string; isEnabled?: boolean }[]): string[] {
+  return actions.filter((a) => a.isEnabled !== false && a.type !== 'wait' && a.type !== 'delay').map((a) => a.id)
+}
+
+/**
  * `currentIds` are the ids of the actions (or graph nodes) the editor holds
- * now, `currentOrder` the action ids in list order, for a failure known only
- * by its index.
+ * now, `currentOrder` the ids of the actions a run counts (`countedActionIds`),
+ * for a failure known only by its index.
  */
 export function runMarks(
   run: Run | null | undefined,

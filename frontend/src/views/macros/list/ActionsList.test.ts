@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { flushPromises, mount } from '@vue/test-utils'
+import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
 import { defineComponent, h, nextTick, ref } from 'vue'
 import { i18n } from '@/i18n'
 import type { EditorAction } from '@/macros'
@@ -17,6 +17,8 @@ afterEach(() => {
   document.body.innerHTML = ''
   vi.useRealTimers()
 })
+// Registered last so that it runs first: a list left mounted would answer the next test's events.
+enableAutoUnmount(afterEach)
 
 const click = (id: string, extra: Partial<EditorAction> = {}): EditorAction => ({
   id, type: 'left-click', parameters: { button: 'left', clickType: 'simple', clickPhase: 'complete', x: 1, y: 2 }, ...extra,
@@ -99,6 +101,43 @@ describe('ActionsList', () => {
     expect(w.emitted('delete-action')).toEqual([['d']])
   })
 
+  describe('the "more actions" menu', () => {
+    const rowMenu = () => document.querySelector('[data-test=row-menu]')
+    function realClick(target: Element, x = 5, y = 5) {
+      const at = { button: 0, clientX: x, clientY: y, bubbles: true, cancelable: true }
+      for (const type of ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click']) target.dispatchEvent(pointer(type, at))
+    }
+    it.each([
+      ['a click elsewhere', () => realClick(document.body, 600, 500)],
+      ['Escape', () => document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))],
+    ])('closes on %s', async (_, act) => {
+      const w = mountList([click('a'), click('b')])
+      await w.findAll('[data-test=row-more]')[0].trigger('click')
+      expect(rowMenu()).not.toBeNull()
+      act()
+      await nextTick()
+      expect(rowMenu()).toBeNull()
+    })
+    it('stays closed after Delete, when the next row slides under the pointer, until the pointer moves', async () => {
+      const w = mountList([click('a'), click('b'), click('c')])
+      await w.findAll('[data-test=row-more]')[0].trigger('mouseenter')
+      realClick(document.querySelector('[data-test=menu-delete]')!, 700, 300)
+      await nextTick()
+      expect(w.emitted('delete-action')).toEqual([['a']])
+      expect(rowMenu()).toBeNull()
+      await w.setProps({ actions: [click('b'), click('c')] })
+      // The browser reports the pointer entering the button that slid under it.
+      await w.findAll('[data-test=row-more]')[1].trigger('mouseenter')
+      expect(rowMenu()).toBeNull()
+      document.dispatchEvent(pointer('mousemove', { clientX: 700, clientY: 300, bubbles: true }))
+      await w.findAll('[data-test=row-more]')[1].trigger('mouseenter')
+      expect(rowMenu()).toBeNull()
+      document.dispatchEvent(pointer('mousemove', { clientX: 720, clientY: 310, bubbles: true }))
+      await w.findAll('[data-test=row-more]')[1].trigger('mouseenter')
+      expect(rowMenu()).not.toBeNull()
+    })
+  })
+
   it('duplicates from the hover menu directly after the row, before its delay', async () => {
     const w = mountList([click('a'), delay('d', 100), click('b')])
     await w.findAll('[data-test=row-more]')[0].trigger('mouseenter')
@@ -120,6 +159,59 @@ describe('ActionsList', () => {
     minutes.value = '1'
     minutes.dispatchEvent(new Event('input'))
     expect(w.emitted('update-action')!.at(-1)![0]).toMatchObject({ id: 'd', parameters: { duration: 61500, unit: 'ms' } })
+  })
+
+  // A real click: pointerdown, mousedown, pointerup, mouseup, click. On a busy page the
+  // release may be handled after the hold time although the user let go at once.
+  async function clickLabel(label: Element, handledAfterMs: number) {
+    const at = { button: 0, clientX: 900, clientY: 40, bubbles: true, cancelable: true }
+    label.dispatchEvent(pointer('pointerdown', at))
+    label.dispatchEvent(pointer('mousedown', at))
+    vi.advanceTimersByTime(handledAfterMs)
+    await nextTick()
+    label.dispatchEvent(pointer('pointerup', at))
+    label.dispatchEvent(pointer('mouseup', at))
+    label.dispatchEvent(pointer('click', at))
+    await flushPromises()
+  }
+  it.each([
+    ['between two rows', 0, 0],
+    ['between two rows', 0, 200],
+    ['after the last row', 1, 0],
+    ['after the last row', 1, 200],
+  ])('a click on the label of a delay %s (label %i) opens its editor, its release handled after %i ms', async (_, which, after) => {
+    vi.useFakeTimers()
+    const w = mountList([click('a'), delay('d1', 100), click('b'), delay('d2', 100)])
+    await clickLabel(w.findAll('[data-test=delay-label]')[which].element, after)
+    expect(document.querySelector('[data-test=delay-menu]')).not.toBeNull()
+    expect((document.querySelector('[data-test=delay-milliseconds]') as HTMLInputElement).value).toBe('100')
+    vi.advanceTimersByTime(10)
+    // The click that ends the gesture leaves the editor open.
+    expect(document.querySelector('[data-test=delay-menu]')).not.toBeNull()
+    expect(w.emitted('move-delay')).toBeUndefined()
+  })
+
+  it('a delay held and then moved is dragged to the gap nearest the pointer', async () => {
+    vi.useFakeTimers()
+    const w = mountList([click('a'), delay('d1', 100), click('b'), click('c')])
+    w.findAll('[data-test=action-row]').forEach((row, i) => {
+      row.element.getBoundingClientRect = () => ({ top: i * 50, height: 40, bottom: i * 50 + 40, left: 0, right: 800, width: 800 }) as DOMRect
+    })
+    w.find('.al-rows').element.getBoundingClientRect = () => ({ top: 0, bottom: 200, height: 200, left: 0, right: 860, width: 860 }) as DOMRect
+    const label = w.find('[data-test=delay-label]').element
+    label.dispatchEvent(pointer('pointerdown', { button: 0, clientX: 900, clientY: 45, bubbles: true }))
+    // Moving before the hold time drags nothing.
+    window.dispatchEvent(pointer('pointermove', { clientX: 900, clientY: 60 }))
+    await nextTick()
+    expect(w.find('.al-gap.dragging').exists()).toBe(false)
+    vi.advanceTimersByTime(150)
+    window.dispatchEvent(pointer('pointermove', { clientX: 900, clientY: 130 }))
+    await nextTick()
+    expect(w.find('.al-gap.dragging').exists()).toBe(true)
+    window.dispatchEvent(pointer('pointerup', { clientX: 900, clientY: 130 }))
+    await flushPromises()
+    expect(w.emitted('move-delay')).toEqual([[1, 4]])
+    expect(document.querySelector('[data-test=delay-menu]')).toBeNull()
   })
 
   it('the delay editor wheel carries between fields and never stores zero', async () => {

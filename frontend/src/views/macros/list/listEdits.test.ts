@@ -169,19 +169,23 @@ describe('moving a delay', () => {
 })
 
 describe('modify all delays', () => {
+  // A result that is not whole in its unit is stored as whole milliseconds, which the engine runs.
   it.each([
-    [2, 'A 50ms 1.5s B 0ms', 3],
-    [1.5, 'A 67ms 2s B 0ms', 3],
-    [0.5, 'A 200ms 6s B 0ms', 3],
+    [2, 'A 50ms 1500ms B 30000ms 0ms', 3],
+    [1.5, 'A 67ms 2s B 40000ms 0ms', 3],
+    [0.5, 'A 200ms 6s B 2min 0ms', 3],
+    [1.25, 'A 80ms 2400ms B 48000ms 0ms', 3],
   ])('by %s gives %s', (factor, expected, changed) => {
     const actions = list('A 100ms 3s B 1min 0ms')
     actions[1].parameters.duration = '100'
     const out = modifyAllDelays(actions, factor)
     expect(out.changed).toBe(changed)
-    expect(out.actions[1].parameters.duration).toBe(Number(expected.split(' ')[1].replace('ms', '')))
-    expect(out.actions[4].parameters.duration).toBe(1 / factor)
-    expect(out.actions[5].parameters.duration).toBe(0)
-    expect(shape([out.actions[2]])).toBe(expected.split(' ')[2])
+    expect(shape(out.actions)).toBe(expected)
+    for (const a of out.actions) if (a.type === 'delay') expect(Number.isInteger(a.parameters.duration)).toBe(true)
+  })
+  it('stores x2 on a 3 s delay as 1500 ms', () => {
+    const out = modifyAllDelays(list('A 3s'), 2)
+    expect(out.actions[1].parameters).toEqual({ duration: 1500, unit: 'ms' })
   })
   it('rounds milliseconds also when the unit is absent', () => {
     const out = modifyAllDelays([{ id: 'd', type: 'delay', parameters: { duration: 100 } }], 1.5)

@@ -192,9 +192,9 @@ export const SPEED_FACTORS = [
 ] as const
 
 /**
- * Divides every positive delay by `factor`: milliseconds to the nearest whole
- * number, seconds and minutes as they come. Answers the new list and how many
- * delays changed.
+ * Divides every positive delay by `factor`. A result that is whole in its unit
+ * keeps the unit; any other becomes whole milliseconds, since the engine runs
+ * only whole durations. Answers the new list and how many delays changed.
  */
 export function modifyAllDelays(actions: EditorAction[], factor: number): { actions: EditorAction[]; changed: number } {
   let changed = 0
@@ -206,7 +206,9 @@ export function modifyAllDelays(actions: EditorAction[], factor: number): { acti
     const unit = a.parameters?.unit
     const divided = duration / factor
     changed += 1
-    return { ...a, parameters: { ...a.parameters, duration: unit === 's' || unit === 'min' ? divided : Math.round(divided) } }
+    if ((unit === 's' || unit === 'min') && Number.isInteger(divided)) return { ...a, parameters: { ...a.parameters, duration: divided } }
+    const ms = Math.round(convertDelayToMilliseconds({ duration, unit: typeof unit === 'string' ? unit : 'ms' }) / factor)
+    return { ...a, parameters: { ...a.parameters, duration: ms, unit: 'ms' } }
   })
   return { actions: changed > 0 ? next : actions, changed }
 }

@@ -1,0 +1,46 @@
+// Every element the guided tour points at carries its anchor, so no step
+// shows "nothing to see here" while its target is on screen.
+import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
+import type { Component } from 'vue'
+import { i18n } from '@/i18n'
+import { installFakeShell, type FakeShell } from '@/shell/fake'
+import { TOUR_STEPS } from './steps'
+import MacroActions from '@/views/macros/library/MacroActions.vue'
+import EditorToolbar from '@/views/macros/editor/EditorToolbar.vue'
+import CaptureActionsButton from '@/recording/CaptureActionsButton.vue'
+import CaptureConfigModal from '@/recording/CaptureConfigModal.vue'
+
+let shell: FakeShell
+beforeEach(() => {
+  i18n.global.locale.value = 'fr'
+  shell = installFakeShell({ commands: { get_window_processes: () => [], list_window_processes: () => [] } })
+})
+afterEach(() => {
+  shell.uninstall()
+  document.body.innerHTML = ''
+})
+
+const toolbarProps = { isRunning: false, runDisabled: false, saveState: 'saved', canSave: true, saveText: 'Sauvegarder', shortcut: null }
+
+describe('tour anchors', () => {
+  it.each<[string, Component, Record<string, unknown>]>([
+    ['create-macro', MacroActions, {}],
+    ['run-button', EditorToolbar, toolbarProps],
+    ['editor-shortcut', EditorToolbar, toolbarProps],
+    ['capture-button', CaptureActionsButton, { variant: 'home' }],
+    ['capture-modal', CaptureConfigModal, { isOpen: true }],
+  ])('"%s" is on the element that shows it', async (anchor, component, props) => {
+    expect(TOUR_STEPS.some((step) => step.target === `[data-tour="${anchor}"]`)).toBe(true)
+    const wrapper = mount(component, { props, global: { plugins: [i18n] }, attachTo: document.body })
+    await flushPromises()
+    expect(document.querySelectorAll(`[data-tour="${anchor}"]`)).toHaveLength(1)
+    wrapper.unmount()
+  })
+
+  it('stays on the page the user opened at the last step', () => {
+    // Clicking Help at the step before the last opens Help; the closing bubble does not take the user away.
+    expect(TOUR_STEPS[TOUR_STEPS.length - 2].id).toBe('navHelp')
+    expect(TOUR_STEPS[TOUR_STEPS.length - 1].route).toBeUndefined()
+  })
+})
