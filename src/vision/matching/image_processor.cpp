@@ -103,33 +103,54 @@ double ccoeff_normed_at(const cv::Mat& screen_grey, const cv::Mat& template_grey
     return clamp01(one.at<float>(0, 0));
 }
 
-// How far the worst 8×8 block of the template is from the screenshot at one spot: the
-// mean absolute difference of its pixels once the window's brightness and contrast are
-// fitted to the template's. A look-alike differs in a few blocks (another label, another
-// icon) while its correlation over the whole template stays high.
-double worst_block_difference(const cv::Mat& screen_grey, const cv::Mat& template_grey, cv::Point location) {
-    const cv::Mat window = screen_grey(cv::Rect(location, template_grey.size()));
+// How far the worst 8×8 block of the template is from the screenshot at one spot, in plain
+// grey levels (equalisation spreads the light greys of a screen so far apart that a JPEG
+// template's small errors would look like another picture): the mean absolute difference
+// of its pixels once the window's brightness and contrast are fitted to the template's,
+// and how many of its pixels differ by more than kStrongDifference. A look-alike differs
+// in a few blocks (another label, another icon) while its correlation over the whole
+// template stays high.
+struct BlockDifference {
+    double mean = 0.0;
+    int strong = 0;
+};
+BlockDifference worst_block_difference(const cv::Mat& screenshot, const cv::Mat& template_plain, cv::Point location) {
+    cv::Mat window;
+    const cv::Mat source = screenshot(cv::Rect(location, template_plain.size()));
+    cv::cvtColor(source, window, source.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
     cv::Scalar template_mean, template_sd, window_mean, window_sd;
-    cv::meanStdDev(template_grey, template_mean, template_sd);
+    cv::meanStdDev(template_plain, template_mean, template_sd);
     cv::meanStdDev(window, window_mean, window_sd);
     const double gain = window_sd[0] > 0 ? template_sd[0] / window_sd[0] : 0.0;
-    cv::Mat fitted, reference, difference;
+    cv::Mat fitted, reference, difference, strong;
     window.convertTo(fitted, CV_32F, gain, template_mean[0] - gain * window_mean[0]);
-    template_grey.convertTo(reference, CV_32F);
+    template_plain.convertTo(reference, CV_32F);
     cv::absdiff(fitted, reference, difference);
-    double worst = 0.0;
+    cv::compare(difference, kStrongDifference, strong, cv::CMP_GT);
+    BlockDifference worst;
     constexpr int kBlock = 8;
     for (int y = 0; y < difference.rows; y += kBlock)
         for (int x = 0; x < difference.cols; x += kBlock) {
             const cv::Rect block(x, y, std::min(kBlock, difference.cols - x), std::min(kBlock, difference.rows - y));
-            worst = std::max(worst, cv::mean(difference(block))[0]);
+            worst.mean = std::max(worst.mean, cv::mean(difference(block))[0]);
+            worst.strong = std::max(worst.strong, cv::countNonZero(strong(block)));
         }
     return worst;
 }
 
-bool confirmed_at(const cv::Mat& screen_grey, const cv::Mat& template_grey, cv::Point location) {
-    return ccoeff_normed_at(screen_grey, template_grey, location) >= kAutoConfirmScore &&
-           worst_block_difference(screen_grey, template_grey, location) <= kAutoBlockDifference;
+// The pictures a spot is judged on: the equalised grey images the methods matched, and
+// the screenshot with the template's plain grey image.
+struct Judged {
+    const cv::Mat& screen_grey;
+    const cv::Mat& template_grey;
+    const cv::Mat& screenshot;
+    const cv::Mat& template_plain;
+};
+
+bool confirmed_at(const Judged& j, cv::Point location) {
+    if (ccoeff_normed_at(j.screen_grey, j.template_grey, location) < kAutoConfirmScore) return false;
+    const BlockDifference d = worst_block_difference(j.screenshot, j.template_plain, location);
+    return d.mean <= kAutoBlockDifference && d.strong <= kAutoStrongPixels;
 }
 
 struct Scratch {
@@ -266,6 +287,7 @@ std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with
     // "match" would be an arbitrary spot.
     double lowest = 0, highest = 0;
     cv::minMaxLoc(template_grey, &lowest, &highest);
+    const cv::Mat template_plain = template_grey.clone();
     if (lowest == highest)
         return std::unexpected(
             "Template image has no contrast: every pixel has the same brightness, so it would match any flat area");
@@ -297,16 +319,16 @@ std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with
         list = {&explicit_method(method)};
     }
 
-    double best = 0.0;
-    cv::Point best_location;
-    cv::Point best_centre;
-    bool found = false;
-    std::optional<Scored> ccoeff_normed;  // the whole-screen TM_CCOEFF_NORMED best, once run
     // OpenCV would match a template larger than the screenshot the other way round; it
     // cannot lie inside, so every method counts as failed.
     const bool fits = template_grey.cols <= screen_grey.cols && template_grey.rows <= screen_grey.rows;
+    if (!fits) return TemplateMatch{};
+
+    double best = 0.0;
+    cv::Point best_location;
+    bool accepted = false;  // auto mode: a method's own threshold was reached
+    std::optional<Scored> ccoeff_normed;  // the whole-screen TM_CCOEFF_NORMED best, once run
     for (const Method* m : list) {
-        if (!fits) break;
         Scored scored;
         try {
             cv::matchTemplate(screen_grey, template_grey, scratch.map, m->code);
@@ -318,34 +340,38 @@ std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with
         if (scored.score > best) {
             best = scored.score;
             best_location = scored.location;
-            best_centre = centre_of(scored.location, template_grey);
-            if (automatic) found = scored.score >= m->accept;
+            accepted = !automatic || scored.score >= m->accept;
         }
         if (automatic && scored.score >= m->stop) break;
     }
+    const cv::Point best_centre = centre_of(best_location, template_grey);
+    const TemplateMatch not_found{best, best_centre.x, best_centre.y, false};
+    if (!accepted) return not_found;
 
-    if (automatic && found) {
-        // The hit stands when TM_CCOEFF_NORMED agrees at its spot. Failing that, the best
-        // TM_CCOEFF_NORMED spot of the whole screenshot is judged: the list's favourite
-        // can be a bright or busy look-alike beside a template that is there.
-        if (confirmed_at(screen_grey, template_grey, best_location))
-            return TemplateMatch{best, best_centre.x, best_centre.y, true};
-        if (!ccoeff_normed) {
-            try {
-                cv::matchTemplate(screen_grey, template_grey, scratch.map, cv::TM_CCOEFF_NORMED);
-                ccoeff_normed = score_map(scratch.map, cv::TM_CCOEFF_NORMED);
-            } catch (const cv::Exception&) {
-                return TemplateMatch{best, best_centre.x, best_centre.y, false};
-            }
-        }
-        if (!confirmed_at(screen_grey, template_grey, ccoeff_normed->location))
-            return TemplateMatch{best, best_centre.x, best_centre.y, false};
-        const cv::Point centre = centre_of(ccoeff_normed->location, template_grey);
-        return TemplateMatch{ccoeff_normed->score, centre.x, centre.y, true};
-    } else if (!automatic) {
-        found = best >= confidence;
+    // Every method's spot is believed only when the template's own pixels are there; the
+    // caller's threshold is then held against TM_CCOEFF_NORMED at that spot, the one score
+    // of the four that says how alike the pictures are whatever the method.
+    const double wanted = automatic ? 0.0 : confidence;
+    const Judged judged{screen_grey, template_grey, screenshot_bgr, template_plain};
+    if (confirmed_at(judged, best_location)) {
+        if (ccoeff_normed_at(screen_grey, template_grey, best_location) < wanted) return not_found;
+        return TemplateMatch{best, best_centre.x, best_centre.y, true};
     }
-    return TemplateMatch{best, best_centre.x, best_centre.y, found};
+    // Failing that, the best TM_CCOEFF_NORMED spot of the whole screenshot is judged: the
+    // method's favourite can be a bright, busy or flat look-alike beside a template that is
+    // there.
+    if (!ccoeff_normed) {
+        try {
+            cv::matchTemplate(screen_grey, template_grey, scratch.map, cv::TM_CCOEFF_NORMED);
+            ccoeff_normed = score_map(scratch.map, cv::TM_CCOEFF_NORMED);
+        } catch (const cv::Exception&) {
+            return not_found;
+        }
+    }
+    if (ccoeff_normed->score < wanted || !confirmed_at(judged, ccoeff_normed->location))
+        return not_found;
+    const cv::Point centre = centre_of(ccoeff_normed->location, template_grey);
+    return TemplateMatch{automatic ? ccoeff_normed->score : best, centre.x, centre.y, true};
 }
 
 std::expected<TemplateMatch, std::string> ImageProcessor::find_image_in_screenshot_with_method(
