@@ -1,6 +1,9 @@
 #include "vision/matching/image_processor.hpp"
 
+#include "vision/matching/image_header.hpp"
+
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +13,7 @@
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -153,13 +157,15 @@ bool confirmed_at(const Judged& j, cv::Point location) {
     return d.mean <= kAutoBlockDifference && d.strong <= kAutoStrongPixels;
 }
 
-struct Scratch {
-    cv::Mat screen_grey;
-    cv::Mat map;
-};
-Scratch& thread_scratch() {
-    thread_local Scratch scratch;
-    return scratch;
+// The grey screen and the score maps of a full screen take 10 MB and more a search. Kept
+// per thread they stayed with every thread of the command pool that ever searched, and
+// glibc's allocator, raising its mmap threshold after the first such buffer was freed,
+// kept the freed ones in its per-thread arenas: the process grew by hundreds of MB over a
+// few hundred searches and stayed there. Large buffers are mapped and unmapped on their
+// own instead, and each search frees what it used.
+void return_large_buffers_to_the_system() {
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
 }
 
 cv::Point centre_of(cv::Point location, const cv::Mat& template_grey) {
@@ -178,11 +184,11 @@ SizeBounds png_size_bounds(const cv::Mat& bgr) {
     return {57 + raw / 1032, raw + raw / 500 + 4096};
 }
 
+// A picture in memory is never too small to search, whatever the PNG file it would make;
+// only the largest file size holds.
 std::expected<void, std::string> check_screenshot_in_memory(const cv::Mat& bgr) {
-    const std::uint64_t min_size = 1000;
     const std::uint64_t max_size = 200 * kMiB;
-    const SizeBounds b = png_size_bounds(bgr);
-    if (b.low >= min_size && b.high <= max_size) return {};
+    if (png_size_bounds(bgr).high <= max_size) return {};
     std::vector<std::uint8_t> png;
     try {
         cv::Mat rgb_file = bgr;  // the file holds red, green and blue only
@@ -191,7 +197,31 @@ std::expected<void, std::string> check_screenshot_in_memory(const cv::Mat& bgr) 
     } catch (const cv::Exception& e) {
         return std::unexpected(fmt::format("Failed to encode the screenshot: {}", e.what()));
     }
-    return check_file_size(png.size(), "Screenshot");
+    if (png.size() > max_size) return check_file_size(png.size(), "Screenshot");
+    return {};
+}
+
+// The template's header against the searched picture: a template that cannot lie inside
+// it, or that holds more pixels than a screenshot may, is refused before it is decoded.
+std::expected<void, std::string> check_template_header(std::span<const std::uint8_t> bytes, const cv::Mat& screen) {
+    const auto size = declared_size(bytes);
+    if (!size) return {};
+    const std::uint64_t pixels = size->width * size->height;
+    if (pixels > kMaxScreenPixels)
+        return std::unexpected(fmt::format("Template image too large: {}x{} pixels (max 50M pixels)", size->width,
+                                           size->height));
+    if (size->width > static_cast<std::uint64_t>(screen.cols) || size->height > static_cast<std::uint64_t>(screen.rows))
+        return std::unexpected(fmt::format("Template image ({}x{}) is larger than the searched picture ({}x{})",
+                                           size->width, size->height, screen.cols, screen.rows));
+    return {};
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::unexpected(fmt::format("Failed to load image: {}", os_error_text(errno)));
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::unexpected(fmt::format("Failed to load image: {}", os_error_text(errno)));
+    return bytes;
 }
 
 }  // namespace
@@ -236,11 +266,9 @@ std::expected<cv::Mat, std::string> ImageProcessor::decode_image(std::span<const
 }
 
 std::expected<cv::Mat, std::string> ImageProcessor::load_image_as_mat(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(fmt::format("Failed to load image: {}", os_error_text(errno)));
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::unexpected(fmt::format("Failed to load image: {}", os_error_text(errno)));
-    return decode_image(bytes);
+    auto bytes = read_file(path);
+    if (!bytes) return std::unexpected(bytes.error());
+    return decode_image(*bytes);
 }
 
 std::expected<cv::Mat, std::string> ImageProcessor::convert_to_enhanced_grayscale(const cv::Mat& bgr) {
@@ -270,11 +298,9 @@ std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with
         static_cast<std::uint64_t>(screenshot_bgr.cols) * static_cast<std::uint64_t>(screenshot_bgr.rows);
     if (pixels > kMaxScreenPixels)
         return std::unexpected(fmt::format("Screenshot too large for template matching: {} pixels (max 50M)", pixels));
-    // A macro that waits for a picture searches the same screen size again and again; the
-    // grey screen and the score map keep their memory between the searches of a thread
-    // instead of faulting in 10 MB afresh each time.
-    Scratch& scratch = thread_scratch();
-    cv::Mat& screen_grey = scratch.screen_grey;
+    return_large_buffers_to_the_system();
+    cv::Mat screen_grey;
+    cv::Mat map;  // the score map of one method
     cv::Mat template_grey;
     try {
         cv::cvtColor(screenshot_bgr, screen_grey,
@@ -331,8 +357,8 @@ std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with
     for (const Method* m : list) {
         Scored scored;
         try {
-            cv::matchTemplate(screen_grey, template_grey, scratch.map, m->code);
-            scored = score_map(scratch.map, m->code);
+            cv::matchTemplate(screen_grey, template_grey, map, m->code);
+            scored = score_map(map, m->code);
         } catch (const cv::Exception&) {
             continue;
         }
@@ -362,8 +388,8 @@ std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with
     // there.
     if (!ccoeff_normed) {
         try {
-            cv::matchTemplate(screen_grey, template_grey, scratch.map, cv::TM_CCOEFF_NORMED);
-            ccoeff_normed = score_map(scratch.map, cv::TM_CCOEFF_NORMED);
+            cv::matchTemplate(screen_grey, template_grey, map, cv::TM_CCOEFF_NORMED);
+            ccoeff_normed = score_map(map, cv::TM_CCOEFF_NORMED);
         } catch (const cv::Exception&) {
             return not_found;
         }
@@ -381,18 +407,26 @@ std::expected<TemplateMatch, std::string> ImageProcessor::find_image_in_screensh
     if (auto ok = validate_file_exists_and_size(screenshot_path, "Screenshot"); !ok) return std::unexpected(ok.error());
     // Each file is read once into memory, so no copy of the template is needed to keep
     // another search (or a writer) from changing it under this one.
-    auto template_mat = load_image_as_mat(template_path);
-    if (!template_mat) return std::unexpected(template_mat.error());
+    auto template_bytes = read_file(template_path);
+    if (!template_bytes) return std::unexpected(template_bytes.error());
     auto screen_mat = load_image_as_mat(screenshot_path);
     if (!screen_mat) return std::unexpected(screen_mat.error());
+    if (auto ok = check_template_header(*template_bytes, *screen_mat); !ok) return std::unexpected(ok.error());
+    auto template_mat = decode_image(*template_bytes);
+    if (!template_mat) return std::unexpected(template_mat.error());
     return template_matching_with_method(*template_mat, *screen_mat, confidence, method);
 }
 
 std::expected<TemplateMatch, std::string> ImageProcessor::find_image_in_memory(std::span<const std::uint8_t> template_bytes,
                                                                                 const cv::Mat& screenshot_bgr,
                                                                                 double confidence, std::string_view method) {
-    if (auto ok = check_file_size(template_bytes.size(), "Template"); !ok) return std::unexpected(ok.error());
+    // Pictures handed over in memory (a data URL, a capture) are held to the largest sizes
+    // alone: a small picture that decodes is searched.
+    if (template_bytes.empty()) return std::unexpected("Template file is empty");
+    if (template_bytes.size() > 50 * kMiB)
+        return std::unexpected(fmt::format("Template file too large: {} MB (max 50 MB)", template_bytes.size() / kMiB));
     if (auto ok = check_screenshot_in_memory(screenshot_bgr); !ok) return std::unexpected(ok.error());
+    if (auto ok = check_template_header(template_bytes, screenshot_bgr); !ok) return std::unexpected(ok.error());
     auto template_mat = decode_image(template_bytes);
     if (!template_mat) return std::unexpected(template_mat.error());
     return template_matching_with_method(*template_mat, screenshot_bgr, confidence, method);

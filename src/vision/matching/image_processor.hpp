@@ -65,8 +65,10 @@ public:
 
     // The same search on what the files would hold, without writing them: the template's
     // encoded bytes and the screenshot already in memory (8-bit BGR, or BGRA as a capture
-    // gives it). The size checks apply to the bytes of the template and to the RGB PNG file
-    // the screenshot would make.
+    // gives it). Only the largest sizes apply (to the template's bytes and to the RGB PNG
+    // file the screenshot would make): a small picture is searched whatever its content.
+    // Both searches refuse, from its header, a template larger than the screenshot or of
+    // more than 50,000,000 pixels.
     static std::expected<TemplateMatch, std::string> find_image_in_memory(std::span<const std::uint8_t> template_bytes,
                                                                            const cv::Mat& screenshot_bgr,
                                                                            double confidence, std::string_view method);
