@@ -32,6 +32,8 @@ std::expected<CURL*, std::string> open_https(const std::string& address, const H
     if (!limits.ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, limits.ca_file.c_str());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connect_timeout_s);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, limits.total_timeout_s);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes_per_s);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.low_speed_time_s);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
     // Time-outs must not reach the process through SIGALRM.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);

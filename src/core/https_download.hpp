@@ -1,6 +1,7 @@
 #pragma once
 // The rules every download of the program keeps, in one place: HTTPS only, redirects too;
-// the server's certificate and name checked; time-outs; a cap on the body's size. What is
+// the server's certificate and name checked; time-outs, among them a floor on the speed (a
+// transfer slower than 1 KiB/s for 30 s ends); a cap on the body's size. What is
 // fetched, its headers, texts and limits stay with each caller.
 
 #include <curl/curl.h>
@@ -20,6 +21,11 @@ struct HttpsLimits {
     long connect_timeout_s;
     long total_timeout_s;
     std::uint64_t max_bytes;
+    // Slower than this many bytes a second for this long ends the transfer with curl's
+    // "Operation too slow" error; a server that trickles is not waited for to the total
+    // time-out.
+    long low_speed_bytes_per_s = 1024;
+    long low_speed_time_s = 30;
 };
 
 // A client handle set for `address` under those rules (the caller adds its own options,

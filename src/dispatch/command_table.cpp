@@ -90,7 +90,7 @@ const std::vector<CommandSpec>& command_specs() {
         {"execute_macro_graph_from_editor", F::GraphExecutor, Kind::Async, Lane::Worker, E::Command, {{"graph", A::Record, false}, {"macroId", A::Text, true}, {"macroName", A::Text, true}}},
         {"capture_screen_area", F::Mouse, Kind::Sync, Lane::Worker, E::App, {{"parameters", A::Record, false}}},
         {"execute_conditional_click", F::Mouse, Kind::Sync, Lane::Worker, E::App, {{"parameters", A::Record, false}}},
-        {"extract_text_from_image", F::Ocr, Kind::Sync, Lane::Worker, E::App, {{"parameters", A::Record, false}}},
+        {"extract_text_from_image", F::Ocr, Kind::Sync, Lane::Apart, E::App, {{"parameters", A::Record, false}}},
         {"get_available_languages", F::Ocr, Kind::Sync, Lane::Worker, E::App, {}},
         {"download_language_model", F::Ocr, Kind::Async, Lane::Worker, E::App, {{"languageCode", A::Text, false}}},
         {"execute_image_recognition_click", F::ImageRecognition, Kind::Async, Lane::Worker, E::App, {{"parameters", A::Record, false}}},

@@ -14,8 +14,10 @@ enum class Kind { Sync, Async };
 // Where a synchronous body runs: the sync lane (one worker, arrival order), the UI thread
 // (the window commands), or the quick lane: one worker of its own, in arrival order, for
 // the few commands that must answer while the sync lane runs a whole macro (a stop, the
-// list of runs, the pending launch). Asynchronous bodies always run on the command pool.
-enum class Lane { Worker, Ui, Quick };
+// list of runs, the pending launch), or apart: on the command pool, each call on a thread
+// of its own, for a slow body that must not hold up the sync lane (a text recognition).
+// Asynchronous bodies always run on the command pool.
+enum class Lane { Worker, Ui, Quick, Apart };
 
 // How a command's failure reaches the page.
 enum class ErrorType {

@@ -106,7 +106,7 @@ bool Dispatcher::dispatch(std::string_view name, nlohmann::json args, std::funct
         return true;
     }
 
-    ThreadPool& target = entry->kind() == Kind::Async    ? *pool_
+    ThreadPool& target = entry->kind() == Kind::Async || entry->lane() == Lane::Apart ? *pool_
                          : entry->lane() == Lane::Quick ? *quick_lane_
                                                         : *sync_lane_;
     auto shared_reply = std::make_shared<std::function<void(Reply)>>(std::move(reply));

@@ -3,6 +3,8 @@
 //  - window commands (Lane::Ui) run inline on the calling UI thread;
 //  - the quick commands run one at a time, in arrival order, on a lane of their own, so a
 //    stop never waits behind a macro the sync lane is running;
+//  - the synchronous commands set apart (Lane::Apart) run on the command pool, so a slow
+//    one never holds up the sync lane;
 //  - other synchronous commands run one at a time, in arrival order, on the sync lane;
 //  - asynchronous commands run on the command pool (at least 4 threads, growing for
 //    blocking work up to a bound).

@@ -8,7 +8,8 @@
 // Files below root() are served as they are; under the path prefix "/stream/" the same
 // files are sent without a Content-Length (the connection's end ends the body); under
 // "/hold/" the first 4096 bytes are sent, then the rest only once the file release() exists,
-// so that a test can act while a download is under way.
+// so that a test can act while a download is under way; under "/slow/" one byte is sent
+// every half second (the handler ends when the file does or the client hangs up).
 // Link GLib (PkgConfig::GLIB) and GTest.
 
 #include <glib.h>
@@ -101,7 +102,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def do_GET(self):
         with open(log, "a") as f: f.write(self.path + "\n")
         hold = self.path.startswith("/hold/")
-        if not hold and not self.path.startswith("/stream/"): return super().do_GET()
+        slow = self.path.startswith("/slow/")
+        if not hold and not slow and not self.path.startswith("/stream/"): return super().do_GET()
         path = os.path.join(root, self.path.split("/", 2)[2])
         if not os.path.isfile(path):
             self.send_error(404)
@@ -111,13 +113,18 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Connection", "close")
         self.end_headers()
-        for i in range(0, len(data), 4096):
+        step = 1 if slow else 4096
+        for i in range(0, len(data), step):
+            if slow: time.sleep(0.5)
             if hold and i > 0:
                 deadline = time.time() + 60
                 while not os.path.exists(os.path.join(root, "release")) and time.time() < deadline: time.sleep(0.01)
                 hold = False
-            self.wfile.write(data[i:i + 4096])
-            self.wfile.flush()
+            try:
+                self.wfile.write(data[i:i + step])
+                self.wfile.flush()
+            except OSError:
+                break
         self.close_connection = True
 server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

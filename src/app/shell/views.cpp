@@ -1,4 +1,7 @@
+#include <gdk/gdkx.h>
+
 #include "bridge/protocol.hpp"
+#include "platform/own_windows.hpp"
 #include "shell/view_state.hpp"
 
 namespace velto::shell {
@@ -74,6 +77,15 @@ std::expected<GtkWindow*, std::string> Shell::create_window(const WindowSpec& sp
     gtk_container_add(GTK_CONTAINER(state->window), GTK_WIDGET(state->view));
     gtk_widget_show(GTK_WIDGET(state->view));
     connect_view_signals(*state);
+    // Screen searches leave Velto's own windows out while they are shown.
+    auto own = +[](GtkWidget* w, gpointer shown) {
+        GdkWindow* gdk = gtk_widget_get_window(w);
+        if (gdk == nullptr || !GDK_IS_X11_WINDOW(gdk)) return;
+        const auto id = static_cast<platform::WindowId>(gdk_x11_window_get_xid(gdk));
+        shown != nullptr ? platform::own_windows::shown(id) : platform::own_windows::hidden(id);
+    };
+    g_signal_connect(state->window, "map", G_CALLBACK(own), GINT_TO_POINTER(1));
+    g_signal_connect(state->window, "unmap", G_CALLBACK(own), nullptr);
 
     ViewState* s = state.get();
     views_.emplace(spec.label, std::move(state));

@@ -148,6 +148,30 @@ TEST_F(DispatcherTest, QuickCommandsAnswerWhileTheSyncLaneIsBusy) {
     EXPECT_EQ(order, (std::vector<std::string>{"list_active_executions", "take_pending_macro_launch", "stop_macro_execution"}));
 }
 
+// A slow text recognition holds up no other synchronous command: a capture sent after it
+// answers while it still runs.
+TEST_F(DispatcherTest, ARecognitionRunsApartFromTheSyncLane) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool capture_answered = false;
+    add(commands, "extract_text_from_image", [&](const Args&, CommandContext&) -> Reply {
+        std::unique_lock l(m);
+        cv.wait_for(l, 10s, [&] { return capture_answered; });
+        return capture_answered ? Reply(nullptr) : Reply(std::unexpected(nlohmann::ordered_json("sync lane held")));
+    });
+    add(commands, "capture_screen_area", [](const Args&, CommandContext&) -> Reply { return nullptr; });
+    Dispatcher d(commands, fixture.context);
+    ASSERT_TRUE(d.dispatch("extract_text_from_image", {{"parameters", nlohmann::json::object()}}, replies.handler(0)));
+    ASSERT_TRUE(d.dispatch("capture_screen_area", {{"x", 0}, {"y", 0}, {"width", 10}, {"height", 10}}, [&](Reply r) {
+        replies.handler(1)(std::move(r));
+        std::lock_guard l(m);
+        capture_answered = true;
+        cv.notify_all();
+    }));
+    ASSERT_TRUE(replies.wait_for(2));
+    EXPECT_TRUE(replies.get(0).has_value()) << replies.get(0).error().dump();
+}
+
 TEST_F(DispatcherTest, AsyncBodiesRunConcurrentlyEvenBeyondThePoolSize) {
     // Eight bodies that each wait for all eight to be running at once: this only finishes
     // when the pool runs them side by side and grows past its first threads.

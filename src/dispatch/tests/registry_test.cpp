@@ -164,6 +164,9 @@ TEST(CommandTableTest, KindsMatchTheCommandList) {
     // What must answer while the sync lane runs a whole macro.
     for (auto name : {"stop_macro_execution", "list_active_executions", "take_pending_macro_launch"})
         EXPECT_EQ(r.find(name)->lane(), Lane::Quick) << name;
+    // A text recognition may take many seconds; the page still waits for its answer.
+    EXPECT_EQ(r.find("extract_text_from_image")->lane(), Lane::Apart);
+    EXPECT_EQ(r.find("extract_text_from_image")->kind(), Kind::Sync);
     EXPECT_EQ(r.entries().front().name(), "log_sequence_separator");
 }
 

@@ -1,6 +1,9 @@
 #include "vision/matching/image_processor.hpp"
 
+#include "vision/matching/image_header.hpp"
+
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +13,7 @@
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -103,42 +107,65 @@ double ccoeff_normed_at(const cv::Mat& screen_grey, const cv::Mat& template_grey
     return clamp01(one.at<float>(0, 0));
 }
 
-// How far the worst 8×8 block of the template is from the screenshot at one spot: the
-// mean absolute difference of its pixels once the window's brightness and contrast are
-// fitted to the template's. A look-alike differs in a few blocks (another label, another
-// icon) while its correlation over the whole template stays high.
-double worst_block_difference(const cv::Mat& screen_grey, const cv::Mat& template_grey, cv::Point location) {
-    const cv::Mat window = screen_grey(cv::Rect(location, template_grey.size()));
+// How far the worst 8×8 block of the template is from the screenshot at one spot, in plain
+// grey levels (equalisation spreads the light greys of a screen so far apart that a JPEG
+// template's small errors would look like another picture): the mean absolute difference
+// of its pixels once the window's brightness and contrast are fitted to the template's,
+// and how many of its pixels differ by more than kStrongDifference. A look-alike differs
+// in a few blocks (another label, another icon) while its correlation over the whole
+// template stays high.
+struct BlockDifference {
+    double mean = 0.0;
+    int strong = 0;
+};
+BlockDifference worst_block_difference(const cv::Mat& screenshot, const cv::Mat& template_plain, cv::Point location) {
+    cv::Mat window;
+    const cv::Mat source = screenshot(cv::Rect(location, template_plain.size()));
+    cv::cvtColor(source, window, source.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
     cv::Scalar template_mean, template_sd, window_mean, window_sd;
-    cv::meanStdDev(template_grey, template_mean, template_sd);
+    cv::meanStdDev(template_plain, template_mean, template_sd);
     cv::meanStdDev(window, window_mean, window_sd);
     const double gain = window_sd[0] > 0 ? template_sd[0] / window_sd[0] : 0.0;
-    cv::Mat fitted, reference, difference;
+    cv::Mat fitted, reference, difference, strong;
     window.convertTo(fitted, CV_32F, gain, template_mean[0] - gain * window_mean[0]);
-    template_grey.convertTo(reference, CV_32F);
+    template_plain.convertTo(reference, CV_32F);
     cv::absdiff(fitted, reference, difference);
-    double worst = 0.0;
+    cv::compare(difference, kStrongDifference, strong, cv::CMP_GT);
+    BlockDifference worst;
     constexpr int kBlock = 8;
     for (int y = 0; y < difference.rows; y += kBlock)
         for (int x = 0; x < difference.cols; x += kBlock) {
             const cv::Rect block(x, y, std::min(kBlock, difference.cols - x), std::min(kBlock, difference.rows - y));
-            worst = std::max(worst, cv::mean(difference(block))[0]);
+            worst.mean = std::max(worst.mean, cv::mean(difference(block))[0]);
+            worst.strong = std::max(worst.strong, cv::countNonZero(strong(block)));
         }
     return worst;
 }
 
-bool confirmed_at(const cv::Mat& screen_grey, const cv::Mat& template_grey, cv::Point location) {
-    return ccoeff_normed_at(screen_grey, template_grey, location) >= kAutoConfirmScore &&
-           worst_block_difference(screen_grey, template_grey, location) <= kAutoBlockDifference;
+// The pictures a spot is judged on: the equalised grey images the methods matched, and
+// the screenshot with the template's plain grey image.
+struct Judged {
+    const cv::Mat& screen_grey;
+    const cv::Mat& template_grey;
+    const cv::Mat& screenshot;
+    const cv::Mat& template_plain;
+};
+
+bool confirmed_at(const Judged& j, cv::Point location) {
+    if (ccoeff_normed_at(j.screen_grey, j.template_grey, location) < kAutoConfirmScore) return false;
+    const BlockDifference d = worst_block_difference(j.screenshot, j.template_plain, location);
+    return d.mean <= kAutoBlockDifference && d.strong <= kAutoStrongPixels;
 }
 
-struct Scratch {
-    cv::Mat screen_grey;
-    cv::Mat map;
-};
-Scratch& thread_scratch() {
-    thread_local Scratch scratch;
-    return scratch;
+// The grey screen and the score maps of a full screen take 10 MB and more a search. Kept
+// per thread they stayed with every thread of the command pool that ever searched, and
+// glibc's allocator, raising its mmap threshold after the first such buffer was freed,
+// kept the freed ones in its per-thread arenas: the process grew by hundreds of MB over a
+// few hundred searches and stayed there. Large buffers are mapped and unmapped on their
+// own instead, and each search frees what it used.
+void return_large_buffers_to_the_system() {
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });
 }
 
 cv::Point centre_of(cv::Point location, const cv::Mat& template_grey) {
@@ -157,11 +184,11 @@ SizeBounds png_size_bounds(const cv::Mat& bgr) {
     return {57 + raw / 1032, raw + raw / 500 + 4096};
 }
 
+// A picture in memory is never too small to search, whatever the PNG file it would make;
+// only the largest file size holds.
 std::expected<void, std::string> check_screenshot_in_memory(const cv::Mat& bgr) {
-    const std::uint64_t min_size = 1000;
     const std::uint64_t max_size = 200 * kMiB;
-    const SizeBounds b = png_size_bounds(bgr);
-    if (b.low >= min_size && b.high <= max_size) return {};
+    if (png_size_bounds(bgr).high <= max_size) return {};
     std::vector<std::uint8_t> png;
     try {
         cv::Mat rgb_file = bgr;  // the file holds red, green and blue only
@@ -170,7 +197,31 @@ std::expected<void, std::string> check_screenshot_in_memory(const cv::Mat& bgr) 
     } catch (const cv::Exception& e) {
         return std::unexpected(fmt::format("Failed to encode the screenshot: {}", e.what()));
     }
-    return check_file_size(png.size(), "Screenshot");
+    if (png.size() > max_size) return check_file_size(png.size(), "Screenshot");
+    return {};
+}
+
+// The template's header against the searched picture: a template that cannot lie inside
+// it, or that holds more pixels than a screenshot may, is refused before it is decoded.
+std::expected<void, std::string> check_template_header(std::span<const std::uint8_t> bytes, const cv::Mat& screen) {
+    const auto size = declared_size(bytes);
+    if (!size) return {};
+    const std::uint64_t pixels = size->width * size->height;
+    if (pixels > kMaxScreenPixels)
+        return std::unexpected(fmt::format("Template image too large: {}x{} pixels (max 50M pixels)", size->width,
+                                           size->height));
+    if (size->width > static_cast<std::uint64_t>(screen.cols) || size->height > static_cast<std::uint64_t>(screen.rows))
+        return std::unexpected(fmt::format("Template image ({}x{}) is larger than the searched picture ({}x{})",
+                                           size->width, size->height, screen.cols, screen.rows));
+    return {};
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::unexpected(fmt::format("Failed to load image: {}", os_error_text(errno)));
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::unexpected(fmt::format("Failed to load image: {}", os_error_text(errno)));
+    return bytes;
 }
 
 }  // namespace
@@ -215,11 +266,9 @@ std::expected<cv::Mat, std::string> ImageProcessor::decode_image(std::span<const
 }
 
 std::expected<cv::Mat, std::string> ImageProcessor::load_image_as_mat(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::unexpected(fmt::format("Failed to load image: {}", os_error_text(errno)));
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::unexpected(fmt::format("Failed to load image: {}", os_error_text(errno)));
-    return decode_image(bytes);
+    auto bytes = read_file(path);
+    if (!bytes) return std::unexpected(bytes.error());
+    return decode_image(*bytes);
 }
 
 std::expected<cv::Mat, std::string> ImageProcessor::convert_to_enhanced_grayscale(const cv::Mat& bgr) {
@@ -249,11 +298,9 @@ std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with
         static_cast<std::uint64_t>(screenshot_bgr.cols) * static_cast<std::uint64_t>(screenshot_bgr.rows);
     if (pixels > kMaxScreenPixels)
         return std::unexpected(fmt::format("Screenshot too large for template matching: {} pixels (max 50M)", pixels));
-    // A macro that waits for a picture searches the same screen size again and again; the
-    // grey screen and the score map keep their memory between the searches of a thread
-    // instead of faulting in 10 MB afresh each time.
-    Scratch& scratch = thread_scratch();
-    cv::Mat& screen_grey = scratch.screen_grey;
+    return_large_buffers_to_the_system();
+    cv::Mat screen_grey;
+    cv::Mat map;  // the score map of one method
     cv::Mat template_grey;
     try {
         cv::cvtColor(screenshot_bgr, screen_grey,
@@ -266,6 +313,7 @@ std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with
     // "match" would be an arbitrary spot.
     double lowest = 0, highest = 0;
     cv::minMaxLoc(template_grey, &lowest, &highest);
+    const cv::Mat template_plain = template_grey.clone();
     if (lowest == highest)
         return std::unexpected(
             "Template image has no contrast: every pixel has the same brightness, so it would match any flat area");
@@ -297,20 +345,20 @@ std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with
         list = {&explicit_method(method)};
     }
 
-    double best = 0.0;
-    cv::Point best_location;
-    cv::Point best_centre;
-    bool found = false;
-    std::optional<Scored> ccoeff_normed;  // the whole-screen TM_CCOEFF_NORMED best, once run
     // OpenCV would match a template larger than the screenshot the other way round; it
     // cannot lie inside, so every method counts as failed.
     const bool fits = template_grey.cols <= screen_grey.cols && template_grey.rows <= screen_grey.rows;
+    if (!fits) return TemplateMatch{};
+
+    double best = 0.0;
+    cv::Point best_location;
+    bool accepted = false;  // auto mode: a method's own threshold was reached
+    std::optional<Scored> ccoeff_normed;  // the whole-screen TM_CCOEFF_NORMED best, once run
     for (const Method* m : list) {
-        if (!fits) break;
         Scored scored;
         try {
-            cv::matchTemplate(screen_grey, template_grey, scratch.map, m->code);
-            scored = score_map(scratch.map, m->code);
+            cv::matchTemplate(screen_grey, template_grey, map, m->code);
+            scored = score_map(map, m->code);
         } catch (const cv::Exception&) {
             continue;
         }
@@ -318,34 +366,38 @@ std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with
         if (scored.score > best) {
             best = scored.score;
             best_location = scored.location;
-            best_centre = centre_of(scored.location, template_grey);
-            if (automatic) found = scored.score >= m->accept;
+            accepted = !automatic || scored.score >= m->accept;
         }
         if (automatic && scored.score >= m->stop) break;
     }
+    const cv::Point best_centre = centre_of(best_location, template_grey);
+    const TemplateMatch not_found{best, best_centre.x, best_centre.y, false};
+    if (!accepted) return not_found;
 
-    if (automatic && found) {
-        // The hit stands when TM_CCOEFF_NORMED agrees at its spot. Failing that, the best
-        // TM_CCOEFF_NORMED spot of the whole screenshot is judged: the list's favourite
-        // can be a bright or busy look-alike beside a template that is there.
-        if (confirmed_at(screen_grey, template_grey, best_location))
-            return TemplateMatch{best, best_centre.x, best_centre.y, true};
-        if (!ccoeff_normed) {
-            try {
-                cv::matchTemplate(screen_grey, template_grey, scratch.map, cv::TM_CCOEFF_NORMED);
-                ccoeff_normed = score_map(scratch.map, cv::TM_CCOEFF_NORMED);
-            } catch (const cv::Exception&) {
-                return TemplateMatch{best, best_centre.x, best_centre.y, false};
-            }
-        }
-        if (!confirmed_at(screen_grey, template_grey, ccoeff_normed->location))
-            return TemplateMatch{best, best_centre.x, best_centre.y, false};
-        const cv::Point centre = centre_of(ccoeff_normed->location, template_grey);
-        return TemplateMatch{ccoeff_normed->score, centre.x, centre.y, true};
-    } else if (!automatic) {
-        found = best >= confidence;
+    // Every method's spot is believed only when the template's own pixels are there; the
+    // caller's threshold is then held against TM_CCOEFF_NORMED at that spot, the one score
+    // of the four that says how alike the pictures are whatever the method.
+    const double wanted = automatic ? 0.0 : confidence;
+    const Judged judged{screen_grey, template_grey, screenshot_bgr, template_plain};
+    if (confirmed_at(judged, best_location)) {
+        if (ccoeff_normed_at(screen_grey, template_grey, best_location) < wanted) return not_found;
+        return TemplateMatch{best, best_centre.x, best_centre.y, true};
     }
-    return TemplateMatch{best, best_centre.x, best_centre.y, found};
+    // Failing that, the best TM_CCOEFF_NORMED spot of the whole screenshot is judged: the
+    // method's favourite can be a bright, busy or flat look-alike beside a template that is
+    // there.
+    if (!ccoeff_normed) {
+        try {
+            cv::matchTemplate(screen_grey, template_grey, map, cv::TM_CCOEFF_NORMED);
+            ccoeff_normed = score_map(map, cv::TM_CCOEFF_NORMED);
+        } catch (const cv::Exception&) {
+            return not_found;
+        }
+    }
+    if (ccoeff_normed->score < wanted || !confirmed_at(judged, ccoeff_normed->location))
+        return not_found;
+    const cv::Point centre = centre_of(ccoeff_normed->location, template_grey);
+    return TemplateMatch{automatic ? ccoeff_normed->score : best, centre.x, centre.y, true};
 }
 
 std::expected<TemplateMatch, std::string> ImageProcessor::find_image_in_screenshot_with_method(
@@ -355,18 +407,26 @@ std::expected<TemplateMatch, std::string> ImageProcessor::find_image_in_screensh
     if (auto ok = validate_file_exists_and_size(screenshot_path, "Screenshot"); !ok) return std::unexpected(ok.error());
     // Each file is read once into memory, so no copy of the template is needed to keep
     // another search (or a writer) from changing it under this one.
-    auto template_mat = load_image_as_mat(template_path);
-    if (!template_mat) return std::unexpected(template_mat.error());
+    auto template_bytes = read_file(template_path);
+    if (!template_bytes) return std::unexpected(template_bytes.error());
     auto screen_mat = load_image_as_mat(screenshot_path);
     if (!screen_mat) return std::unexpected(screen_mat.error());
+    if (auto ok = check_template_header(*template_bytes, *screen_mat); !ok) return std::unexpected(ok.error());
+    auto template_mat = decode_image(*template_bytes);
+    if (!template_mat) return std::unexpected(template_mat.error());
     return template_matching_with_method(*template_mat, *screen_mat, confidence, method);
 }
 
 std::expected<TemplateMatch, std::string> ImageProcessor::find_image_in_memory(std::span<const std::uint8_t> template_bytes,
                                                                                 const cv::Mat& screenshot_bgr,
                                                                                 double confidence, std::string_view method) {
-    if (auto ok = check_file_size(template_bytes.size(), "Template"); !ok) return std::unexpected(ok.error());
+    // Pictures handed over in memory (a data URL, a capture) are held to the largest sizes
+    // alone: a small picture that decodes is searched.
+    if (template_bytes.empty()) return std::unexpected("Template file is empty");
+    if (template_bytes.size() > 50 * kMiB)
+        return std::unexpected(fmt::format("Template file too large: {} MB (max 50 MB)", template_bytes.size() / kMiB));
     if (auto ok = check_screenshot_in_memory(screenshot_bgr); !ok) return std::unexpected(ok.error());
+    if (auto ok = check_template_header(template_bytes, screenshot_bgr); !ok) return std::unexpected(ok.error());
     auto template_mat = decode_image(template_bytes);
     if (!template_mat) return std::unexpected(template_mat.error());
     return template_matching_with_method(*template_mat, screenshot_bgr, confidence, method);

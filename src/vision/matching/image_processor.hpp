@@ -4,13 +4,19 @@
 // OpenCV method or, in the "auto" mode, with a list of methods picked from the template's
 // edge density.
 //
-// The auto mode does not take the word of TM_CCORR_NORMED or TM_CCOEFF: on screens made of
-// panels and buttons they score 0.9 and more (CCORR) or about 0.68 (CCOEFF's ratio) for
-// templates that are not there, and CCORR's best spot for one that is there can lie beside
-// it. So an auto-mode hit is believed only when the template's own pixels are at that spot
-// (kAutoConfirmScore, kAutoBlockDifference); failing that, the best TM_CCOEFF_NORMED spot
-// of the whole screenshot is judged the same way, and without a believed spot the template
-// is not found. A hit that is not believed at its spot costs one more pass.
+// No method's score alone tells a template that is there from a look-alike: on screens made
+// of panels and buttons TM_CCORR_NORMED and TM_SQDIFF_NORMED score 0.9 and more for
+// templates that are not there, TM_CCOEFF_NORMED 0.98 for a button with another label, and
+// TM_CCOEFF's ratio says nothing of likeness; CCORR's and CCOEFF's best spot for one that
+// is there can lie beside it. So whatever the method, its best spot is believed only when
+// the template's own pixels are there (kAutoConfirmScore, kAutoBlockDifference); failing
+// that, the best TM_CCOEFF_NORMED spot of the whole screenshot is judged the same way, and
+// without a believed spot the template is not found. A spot that is not believed costs one
+// more pass.
+//
+// The threshold the caller gives an explicit method is held against TM_CCOEFF_NORMED at
+// the believed spot (higher is stricter, above 1 finds nothing); `confidence` stays the
+// method's best score. The auto mode keeps its own thresholds per method.
 //
 // Both pictures are equalised with the screenshot's own mapping, so the pixels they share
 // stay equal (each equalised on its own, a template cut from the screen scores about 0.7
@@ -37,14 +43,18 @@ struct TemplateMatch {
     bool found = false;
 };
 
-// What the auto mode asks of a hit before it believes it: TM_CCOEFF_NORMED at the spot at
-// least this score, and no 8×8 block of the template further than this from the screen
-// (mean absolute difference, equalised grey levels, after fitting the window's brightness
-// and contrast). A template that is there scores about 1 and 0; look-alikes (the same
-// button with another label, the same panel with another title) score up to 0.98 but
-// differ by 50 and more in the blocks that tell them apart.
+// What every mode asks of a spot before it believes it: TM_CCOEFF_NORMED there at least
+// kAutoConfirmScore, and in no 8×8 block of the template a mean absolute difference from
+// the screen above kAutoBlockDifference nor more than kAutoStrongPixels pixels differing
+// by more than kStrongDifference (plain grey levels, after fitting the window's brightness
+// and contrast). A template that is there differs by 0, or by about 4 once saved as a
+// JPEG at quality 90; look-alikes (the same button with another label, a key with another
+// character, the same panel with another title) score up to 0.98 but differ by 30 and more
+// in the blocks that tell them apart.
 inline constexpr double kAutoConfirmScore = 0.75;
-inline constexpr double kAutoBlockDifference = 32.0;
+inline constexpr double kAutoBlockDifference = 16.0;
+inline constexpr double kStrongDifference = 64.0;
+inline constexpr int kAutoStrongPixels = 3;
 
 class ImageProcessor {
 public:
@@ -55,8 +65,10 @@ public:
 
     // The same search on what the files would hold, without writing them: the template's
     // encoded bytes and the screenshot already in memory (8-bit BGR, or BGRA as a capture
-    // gives it). The size checks apply to the bytes of the template and to the RGB PNG file
-    // the screenshot would make.
+    // gives it). Only the largest sizes apply (to the template's bytes and to the RGB PNG
+    // file the screenshot would make): a small picture is searched whatever its content.
+    // Both searches refuse, from its header, a template larger than the screenshot or of
+    // more than 50,000,000 pixels.
     static std::expected<TemplateMatch, std::string> find_image_in_memory(std::span<const std::uint8_t> template_bytes,
                                                                            const cv::Mat& screenshot_bgr,
                                                                            double confidence, std::string_view method);

@@ -1,5 +1,9 @@
 #include "vision/ocr/commands.hpp"
 
+#include <fmt/format.h>
+
+#include <cstdlib>
+
 #include "core/app.hpp"
 #include "core/files.hpp"
 #include "core/logging.hpp"
@@ -33,12 +37,32 @@ OcrSetup setup_for(const App& app) {
     return find_setup(data ? *data / "tessdata" : std::filesystem::path());
 }
 
+std::chrono::milliseconds time_limit_setting(storage::AppDatabase& database) {
+    auto value = storage::settings::get_setting(database, kTimeLimitSetting);
+    if (!value || !*value) return kDefaultTimeLimit;
+    const std::string& text = **value;
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !(seconds > 0) || seconds > 86'400) {
+        Logger::log(LogCategory::Error, fmt::format("Setting {} is not a number of seconds: '{}'; {} s is used",
+                                                    kTimeLimitSetting, text, kDefaultTimeLimit.count() / 1000));
+        return kDefaultTimeLimit;
+    }
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+OcrSetup setup_for(CommandContext& ctx) {
+    OcrSetup setup = setup_for(ctx.app);
+    setup.time_limit = time_limit_setting(ctx.database);
+    return setup;
+}
+
 void register_ocr_commands(dispatch::CommandSet& commands) {
     dispatch::Registry registry = commands.registry(dispatch::Family::Ocr);
     registry.add("extract_text_from_image", [](CommandContext& ctx, const OcrParameters& parameters) -> Answer {
         auto temp = files::user_temp_dir();
         if (!temp) return std::unexpected(with_context("Failed to save temporary image file", temp.error()));
-        auto result = extract_text_from_image(parameters, setup_for(ctx.app), *temp);
+        auto result = extract_text_from_image(parameters, setup_for(ctx), *temp);
         if (!result) return std::unexpected(std::move(result.error()));
         return result->to_json();
     });

@@ -69,8 +69,8 @@ std::string language_address(std::string_view base_url, std::string_view code) {
 }
 
 std::expected<std::string, std::string> fetch(const std::string& address, const DownloadOptions& options) {
-    auto opened = core::open_https(
-        address, {options.ca_file, options.connect_timeout_s, options.total_timeout_s, options.max_bytes});
+    auto opened = core::open_https(address, {options.ca_file, options.connect_timeout_s, options.total_timeout_s,
+                                             options.max_bytes, 1024, options.low_speed_time_s});
     if (!opened) return std::unexpected(std::move(opened.error()));
     CURL* curl = *opened;
     Transfer transfer;

@@ -26,6 +26,7 @@ struct DownloadOptions {
     std::string ca_file;                                  // empty: the system's authorities
     long connect_timeout_s = 20;
     long total_timeout_s = 600;
+    long low_speed_time_s = 30;  // below 1 KiB/s for this long ends the download
     std::uint64_t max_bytes = 200ull * 1024 * 1024;
 };
 

@@ -122,14 +122,13 @@ TempImage::~TempImage() {
 }
 
 std::expected<std::string, AppError> run_tesseract_ocr(const fs::path& program, const fs::path& image,
-                                                       std::string_view language, const fs::path& tessdata) {
-    auto run = run_program({program.string(), "--tessdata-dir", tessdata.string(), image.string(), "stdout", "-l",
-                            std::string(language)});
-    if (!run) return std::unexpected(with_context("Failed to execute tesseract", run.error()));
-    if (run->exit_code != 0) {
-        return std::unexpected(AppError::input_init(fmt::format("Tesseract failed: {}", utf8_lossy(run->err))));
-    }
-    return trim(utf8_lossy(run->out));
+                                                       std::string_view language, const fs::path& tessdata,
+                                                       std::chrono::milliseconds time_limit) {
+    auto out = run_tesseract({program.string(), "--tessdata-dir", tessdata.string(), image.string(), "stdout", "-l",
+                              std::string(language)},
+                             time_limit, "Failed to execute tesseract");
+    if (!out) return std::unexpected(std::move(out.error()));
+    return trim(utf8_lossy(*out));
 }
 
 std::expected<OcrResult, AppError> extract_text_from_image(const OcrParameters& parameters, const OcrSetup& setup,
@@ -167,7 +166,7 @@ std::expected<OcrResult, AppError> extract_text_from_image(const OcrParameters& 
             temp_dir, parameters.image_format,
             std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
         if (!image) return std::unexpected(std::move(image.error()));
-        auto read = run_tesseract_ocr(*program, image->path(), parameters.language, *folder);
+        auto read = run_tesseract_ocr(*program, image->path(), parameters.language, *folder, setup.time_limit);
         if (!read) return std::unexpected(std::move(read.error()));
         text = std::move(*read);
     }

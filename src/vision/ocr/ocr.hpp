@@ -47,10 +47,12 @@ double json_f32(float value);
 std::string_view base64_part(std::string_view image_data);
 
 // Runs tesseract on the image file at `image` with the language's folder; the trimmed text.
-// Errors: "Failed to execute tesseract: {reason}", "Tesseract failed: {stderr}".
+// Errors: "Failed to execute tesseract: {reason}", "Tesseract failed: {stderr}", and the
+// time-out of run_tesseract.
 std::expected<std::string, AppError> run_tesseract_ocr(const std::filesystem::path& program,
                                                        const std::filesystem::path& image, std::string_view language,
-                                                       const std::filesystem::path& tessdata);
+                                                       const std::filesystem::path& tessdata,
+                                                       std::chrono::milliseconds time_limit = kDefaultTimeLimit);
 
 // The image is written for tesseract into this user's private temporary folder (`temp_dir`)
 // and removed on every way out.

@@ -1,7 +1,13 @@
 #include "vision/ocr/tesseract.hpp"
 
+#include <fmt/format.h>
 #include <glib.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <system_error>
@@ -82,29 +88,78 @@ std::expected<fs::path, AppError> tesseract_program(const OcrSetup& setup) {
     return setup.program;
 }
 
-std::expected<ChildRun, std::string> run_program(const std::vector<std::string>& argv) {
+std::expected<ChildRun, std::string> run_program(const std::vector<std::string>& argv,
+                                                 std::chrono::milliseconds time_limit) {
     std::vector<gchar*> args;
     args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) args.push_back(const_cast<gchar*>(arg.c_str()));
     args.push_back(nullptr);
-    gchar* out = nullptr;
-    gchar* err = nullptr;
-    gint status = 0;
+    gchar** env = g_environ_setenv(g_get_environ(), "OMP_THREAD_LIMIT", "1", TRUE);
+    GPid pid = 0;
+    gint out_fd = -1, err_fd = -1;
     GError* error = nullptr;
-    const gboolean started = g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out,
-                                          &err, &status, &error);
+    const gboolean started = g_spawn_async_with_pipes(nullptr, args.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                                      nullptr, &pid, nullptr, &out_fd, &err_fd, &error);
+    g_strfreev(env);
     if (!started) {
         std::string reason = error != nullptr ? error->message : "unknown error";
         g_clear_error(&error);
         return std::unexpected(std::move(reason));
     }
     ChildRun run;
-    run.out = out != nullptr ? out : "";
-    run.err = err != nullptr ? err : "";
-    g_free(out);
-    g_free(err);
+    const auto deadline = std::chrono::steady_clock::now() + time_limit;
+    pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+    std::string* sinks[2] = {&run.out, &run.err};
+    int open_fds = 2;
+    char buffer[65536];
+    while (open_fds > 0) {
+        int wait_ms = -1;
+        if (time_limit.count() > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                run.timed_out = true;
+                break;
+            }
+            wait_ms = static_cast<int>(std::min<long long>(left.count() + 1, 60'000));
+        }
+        const int ready = ::poll(fds, 2, wait_ms);
+        if (ready < 0 && errno != EINTR) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_fds;
+            }
+        }
+    }
+    if (run.timed_out) ::kill(pid, SIGKILL);  // our own child, not yet reaped: the pid is still its
+    for (pollfd& f : fds)
+        if (f.fd >= 0) ::close(f.fd);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    g_spawn_close_pid(pid);
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+std::expected<std::string, AppError> run_tesseract(const std::vector<std::string>& argv,
+                                                   std::chrono::milliseconds time_limit, std::string_view context) {
+    auto run = run_program(argv, time_limit);
+    if (!run) return std::unexpected(with_context(std::string(context), run.error()));
+    if (run->timed_out) {
+        return std::unexpected(AppError::input_init(
+            fmt::format("Tesseract did not finish within {} s and was stopped",
+                        std::chrono::duration<double>(time_limit).count())));
+    }
+    if (run->exit_code != 0) {
+        return std::unexpected(AppError::input_init(fmt::format("Tesseract failed: {}", utf8_lossy(run->err))));
+    }
+    return std::move(run->out);
 }
 
 std::string utf8_lossy(std::string_view bytes) {

@@ -7,6 +7,7 @@
 // names the folder that holds its language with --tessdata-dir, so a downloaded language is
 // used as readily as an installed one.
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -18,10 +19,16 @@
 
 namespace velto::vision::ocr {
 
+// The settings key of the time one recognition may take, in seconds; absent (or not a
+// positive number): kDefaultTimeLimit.
+inline constexpr std::string_view kTimeLimitSetting = "ocr.time_limit_seconds";
+inline constexpr std::chrono::milliseconds kDefaultTimeLimit{30'000};
+
 struct OcrSetup {
     std::filesystem::path program;                  // empty: no tesseract on the search path
     std::vector<std::filesystem::path> read_only;   // language folders of the system, in lookup order
     std::filesystem::path download_dir;             // this user's language folder (may not exist yet)
+    std::chrono::milliseconds time_limit = kDefaultTimeLimit;  // a recognition still running then is ended
 
     // The folders that exist, read-only ones first.
     std::vector<std::filesystem::path> language_folders() const;
@@ -48,12 +55,22 @@ std::expected<std::filesystem::path, AppError> tesseract_program(const OcrSetup&
 
 struct ChildRun {
     int exit_code = 0;  // the exit status; -1 when ended by a signal
+    bool timed_out = false;  // still running at the time limit, and ended then
     std::string out;
     std::string err;
 };
-// Runs `argv` (argv[0] a path) to its end, capturing both outputs; the error is the
-// system's reason it could not be started.
-std::expected<ChildRun, std::string> run_program(const std::vector<std::string>& argv);
+// Runs `argv` (argv[0] a path) to its end, or to `time_limit` (zero: none) where it is
+// killed, capturing both outputs; the error is the system's reason it could not be started.
+// OpenMP programs (tesseract) get one thread: on a busy machine its threads only wait for
+// each other (a page that takes 0.7 s on one thread took 6 s on all of them).
+std::expected<ChildRun, std::string> run_program(const std::vector<std::string>& argv,
+                                                 std::chrono::milliseconds time_limit = {});
+
+// A tesseract run as the recognitions make it: the start failure with `context`, a time-out
+// as "Tesseract did not finish within {} s and was stopped", a non-zero exit as "Tesseract
+// failed: {standard error}"; the standard output otherwise.
+std::expected<std::string, AppError> run_tesseract(const std::vector<std::string>& argv,
+                                                   std::chrono::milliseconds time_limit, std::string_view context);
 
 // Decoded as UTF-8, each invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);

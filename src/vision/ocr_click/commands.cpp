@@ -17,7 +17,7 @@ using Answer = std::expected<nlohmann::ordered_json, AppError>;
 std::expected<TextClickSetup, AppError> text_click_setup(platform::Platform* platform, ocr::OcrSetup ocr) {
     auto temp = files::user_temp_dir();
     if (!temp) return std::unexpected(AppError::input_init(temp.error()));
-    return TextClickSetup{screenshots::screen_source(platform), std::move(ocr), *temp};
+    return TextClickSetup{screenshots::screen_source(platform), std::move(ocr), *temp, area::own_window_areas(platform)};
 }
 
 void register_ocr_click_commands(dispatch::CommandSet& commands) {
@@ -25,7 +25,7 @@ void register_ocr_click_commands(dispatch::CommandSet& commands) {
     registry.add("execute_conditional_click",
                  [](CommandContext& ctx, const ConditionalClickParameters& parameters) -> Answer {
                      auto done = [&]() -> std::expected<CommandResponse, AppError> {
-                         auto setup = text_click_setup(&ctx.platform, ocr::setup_for(ctx.app));
+                         auto setup = text_click_setup(&ctx.platform, ocr::setup_for(ctx));
                          if (!setup) return std::unexpected(std::move(setup.error()));
                          return execute_conditional_click(parameters, *setup, input::mouse::hands_of(&ctx.platform));
                      }();

@@ -137,6 +137,7 @@ std::expected<CommandResponse, AppError> execute_conditional_click(const Conditi
     }
     auto shot = take_screenshot(parameters, setup.screen);
     if (!shot) return std::unexpected(std::move(shot.error()));
+    if (setup.masked) area::mask_areas(shot->image, shot->origin.x, shot->origin.y, setup.masked());
 
     if (setup.ocr.program.empty()) return std::unexpected(AppError::input_init("Tesseract non trouvé."));
     const auto folder = ocr::folder_of_language(setup.ocr, language);
@@ -150,14 +151,12 @@ std::expected<CommandResponse, AppError> execute_conditional_click(const Conditi
     {
         auto file = ocr::TempImage::write(setup.temp_dir, "png", *png);
         if (!file) return std::unexpected(std::move(file.error()));
-        auto run = ocr::run_program({setup.ocr.program.string(), "--tessdata-dir", folder->string(),
-                                     file->path().string(), "stdout", "-l", language, "-c", "tessedit_create_tsv=1",
-                                     "--oem", "1"});
-        if (!run) return std::unexpected(with_context("Failed to execute tesseract for coordinates", run.error()));
-        if (run->exit_code != 0) {
-            return std::unexpected(AppError::input_init(fmt::format("Tesseract failed: {}", ocr::utf8_lossy(run->err))));
-        }
-        found = find_text_in_table(ocr::utf8_lossy(run->out), parameters.search_text);
+        auto out = ocr::run_tesseract({setup.ocr.program.string(), "--tessdata-dir", folder->string(),
+                                       file->path().string(), "stdout", "-l", language, "-c", "tessedit_create_tsv=1",
+                                       "--oem", "1"},
+                                      setup.ocr.time_limit, "Failed to execute tesseract for coordinates");
+        if (!out) return std::unexpected(std::move(out.error()));
+        found = find_text_in_table(ocr::utf8_lossy(*out), parameters.search_text);
     }
     if (!found) {
         return std::unexpected(
@@ -175,10 +174,10 @@ std::expected<CommandResponse, AppError> execute_conditional_click(const Conditi
         hands.pointer->release_held();
         return std::unexpected(mouse_error(clicked.error()));
     }
-    MouseAction{"OCR Search: " + parameters.search_text, x, y}.log_success("X11");
+    MouseAction{"OCR Search: " + parameters.search_text, x, y}.log_success("Linux");
     return CommandResponse::make_success(
         ActionType::MouseClick,
-        fmt::format("X11 conditional click successful - found '{}' at ({}, {})", parameters.search_text, x, y),
+        fmt::format("Linux conditional click successful - found '{}' at ({}, {})", parameters.search_text, x, y),
         action_metadata::Mouse{x, y, ButtonType::Left});
 }
 

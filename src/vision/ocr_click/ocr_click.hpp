@@ -18,6 +18,7 @@
 #include "core/json_read.hpp"
 #include "input/mouse/hands.hpp"
 #include "vision/area/area.hpp"
+#include "vision/area/masked.hpp"
 #include "vision/ocr/tesseract.hpp"
 #include "vision/screenshots/screenshots.hpp"
 
@@ -61,6 +62,7 @@ struct TextClickSetup {
     screenshots::ScreenSource screen;
     ocr::OcrSetup ocr;
     std::filesystem::path temp_dir;  // private: the PNG handed to tesseract
+    area::MaskedAreas masked;        // left out of the screenshot (Velto's own windows)
 };
 
 std::expected<CommandResponse, AppError> execute_conditional_click(const ConditionalClickParameters& parameters,

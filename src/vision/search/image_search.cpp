@@ -76,6 +76,7 @@ Screen desktop_screen(platform::Platform* platform) {
     if (screen.capture != nullptr) {
         screen.monitors = system::screens::capture_monitors(platform->screens.get(), *screen.capture);
     }
+    screen.masked = area::own_window_areas(platform);
     return screen;
 }
 
@@ -173,6 +174,7 @@ std::expected<ImageSearchResult, AppError> find_image_in_region(const ImageRecog
     cv::Mat picture;
     std::int32_t shift_x = 0, shift_y = 0;  // from the picture's corner to the virtual screen's
     platform::ScreenImage single;           // owns the pixels when one capture is searched as it is
+    cv::Point origin;                       // the picture's corner on the root window
     if (options.capture_screens) {
         auto monitors = screen.monitors ? screen.monitors()
                                         : std::expected<std::vector<platform::Monitor>, std::string>(
@@ -198,8 +200,10 @@ std::expected<ImageSearchResult, AppError> find_image_in_region(const ImageRecog
             picture = as_bgra(single);
             shift_x = kept[0].monitor.bounds.x - bounds.x;
             shift_y = kept[0].monitor.bounds.y - bounds.y;
+            origin = {kept[0].monitor.bounds.x, kept[0].monitor.bounds.y};
         } else {
             picture = assemble_screen_captures(kept, bounds);
+            origin = {bounds.x, bounds.y};
         }
     } else {
         // The rectangle itself, read now: the picture is the screen the user means.
@@ -214,6 +218,11 @@ std::expected<ImageSearchResult, AppError> find_image_in_region(const ImageRecog
         if (auto done = screen.capture->capture_into(area, single); !done)
             return std::unexpected(init_error(fmt::format("Failed to capture the search area: {}", done.error())));
         picture = as_bgra(single);
+        origin = {area.x, area.y};
+    }
+    if (screen.masked) {
+        CV_Assert(picture.type() == CV_8UC4);
+        area::mask_areas(picture.data, picture.cols, picture.rows, picture.step, 4, origin.x, origin.y, screen.masked());
     }
 
     const std::string method = parameters.recognition_mode == "manual" ? parameters.match_method : "auto";
@@ -289,7 +298,31 @@ std::expected<void, AppError> save_debug_screenshot(const cv::Mat& picture, cons
             target, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
         !written)
         return std::unexpected(init_error(fmt::format("Failed to save debug screenshot: {}", written.error())));
+    prune_debug_screenshots(debug_dir, kKeptDebugScreenshots);
     return {};
+}
+
+void prune_debug_screenshots(const std::filesystem::path& debug_dir, std::size_t keep) {
+    // The names carry the millisecond of their making: in name order, oldest first.
+    std::vector<std::filesystem::path> shots;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(debug_dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with("screenshot_debug_") || !name.ends_with(".png")) continue;
+        const std::string_view stamp = std::string_view(name).substr(17, name.size() - 17 - 4);
+        if (stamp.empty() || !std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        shots.push_back(it->path());
+    }
+    if (shots.size() <= keep) return;
+    std::sort(shots.begin(), shots.end(), [](const auto& a, const auto& b) {
+        const std::string x = a.filename().string(), y = b.filename().string();
+        return x.size() != y.size() ? x.size() < y.size() : x < y;
+    });
+    for (std::size_t i = 0; i + keep < shots.size(); ++i) {
+        std::error_code removed;
+        std::filesystem::remove(shots[i], removed);  // another Velto of this user may have removed it first
+    }
 }
 
 CommandResponse create_success_response(std::int32_t x, std::int32_t y, float confidence) {

@@ -23,6 +23,7 @@
 #include "input/mouse/hands.hpp"
 #include "platform/screen_capture.hpp"
 #include "vision/area/area.hpp"
+#include "vision/area/masked.hpp"
 
 namespace velto::platform {
 struct Platform;
@@ -87,10 +88,11 @@ struct ImagePresence {
 struct Screen {
     platform::ScreenCapture* capture = nullptr;  // null: this platform cannot read the screen
     platform::MonitorList monitors;
+    area::MaskedAreas masked;  // painted black in the searched picture (Velto's own windows)
 };
 
-// The platform's screen with the whole desktop as one monitor. This is the one place the
-// monitor list of the screen configuration is to be handed in.
+// The platform's screen with the whole desktop as one monitor, Velto's own windows left
+// out. This is the one place the monitor list of the screen configuration is to be handed in.
 Screen desktop_screen(platform::Platform* platform);
 
 // The template's bytes from a data URL or bare Base64 (what would be written to the
@@ -127,8 +129,12 @@ ImageSearchOptions options_for(const ImageRecognitionParameters& parameters);
 std::expected<void, AppError> click_at(std::int32_t x, std::int32_t y, const input::mouse::Hands& hands);
 
 // Writes the searched picture as "screenshot_debug_{ms}.png" into `debug_dir` (made
-// private when missing).
+// private when missing), then keeps only the newest kKeptDebugScreenshots of them.
+inline constexpr std::size_t kKeptDebugScreenshots = 20;
 std::expected<void, AppError> save_debug_screenshot(const cv::Mat& picture, const std::filesystem::path& debug_dir);
+// Removes all but the newest `keep` "screenshot_debug_{ms}.png" files of the folder and
+// nothing else; a file already gone is passed over.
+void prune_debug_screenshots(const std::filesystem::path& debug_dir, std::size_t keep);
 
 // The image click: search, click the centre plus the offsets, keep a debug copy (a
 // failure of which is logged, the click having happened).

@@ -238,22 +238,59 @@ TEST(MatchingSearch, InMemoryMatchesTheFileSearch) {
     EXPECT_EQ(from_bgra->confidence,
               ImageProcessor::find_image_in_memory(template_png, screen.bgr, 0.8, "auto")->confidence);
 
-    const std::vector<std::uint8_t> short_bytes(template_png.begin(), template_png.begin() + 99);
-    EXPECT_EQ(error_of(ImageProcessor::find_image_in_memory(short_bytes, screen.bgr, 0.8, "exact")),
-              "Template file too small: 99 bytes (min 100 bytes)");
     EXPECT_EQ(error_of(ImageProcessor::find_image_in_memory({}, screen.bgr, 0.8, "exact")),
               "Template file is empty");
     const std::vector<std::uint8_t> not_an_image(500, 'x');
     EXPECT_TRUE(error_of(ImageProcessor::find_image_in_memory(not_an_image, screen.bgr, 0.8, "exact"))
                     .starts_with("Failed to load image: "));
 
-    // A small flat screenshot makes a PNG file under the screenshot's 1,000 bytes.
-    const cv::Mat small(40, 40, CV_8UC3, cv::Scalar(9, 9, 9));
-    std::vector<std::uint8_t> small_png;
+    // Pictures in memory are not held to the files' smallest sizes: a small flat
+    // screenshot (a PNG under 1,000 bytes) with a template of a few dozen bytes is searched.
+    cv::Mat small(40, 40, CV_8UC3, cv::Scalar(9, 9, 9));
+    cv::rectangle(small, cv::Rect(10, 20, 3, 3), cv::Scalar(200, 200, 200), cv::FILLED);
+    std::vector<std::uint8_t> small_png, tiny_png;
     cv::imencode(".png", small, small_png);
+    cv::Mat tiny_grey;  // one channel keeps the file smallest
+    cv::cvtColor(small(cv::Rect(8, 18, 7, 7)), tiny_grey, cv::COLOR_BGR2GRAY);
+    cv::imencode(".png", tiny_grey, tiny_png);
     ASSERT_LT(small_png.size(), 1000u);
-    EXPECT_EQ(error_of(ImageProcessor::find_image_in_memory(template_png, small, 0.8, "exact")),
-              "Screenshot file too small: " + std::to_string(small_png.size()) + " bytes (min 1000 bytes)");
+    ASSERT_LT(tiny_png.size(), 100u);
+    const auto tiny = ImageProcessor::find_image_in_memory(tiny_png, small, 0.8, "exact");
+    ASSERT_TRUE(tiny.has_value()) << tiny.error();
+    EXPECT_TRUE(tiny->found);
+    EXPECT_EQ(tiny->x, 11);
+    EXPECT_EQ(tiny->y, 21);
+}
+
+// A template that cannot lie inside the screenshot is refused from its header, on files as
+// in memory; so is one of more pixels than a screenshot may hold.
+TEST(MatchingSearch, RefusesFromTheHeaderATemplateThatCannotFit) {
+    Folder dir;
+    const cv::Mat screen = noise_patch({40, 30}, 7);
+    const std::string screen_path = png_file(dir / "s.png", screen);
+    struct Row {
+        const char* extension;
+        cv::Size size;
+    };
+    for (const Row& row : {Row{".png", {41, 10}}, Row{".jpg", {10, 31}}, Row{".bmp", {50, 50}}, Row{".webp", {60, 5}}}) {
+        SCOPED_TRACE(row.extension);
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(cv::imencode(row.extension, noise_patch(row.size, 8), bytes));
+        const std::string expected = "Template image (" + std::to_string(row.size.width) + "x" +
+                                     std::to_string(row.size.height) + ") is larger than the searched picture (40x30)";
+        EXPECT_EQ(error_of(ImageProcessor::find_image_in_memory(bytes, screen, 0.8, "auto")), expected);
+        const std::string path = (dir / (std::string("t") + row.extension)).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_EQ(error_of(ImageProcessor::find_image_in_screenshot_with_method(path, screen_path, 0.8, "exact")),
+                  expected);
+    }
+    // Only the header of a 10000 × 6000 picture: 60,000,000 pixels.
+    std::vector<std::uint8_t> header = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                        0, 0, 0x27, 0x10, 0, 0, 0x17, 0x70, 8, 2, 0, 0, 0};
+    header.resize(200, 0);
+    EXPECT_EQ(error_of(ImageProcessor::find_image_in_memory(header, screen, 0.8, "exact")),
+              "Template image too large: 10000x6000 pixels (max 50M pixels)");
 }
 
 }  // namespace

@@ -98,5 +98,22 @@ TEST_F(DownloadTest, AnUntrustedServerAndAnOversizedFileAreRefused) {
     EXPECT_FALSE(fs::exists(mine / "por.traineddata"));
 }
 
+// A server that trickles (a byte every half second) is given up once the download has
+// been slower than 1 KiB/s for the low-speed time (30 s in the product, 2 s here), long
+// before the total time-out.
+TEST_F(DownloadTest, ATricklingServerIsGivenUpAtTheLowSpeedLimit) {
+    std::ofstream(file_of(server, "rus")) << std::string(200, 'r');
+    EXPECT_EQ(DownloadOptions().low_speed_time_s, 30);
+    DownloadOptions slow = options();
+    slow.base_url = server.base() + "/slow";
+    slow.low_speed_time_s = 2;
+    auto done = download_language_model("rus", setup, slow);
+    ASSERT_FALSE(done);
+    EXPECT_NE(done.error().to_string().find("Download failed: Operation too slow. Less than 1024 bytes/sec"),
+              std::string::npos)
+        << done.error().to_string();
+    EXPECT_FALSE(fs::exists(mine / "rus.traineddata"));
+}
+
 }  // namespace
 }  // namespace velto::vision::ocr

@@ -1,6 +1,9 @@
 #include <glib.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
@@ -150,6 +153,47 @@ TEST(OcrTest, WithoutTesseractTheErrorSaysSo) {
     ASSERT_FALSE(read);
     EXPECT_NE(read.error().to_string().find("Tesseract not found. Please install Tesseract-OCR from "),
               std::string::npos);
+}
+
+// A stand-in for tesseract: a script that writes the OpenMP thread limit it was given and
+// its process id, then sleeps for `sleep_s` seconds.
+fs::path stand_in(const test::TempDir& temp, const std::string& sleep_s) {
+    const fs::path program = temp / "tesseract";
+    std::ofstream(program) << "#!/bin/sh\necho $$ > '" << (temp / "pid").string() << "'\necho \"limit=$OMP_THREAD_LIMIT\"\n"
+                           << "exec sleep " << sleep_s << "\n";
+    fs::permissions(program, fs::perms::owner_all);
+    return program;
+}
+
+TEST(OcrTest, TesseractRunsOnOneOpenMpThread) {
+    test::TempDir temp;
+    auto text = run_tesseract_ocr(stand_in(temp, "0"), temp / "image.png", "eng", temp.path(), std::chrono::seconds(30));
+    ASSERT_TRUE(text) << text.error().to_string();
+    EXPECT_EQ(*text, "limit=1");
+}
+
+// A recognition still running at its time limit is ended, and the action fails saying so.
+TEST(OcrTest, ARecognitionPastItsTimeLimitIsEndedWithAClearError) {
+    test::TempDir temp;
+    fs::create_directories(temp / "system");
+    std::ofstream(temp / "system/eng.traineddata") << "x";
+    OcrSetup setup{stand_in(temp, "60"), {temp / "system"}, temp / "user"};
+    setup.time_limit = std::chrono::milliseconds(300);
+    const auto started = std::chrono::steady_clock::now();
+    auto read = extract_text_from_image({png_of_words("slow"), "eng", "png"}, setup, temp.path());
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().to_string(),
+              "System Error: Failed to initialize input system: Tesseract did not finish within 0.3 s and was stopped");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "not waited for to its end";
+    std::ifstream pid_file(temp / "pid");
+    int pid = 0;
+    pid_file >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(::kill(pid, 0), 0) << "the child is gone";
+    EXPECT_EQ(errno, ESRCH);
+    for (const auto& e : fs::directory_iterator(temp.path()))
+        EXPECT_FALSE(e.path().filename().string().starts_with("velto_ocr_")) << "the image file is removed";
+    EXPECT_EQ(OcrSetup{}.time_limit, std::chrono::seconds(30));
 }
 
 TEST(OcrTest, LanguageCodeRule) {

@@ -74,7 +74,8 @@ TEST(OcrClickTest, ClicksInsideTheWordOnThePrimaryScreen) {
     EXPECT_LE(at.x, boxes[1].right);
     EXPECT_GE(at.y, boxes[1].top);
     EXPECT_LE(at.y, boxes[1].bottom);
-    EXPECT_NE(done->message.find("found 'submit' at"), std::string::npos) << done->message;
+    EXPECT_EQ(done->message, "Linux conditional click successful - found 'submit' at (" + std::to_string(at.x) + ", " +
+                                 std::to_string(at.y) + ")");
     EXPECT_TRUE(std::filesystem::is_empty(temp.path())) << "the screenshot handed to tesseract is removed";
 }
 
@@ -152,6 +153,26 @@ TEST(OcrClickTest, TheFirstWordRowHoldingTheTextWins) {
         {"5\t1\t1\t1\t1\t1\t10\t20\t30\t40\t90\tapple\n", "pear", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(find_text_in_table(header + c.rows, c.search), c.expected) << c.rows;
+}
+
+// A word shown in one of Velto's own windows (the editor's "Text to find" field) is not
+// read there: the word in the other program's window is clicked.
+TEST(OcrClickTest, VeltosOwnWindowsAreLeftOut) {
+    FakePlatform fake;
+    test::TempDir temp;
+    const auto boxes = paint_words(fake, {{"SUBMIT", {200, 200}}, {"SUBMIT", {1200, 800}}});
+    TextClickSetup setup = setup_over(fake, temp);
+    setup.masked = [] { return std::vector<platform::ScreenRect>{{150, 120, 400, 150}}; };
+    auto done = execute_conditional_click(text_click("submit"), setup, input::mouse::hands_of(&fake.platform));
+    ASSERT_TRUE(done) << done.error().to_string();
+    const cv::Point at = clicked_at(fake);
+    EXPECT_GE(at.x, boxes[1].left);
+    EXPECT_LE(at.x, boxes[1].right);
+
+    setup.masked = [] { return std::vector<platform::ScreenRect>{{0, 0, 1920, 1080}}; };
+    auto nothing = execute_conditional_click(text_click("submit"), setup, input::mouse::hands_of(&fake.platform));
+    ASSERT_FALSE(nothing);
+    EXPECT_NE(nothing.error().to_string().find("Texte 'submit' non trouvé sur l'écran"), std::string::npos);
 }
 
 TEST(OcrClickTest, ParametersReadTheirKeysAndRefuseMissingOnes) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/fake/fake_platform.hpp"
+#include "platform/own_windows.hpp"
 #include "vision/matching/tests/ui_screen.hpp"
 #include "vision/search/image_search.hpp"
 
@@ -102,6 +103,17 @@ ImageRecognitionParameters parameters_for(const cv::Mat& templ, std::int32_t dx 
     p.x = dx;
     p.y = dy;
     return p;
+}
+
+// The fake platform's screen shows a 1920 × 1080 BGR picture.
+void show_desktop(platform::fake::FakePlatform& fake, const cv::Mat& desktop) {
+    platform::ScreenImage screen_pixels;
+    screen_pixels.width = 1920;
+    screen_pixels.height = 1080;
+    screen_pixels.stride = 1920 * 4;
+    screen_pixels.pixels.resize(screen_pixels.stride * 1080);
+    cv::cvtColor(desktop, cv::Mat(1080, 1920, CV_8UC4, screen_pixels.pixels.data()), cv::COLOR_BGR2BGRA);
+    fake.screen_capture().set_screen(std::move(screen_pixels));
 }
 
 platform::MonitorList monitors(std::vector<Monitor> list) {
@@ -249,10 +261,10 @@ TEST(ImageSearchScreens, FailuresOfTheMonitorsAndTheirCaptures) {
     EXPECT_EQ(error_of(find_image_in_region(p, {}, Screen{&capture, broken})),
               init_text("Failed to get screen configuration: no display"));
     auto bad_template = p;
-    bad_template.template_image_data = "data:image/png;base64,QUJD";  // bytes, but too few for a template
+    bad_template.template_image_data = "data:image/png;base64,QUJD";  // bytes, but not a picture
     capture.refused.clear();
     EXPECT_EQ(error_of(find_image_in_region(bad_template, {}, Screen{&capture, monitors({one})})),
-              init_text("Image processing error: Template file too small: 3 bytes (min 100 bytes)"));
+              init_text("Image processing error: Failed to load image: the data is not an image in a known format"));
 }
 
 // With a search area, the rectangle itself is captured and searched (never a file someone
@@ -262,13 +274,7 @@ TEST(ImageSearchArea, CapturesTheRectangleAndClicksInsideIt) {
     cv::Mat desktop = matching::test::ui_screen(25).bgr;
     const cv::Mat templ = noise_patch({40, 20}, 5);
     templ.copyTo(desktop(cv::Rect(900, 600, 40, 20)));
-    platform::ScreenImage screen_pixels;
-    screen_pixels.width = 1920;
-    screen_pixels.height = 1080;
-    screen_pixels.stride = 1920 * 4;
-    screen_pixels.pixels.resize(screen_pixels.stride * 1080);
-    cv::cvtColor(desktop, cv::Mat(1080, 1920, CV_8UC4, screen_pixels.pixels.data()), cv::COLOR_BGR2BGRA);
-    fake.screen_capture().set_screen(std::move(screen_pixels));
+    show_desktop(fake, desktop);
     NoWaits timing;
     TempFolder temp;
     auto p = parameters_for(templ, 2, 3);
@@ -285,6 +291,79 @@ TEST(ImageSearchArea, CapturesTheRectangleAndClicksInsideIt) {
                                                          input::mouse::Hands{fake.platform.pointer.get(), nullptr, &timing},
                                                          temp.path() / "debug"))
                     .starts_with(init_text("Failed to capture the search area: ")));
+}
+
+// A search area over a plain region makes a PNG of a few hundred bytes; it is searched all
+// the same, and so is a template whose file is as small.
+TEST(ImageSearchArea, APlainAreaAndATinyTemplateAreSearched) {
+    platform::fake::FakePlatform fake;
+    cv::Mat desktop(1080, 1920, CV_8UC3, cv::Scalar(240, 240, 240));
+    cv::Mat templ(8, 8, CV_8UC3, cv::Scalar(240, 240, 240));
+    cv::rectangle(templ, cv::Rect(2, 2, 4, 4), cv::Scalar(20, 20, 20), cv::FILLED);
+    templ.copyTo(desktop(cv::Rect(1040, 530, 8, 8)));
+    std::vector<std::uint8_t> area_png, template_png;
+    cv::imencode(".png", desktop(cv::Rect(1000, 500, 100, 100)), area_png);
+    cv::Mat grey_template;  // one channel keeps the file smallest
+    cv::cvtColor(templ, grey_template, cv::COLOR_BGR2GRAY);
+    cv::imencode(".png", grey_template, template_png);
+    ASSERT_LT(area_png.size(), 1000u);
+    ASSERT_LT(template_png.size(), 100u);
+    show_desktop(fake, desktop);
+    NoWaits timing;
+    TempFolder temp;
+    auto p = parameters_for(templ);
+    p.template_image_data = "data:image/png;base64," + base64(template_png);
+    p.search_area = SearchArea{{1000, 500, 100, 100}};
+    const Screen screen{&fake.screen_capture(), platform::desktop_as_one_monitor(fake.screen_capture())};
+    auto clicked = execute_image_recognition_click(
+        p, screen, input::mouse::Hands{fake.platform.pointer.get(), nullptr, &timing}, temp.path() / "debug");
+    ASSERT_TRUE(clicked.has_value()) << clicked.error().to_string();
+    EXPECT_EQ(fake.input->entries().front(), "move 1044 534");
+}
+
+// A template that cannot lie inside the searched picture, or of more pixels than a
+// screenshot may hold, is refused from its header: its pixels are never decoded.
+TEST(ImageSearchArea, RefusesATemplateLargerThanTheAreaFromItsHeader) {
+    VirtualDesktop capture({0, 0}, matching::test::ui_screen(24, {800, 450}).bgr);
+    const Monitor one{{0, 0, 800, 450}, true};
+    auto p = parameters_for(noise_patch({20, 20}, 4));
+    p.search_area = SearchArea{{100, 100, 10, 30}};
+    EXPECT_EQ(error_of(find_image_in_region(p, options_for(p), Screen{&capture, monitors({one})})),
+              init_text("Image processing error: Template image (20x20) is larger than the searched picture (10x30)"));
+    // A 20000 × 20000 PNG: the header alone, as a data URL, is enough to refuse it.
+    std::vector<std::uint8_t> header = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                        0, 0, 0x4e, 0x20, 0, 0, 0x4e, 0x20, 8, 2, 0, 0, 0};
+    header.resize(400, 0);
+    p.template_image_data = "data:image/png;base64," + base64(header);
+    p.search_area.reset();
+    EXPECT_EQ(error_of(find_image_in_region(p, options_for(p), Screen{&capture, monitors({one})})),
+              init_text("Image processing error: Template image too large: 20000x20000 pixels (max 50M pixels)"));
+}
+
+// Velto's own windows are left out of the searched picture: a template shown only in the
+// editor (as its preview, or as the field where it was typed) is not found there, and is
+// found again once the window is hidden.
+TEST(ImageSearchScreens, VeltosOwnWindowsAreLeftOut) {
+    platform::fake::FakePlatform fake;
+    cv::Mat desktop = matching::test::ui_screen(27).bgr;
+    const cv::Mat templ = noise_patch({40, 30}, 9);
+    templ.copyTo(desktop(cv::Rect(1200, 700, 40, 30)));
+    show_desktop(fake, desktop);
+    constexpr platform::WindowId kEditor = 0x4400007;
+    fake.windows().add(kEditor, {1100, 650, 400, 200});  // the frame over the template
+    const Screen screen = desktop_screen(&fake.platform);
+    const auto p = parameters_for(templ);
+    for (const ImageSearchOptions& options : {ImageSearchOptions{}, ImageSearchOptions{1000, 600, false, 600, 300}}) {
+        SCOPED_TRACE(options.capture_screens ? "every monitor" : "search area");
+        platform::own_windows::shown(kEditor);
+        auto hidden_by_editor = find_image_in_region(p, options, screen);
+        ASSERT_TRUE(hidden_by_editor.has_value()) << hidden_by_editor.error().to_string();
+        EXPECT_FALSE(hidden_by_editor->found);
+        platform::own_windows::hidden(kEditor);
+        auto shown = find_image_in_region(p, options, screen);
+        ASSERT_TRUE(shown.has_value()) << shown.error().to_string();
+        EXPECT_TRUE(shown->found);
+    }
 }
 
 class ImageClick : public ::testing::Test {
@@ -320,6 +399,35 @@ TEST_F(ImageClick, KeepsAPrivateDebugCopyOfTheSearchedScreen) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     const cv::Mat copy = cv::imread(copies[0].string());
     EXPECT_EQ(copy.size(), cv::Size(800, 450));
+}
+
+// The debug folder is shared by every Velto of the user: it keeps the newest 20 copies,
+// and nothing but old copies is removed.
+TEST_F(ImageClick, TheDebugFolderKeepsTheNewestTwentyCopies) {
+    const fs::path debug = temp.path() / "debug";
+    fs::create_directories(debug);
+    for (int i = 0; i < 30; ++i) std::ofstream(debug / ("screenshot_debug_" + std::to_string(1000 + i) + ".png")) << "x";
+    for (const char* other : {"notes.txt", "screenshot_debug_1.txt", "screenshot_debug_.png", "screenshot_debug_x.png"})
+        std::ofstream(debug / other) << "keep";
+    auto clicked = execute_image_recognition_click(parameters_for(templ), screen, hands(), debug);
+    ASSERT_TRUE(clicked.has_value()) << clicked.error().to_string();
+    std::vector<std::string> copies, others;
+    for (const auto& e : fs::directory_iterator(debug)) {
+        const std::string name = e.path().filename().string();
+        (name.starts_with("screenshot_debug_1") && name.ends_with(".png") ? copies : others).push_back(name);
+    }
+    std::sort(copies.begin(), copies.end());
+    ASSERT_EQ(copies.size(), 20u);
+    EXPECT_EQ(copies.front(), "screenshot_debug_1011.png");  // 19 of the old ones, and the new one
+    EXPECT_GT(fs::file_size(debug / copies.back()), 1000u) << copies.back();
+    EXPECT_EQ(others.size(), 4u);
+
+    // Copies another Velto removes meanwhile are passed over.
+    prune_debug_screenshots(debug / "gone", 20);
+    prune_debug_screenshots(debug, 5);
+    std::size_t left = 0;
+    for (const auto& e : fs::directory_iterator(debug)) left += e.path().extension() == ".png" ? 1 : 0;
+    EXPECT_EQ(left, 5u + 2u);  // the two files that are not copies stay
 }
 
 TEST_F(ImageClick, AFailedDebugCopyDoesNotUndoTheClick) {
