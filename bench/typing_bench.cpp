@@ -1,6 +1,7 @@
 // Typing 1,000 characters into a GTK entry on a private X server: whole through one paste,
 // per character through the clipboard, and xdotool's key-by-key typing of the same text
-// in the same run. Prints each time and whether every character arrived in order.
+// in the same run, then 10 runs per character with every core busy. Prints each time and
+// whether every character arrived in order.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "busy_cores.hpp"
 #include "entry_helper.hpp"
 #include "input/text/text_input.hpp"
 #include "platform/linux/x11/process.hpp"
@@ -18,13 +20,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string thousand_characters() {
-    const char* pieces[] = {"a", "b", "c", "d", "e", "f", "g", "h", " ", "é", "€", "😀", "x", "y", "z", "1"};
-    std::string text;
-    for (int i = 0; i < 1000; ++i) text += pieces[(i * 7) % 16];
-    return text;
-}
 
 void report(const char* what, Clock::duration took, bool whole) {
     std::printf("%-44s %9.1f ms   %s\n", what, std::chrono::duration<double, std::milli>(took).count(),
@@ -48,7 +43,7 @@ int main() {
     }
     auto keyboard = velto::platform::x11::create_xtest_keyboard();
     velto::input::text::TextDevices devices{keyboard.get(), clipboard->get(), {}, {}};
-    const std::string text = thousand_characters();
+    const std::string text = velto::test::mixed_characters(1000);
     velto::test::EntryHelper entry(VELTO_ENTRY_HELPER);
 
     {
@@ -67,6 +62,29 @@ int main() {
         auto start = Clock::now();
         bool ok = velto::input::text::execute_text_input(p, devices).has_value() && arrived(entry, text);
         report("velto, per character (linear, 1 ms pause)", Clock::now() - start, ok);
+    }
+    {
+        constexpr int kRuns = 10;
+        int whole = 0;
+        velto::test::BusyCores busy;
+        std::printf("per character with %zu busy loops, %d runs:\n", busy.count(), kRuns);
+        for (int run = 1; run <= kRuns; ++run) {
+            entry.set("");
+            velto::input::text::KeyboardTextParameters p;
+            p.text = text;
+            p.speed_type = "linear";
+            p.custom_delay = 1;
+            auto start = Clock::now();
+            bool ok = velto::input::text::execute_text_input(p, devices).has_value() && arrived(entry, text);
+            const std::string label = "  run " + std::to_string(run) + " under load";
+            report(label.c_str(), Clock::now() - start, ok);
+            if (ok) ++whole;
+            else
+                std::printf("  the entry holds %zu characters of the %zu typed\n",
+                            velto::input::text::utf8_characters(entry.text()).size(),
+                            velto::input::text::utf8_characters(text).size());
+        }
+        std::printf("per character under load: %d of %d runs whole and in order\n", whole, kRuns);
     }
     {
         entry.set("");
