@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,20 @@ bool arrived(velto::test::EntryHelper& entry, const std::string& text) {
     return entry.wait_for(text, std::chrono::seconds(60)) == text;
 }
 
+// Types the text one character at a time (1 ms pause) into the emptied entry; answers how
+// long it took and whether all of it arrived in order.
+std::pair<Clock::duration, bool> per_character(velto::test::EntryHelper& entry,
+                                               const velto::input::text::TextDevices& devices, const std::string& text) {
+    entry.set("");
+    velto::input::text::KeyboardTextParameters p;
+    p.text = text;
+    p.speed_type = "linear";
+    p.custom_delay = 1;
+    auto start = Clock::now();
+    bool ok = velto::input::text::execute_text_input(p, devices).has_value() && arrived(entry, text);
+    return {Clock::now() - start, ok};
+}
+
 }  // namespace
 
 int main() {
@@ -54,14 +69,8 @@ int main() {
         report("velto, whole text (one paste)", Clock::now() - start, ok);
     }
     {
-        entry.set("");
-        velto::input::text::KeyboardTextParameters p;
-        p.text = text;
-        p.speed_type = "linear";
-        p.custom_delay = 1;
-        auto start = Clock::now();
-        bool ok = velto::input::text::execute_text_input(p, devices).has_value() && arrived(entry, text);
-        report("velto, per character (linear, 1 ms pause)", Clock::now() - start, ok);
+        auto [took, ok] = per_character(entry, devices, text);
+        report("velto, per character (linear, 1 ms pause)", took, ok);
     }
     {
         constexpr int kRuns = 10;
@@ -69,15 +78,9 @@ int main() {
         velto::test::BusyCores busy;
         std::printf("per character with %zu busy loops, %d runs:\n", busy.count(), kRuns);
         for (int run = 1; run <= kRuns; ++run) {
-            entry.set("");
-            velto::input::text::KeyboardTextParameters p;
-            p.text = text;
-            p.speed_type = "linear";
-            p.custom_delay = 1;
-            auto start = Clock::now();
-            bool ok = velto::input::text::execute_text_input(p, devices).has_value() && arrived(entry, text);
+            auto [took, ok] = per_character(entry, devices, text);
             const std::string label = "  run " + std::to_string(run) + " under load";
-            report(label.c_str(), Clock::now() - start, ok);
+            report(label.c_str(), took, ok);
             if (ok) ++whole;
             else
                 std::printf("  the entry holds %zu characters of the %zu typed\n",

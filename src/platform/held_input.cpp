@@ -127,45 +127,60 @@ void InputLedger::changed() {
     for (const Listener& listener : listeners_) listener(now);
 }
 
+template <class Item, class Send>
+InputResult InputLedger::press(std::map<Item, std::vector<InputHolder>>& map, std::vector<Item>& order,
+                               const Item& item, Send&& send) {
+    std::lock_guard lock(mutex_);
+    auto pressed = send();
+    if (!pressed) return pressed;
+    if (!holds(map, item, current_input_holder())) {
+        take(map, order, item, current_input_holder());
+        changed();
+    }
+    return pressed;
+}
+
+template <class Item, class Send>
+InputResult InputLedger::release(std::map<Item, std::vector<InputHolder>>& map, std::vector<Item>& order,
+                                 const Item& item, Send&& send) {
+    std::lock_guard lock(mutex_);
+    // What nobody counted (pressed before this program knew) is let up as asked.
+    if (!map.contains(item)) return send();
+    if (!give_up(map, order, item, current_input_holder())) {
+        changed();
+        return {};  // another holder still holds it
+    }
+    auto released = send();
+    changed();
+    return released;
+}
+
+template <class Item, class All, class One>
+void InputLedger::release_held(std::map<Item, std::vector<InputHolder>>& map, std::vector<Item>& order,
+                               All&& release_all, One&& release_one) {
+    std::lock_guard lock(mutex_);
+    if (let_go_of_holder(map, order, current_input_holder(), release_all, release_one)) changed();
+}
+
 class AccountedKeyboard final : public Keyboard {
 public:
     AccountedKeyboard(std::unique_ptr<Keyboard> inner, std::shared_ptr<InputLedger> ledger)
         : inner_(std::move(inner)), ledger_(std::move(ledger)) {}
 
     InputResult press(KeySym key) override {
-        std::lock_guard lock(ledger_->mutex_);
-        auto pressed = inner_->press(key);
-        if (!pressed) return pressed;
         auto& h = ledger_->holds_;
-        if (!holds(h.keys, key, current_input_holder())) {
-            take(h.keys, h.key_order, key, current_input_holder());
-            ledger_->changed();
-        }
-        return pressed;
+        return ledger_->press(h.keys, h.key_order, key, [&] { return inner_->press(key); });
     }
 
     InputResult release(KeySym key) override {
-        std::lock_guard lock(ledger_->mutex_);
         auto& h = ledger_->holds_;
-        const bool known = h.keys.contains(key);
-        // A key nobody counted (pressed outside this program's knowledge) is let up as asked.
-        if (!known) return inner_->release(key);
-        if (!give_up(h.keys, h.key_order, key, current_input_holder())) {
-            ledger_->changed();
-            return {};  // another holder still holds it
-        }
-        auto released = inner_->release(key);
-        ledger_->changed();
-        return released;
+        return ledger_->release(h.keys, h.key_order, key, [&] { return inner_->release(key); });
     }
 
     void release_held() override {
-        std::lock_guard lock(ledger_->mutex_);
         auto& h = ledger_->holds_;
-        if (let_go_of_holder(
-                h.keys, h.key_order, current_input_holder(), [&] { inner_->release_held(); },
-                [&](KeySym k) { (void)inner_->release(k); }))
-            ledger_->changed();
+        ledger_->release_held(
+            h.keys, h.key_order, [&] { inner_->release_held(); }, [&](KeySym k) { (void)inner_->release(k); });
     }
 
     std::expected<std::vector<KeySym>, std::string> release_if_down(std::span<const KeySym> keys) override {
@@ -184,28 +199,13 @@ public:
         : inner_(std::move(inner)), ledger_(std::move(ledger)) {}
 
     InputResult press(MouseButton button) override {
-        std::lock_guard lock(ledger_->mutex_);
-        auto pressed = inner_->press(button);
-        if (!pressed) return pressed;
         auto& h = ledger_->holds_;
-        if (!holds(h.buttons, button, current_input_holder())) {
-            take(h.buttons, h.button_order, button, current_input_holder());
-            ledger_->changed();
-        }
-        return pressed;
+        return ledger_->press(h.buttons, h.button_order, button, [&] { return inner_->press(button); });
     }
 
     InputResult release(MouseButton button) override {
-        std::lock_guard lock(ledger_->mutex_);
         auto& h = ledger_->holds_;
-        if (!h.buttons.contains(button)) return inner_->release(button);
-        if (!give_up(h.buttons, h.button_order, button, current_input_holder())) {
-            ledger_->changed();
-            return {};
-        }
-        auto released = inner_->release(button);
-        ledger_->changed();
-        return released;
+        return ledger_->release(h.buttons, h.button_order, button, [&] { return inner_->release(button); });
     }
 
     InputResult click(MouseButton button) override {
@@ -220,12 +220,9 @@ public:
     std::expected<PointerPosition, std::string> position() override { return inner_->position(); }
 
     void release_held() override {
-        std::lock_guard lock(ledger_->mutex_);
         auto& h = ledger_->holds_;
-        if (let_go_of_holder(
-                h.buttons, h.button_order, current_input_holder(), [&] { inner_->release_held(); },
-                [&](MouseButton b) { (void)inner_->release(b); }))
-            ledger_->changed();
+        ledger_->release_held(
+            h.buttons, h.button_order, [&] { inner_->release_held(); }, [&](MouseButton b) { (void)inner_->release(b); });
     }
 
     std::expected<std::vector<MouseButton>, std::string> release_if_down(std::span<const MouseButton> buttons) override {

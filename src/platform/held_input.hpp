@@ -73,6 +73,17 @@ private:
         std::vector<MouseButton> button_order;
     };
     void changed();  // mutex_ held
+    // A press or release of `item` by the calling thread's holder, counted in `map` and
+    // `order`; `send` reaches the device. Each takes the mutex.
+    template <class Item, class Send>
+    InputResult press(std::map<Item, std::vector<InputHolder>>& map, std::vector<Item>& order, const Item& item,
+                      Send&& send);
+    template <class Item, class Send>
+    InputResult release(std::map<Item, std::vector<InputHolder>>& map, std::vector<Item>& order, const Item& item,
+                        Send&& send);
+    template <class Item, class All, class One>
+    void release_held(std::map<Item, std::vector<InputHolder>>& map, std::vector<Item>& order, All&& release_all,
+                      One&& release_one);
 
     mutable std::recursive_mutex mutex_;  // also makes each press and release one step
     Holds holds_;
