@@ -1,13 +1,16 @@
 // Typing 1,000 characters into a GTK entry on a private X server: whole through one paste,
 // per character through the clipboard, and xdotool's key-by-key typing of the same text
-// in the same run. Prints each time and whether every character arrived in order.
+// in the same run, then 10 runs per character with every core busy. Prints each time and
+// whether every character arrived in order.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "busy_cores.hpp"
 #include "entry_helper.hpp"
 #include "input/text/text_input.hpp"
 #include "platform/linux/x11/process.hpp"
@@ -19,13 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string thousand_characters() {
-    const char* pieces[] = {"a", "b", "c", "d", "e", "f", "g", "h", " ", "é", "€", "😀", "x", "y", "z", "1"};
-    std::string text;
-    for (int i = 0; i < 1000; ++i) text += pieces[(i * 7) % 16];
-    return text;
-}
-
 void report(const char* what, Clock::duration took, bool whole) {
     std::printf("%-44s %9.1f ms   %s\n", what, std::chrono::duration<double, std::milli>(took).count(),
                 whole ? "all 1000 characters arrived in order" : "characters missing or out of order");
@@ -34,6 +30,20 @@ void report(const char* what, Clock::duration took, bool whole) {
 // Until the entry holds the text (or 60 s pass).
 bool arrived(velto::test::EntryHelper& entry, const std::string& text) {
     return entry.wait_for(text, std::chrono::seconds(60)) == text;
+}
+
+// Types the text one character at a time (1 ms pause) into the emptied entry; answers how
+// long it took and whether all of it arrived in order.
+std::pair<Clock::duration, bool> per_character(velto::test::EntryHelper& entry,
+                                               const velto::input::text::TextDevices& devices, const std::string& text) {
+    entry.set("");
+    velto::input::text::KeyboardTextParameters p;
+    p.text = text;
+    p.speed_type = "linear";
+    p.custom_delay = 1;
+    auto start = Clock::now();
+    bool ok = velto::input::text::execute_text_input(p, devices).has_value() && arrived(entry, text);
+    return {Clock::now() - start, ok};
 }
 
 }  // namespace
@@ -48,7 +58,7 @@ int main() {
     }
     auto keyboard = velto::platform::x11::create_xtest_keyboard();
     velto::input::text::TextDevices devices{keyboard.get(), clipboard->get(), {}, {}};
-    const std::string text = thousand_characters();
+    const std::string text = velto::test::mixed_characters(1000);
     velto::test::EntryHelper entry(VELTO_ENTRY_HELPER);
 
     {
@@ -59,14 +69,25 @@ int main() {
         report("velto, whole text (one paste)", Clock::now() - start, ok);
     }
     {
-        entry.set("");
-        velto::input::text::KeyboardTextParameters p;
-        p.text = text;
-        p.speed_type = "linear";
-        p.custom_delay = 1;
-        auto start = Clock::now();
-        bool ok = velto::input::text::execute_text_input(p, devices).has_value() && arrived(entry, text);
-        report("velto, per character (linear, 1 ms pause)", Clock::now() - start, ok);
+        auto [took, ok] = per_character(entry, devices, text);
+        report("velto, per character (linear, 1 ms pause)", took, ok);
+    }
+    {
+        constexpr int kRuns = 10;
+        int whole = 0;
+        velto::test::BusyCores busy;
+        std::printf("per character with %zu busy loops, %d runs:\n", busy.count(), kRuns);
+        for (int run = 1; run <= kRuns; ++run) {
+            auto [took, ok] = per_character(entry, devices, text);
+            const std::string label = "  run " + std::to_string(run) + " under load";
+            report(label.c_str(), took, ok);
+            if (ok) ++whole;
+            else
+                std::printf("  the entry holds %zu characters of the %zu typed\n",
+                            velto::input::text::utf8_characters(entry.text()).size(),
+                            velto::input::text::utf8_characters(text).size());
+        }
+        std::printf("per character under load: %d of %d runs whole and in order\n", whole, kRuns);
     }
     {
         entry.set("");

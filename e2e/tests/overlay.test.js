@@ -117,6 +117,35 @@ test('the overlay starts hidden and shows above the others without taking the fo
   assert.equal(await call('hide_macro_overlay'), null, 'hiding a hidden overlay is no failure')
 })
 
+test('with another program active, the overlay shows without taking its focus, drawn opaque', async () => {
+  // Another program's window, active, as when the user works in it while a macro starts.
+  const other = desktop.spawn('xmessage', ['-name', 'velto-other-program', '-title', 'velto-other-program', '-geometry', '+80+420', 'another program'])
+  const otherId = await windowNamed('^velto-other-program$', { visible: true })
+  await desktop.run('xdotool', ['windowactivate', String(otherId)])
+  await waitFor(async () => (await activeWindow()) === otherId, { what: 'the other program active', timeout: 15000 })
+
+  for (const round of ['first showing', 'shown again after hiding']) {
+    assert.equal(await call('show_macro_overlay', { focus: false }), null)
+    await waitMapped(true, `the overlay on the screen (${round})`)
+    await waitFor(async () => (await wmState(overlayId)).includes('_NET_WM_STATE_ABOVE'), {
+      what: `openbox managing the overlay (${round})`,
+      timeout: 10000,
+    })
+    // A round trip through openbox after it managed the overlay: any focus change is done.
+    await desktop.run('xdotool', ['getactivewindow'])
+    assert.equal(await activeWindow(), otherId, `the other program keeps the focus (${round})`)
+    assert.equal(await call('hide_macro_overlay'), null)
+    await waitMapped(false, `the overlay hidden (${round})`)
+  }
+
+  // No compositing manager runs here: the overlay has no alpha channel to draw through.
+  const info = await desktop.run('xwininfo', ['-id', String(overlayId)])
+  assert.match(info.out, /Depth:\s+24\b/)
+  other.kill('SIGTERM')
+  await desktop.run('xdotool', ['windowactivate', String(mainId)])
+  await waitFor(async () => (await activeWindow()) === mainId, { what: 'the main window active again', timeout: 15000 })
+})
+
 test('the position setting places the overlay in each corner of the primary monitor', async () => {
   await call('show_macro_overlay', { focus: false })
   await waitMapped(true, 'the overlay on the screen')

@@ -21,6 +21,7 @@
 #include "core/panic.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/registry.hpp"
+#include "engine/held_input.hpp"
 #include "platform/platform.hpp"
 #include "shell/paths.hpp"
 #include "shell/shell.hpp"
@@ -81,6 +82,9 @@ int run(int argc, char** argv) {
     // 7. The toolkit, the platform, and the shell with its routes, commands and windows.
     if (!shell::start_toolkit(argc, argv)) fatal("running the application failed: cannot open the display");
     std::unique_ptr<platform::Platform> os = platform::make_platform();
+    // What runs hold is recorded, so that a start after a kill lets go of what was left down.
+    std::unique_ptr<engine::HeldInputRecord> held_record;
+    if (auto dir = data_dir()) held_record = engine::HeldInputRecord::start(*os, *dir / "held-input.json");
     auto catalogue = std::make_unique<engine::Catalogue>();
     actions::attach_action_arms(*catalogue);
     auto app = std::make_unique<shell::Shell>(shell::shell_options(*context, data_dir, *stores));

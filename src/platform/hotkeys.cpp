@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/held_input.hpp"
+
 namespace velto::platform {
 
 namespace {
@@ -171,6 +173,10 @@ std::optional<KeySym> keysym_for_code(std::string_view code) {
     for (const NamedCode& named : kNamedCodes)
         if (named.code == code) return named.keysym;
     return std::nullopt;
+}
+
+void follow_held_modifiers(InputLedger& ledger, HotKeys& hotkeys) {
+    ledger.add_listener([&hotkeys](const HeldInput& held) { hotkeys.set_held_modifiers(modifiers_of(held.keys)); });
 }
 
 }  // namespace velto::platform

@@ -68,9 +68,20 @@ public:
     virtual std::expected<void, std::string> unregister_hot_key(const HotKey& key) = 0;
     virtual std::expected<void, std::string> unregister_all() = 0;
 
+    // The modifiers (HotKeyModifier bits) this program's own runs hold down now. A hot key
+    // fires when its combination is pressed with any of these held as well, unless the
+    // combination with the held ones is itself registered: then that one fires. Takes
+    // effect shortly after the call; it does not wait for the desktop.
+    virtual void set_held_modifiers(std::uint8_t modifiers) { (void)modifiers; }
+
     // Whether any of these keys is held down now (a keysym no key gives is never down).
     // False when the keyboard cannot be read.
     virtual bool any_held(std::span<const KeySym> keys) = 0;
 };
+
+class InputLedger;
+// From now on tells `hotkeys` the modifiers held in `ledger` after every change; both must
+// live as long as the ledger is used.
+void follow_held_modifiers(InputLedger& ledger, HotKeys& hotkeys);
 
 }  // namespace velto::platform

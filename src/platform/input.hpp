@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace velto::platform {
 
@@ -37,6 +39,12 @@ public:
     virtual InputResult move_by(int dx, int dy) = 0;
     virtual std::expected<PointerPosition, std::string> position() = 0;
     virtual void release_held() = 0;
+    // Lets up those of `buttons` the system reports down now, whoever pressed them, and
+    // answers which; the error says why the pointer's buttons cannot be read.
+    virtual std::expected<std::vector<MouseButton>, std::string> release_if_down(std::span<const MouseButton> buttons) {
+        (void)buttons;
+        return std::unexpected(std::string("this pointer cannot tell which buttons are down"));
+    }
 };
 
 // Keys are X keysyms (X11/keysymdef.h values); a character the layout has no key for is
@@ -49,6 +57,12 @@ public:
     virtual InputResult press(KeySym key) = 0;
     virtual InputResult release(KeySym key) = 0;
     virtual void release_held() = 0;
+    // Lets up the keys giving those of `keys` the system reports down now, whoever pressed
+    // them, and answers which keysyms; the error says why the keyboard cannot be read.
+    virtual std::expected<std::vector<KeySym>, std::string> release_if_down(std::span<const KeySym> keys) {
+        (void)keys;
+        return std::unexpected(std::string("this keyboard cannot tell which keys are down"));
+    }
 };
 
 // The desktop's clipboard (the CLIPBOARD selection): text set here stays offered after the

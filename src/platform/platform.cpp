@@ -23,7 +23,7 @@ std::unique_ptr<Platform> make_platform() {
     p->create_tray = [](TrayOptions options) { return platform::create_tray(std::move(options)); };
     p->sound = create_sound();
     p->clipboard = x11::make_clipboard();
-    p->keyboard = x11::create_xtest_keyboard();
+    p->keyboard = account_keyboard(x11::create_xtest_keyboard(), p->held_input);
     p->processes = linux_impl::create_processes();
     p->window_list = x11::create_window_list();
     p->screens = x11::create_screens();
@@ -36,8 +36,10 @@ std::unique_ptr<Platform> make_platform() {
     p->hotkeys = x11::create_x11_hotkeys();
     p->input_capture = x11::create_input_capture();
     p->notifications = create_notifications();
-    if (auto pointer = x11::XTestPointer::open()) p->pointer = std::move(*pointer);
+    if (auto pointer = x11::XTestPointer::open()) p->pointer = account_pointer(std::move(*pointer), p->held_input);
     else Logger::log(LogCategory::Error, "The pointer cannot be driven: " + pointer.error());
+    // A run's hot key fires whatever modifiers the runs hold.
+    follow_held_modifiers(*p->held_input, *p->hotkeys);
     return p;
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/audio.hpp"
 #include "platform/battery.hpp"
+#include "platform/held_input.hpp"
 #include "platform/hotkeys.hpp"
 #include "platform/input.hpp"
 #include "platform/notifications.hpp"
@@ -32,7 +33,10 @@ struct Platform {
     TrayFactory create_tray;
     // The theme's event sounds and the bell. Null: this platform has no sound.
     std::unique_ptr<Sound> sound;
-    // Synthesised input and the clipboard. Null: not available on this platform.
+    // Who holds which key and button of the pointer and keyboard below (never null).
+    std::shared_ptr<InputLedger> held_input = std::make_shared<InputLedger>();
+    // Synthesised input and the clipboard. Null: not available on this platform. Both count
+    // their presses in held_input (account_keyboard, account_pointer).
     std::unique_ptr<Pointer> pointer;
     std::unique_ptr<Keyboard> keyboard;
     std::unique_ptr<Clipboard> clipboard;

@@ -79,7 +79,11 @@ WindowSpec overlay_window_spec() {
     spec.resizable = true;
     spec.visible = false;
     spec.focus = false;
-    spec.transparent = true;
+    // See-through only where a compositing manager blends it over what lies below: without
+    // one the X server keeps no picture of what was under the window, and a see-through
+    // window repaints over copies of its own old content. Then it is drawn opaque.
+    GdkScreen* screen = gdk_screen_get_default();
+    spec.transparent = screen != nullptr && gdk_screen_is_composited(screen);
     spec.always_on_top = true;
     spec.skip_taskbar = true;
     auto primary = primary_monitor();
@@ -123,15 +127,45 @@ std::expected<void, std::string> show_without_activating(GtkWindow* window) {
     return {};
 }
 
+namespace {
+
+// The overlay shown without the focus takes none until the user clicks it: a window
+// manager may give a new window the focus whatever its user time says, but never to one
+// that refuses input. The click then asks for the focus with the click's time, which every
+// window manager grants, so the search field can be typed in.
+void take_focus_when_clicked(GtkGestureMultiPress* gesture, gint, gdouble, gdouble, gpointer) {
+    GtkWindow* window = GTK_WINDOW(gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture)));
+    if (gtk_window_get_accept_focus(window)) return;
+    gtk_window_set_accept_focus(window, TRUE);
+    gtk_window_present_with_time(window, gtk_get_current_event_time());
+}
+
+// Watches presses before the page sees them (the page still gets each one).
+void accept_focus_from_clicks(GtkWindow* window) {
+    static const char* const kGesture = "velto-focus-from-clicks";
+    if (g_object_get_data(G_OBJECT(window), kGesture) != nullptr) return;
+    GtkGesture* gesture = gtk_gesture_multi_press_new(GTK_WIDGET(window));
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(gesture), GTK_PHASE_CAPTURE);
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(gesture), 0);
+    g_signal_connect(gesture, "pressed", G_CALLBACK(take_focus_when_clicked), nullptr);
+    g_object_set_data_full(G_OBJECT(window), kGesture, gesture, g_object_unref);
+}
+
+}  // namespace
+
 std::expected<void, std::string> show_macro_overlay(Shell& shell, bool focus) {
     auto window = overlay_window(shell);
     if (!window) return std::unexpected(window.error());
     gtk_window_set_keep_above(*window, TRUE);  // GTK cannot refuse this; the window manager applies it
     if (focus) {
+        gtk_window_set_accept_focus(*window, TRUE);
         gtk_window_set_focus_on_map(*window, TRUE);
         gtk_widget_show(GTK_WIDGET(*window));
-    } else if (auto shown = show_without_activating(*window); !shown) {
-        return shown;
+    } else {
+        accept_focus_from_clicks(*window);
+        // Only a hidden overlay is mapped anew; one on screen keeps what it accepts.
+        if (!gtk_widget_get_visible(GTK_WIDGET(*window))) gtk_window_set_accept_focus(*window, FALSE);
+        if (auto shown = show_without_activating(*window); !shown) return shown;
     }
     overlay_visible().store(true);
     shell.deliver_all("macro-overlay-shown", nullptr);
@@ -158,6 +192,7 @@ std::expected<bool, std::string> toggle_macro_overlay(Shell& shell) {
         overlay_visible().store(false);
         return false;
     }
+    gtk_window_set_accept_focus(*window, TRUE);
     gtk_window_set_focus_on_map(*window, TRUE);
     gtk_widget_show(widget);
     gtk_window_present(*window);

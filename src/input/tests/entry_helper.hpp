@@ -16,6 +16,14 @@
 
 namespace velto::test {
 
+// `count` characters, ASCII, accented, a euro sign and an emoji, in a fixed order.
+inline std::string mixed_characters(int count) {
+    const char* pieces[] = {"a", "b", "c", "d", "e", "f", "g", "h", " ", "é", "€", "😀", "x", "y", "z", "1"};
+    std::string text;
+    for (int i = 0; i < count; ++i) text += pieces[(i * 7) % 16];
+    return text;
+}
+
 class EntryHelper {
 public:
     explicit EntryHelper(const std::string& program) {

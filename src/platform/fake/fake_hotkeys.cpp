@@ -31,6 +31,16 @@ std::expected<void, std::string> FakeHotKeys::unregister_hot_key(const HotKey& k
     return {};
 }
 
+void FakeHotKeys::set_held_modifiers(std::uint8_t modifiers) {
+    std::lock_guard lock(mutex_);
+    held_modifiers_ = modifiers;
+}
+
+std::uint8_t FakeHotKeys::held_modifiers() const {
+    std::lock_guard lock(mutex_);
+    return held_modifiers_;
+}
+
 std::expected<void, std::string> FakeHotKeys::unregister_all() {
     std::lock_guard lock(mutex_);
     calls_.push_back("unregister all");

@@ -18,6 +18,9 @@ public:
     std::expected<void, std::string> unregister_hot_key(const HotKey& key) override;
     std::expected<void, std::string> unregister_all() override;
     bool any_held(std::span<const KeySym> keys) override;
+    void set_held_modifiers(std::uint8_t modifiers) override;
+    // The modifiers last set with set_held_modifiers.
+    std::uint8_t held_modifiers() const;
 
     // The handler given to start(), called as the listener would (false: none was given).
     bool press(const HotKey& key);
@@ -44,6 +47,7 @@ private:
     std::string start_error_;
     std::string unregister_error_;
     std::set<KeySym> held_;
+    std::uint8_t held_modifiers_ = 0;
     std::vector<std::string> calls_;
 };
 

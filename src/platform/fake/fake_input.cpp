@@ -105,6 +105,18 @@ void FakePointer::release_held() {
     journal_->buttons_.clear();
 }
 
+std::expected<std::vector<MouseButton>, std::string> FakePointer::release_if_down(std::span<const MouseButton> buttons) {
+    std::lock_guard lock(journal_->mutex_);
+    if (journal_->all_failing_) return std::unexpected(*journal_->all_failing_);
+    std::vector<MouseButton> released;
+    for (MouseButton b : buttons) {
+        if (journal_->buttons_.erase(b) == 0) continue;
+        journal_->entries_.push_back(fmt::format("release {} (left over)", button_name(b)));
+        released.push_back(b);
+    }
+    return released;
+}
+
 InputResult FakeKeyboard::press(KeySym key) {
     std::lock_guard lock(journal_->mutex_);
     auto r = journal_->record(fmt::format("key down {:#x}", key));
@@ -125,6 +137,18 @@ void FakeKeyboard::release_held() {
     journal_->entries_.push_back("release held");
     for (KeySym k : journal_->keys_) journal_->entries_.push_back(fmt::format("key up {:#x}", k));
     journal_->keys_.clear();
+}
+
+std::expected<std::vector<KeySym>, std::string> FakeKeyboard::release_if_down(std::span<const KeySym> keys) {
+    std::lock_guard lock(journal_->mutex_);
+    if (journal_->all_failing_) return std::unexpected(*journal_->all_failing_);
+    std::vector<KeySym> released;
+    for (KeySym k : keys) {
+        if (journal_->keys_.erase(k) == 0) continue;
+        journal_->entries_.push_back(fmt::format("key up {:#x} (left over)", k));
+        released.push_back(k);
+    }
+    return released;
 }
 
 InputResult FakeClipboard::set_text(const std::string& utf8) {

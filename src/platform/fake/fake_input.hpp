@@ -56,6 +56,8 @@ public:
     std::expected<PointerPosition, std::string> position() override;
     // Recorded as "release held" when something was down, then one "release …" per button.
     void release_held() override;
+    // The buttons down among these, each recorded as "release … (left over)".
+    std::expected<std::vector<MouseButton>, std::string> release_if_down(std::span<const MouseButton> buttons) override;
 
 private:
     std::shared_ptr<InputJournal> journal_;
@@ -67,6 +69,8 @@ public:
     InputResult press(KeySym key) override;
     InputResult release(KeySym key) override;
     void release_held() override;
+    // The keys down among these, each recorded as "key up … (left over)".
+    std::expected<std::vector<KeySym>, std::string> release_if_down(std::span<const KeySym> keys) override;
 
 private:
     std::shared_ptr<InputJournal> journal_;

@@ -24,8 +24,8 @@ struct FakePlatform {
     FakePlatform() {
         platform.create_tray = tray_host.factory();
         platform.sound = std::make_unique<FakeSound>();
-        platform.pointer = std::make_unique<FakePointer>(input);
-        platform.keyboard = std::make_unique<FakeKeyboard>(input);
+        platform.pointer = account_pointer(std::make_unique<FakePointer>(input), platform.held_input);
+        platform.keyboard = account_keyboard(std::make_unique<FakeKeyboard>(input), platform.held_input);
         platform.clipboard = std::make_unique<FakeClipboard>();
         platform.processes = std::make_unique<FakeProcesses>();
         platform.window_list = std::make_unique<FakeWindowList>();

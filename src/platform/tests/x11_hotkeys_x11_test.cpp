@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/held_input.hpp"
 #include "platform/linux/x11/x11_hotkeys.hpp"
+#include "platform/linux/x11/xtest_keyboard.hpp"
 #include "x11_suite.hpp"
 
 namespace velto::platform::x11 {
@@ -176,6 +178,59 @@ TEST_F(X11HotKeysTest, HeldKeysAreReadFromTheKeyboardNow) {
     EXPECT_FALSE(hotkeys_->any_held(control));
     const KeySym unmapped[] = {XK_EuroSign};
     EXPECT_FALSE(hotkeys_->any_held(unmapped));
+}
+
+// A run holds a modifier through its own keyboard (Shift or Super, say, for a "down" key)
+// while the user presses the run's stop key: the key fires as if the run's modifier were
+// not held, unless the combination with it is registered too, which then wins.
+TEST_F(X11HotKeysTest, AHotKeyFiresWhileARunHoldsAModifier) {
+    auto ledger = std::make_shared<InputLedger>();
+    auto keyboard = account_keyboard(create_xtest_keyboard(), ledger);
+    follow_held_modifiers(*ledger, *hotkeys_);
+    const struct {
+        const char* name;
+        KeySym held;
+        unsigned held_mask;
+        std::vector<const char*> registered;
+        const char* fires;
+    } cases[] = {
+        {"Shift held", XK_Shift_L, ShiftMask, {"Ctrl+Alt+K"}, "control+alt+KeyK"},
+        {"Super held", XK_Super_L, Mod4Mask, {"Ctrl+Alt+K"}, "control+alt+KeyK"},
+        {"Shift held, Shift combination registered", XK_Shift_L, ShiftMask, {"Ctrl+Alt+K", "Shift+Ctrl+Alt+K"},
+         "shift+control+alt+KeyK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* text : c.registered) ASSERT_TRUE(hotkeys_->register_hot_key(key(text)));
+        journal_.clear();
+        InputHolderScope run;  // the run's presses
+        ASSERT_TRUE(keyboard->press(c.held));
+        // Once the run's modifier is down, the combination with it is ours as well.
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (client_.grab(XK_k, ControlMask | Mod1Mask | c.held_mask) && std::chrono::steady_clock::now() < deadline) {
+            client_.ungrab(XK_k, ControlMask | Mod1Mask | c.held_mask);
+            std::this_thread::sleep_for(10ms);
+        }
+        client_.key(XK_Control_L, true);
+        client_.key(XK_Alt_L, true);
+        client_.tap(XK_k);
+        client_.key(XK_Alt_L, false);
+        client_.key(XK_Control_L, false);
+        auto seen = journal_.wait_for(2);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].key, c.fires);
+        EXPECT_EQ(seen[0].state, HotKeyState::Pressed);
+        EXPECT_EQ(seen[1].state, HotKeyState::Released);
+        ASSERT_TRUE(keyboard->release(c.held));
+        ASSERT_TRUE(hotkeys_->unregister_all());
+    }
+    // Nothing held and nothing registered: the combinations are free again.
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    bool free = false;
+    while (!(free = client_.grab(XK_k, ControlMask | Mod1Mask | ShiftMask)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(free);
+    client_.ungrab(XK_k, ControlMask | Mod1Mask | ShiftMask);
 }
 
 TEST(X11HotKeysWithoutDisplayTest, NothingRegistersWhenTheListenerCannotStart) {

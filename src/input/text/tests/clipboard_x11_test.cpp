@@ -182,6 +182,28 @@ TEST_F(X11ClipboardTest, TextSetHereIsServedToOtherProgramsAfterTheCallReturned)
     EXPECT_EQ(clipboard_->text(), kText);
 }
 
+// Typing per character sets one text after the other, each followed by a paste that a busy
+// program asks for late. The next text waits for that request, so the paste gets the text
+// it was meant for, not the one after it.
+TEST_F(X11ClipboardTest, ANewTextWaitsUntilASlowPasteFetchedThePreviousOne) {
+    ASSERT_TRUE(clipboard_->set_text("first"));
+    std::atomic<bool> second_set{false};
+    std::thread next([&] {
+        EXPECT_TRUE(clipboard_->set_text("second"));
+        second_set = true;
+    });
+    // The program handling the paste is slow: it asks 400 ms after the text was set.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    auto late = request("UTF8_STRING");
+    next.join();
+    ASSERT_TRUE(late.has_value());
+    EXPECT_EQ(late->bytes, "first");
+    EXPECT_TRUE(second_set);
+    auto after = request("UTF8_STRING");
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->bytes, "second");
+}
+
 TEST_F(X11ClipboardTest, EmptyTextIsServedAsEmptyText) {
     ASSERT_TRUE(clipboard_->set_text(""));
     auto reply = request("UTF8_STRING");

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "busy_cores.hpp"
 #include "entry_helper.hpp"
 #include "input/text/text_input.hpp"
 #include "key_recorder.hpp"
@@ -72,6 +73,21 @@ TEST_F(TypingTest, EverySpeedTypesTheTextExactly) {
         ASSERT_TRUE(response.has_value()) << response.error().to_string();
         EXPECT_EQ(entry_->wait_for(kText), kText);
     }
+}
+
+// 1,000 characters, ASCII, accented and emoji, one paste each, while every core is busy:
+// each arrives, in order.
+TEST_F(TypingTest, PerCharacterTypingLosesNothingWithEveryCoreBusy) {
+    const std::string text = test::mixed_characters(1000);
+    entry_->set("");
+    test::BusyCores busy;
+    KeyboardTextParameters p;
+    p.text = text;
+    p.speed_type = "linear";
+    p.custom_delay = 1;
+    auto response = execute_text_input(p, devices());
+    ASSERT_TRUE(response.has_value()) << response.error().to_string();
+    EXPECT_EQ(entry_->wait_for(text, std::chrono::seconds(60)), text);
 }
 
 TEST_F(TypingTest, ClearBeforeReplacesWhatTheEntryHeldAndEnterActivatesIt) {

@@ -30,10 +30,11 @@ using ReadResult = std::expected<std::string, std::string>;
 
 constexpr auto kReadTimeout = std::chrono::milliseconds(1000);
 // X hands the text over asynchronously: an application asks for it only once it handles
-// the Control+V that follows a set. Replacing the text at once (typing per character)
-// would paste the next character in place of this one, so a new text waits until the
-// previous one was fetched, or this long when nobody asks for it.
-constexpr auto kHandOver = std::chrono::milliseconds(150);
+// the Control+V that follows a set, which on a busy machine may take a good part of a
+// second. Replacing the text before that (typing per character) would paste the next
+// character in place of this one, so a new text waits until the previous one was fetched,
+// or this long when nobody asks for it.
+constexpr auto kHandOver = std::chrono::milliseconds(1000);
 // Longer than any step of the thread, for a caller that must never wait forever.
 constexpr auto kCallerLimit = std::chrono::milliseconds(5000);
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -26,6 +27,8 @@
 namespace velto::platform::x11 {
 
 namespace {
+
+using Combination = std::pair<unsigned, unsigned>;  // keycode, X modifier mask without the locks
 
 struct Grab {
     HotKey key;
@@ -108,7 +111,7 @@ private:
 
 class X11HotKeys final : public HotKeys {
 public:
-    explicit X11HotKeys(std::string name) : name_(std::move(name)), held_(name_) {}
+    explicit X11HotKeys(std::string name) : name_(std::move(name)), keys_(name_) {}
 
     ~X11HotKeys() override {
         {
@@ -153,25 +156,28 @@ public:
 
     std::expected<void, std::string> unregister_hot_key(const HotKey& key) override {
         return call([&]() -> std::expected<void, std::string> {
-            auto it = grabs_.find(render_hot_key(key));
-            if (it == grabs_.end()) return {};
-            ungrab(it->second);
-            grabs_.erase(it);
-            XSync(display_.get(), False);
+            if (grabs_.erase(render_hot_key(key)) == 0) return {};
+            follow_grabs();
             return {};
         });
     }
 
     std::expected<void, std::string> unregister_all() override {
         return call([&]() -> std::expected<void, std::string> {
-            for (const auto& [text, g] : grabs_) ungrab(g);
             grabs_.clear();
-            XSync(display_.get(), False);
+            follow_grabs();
             return {};
         });
     }
 
-    bool any_held(std::span<const KeySym> keys) override { return held_.any_held(keys); }
+    void set_held_modifiers(std::uint8_t modifiers) override {
+        post([this, modifiers] {
+            held_ = x_modifiers(modifiers);
+            follow_grabs();
+        });
+    }
+
+    bool any_held(std::span<const KeySym> keys) override { return keys_.any_held(keys); }
 
 private:
     using Job = std::function<void()>;
@@ -200,6 +206,16 @@ private:
         return answer.get();
     }
 
+    // Hands `work` to the listener thread without waiting; dropped when it is not running.
+    void post(Job work) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!thread_.joinable() || stopping_) return;
+            jobs_.push_back(std::move(work));
+        }
+        wake();
+    }
+
     void wake() {
         const std::uint64_t one = 1;
         if (wake_fd_ >= 0) (void)!::write(wake_fd_, &one, sizeof one);
@@ -215,9 +231,58 @@ private:
         return variants;
     }
 
-    void ungrab(const Grab& g) {
+    // Grabs one combination in every lock state; answers the X error, Success when all went through.
+    int grab_combination(const Combination& c) {
         ::Display* d = display_.get();
-        for (unsigned lock : lock_variants(d)) XUngrabKey(d, static_cast<int>(g.keycode), g.modifiers | lock, display_.root());
+        ErrorTrap trap(d);
+        for (unsigned lock : lock_variants(d))
+            XGrabKey(d, static_cast<int>(c.first), c.second | lock, display_.root(), False, GrabModeAsync, GrabModeAsync);
+        const int error = trap.sync();
+        if (error != Success) {
+            last_error_ = trap.error_text();
+            // Our own variants that did go through are let go again, so nothing half-held stays.
+            ungrab_combination(c);
+            XSync(d, False);
+        }
+        return error;
+    }
+
+    void ungrab_combination(const Combination& c) {
+        ::Display* d = display_.get();
+        for (unsigned lock : lock_variants(d))
+            XUngrabKey(d, static_cast<int>(c.first), c.second | lock, display_.root());
+    }
+
+    // What the server should hold for us: every registered combination, and each of them
+    // with any of the modifiers our runs hold added.
+    std::set<Combination> wanted() const {
+        std::set<Combination> out;
+        for (const auto& [text, g] : grabs_) {
+            const unsigned extra = held_ & ~g.modifiers & kComboMask;
+            // Every subset of the extra modifiers, the empty one included.
+            for (unsigned sub = extra;; sub = (sub - 1) & extra) {
+                out.insert({g.keycode, g.modifiers | sub});
+                if (sub == 0) break;
+            }
+        }
+        return out;
+    }
+
+    // Brings the server's grabs in line with wanted(). A combination with held modifiers
+    // that another program holds is skipped: the plain one still fires without them.
+    void follow_grabs() {
+        const std::set<Combination> want = wanted();
+        for (auto it = grabbed_.begin(); it != grabbed_.end();) {
+            if (want.contains(*it)) {
+                ++it;
+                continue;
+            }
+            ungrab_combination(*it);
+            it = grabbed_.erase(it);
+        }
+        for (const Combination& c : want)
+            if (!grabbed_.contains(c) && grab_combination(c) == Success) grabbed_.insert(c);
+        XSync(display_.get(), False);
     }
 
     std::expected<void, std::string> grab(const HotKey& key) {
@@ -229,24 +294,34 @@ private:
         const KeyCode code = XKeysymToKeycode(d, static_cast<::KeySym>(*sym));
         if (code == 0) return std::unexpected(fmt::format("no key of this keyboard gives {}", key.code));
         const Grab g{key, code, x_modifiers(key.modifiers)};
-        ErrorTrap trap(d);
-        for (unsigned lock : lock_variants(d))
-            XGrabKey(d, code, g.modifiers | lock, display_.root(), False, GrabModeAsync, GrabModeAsync);
-        if (const int error = trap.sync(); error != Success) {
-            // Our own variants that did go through are let go again, so nothing half-held stays.
-            ungrab(g);
-            XSync(d, False);
-            if (error == BadAccess)
-                return std::unexpected(fmt::format("{} is already taken by another program", text));
-            return std::unexpected(fmt::format("the X server refused {}: {}", text, trap.error_text()));
+        const Combination own{code, g.modifiers};
+        // Held already as the variant of another hot key with a held modifier: it is ours.
+        if (!grabbed_.contains(own)) {
+            if (const int error = grab_combination(own); error != Success) {
+                if (error == BadAccess) return std::unexpected(fmt::format("{} is already taken by another program", text));
+                return std::unexpected(fmt::format("the X server refused {}: {}", text, last_error_));
+            }
+            grabbed_.insert(own);
         }
         grabs_.emplace(text, g);
+        follow_grabs();
         return {};
     }
 
+    // The registered hot key a press of `keycode` with `state` stands for: the one with
+    // exactly these modifiers, else the one with the most of them whose missing ones our
+    // runs hold.
     std::optional<HotKey> grabbed(unsigned keycode, unsigned state) const {
-        for (const auto& [text, g] : grabs_)
-            if (g.keycode == keycode && g.modifiers == (state & kComboMask)) return g.key;
+        const unsigned mods = state & kComboMask;
+        const Grab* best = nullptr;
+        for (const auto& [text, g] : grabs_) {
+            if (g.keycode != keycode) continue;
+            if (g.modifiers == mods) return g.key;
+            const bool covered = (g.modifiers & ~mods) == 0 && (mods & ~g.modifiers & ~held_) == 0;
+            if (covered && (best == nullptr || __builtin_popcount(g.modifiers) > __builtin_popcount(best->modifiers)))
+                best = &g;
+        }
+        if (best != nullptr) return best->key;
         return std::nullopt;
     }
 
@@ -327,7 +402,7 @@ private:
     }
 
     std::string name_;
-    HeldKeyReader held_;
+    HeldKeyReader keys_;
     std::mutex mutex_;  // started_, start_error_, stopping_, jobs_, thread_
     bool started_ = false;
     bool stopping_ = false;
@@ -340,6 +415,9 @@ private:
     Display display_;
     HotKeyHandler handler_;
     std::map<std::string, Grab> grabs_;         // by the rendered text
+    std::set<Combination> grabbed_;             // what the server holds for us, without the locks
+    unsigned held_ = 0;                         // X modifier mask our runs hold
+    std::string last_error_;
     std::map<unsigned, HotKey> down_;           // keycode → the hot key it pressed
 };
 

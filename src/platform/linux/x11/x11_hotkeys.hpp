@@ -5,6 +5,11 @@
 // client: the registration fails and no variant of it is kept. Detectable auto-repeat is
 // asked for, so a held key gives one press and one release.
 //
+// While this program's runs hold modifiers, each combination is also grabbed with any of
+// them added, and a press with them counts as the combination without them, unless that
+// combination with them is registered itself. Such an extra variant another client holds
+// is left out.
+//
 // Every grab and ungrab is made by the listener thread; callers on other threads hand it
 // over and wait for its answer (one round trip). The held-key test reads the keyboard
 // through a second connection of its own, so it works whether or not the listener runs.

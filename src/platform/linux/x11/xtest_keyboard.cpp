@@ -76,6 +76,36 @@ public:
         release_all();
     }
 
+    std::expected<std::vector<KeySym>, std::string> release_if_down(std::span<const KeySym> keys) override {
+        std::lock_guard lock(mutex_);
+        auto d = connection();
+        if (!d) return std::unexpected(d.error());
+        char keymap[32] = {};
+        XQueryKeymap(*d, keymap);
+        int min = 0, max = 0;
+        XDisplayKeycodes(*d, &min, &max);
+        int per = 0;
+        ::KeySym* mapping = XGetKeyboardMapping(*d, static_cast<::KeyCode>(min), max - min + 1, &per);
+        if (mapping == nullptr) return std::unexpected(std::string("the X server did not give the keyboard mapping"));
+        std::vector<KeySym> released;
+        std::optional<std::string> failure;
+        for (KeySym key : keys) {
+            bool was_down = false;
+            for (int code = min; code <= max; ++code) {
+                if ((keymap[code / 8] & (1 << (code % 8))) == 0) continue;
+                const ::KeySym* syms = mapping + static_cast<std::ptrdiff_t>(code - min) * per;
+                if (std::find(syms, syms + per, static_cast<::KeySym>(key)) == syms + per) continue;
+                if (auto sent = send(*d, static_cast<unsigned>(code), false); !sent) failure = sent.error();
+                was_down = true;
+            }
+            if (was_down) released.push_back(key);
+            std::erase_if(held_, [&](const Held& h) { return h.key == key; });
+        }
+        XFree(mapping);
+        if (failure) return std::unexpected(*failure);
+        return released;
+    }
+
 private:
     struct Held {
         KeySym key;

@@ -1,7 +1,10 @@
 #include "platform/linux/x11/xtest_pointer.hpp"
 
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <fmt/format.h>
+
+#include <optional>
 
 #include "platform/linux/x11/injected_input.hpp"
 
@@ -117,6 +120,58 @@ std::expected<PointerPosition, std::string> XTestPointer::position() {
     if (lost_) return std::unexpected(std::string(kLostText));
     if (!same_screen) return std::unexpected(std::string("the pointer is on another screen"));
     return PointerPosition{root_x, root_y};
+}
+
+namespace {
+
+// The X buttons down on the core pointer now, as a bit per button number; none when the
+// server cannot tell.
+std::optional<std::uint32_t> buttons_down(::Display* d, ::Window root) {
+    int opcode = 0, event = 0, error = 0, major = 2, minor = 0;
+    if (XQueryExtension(d, "XInputExtension", &opcode, &event, &error) && XIQueryVersion(d, &major, &minor) == Success) {
+        constexpr int kVirtualCorePointer = 2;
+        ::Window root_back = 0, child = 0;
+        double rx = 0, ry = 0, wx = 0, wy = 0;
+        XIButtonState buttons{};
+        XIModifierState mods{};
+        XIGroupState group{};
+        if (XIQueryPointer(d, kVirtualCorePointer, root, &root_back, &child, &rx, &ry, &wx, &wy, &buttons, &mods, &group)) {
+            std::uint32_t down = 0;
+            for (int b = 1; b < 32 && b < buttons.mask_len * 8; ++b)
+                if (XIMaskIsSet(buttons.mask, b)) down |= 1u << b;
+            XFree(buttons.mask);
+            return down;
+        }
+    }
+    ::Window root_back = 0, child = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(d, root, &root_back, &child, &rx, &ry, &wx, &wy, &mask)) return std::nullopt;
+    std::uint32_t down = 0;
+    const unsigned int masks[] = {Button1Mask, Button2Mask, Button3Mask, Button4Mask, Button5Mask};
+    for (int b = 1; b <= 5; ++b)
+        if (mask & masks[b - 1]) down |= 1u << b;
+    return down;
+}
+
+}  // namespace
+
+std::expected<std::vector<MouseButton>, std::string> XTestPointer::release_if_down(std::span<const MouseButton> buttons) {
+    std::lock_guard lock(mutex_);
+    if (lost_) return std::unexpected(std::string(kLostText));
+    ::Display* d = display_.get();
+    const auto down = buttons_down(d, display_.root());
+    if (!down) return std::unexpected(std::string("the X server did not tell which buttons are down"));
+    std::vector<MouseButton> released;
+    for (MouseButton b : buttons) {
+        if ((*down & (1u << button_number(b))) == 0) continue;
+        note_injected(InjectedKind::ButtonUp, button_number(b));
+        auto sent = round_trip([&](::Display* dd) { return XTestFakeButtonEvent(dd, button_number(b), False, CurrentTime) != 0; });
+        if (!sent) return std::unexpected(sent.error());
+        held_.erase(b);
+        released.push_back(b);
+    }
+    return released;
 }
 
 void XTestPointer::release_held() {

@@ -31,6 +31,9 @@ public:
     InputResult move_by(int dx, int dy) override;
     std::expected<PointerPosition, std::string> position() override;
     void release_held() override;
+    // Reads the buttons down through XInput 2 (which knows buttons 8 and 9), else the core
+    // pointer's mask (buttons 1 to 5).
+    std::expected<std::vector<MouseButton>, std::string> release_if_down(std::span<const MouseButton> buttons) override;
 
     // The X button number of a button.
     static unsigned int button_number(MouseButton button);
