@@ -173,7 +173,8 @@ TEST(NestedCall, AFailureThreeCallsDownKeepsItsTextAndCategory) {
     EXPECT_EQ(r->failed_action_id, "a1");
     auto direct = execute_referenced_macro_action(call("x", "B"), ctx);
     ASSERT_FALSE(direct.result);
-    EXPECT_EQ(direct.result.error(), denied);
+    EXPECT_EQ(direct.result.error().to_string(), denied.to_string());
+    EXPECT_EQ(direct.result.error().category(), denied.category());
 }
 
 TEST(NestedCall, AnExceptionInsideTheCalledMacroFailsBothRuns) {

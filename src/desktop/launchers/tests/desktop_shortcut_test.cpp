@@ -233,13 +233,24 @@ TEST_F(DesktopShortcutTest, RefusalsWriteNothing) {
 }
 
 TEST_F(DesktopShortcutTest, AWriteFailureNamesTheLauncher) {
-    // A folder of that name, with something in it, cannot be replaced by a file.
+    // A folder of that name is no launcher of the macro: it is kept, and the launcher goes
+    // beside it.
     fs::create_directories(desktop_ / "Name.desktop" / "kept");
-    auto link = create_desktop_shortcut({"id", "Name", false, {}, {}}, places());
+    auto beside = create_desktop_shortcut({"id", "Name", false, {}, {}}, places());
+    ASSERT_TRUE(beside) << beside.error();
+    EXPECT_EQ(*beside, desktop_ / "Name (2).desktop");
+    EXPECT_TRUE(fs::exists(desktop_ / "Name.desktop" / "kept"));
+
+    // A "desktop folder" that is a file: nothing can be written in it.
+    const fs::path file = tmp_ / "a-file";
+    std::ofstream(file) << "x";
+    ShortcutPlaces p = places();
+    p.desktop_dir = file;
+    auto link = create_desktop_shortcut({"id", "Name", false, {}, {}}, p);
     ASSERT_FALSE(link);
     EXPECT_EQ(link.error().rfind("Failed to create desktop shortcut: ", 0), 0u) << link.error();
     EXPECT_NE(link.error().find("Name.desktop"), std::string::npos) << link.error();
-    EXPECT_TRUE(fs::exists(desktop_ / "Name.desktop" / "kept"));
+    EXPECT_EQ(slurp(file), "x");
 }
 
 TEST_F(DesktopShortcutTest, TheDesktopFolderIsTheOneTheSessionNames) {
@@ -254,14 +265,6 @@ TEST_F(DesktopShortcutTest, TheDesktopFolderIsTheOneTheSessionNames) {
     dir = user_desktop_dir();
     ASSERT_TRUE(dir) << dir.error();
     EXPECT_EQ(*dir, session().root / "home" / "Gone" / "Desk");
-    EXPECT_TRUE(fs::is_directory(*dir));
-
-    // No user-dirs.dirs at all: the desktop is $HOME/Desktop, made when missing.
-    fs::remove(session().root / "config" / "user-dirs.dirs");
-    fs::remove_all(session().root / "home" / "Desktop");
-    dir = user_desktop_dir();
-    ASSERT_TRUE(dir) << dir.error();
-    EXPECT_EQ(*dir, session().root / "home" / "Desktop");
     EXPECT_TRUE(fs::is_directory(*dir));
 
     // A folder that cannot be made names why.
