@@ -3,7 +3,7 @@
 // apart from the program, as a desktop would read them.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { existsSync, mkdirSync, readFileSync, realpathSync, renameSync, writeFileSync, statSync } from 'node:fs'
+import { existsSync, mkdirSync, readFileSync, realpathSync, renameSync, rmSync, writeFileSync, statSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, VELTO_EXE, note } from '../lib/fixture.js'
 import { invoke } from '../lib/page.js'
@@ -78,17 +78,36 @@ test('a launcher on the desktop starts Velto with exactly the macro id', async (
   assert.match(readFileSync(file, 'utf8'), /^Icon=.*shortcut-icons/m)
 })
 
-test('without a desktop folder nothing is written', async () => {
+test('a fresh account without its desktop folder gets it made, and launchers that map to one name each keep theirs', async () => {
   renameSync(join(desktop.home, 'Bureau'), join(desktop.home, 'Ailleurs'))
   try {
-    const r = await invoke(browser, 'create_macro_desktop_shortcut', { macroId: 'm-1', macroName: 'x', showOverlay: false })
-    assert.equal(r.ok, false)
-    assert.equal(r.error, `Desktop directory is unavailable: ${join(desktop.home, 'Bureau')}: No such file or directory`)
-    assert.equal(existsSync(join(desktop.home, 'Bureau')), false)
+    const first = await call('create_macro_desktop_shortcut', { macroId: 'm-dots', macroName: '..', showOverlay: false })
+    assert.deepEqual(first, { path: join(desktop.home, 'Bureau', 'Velto macro.desktop') })
+    const second = await call('create_macro_desktop_shortcut', { macroId: 'm-empty', macroName: '', showOverlay: false })
+    assert.deepEqual(second, { path: join(desktop.home, 'Bureau', 'Velto macro (2).desktop') })
+    const again = await call('create_macro_desktop_shortcut', { macroId: 'm-dots', macroName: '..', showOverlay: true })
+    assert.deepEqual(again, first)
+    assert.deepEqual(await execArguments(first.path), [realpathSync(VELTO_EXE), '--run-macro', 'm-dots', '--show-overlay'])
+    assert.deepEqual(await execArguments(second.path), [realpathSync(VELTO_EXE), '--run-macro', 'm-empty'])
+    await validates(first.path)
+    await validates(second.path)
     const blank = await invoke(browser, 'create_macro_desktop_shortcut', { macroId: '  ', macroName: 'x', showOverlay: false })
     assert.deepEqual(blank, { ok: false, error: 'Macro id is required' })
   } finally {
+    rmSync(join(desktop.home, 'Bureau'), { recursive: true, force: true })
     renameSync(join(desktop.home, 'Ailleurs'), join(desktop.home, 'Bureau'))
+  }
+})
+
+test('a desktop folder that cannot be made is named in the refusal', async () => {
+  writeFileSync(join(desktop.home, 'a-file'), 'x')
+  writeFileSync(join(desktop.root, 'config', 'user-dirs.dirs'), 'XDG_DESKTOP_DIR="$HOME/a-file/Bureau"\n')
+  try {
+    const r = await invoke(browser, 'create_macro_desktop_shortcut', { macroId: 'm-1', macroName: 'x', showOverlay: false })
+    assert.equal(r.ok, false)
+    assert.equal(r.error, `Desktop directory is unavailable: ${join(desktop.home, 'a-file', 'Bureau')}: Not a directory`)
+  } finally {
+    writeFileSync(join(desktop.root, 'config', 'user-dirs.dirs'), 'XDG_DESKTOP_DIR="$HOME/Bureau"\n')
   }
 })
 

@@ -1,14 +1,19 @@
 // Notifications through the real executable: a notification daemon mocked by dbusmock on
 // the desktop's private session bus sees the Notify call; a click sent back through its
 // ActionInvoked signal brings the main window forward and reaches the page; with no
-// service on the bus, a message box above every window stands in until it is closed.
+// service on the bus, a message box above every window stands in, and nothing waits for
+// it to be closed. Macro runs with a notification step go on at once, with the real
+// notification daemon on the bus and without any.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
+import { actionRow, storeMacro } from '../lib/macros.js'
 import { invoke, recordEvents, recordedEvents, startInPage, settledInPage } from '../lib/page.js'
 
 const NAME = 'org.freedesktop.Notifications'
 const PATH = '/org/freedesktop/Notifications'
+const DAEMON = '/usr/lib/notification-daemon/notification-daemon'
+const NOTIFYING = '22222222-bbbb-4000-8000-000000000001'
 
 let desktop
 let browser
@@ -90,15 +95,29 @@ test('the default action shows the main window and emits notification-activated'
   assert.deepEqual(events, [['notification-activated', 'macro-execution:7']])
 })
 
-test('without a service the message box stands in, above every window, until it is closed', async () => {
+async function boxesShown(title) {
+  const r = await desktop.run('xdotool', ['search', '--onlyvisible', '--name', title])
+  return r.code === 0 ? r.out.trim().split('\n') : []
+}
+
+// Closes every message box of that title the way a user does: activate it, press Return.
+async function closeBoxes(title) {
+  await waitFor(
+    async () => {
+      const ids = await boxesShown(title)
+      for (const id of ids) await desktop.run('xdotool', ['windowactivate', '--sync', id, 'key', 'Return'])
+      return (await boxesShown(title)).length === 0
+    },
+    { what: `the message boxes "${title}" closed`, timeout: 15000 },
+  )
+}
+
+test('without a service the message box stands in, above every window, and the answer comes at once', async () => {
   mock.kill('SIGTERM')
   await waitFor(async () => !(await serviceOwned()), { what: 'the mock gone from the bus', timeout: 15000 })
   await startInPage(browser, 'fallback', `window.__VELTO__.invoke('display_notification', { params: { title: 'Velto fallback check', messages: ['No service'] } })`)
   const id = await waitFor(
-    async () => {
-      const r = await desktop.run('xdotool', ['search', '--onlyvisible', '--name', '^Velto fallback check$'])
-      return r.code === 0 ? r.out.trim().split('\n')[0] : null
-    },
+    async () => (await boxesShown('^Velto fallback check$'))[0] || null,
     { what: 'the message box', timeout: 15000 },
   )
   await waitFor(async () => /_NET_WM_STATE_ABOVE/.test(await desktop.xprop(['-id', id, '_NET_WM_STATE'])), {
@@ -106,22 +125,74 @@ test('without a service the message box stands in, above every window, until it 
     timeout: 10000,
     detail: async () => desktop.xprop(['-id', id, '_NET_WM_STATE']),
   })
-  // Still waiting for the user.
-  assert.equal(await browser.execute(() => (window.__veltoSettled || {}).fallback || null), null)
-
-  await waitFor(
-    async () => {
-      await desktop.run('xdotool', ['windowactivate', '--sync', id, 'key', 'Return'])
-      return !(await visible('^Velto fallback check$'))
-    },
-    { what: 'the message box closed', timeout: 15000 },
-  )
+  // Answered while the box is still on screen: nothing waits for the user.
   const r = await settledInPage(browser, 'fallback')
   assert.ok(r.ok, JSON.stringify(r.error))
   assert.equal(r.value.message, 'Fallback notification displayed successfully!')
   assert.equal(r.value.action_performed, 'Displayed fallback notification: Velto fallback check')
   assert.match(r.value.notification_id, /^fallback_\d+$/)
+  assert.equal(await visible('^Velto fallback check$'), true)
+
+  await closeBoxes('^Velto fallback check$')
   // The page is still there behind it.
-  assert.deepEqual(await call('list_active_executions', {}), [])
+  assert.deepEqual(await invoke(browser, 'list_active_executions', {}), { ok: true, value: [] })
   assert.equal(await visible('^Velto$'), true)
 })
+
+const notificationStep = (title) => ({ title, messageText: 'From a macro' })
+
+// With the real notification daemon on the bus, and with no service at all (the message box
+// stands in): a run by id shows its notification and goes on to its long wait, where a stop
+// reaches it; a synchronous run after it is answered.
+for (const withDaemon of [true, false]) {
+  const label = withDaemon ? 'with the notification daemon' : 'without a notification service'
+  test(`${label}, a notification step never holds its run`, async () => {
+    let daemon
+    if (withDaemon) {
+      daemon = desktop.spawn(DAEMON, ['--replace'])
+      await waitFor(serviceOwned, { what: 'the notification daemon on the bus', timeout: 30000 })
+    } else {
+      assert.equal(await serviceOwned(), false)
+    }
+    const title = withDaemon ? 'Velto step daemon' : 'Velto step box'
+    await storeMacro(browser, NOTIFYING, 'Notify then wait', [
+      actionRow('b1000000-0000-4000-8000-000000000001', NOTIFYING, 0, 'notification', notificationStep(title)),
+      actionRow('b1000000-0000-4000-8000-000000000002', NOTIFYING, 1, 'wait', { duration: 600000 }),
+    ])
+    await recordEvents(browser)
+    const executionId = await call('execute_macro_by_id_async', { macroId: NOTIFYING })
+    await waitFor(
+      async () => (await recordedEvents(browser)).some(([n, p]) => n === 'action-execution-end' && p?.actionIndex === 0) || null,
+      { what: 'the notification step to end', timeout: 20000, detail: async () => JSON.stringify(await recordedEvents(browser)) },
+    )
+    if (!withDaemon) await waitFor(async () => (await boxesShown(`^${title}$`)).length === 1, { what: 'the message box of the run', timeout: 15000 })
+    assert.equal(await call('stop_macro_execution', { executionId }), null)
+    await waitFor(
+      async () => (await recordedEvents(browser)).some(([n]) => n === 'macro-execution-stopped') || null,
+      { what: 'the run to stop', timeout: 20000, detail: async () => JSON.stringify(await recordedEvents(browser)) },
+    )
+    assert.deepEqual(await call('list_active_executions', {}), [])
+
+    // A synchronous run after it is answered, its notification step with the service's result.
+    const actions = [
+      { id: 's1', action_type: 'notification', parameters: notificationStep(title), repeat_count: 1, isEnabled: true },
+      { id: 's2', action_type: 'wait', parameters: { duration: 1000 }, repeat_count: 1, isEnabled: true },
+    ]
+    const logBefore = desktop.logFile().length
+    await startInPage(browser, 'sync', `window.__VELTO__.invoke('execute_macro_actions', { actions: ${JSON.stringify(actions)} })`)
+    const r = await settledInPage(browser, 'sync', { timeout: 30000 })
+    assert.ok(r.ok, JSON.stringify(r.error))
+    const log = desktop.logFile().slice(logBefore)
+    const expected = withDaemon ? 'Toast notification displayed successfully' : 'Fallback notification displayed successfully!'
+    assert.match(log, new RegExp(`Notification executed successfully: .*${expected.replace(/[.!]/g, '\\$&')}`))
+    if (withDaemon) {
+      assert.equal((await boxesShown(`^${title}$`)).length, 0)
+      daemon.kill('SIGTERM')
+      await waitFor(async () => !(await serviceOwned()), { what: 'the daemon gone from the bus', timeout: 15000 })
+    } else {
+      // Both boxes are still up, each waiting for the user alone.
+      assert.equal((await boxesShown(`^${title}$`)).length, 2)
+      await closeBoxes(`^${title}$`)
+    }
+  })
+}

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "core/log_text.hpp"
 #include "core/logging.hpp"
 #include "core/text.hpp"
 
@@ -192,7 +193,8 @@ std::string report_log_lines(const std::optional<std::filesystem::path>& log_fol
         if (tail && *tail) lines = std::move(**tail);
     }
     const bool blank = lines.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
-    return blank ? std::string("(no log lines yet)") : lines;
+    // A line written before control characters were escaped must not reach the clipboard raw.
+    return blank ? std::string("(no log lines yet)") : logging::escape_control_characters(lines);
 }
 
 std::string diagnostic_report(const ReportFacts& f) {

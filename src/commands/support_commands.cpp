@@ -5,6 +5,7 @@
 #include "commands/support.hpp"
 #include "core/app.hpp"
 #include "core/files.hpp"
+#include "core/log_text.hpp"
 #include "core/logging.hpp"
 #include "core/version.hpp"
 #include "platform/platform.hpp"
@@ -48,7 +49,7 @@ void register_support_commands(dispatch::CommandSet& commands, SupportShellFacts
         auto tail = support::read_file_tail(*folder / logging::kLogFileName, support::kReadLogsLines);
         if (!tail) return std::unexpected(std::move(tail.error()));
         if (!*tail) return std::string();
-        return support::redact_user_paths(std::move(**tail), support::user_profile_path());
+        return support::redact_user_paths(logging::escape_control_characters(**tail), support::user_profile_path());
     });
 
     registry.add("open_logs_folder", [](CommandContext& ctx) -> std::expected<void, std::string> {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/files.hpp"
+#include "core/log_text.hpp"
 #include "core/text.hpp"
 
 namespace velto {
@@ -99,7 +100,8 @@ std::string format_console_line(LogCategory category, std::string_view message, 
     gmtime_r(&secs, &tm);
     char time_text[16];
     std::snprintf(time_text, sizeof time_text, "%02d:%02d:%02d.%03d", tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-    return fmt::format("{}[{}] {} {} {}{}\n", t.colour, time_text, t.icon, t.label, message, kReset);
+    return fmt::format("{}[{}] {} {} {}{}\n", t.colour, time_text, t.icon, t.label, escape_control_characters(message),
+                       kReset);
 }
 
 std::string format_file_line(LogCategory category, std::string_view message, std::chrono::system_clock::time_point now) {
@@ -110,7 +112,29 @@ std::string format_file_line(LogCategory category, std::string_view message, std
     char time_text[40];
     std::snprintf(time_text, sizeof time_text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-    return fmt::format("[{}] {} {}\n", time_text, t.file_label, message);
+    return fmt::format("[{}] {} {}\n", time_text, t.file_label, escape_control_characters(message));
+}
+
+std::string escape_control_characters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n' || c == '\t') {
+            out += static_cast<char>(c);
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += fmt::format("\\u{:04x}", c);
+        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            out += fmt::format("\\u{:04x}", static_cast<unsigned char>(text[i + 1]));
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
 LogSink::~LogSink() {

@@ -124,6 +124,7 @@ const std::vector<CommandSpec>& command_specs() {
         {"clear_test_execution_data", F::History, Kind::Async, Lane::Worker, E::Command, {}},
         {"show_main_window", F::Window, Kind::Sync, Lane::Ui, E::Text, {}},
         {"hide_main_window", F::Window, Kind::Sync, Lane::Ui, E::Text, {}},
+        {"is_tray_available", F::Window, Kind::Sync, Lane::Ui, E::None, {}},
         {"minimize_main_window", F::Window, Kind::Sync, Lane::Ui, E::Text, {}},
         {"toggle_main_window_maximized", F::Window, Kind::Sync, Lane::Ui, E::Text, {}},
         {"start_main_window_dragging", F::Window, Kind::Sync, Lane::Ui, E::Text, {}},

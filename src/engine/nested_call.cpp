@@ -53,6 +53,9 @@ ReferenceResult execute_referenced_macro_action(const MacroAction& action, RunCo
     if (run->success)
         return {CommandResponse::make_success(ActionType::SystemActions,
                                               fmt::format("Referenced macro '{}' completed", name))};
+    // The failing action's error goes up unchanged, whatever the depth: its text once, its
+    // category kept.
+    if (run->error && !run->was_stopped()) return {std::unexpected(*run->error)};
     std::string message = run->error_message ? *run->error_message : fmt::format("Referenced macro '{}' failed", name);
     return {std::unexpected(macro_reference_error(std::move(message))), run->was_stopped()};
 }

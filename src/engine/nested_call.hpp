@@ -29,7 +29,9 @@ struct ReferenceResult {
 //   "Unable to load referenced macro '{id}': {load error}"
 //   "Referenced macro '{name}' is a graph macro, and graph runs are not available yet"
 //   the called run's message, or "Referenced macro '{name}' failed" when it has none;
-// an error of the called run's whole (an invalid wait) is passed on unchanged.
+// the error of the action that failed inside the called run, and an error of the called
+// run's whole (an invalid wait), are passed on unchanged: a failure deep in a chain of
+// calls reads as that failure alone, with its own category.
 ReferenceResult execute_referenced_macro_action(const MacroAction& action, RunContext& context,
                                                 std::optional<std::string_view> containing_macro_id = std::nullopt);
 

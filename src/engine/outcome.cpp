@@ -20,6 +20,7 @@ RunOutcome RunOutcome::failure(std::uint64_t executed, std::string action_id, st
     o.failed_action_id = std::move(action_id);
     o.error_message = error.to_string();
     o.error_category = std::string(category_name(error.category()));
+    o.error = error;
     o.steps = std::move(steps);
     return o;
 }

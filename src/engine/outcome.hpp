@@ -33,6 +33,8 @@ struct RunOutcome {
     std::optional<std::string> failed_action_id;
     std::optional<std::string> error_message;   // the error's display text, or the stop text
     std::optional<std::string> error_category;  // a category name; "cancelled" when stopped
+    // The failing action's own error, when one failed: a calling macro passes it on as it is.
+    std::optional<AppError> error;
     std::vector<ExecutionStep> steps;
 
     static RunOutcome completed(std::uint64_t executed, std::vector<ExecutionStep> steps);

@@ -113,6 +113,7 @@ private:
         o.executed_actions = executed_;
         o.error_message = error.to_string();
         o.error_category = std::string(category_name(error.category()));
+        o.error = error;
         o.steps = std::move(steps_);
         return o;
     }

@@ -187,6 +187,7 @@ private:
         o.failed_action_id = node.id;
         o.error_message = text;
         o.error_category = std::string(category_name(error.category()));
+        o.error = error;
         o.steps = std::move(steps_);
         return o;
     }

@@ -3,7 +3,8 @@
 // and a plain message box for when there is none.
 //
 // Every call may be made from any thread; none of them runs on, or waits for, the UI
-// thread except the message box, which the UI runner shows there.
+// thread except the message box, which the UI runner shows there (and no longer waits
+// once it is shown).
 
 #include <cstdint>
 #include <expected>
@@ -40,7 +41,8 @@ public:
     virtual std::expected<std::uint32_t, std::string> notify(Notification notification) = 0;
 
     // Shows a message box above every window with this caption and text and returns once
-    // the user has closed it. The error says why none could be shown.
+    // it is on screen, without waiting for the user to close it. The error says why none
+    // could be shown.
     virtual std::expected<void, std::string> message_box(const std::string& caption, const std::string& text) = 0;
 
     // Where the message box is shown; until this is called, none can be.

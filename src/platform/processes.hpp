@@ -22,6 +22,8 @@ struct RunningProcess {
     // The executable's file name (no folder); the kernel's short name when the executable
     // cannot be read (another user's process).
     std::string name;
+    // The user the process runs as (its real user id).
+    std::uint32_t owner_uid = 0;
 
     bool operator==(const RunningProcess&) const = default;
 };
@@ -67,8 +69,9 @@ public:
 
     // The parent of a process, none when it has ended or cannot be read.
     virtual std::optional<std::uint32_t> parent_of(std::uint32_t pid) = 0;
-    // This program's own process id.
+    // This program's own process id, and the user it runs as (its real user id).
     virtual std::uint32_t own_pid() = 0;
+    virtual std::uint32_t own_uid() = 0;
 
     // Asks a process to end (SIGTERM) and does not wait for it.
     virtual std::expected<void, TerminateFailure> terminate(std::uint32_t pid) = 0;

@@ -38,6 +38,10 @@ class Tray {
 public:
     virtual ~Tray() = default;
     virtual const std::string& id() const = 0;
+    // Whether a tray host is there to show the icon now: with none (a plain window manager,
+    // no panel), the icon is nowhere to be seen and cannot bring the program back. Asked
+    // anew on each call; UI thread.
+    virtual bool host_present() const = 0;
 };
 
 using TrayResult = std::expected<std::unique_ptr<Tray>, std::string>;

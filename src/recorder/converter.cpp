@@ -79,7 +79,7 @@ public:
     std::vector<MacroAction> run() {
         for (std::size_t i = 0; i < ev_.size(); ++i) step(i);
         if (text_cursor_ < ev_.size()) {
-            if (auto p = pending_text(text_cursor_); p && p->text.size() >= 2 && !emitted_.contains(p->text)) {
+            if (auto p = pending_text(text_cursor_); p && p->text.size() >= 2) {
                 p->index_after = ev_.size();
                 take(*p);
             }
@@ -166,7 +166,6 @@ private:
 
     void take(const PendingText& p) {
         text_action(p.text, p.timestamp);
-        emitted_.insert(p.text);
         text_cursor_ = p.index_after;
         if (p.from_marker) {
             processed_markers_.insert(p.marker_index);
@@ -188,7 +187,7 @@ private:
         for (std::size_t k = next_marker_[a]; k < ev_.size(); k = next_marker_[k + 1]) {
             if (processed_markers_.contains(k)) continue;
             const auto& text = ev_[k].text;
-            if (!text || text->size() < 2 || emitted_.contains(*text)) return std::nullopt;
+            if (!text || text->size() < 2) return std::nullopt;
             return PendingText{*text, ev_[k].timestamp_ms, k + 1, true, k};
         }
         std::string text;
@@ -206,17 +205,13 @@ private:
             text += key_to_string(ev_[k].event.key);
         }
         if (text.empty()) return std::nullopt;
-        if (text.size() >= 2) {
-            if (emitted_.contains(text)) return std::nullopt;
-            return PendingText{text, first_ts, k, false, 0};
-        }
-        if (!next_single_key_follows(*first) || emitted_.contains(text)) return std::nullopt;
+        if (text.size() >= 2) return PendingText{text, first_ts, k, false, 0};
+        if (!next_single_key_follows(*first)) return std::nullopt;
         return PendingText{text, first_ts, k, false, 0};
     }
 
-    static bool unusable(const std::optional<PendingText>& p, const std::set<std::string>& emitted) {
-        return !p || p->text.size() == 1 || emitted.contains(p->text);
-    }
+    // A text typed again is kept like the first: every typed text becomes an action.
+    static bool unusable(const std::optional<PendingText>& p) { return !p || p->text.size() == 1; }
 
     void step(std::size_t i) {
         const CapturedEvent& e = ev_[i];
@@ -224,7 +219,7 @@ private:
         if (e.event.kind == InputKind::ButtonPress) {
             const std::uint64_t g = gap(t, last_action_time_);
             auto p = pending_text(i);
-            if (unusable(p, emitted_)) {
+            if (unusable(p)) {
                 click(e.event.button, i, t, g);
             } else if (p->timestamp > t) {
                 click(e.event.button, i, t, g);
@@ -238,10 +233,9 @@ private:
         }
         if (e.event.kind != InputKind::KeyPress) return;
         if (is_marker(e)) {
-            if (processed_markers_.contains(i) || !e.text || emitted_.contains(*e.text)) return;
+            if (processed_markers_.contains(i) || !e.text) return;
             consume_up_to_marker(i);
             text_action(*e.text, t);
-            emitted_.insert(*e.text);
             processed_markers_.insert(i);
             text_cursor_ = i + 1;
             return;
@@ -259,7 +253,7 @@ private:
                 return;
             }
             auto p = pending_text(i);
-            if (unusable(p, emitted_)) {
+            if (unusable(p)) {
                 key_action(i);
             } else if (p->timestamp > t) {
                 key_action(i);
@@ -274,7 +268,7 @@ private:
             return;
         }
         auto p = pending_text(i);
-        if (unusable(p, emitted_)) {
+        if (unusable(p)) {
             key_action(i);
         } else if (p->timestamp > t) {
             key_action(i);
@@ -306,7 +300,6 @@ private:
     std::vector<Move> moves_;
     std::vector<MacroAction> actions_;
     std::set<std::size_t> processed_markers_;
-    std::set<std::string> emitted_;
     std::set<std::size_t> consumed_;
     std::int64_t order_ = 0;
     std::uint64_t last_action_time_ = 0;

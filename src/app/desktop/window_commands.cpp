@@ -2,6 +2,7 @@
 
 #include "desktop/recording_windows.hpp"
 #include "desktop/windows.hpp"
+#include "windows/tray_menu.hpp"
 
 namespace velto::shell {
 
@@ -21,12 +22,15 @@ void register_window_commands(dispatch::CommandSet& commands, Shell& shell) {
         shell.show_and_focus(kMainLabel);  // nothing to do without the window
         return {};
     });
+    // The page's "keep in background": with no tray icon to bring it back, the window is
+    // minimised instead of hidden.
     registry.add("hide_main_window", [&shell](CommandContext&) -> Done {
         GtkWindow* main = shell.window(kMainLabel);
         if (!main) return std::unexpected(kNoMainWindow);
-        gtk_widget_hide(GTK_WIDGET(main));
+        keep_in_background(main);
         return {};
     });
+    registry.add("is_tray_available", [](CommandContext&) { return tray_available(); });
     registry.add("minimize_main_window", [&shell](CommandContext&) -> Done {
         GtkWindow* main = shell.window(kMainLabel);
         if (!main) return std::unexpected(kNoMainWindow);

@@ -153,9 +153,22 @@ TEST_F(StartupX11, MainWindowCommands) {
     // The answer is the state asked for, even before any window manager confirms it.
     EXPECT_EQ(call("toggle_main_window_maximized"), velto::dispatch::Reply(true));
     EXPECT_EQ(call("toggle_main_window_maximized"), velto::dispatch::Reply(false));
+    // No tray icon was built: kept in the background, the window is minimised, not hidden
+    // (without a window manager here, it simply stays).
+    EXPECT_EQ(call("is_tray_available"), velto::dispatch::Reply(false));
+    EXPECT_EQ(call("hide_main_window"), velto::dispatch::Reply(nullptr));
+    EXPECT_TRUE(main_visible());
+    // With a tray icon that a host shows, it is hidden; once the host is gone, minimised again.
+    velto::platform::fake::FakeTrayHost host;
+    ASSERT_TRUE(setup_tray(*shell_, context_, host.factory()));
+    EXPECT_EQ(call("is_tray_available"), velto::dispatch::Reply(true));
     EXPECT_EQ(call("hide_main_window"), velto::dispatch::Reply(nullptr));
     EXPECT_FALSE(main_visible());
     EXPECT_EQ(call("show_main_window"), velto::dispatch::Reply(nullptr));
+    EXPECT_TRUE(main_visible());
+    host.set_host_present(false);
+    EXPECT_EQ(call("is_tray_available"), velto::dispatch::Reply(false));
+    EXPECT_EQ(call("hide_main_window"), velto::dispatch::Reply(nullptr));
     EXPECT_TRUE(main_visible());
     EXPECT_EQ(call("minimize_main_window"), velto::dispatch::Reply(nullptr));
     EXPECT_EQ(call("start_main_window_dragging"), velto::dispatch::Reply(nullptr));  // no button held: nothing

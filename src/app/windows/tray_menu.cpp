@@ -8,6 +8,15 @@
 
 namespace velto::shell {
 
+namespace {
+
+std::unique_ptr<platform::Tray>& kept_tray() {
+    static std::unique_ptr<platform::Tray> kept;  // lives until the process ends
+    return kept;
+}
+
+}  // namespace
+
 platform::TrayOptions tray_options(std::optional<platform::RgbaImage> icon, TrayActions actions) {
     auto shared = std::make_shared<TrayActions>(std::move(actions));
     auto show_main = [shared] {
@@ -49,9 +58,15 @@ std::expected<void, std::string> setup_tray(Shell& shell, const AppContext& cont
     if (!factory) return std::unexpected(std::string("This build has no tray"));
     auto tray = factory(tray_options(std::move(icon), std::move(actions)));
     if (!tray) return std::unexpected(tray.error());
-    static std::unique_ptr<platform::Tray> kept;  // lives until the process ends
-    kept = std::move(*tray);
+    kept_tray() = std::move(*tray);
     return {};
+}
+
+bool tray_available() { return kept_tray() && kept_tray()->host_present(); }
+
+void keep_in_background(GtkWindow* main) {
+    if (tray_available()) gtk_widget_hide(GTK_WIDGET(main));
+    else gtk_window_iconify(main);
 }
 
 }  // namespace velto::shell

@@ -39,4 +39,12 @@ platform::TrayOptions tray_options(std::optional<platform::RgbaImage> icon, Tray
 std::expected<void, std::string> setup_tray(Shell& shell, const AppContext& context,
                                             const platform::TrayFactory& factory);
 
+// Whether the tray icon is shown now: it was built and a tray host shows it. Without, a
+// window "kept in the background" would leave no way back to it. UI thread.
+bool tray_available();
+
+// "Keep in background" for the main window: hidden when the tray icon can bring it back,
+// else minimised, so that it stays in the taskbar.
+void keep_in_background(GtkWindow* main);
+
 }  // namespace velto::shell

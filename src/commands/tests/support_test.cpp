@@ -3,6 +3,8 @@
 #include <fstream>
 
 #include "commands/support.hpp"
+#include "core/log_text.hpp"
+#include "core/logging.hpp"
 #include "temp_dir.hpp"
 
 namespace velto::commands::support {
@@ -80,6 +82,10 @@ TEST(FrontendErrorLineTest, FormsCutsAndEscapes) {
     // Line breaks cannot forge further log lines.
     EXPECT_EQ(frontend_error_line(std::string("a\nb"), "x\r\n[2025-01-01 00:00:00.000] SYSTEM fake"),
               "[interface] a\\nb: x\\r\\n[2025-01-01 00:00:00.000] SYSTEM fake");
+    // Nor can terminal control bytes reach whoever reads the log.
+    const std::string logged = logging::format_file_line(
+        LogCategory::Error, frontend_error_line(std::string("ctx\x1b]0;t\a"), "red \x1b[31mtext"), {});
+    EXPECT_EQ(logged.substr(logged.find("[interface]")), "[interface] ctx\\u001b]0;t\\u0007: red \\u001b[31mtext\n");
     // 2000 characters, not bytes: a 2500-character message of two-byte letters.
     std::string long_message;
     for (int i = 0; i < 2500; ++i) long_message += "\u00e9";
@@ -125,6 +131,9 @@ TEST(ReportPiecesTest, LogLinesOrTheirAbsence) {
     // The final line feed's empty line is one of the 80.
     EXPECT_EQ(report_log_lines(tmp.path()), tail_lines(text, 80));
     EXPECT_EQ(report_log_lines(tmp.path()).rfind("line 21\n", 0), 0u);
+    // A line with raw control bytes (written by an earlier version) is escaped in the report.
+    write(tmp / "velto.log", "[x] ERROR [interface] \x1b[2J\x1b]52;c;aGk=\a\nnext\n");
+    EXPECT_EQ(report_log_lines(tmp.path()), "[x] ERROR [interface] \\u001b[2J\\u001b]52;c;aGk=\\u0007\nnext\n");
 }
 
 TEST(ReportPiecesTest, TheReportReadsLineByLine) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/log_text.hpp"
 #include "core/logging.hpp"
 #include "temp_dir.hpp"
 
@@ -56,6 +57,29 @@ TEST(LogFormatTest, FileLineIsLocalTimeWithBareLabel) {
     EXPECT_EQ(logging::format_file_line(LogCategory::Error, "a\nb  ", at(0, 0, 0, 0)), "[2025-03-14 02:00:00.000] ERROR a\nb  \n");
     if (old) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
     ::tzset();
+}
+
+TEST(LogFormatTest, ControlCharactersOfTheMessageAreWrittenOut) {
+    struct Case {
+        std::string message;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"a\x1b[2Jb", "a\\u001b[2Jb"},                       // ESC: clears a terminal showing the log
+        {std::string("nul\0bel\a", 8), "nul\\u0000bel\\u0007"},
+        {"back\bspace\x7f", "back\\u0008space\\u007f"},
+        {"over\rwrite", "over\\rwrite"},
+        {"c1 \xc2\x9b" "31m", "c1 \\u009b31m"},               // the one-character CSI
+        {"kept\ttab\nand line feed", "kept\ttab\nand line feed"},
+        {"\xc2\xa0\u00e9\xff", "\xc2\xa0\u00e9\xff"},            // no-break space, é, an invalid byte
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(logging::escape_control_characters(c.message), c.written) << c.written;
+        EXPECT_EQ(logging::format_console_line(LogCategory::Error, c.message, at(1, 2, 3, 4)),
+                  "\x1b[31m[01:02:03.004] [E]  ERROR    " + c.written + "\x1b[0m\n");
+        const std::string file_line = logging::format_file_line(LogCategory::Error, c.message, at(1, 2, 3, 4));
+        EXPECT_EQ(file_line.substr(file_line.find(" ERROR ") + 7), c.written + "\n");
+    }
 }
 
 TEST(LoggerTest, LogWritesOneConsoleLineAndSeparatorIsBlue) {

@@ -32,8 +32,10 @@ struct ShortcutPlaces {
 // then trailing "." removed; "Velto macro" when nothing is left.
 std::string safe_shortcut_name(std::string_view name);
 
-// Writes "<safe name>.desktop" in the desktop folder (replacing one of the same name) and its
-// icon; answers the launcher's path. Failures, as the page shows them:
+// Writes "<safe name>.desktop" in the desktop folder and its icon; answers the launcher's
+// path. A launcher of the same macro under that name is replaced; when the name is taken by
+// anything else (another macro's launcher whose name maps to the same file), the first free
+// "<safe name> (n).desktop", n from 2, is written instead. Failures, as the page shows them:
 //   "Macro id is required", "Desktop directory is unavailable: {}",
 //   "Velto executable path is unavailable: {}", "Failed to create desktop shortcut: {}".
 // Nothing is written before the checks pass; an icon that cannot be written is left out
@@ -41,7 +43,8 @@ std::string safe_shortcut_name(std::string_view name);
 std::expected<std::filesystem::path, std::string> create_desktop_shortcut(const ShortcutRequest& request,
                                                                           const ShortcutPlaces& places);
 
-// The user's desktop folder as the session names it (user-dirs.dirs), which must exist.
+// The user's desktop folder as the session names it (user-dirs.dirs; $HOME/Desktop when it
+// names none), created with its parents when missing.
 std::expected<std::filesystem::path, std::string> user_desktop_dir();
 
 // The running executable, from /proc/self/exe.

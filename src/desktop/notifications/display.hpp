@@ -85,8 +85,8 @@ std::optional<std::string> look_up_picture(std::string_view path, const PictureR
 // "file://" URIs unchanged; other paths with forward slashes, prefixed "file://" or "file:///".
 std::string to_file_uri(std::string_view path);
 
-// Shows it and returns after the service took it, or after the user closed the message box
-// standing in for it. The failure text names why both failed. `service` null: there is no
+// Shows it and returns after the service took it, or once the message box standing in for
+// it is shown: it never waits for the user. The failure text names why both failed. `service` null: there is no
 // notification service on this platform, so the message box is tried at once.
 std::expected<NotificationResult, std::string> show_notification(const NotificationParameters& params,
                                                                   platform::Notifications* service,

@@ -206,6 +206,30 @@ std::expected<void, std::string> verify_signature(std::string_view bytes, std::s
     return {};
 }
 
+std::string signed_statement(std::string_view version, std::string_view package) {
+    (void)sodium_ready();
+    std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(package.data()), package.size());
+    std::string hex;
+    for (unsigned char b : digest) hex += fmt::format("{:02x}", b);
+    return fmt::format("Velto update\nversion: {}\nplatform: {}\nsha256: {}\n", version, kPlatformKey, hex);
+}
+
+std::expected<void, std::string> verify_package(std::string_view version, std::string_view package,
+                                                std::string_view signature, const PublicKey& key,
+                                                std::string_view current_version) {
+    if (auto verified = verify_signature(signed_statement(version, package), signature, key); !verified)
+        return verified;
+    auto signed_version = parse_version(version);
+    if (!signed_version) return std::unexpected(signed_version.error());
+    auto current = parse_version(current_version);
+    if (!current) return std::unexpected(current.error());
+    if (compare_versions(*signed_version, *current) <= 0)
+        return std::unexpected(fmt::format("the signed version {} is not newer than the installed version {}", version,
+                                           current_version));
+    return {};
+}
+
 // ---- Manifest ----
 
 nlohmann::ordered_json Update::describe() const {
@@ -345,7 +369,7 @@ std::expected<std::string, std::string> Updater::download_verified(const Update&
     auto package =
         https_get(update.url, settings_, "application/octet-stream", "Download", settings_.max_package_bytes, progress);
     if (!package) return std::unexpected(std::move(package.error()));
-    if (auto verified = verify_signature(*package, update.signature, key_); !verified)
+    if (auto verified = verify_package(update.version, *package, update.signature, key_, current_version_); !verified)
         return std::unexpected(std::move(verified.error()));
     return package;
 }

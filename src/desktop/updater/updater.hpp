@@ -4,10 +4,14 @@
 // The endpoint answers a JSON manifest
 //     {"version": "0.4.0", "notes": "…", "date": "2026-03-01T12:00:00Z",
 //      "platforms": {"linux-x86_64": {"url": "https://…", "signature": "<Base64>"}}}
-// whose package is the new executable itself, signed with Ed25519 over its bytes. The
-// signature is checked against the configured public key before a byte of the package is
-// written, and the executable is replaced whole (a private file in its own folder, synced,
-// renamed over it), so a refused or broken download leaves the running program as it was.
+// whose package is the new executable itself. The publisher signs, with Ed25519, the
+// statement that binds the version to the package (signed_statement: the version, the
+// platform and the SHA-256 of the package's bytes), so that no one serving the manifest can
+// offer an older signed package as a newer version. The signature is checked against the
+// configured public key, and the signed version must be newer than the running one, before
+// a byte of the package is written; the executable is replaced whole (a private file in its
+// own folder, synced, renamed over it), so a refused or broken download leaves the running
+// program as it was.
 //
 // Every request is HTTPS with the peer and its name verified; redirects may only lead to
 // HTTPS; a plain address is refused before anything is sent.
@@ -60,6 +64,17 @@ std::expected<PublicKey, std::string> decode_public_key(std::string_view configu
 // `signature` is the Base64 of the 64-byte detached signature of `bytes`.
 std::expected<void, std::string> verify_signature(std::string_view bytes, std::string_view signature,
                                                   const PublicKey& key);
+
+// What the publisher signs for one package of one version, line by line:
+//     "Velto update\nversion: {version}\nplatform: linux-x86_64\nsha256: {64 lower-case hex}\n"
+// with the version exactly as the manifest writes it.
+std::string signed_statement(std::string_view version, std::string_view package);
+
+// The package holds for this version over `current_version`: the signature is that of
+// signed_statement(version, package), and the version is newer than the current one.
+std::expected<void, std::string> verify_package(std::string_view version, std::string_view package,
+                                                std::string_view signature, const PublicKey& key,
+                                                std::string_view current_version);
 
 // ---- Manifest -----------------------------------------------------------------------------
 
@@ -115,7 +130,8 @@ public:
     // Fetches and reads the manifest.
     std::expected<std::optional<Update>, std::string> check() const;
 
-    // The package's bytes, once its signature holds.
+    // The package's bytes, once its signature holds for the update's version and that
+    // version is newer than the running one (verify_package).
     std::expected<std::string, std::string> download_verified(const Update& update, const Progress& progress) const;
 
 private:

@@ -11,7 +11,7 @@ inline const std::vector<std::string_view> kSyncCommands = {
     "middle_click", "click_at_position", "move_mouse_to", "execute_mouse_click", "execute_mouse_movement",
     "get_current_mouse_position", "capture_screen_area", "execute_conditional_click",
     "extract_text_from_image", "get_available_languages", "discard_pending_recording", "show_main_window",
-    "hide_main_window", "minimize_main_window", "toggle_main_window_maximized", "start_main_window_dragging",
+    "hide_main_window", "is_tray_available", "minimize_main_window", "toggle_main_window_maximized", "start_main_window_dragging",
     "request_main_window_close", "quit_velto", "show_macro_overlay", "hide_macro_overlay",
     "toggle_macro_overlay", "is_macro_overlay_visible", "set_macro_overlay_position", "stop_macro_execution",
     "list_active_executions", "take_pending_macro_launch", "create_macro_desktop_shortcut",

@@ -121,9 +121,9 @@ TEST(RegistryTest, NamesAreExactlyMatched) {
 
 TEST(RegistryTest, CommandNamesAreUniqueAndWithinLength) {
     const auto& names = command_names();
-    ASSERT_EQ(names.size(), 127u);
+    ASSERT_EQ(names.size(), 128u);
     std::set<std::string_view> unique(names.begin(), names.end());
-    EXPECT_EQ(unique.size(), 127u);
+    EXPECT_EQ(unique.size(), 128u);
     std::size_t shortest = 100, longest = 0;
     for (auto n : names) {
         shortest = std::min(shortest, n.size());
@@ -146,10 +146,10 @@ namespace {
 TEST(CommandTableTest, KindsMatchTheCommandList) {
     std::set<std::string_view> sync(test::kSyncCommands.begin(), test::kSyncCommands.end());
     std::set<std::string_view> async(test::kAsyncCommands.begin(), test::kAsyncCommands.end());
-    ASSERT_EQ(sync.size(), 47u);
+    ASSERT_EQ(sync.size(), 48u);
     ASSERT_EQ(async.size(), 80u);
     CommandSet r;
-    EXPECT_EQ(r.entries().size(), 127u);
+    EXPECT_EQ(r.entries().size(), 128u);
     for (auto name : command_names()) {
         const Entry* e = r.find(name);
         ASSERT_NE(e, nullptr) << name;

@@ -100,7 +100,7 @@ TEST(NestedCall, ACallBackIntoTheChainIsRefused) {
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->success);
     EXPECT_EQ(w.loads, (Lines{"B"})) << "A is refused before it is loaded again";
-    EXPECT_TRUE(r->error_message->ends_with("Recursive macro call blocked: A -> B -> A")) << *r->error_message;
+    EXPECT_EQ(r->error_message, std::string(kPrefix) + "Recursive macro call blocked: A -> B -> A");
     EXPECT_EQ(r->error_category, "invalid_parameters");
     EXPECT_EQ(r->failed_action_id, "a-calls-b");
 
@@ -113,7 +113,7 @@ TEST(NestedCall, ACallBackIntoTheChainIsRefused) {
     auto unnamed = run_actions({call("c", "X")}, ctx);
     ASSERT_TRUE(unnamed);
     EXPECT_EQ(w.loads, (Lines{"X"}));
-    EXPECT_TRUE(unnamed->error_message->ends_with("Recursive macro call blocked: X -> X"));
+    EXPECT_EQ(unnamed->error_message, std::string(kPrefix) + "Recursive macro call blocked: X -> X");
 
     // A graph run hands over the macro holding the action, which then starts the stack.
     auto graph_self = execute_referenced_macro_action(call("node", "G"), ctx, "G");
@@ -135,7 +135,8 @@ TEST(NestedCall, SixteenMacrosDeepIsTheLimit) {
     EXPECT_EQ(w.loads.size(), 15u) << "M2 to M16 run below M1";
     EXPECT_EQ(w.arms.calls.size(), 16u);
     EXPECT_EQ(w.arms.calls.back(), "in-M16");
-    EXPECT_TRUE(r->error_message->ends_with("Macro call depth exceeded the limit of 16")) << *r->error_message;
+    // Passed up through fifteen calls, the refusal reads once.
+    EXPECT_EQ(r->error_message, std::string(kPrefix) + "Macro call depth exceeded the limit of 16");
     EXPECT_EQ(r->error_category, "invalid_parameters");
 }
 
@@ -149,11 +150,31 @@ TEST(NestedCall, AFailureInsideTheCalledMacroFailsTheCaller) {
     EXPECT_FALSE(r->success);
     EXPECT_EQ(r->failed_action_id, "a1");
     EXPECT_EQ(r->failed_action_index, 0u);
-    // The caller's error carries the called run's message.
-    EXPECT_EQ(r->error_message, std::string(kPrefix) + std::string(kPrefix) + "Unsupported action type: Zap");
+    // The caller's error is the called run's own, its text once.
+    EXPECT_EQ(r->error_message, std::string(kPrefix) + "Unsupported action type: Zap");
     EXPECT_EQ(w.arms.calls, (Lines{"b1", "b2"}));
     EXPECT_EQ(w.log.lines(), (Lines{"start a1 0", "start b1 0", "start b2 1", "end b1 0", "end b2 1", "failed b2",
                                     "end a1 0", "failed a1"}));
+}
+
+TEST(NestedCall, AFailureThreeCallsDownKeepsItsTextAndCategory) {
+    World w;
+    const AppError denied = AppError::permission("set_volume", "the sound server refused");
+    w.arms.script["c1"] = [&](const MacroAction&, RunContext&) -> ActionResult { return std::unexpected(denied); };
+    w.store("C", "Gamma", {click("c1")});
+    w.store("B", "Beta", {call("b1", "C")});
+    w.store("A", "Alpha", {call("a1", "B")});
+    auto ctx = w.context();
+    auto r = run_stored(w, "A", ctx);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->success);
+    EXPECT_EQ(r->error_message, denied.to_string());
+    EXPECT_EQ(r->error_category, std::string(category_name(denied.category())));
+    EXPECT_EQ(r->failed_action_id, "a1");
+    auto direct = execute_referenced_macro_action(call("x", "B"), ctx);
+    ASSERT_FALSE(direct.result);
+    EXPECT_EQ(direct.result.error().to_string(), denied.to_string());
+    EXPECT_EQ(direct.result.error().category(), denied.category());
 }
 
 TEST(NestedCall, AnExceptionInsideTheCalledMacroFailsBothRuns) {

@@ -26,7 +26,7 @@ std::expected<std::uint32_t, std::string> FakeProcesses::start(const std::string
     started_.push_back(path);
     const std::uint32_t pid = next_pid_++;
     const auto slash = path.rfind('/');
-    processes_[pid] = {slash == std::string::npos ? path : path.substr(slash + 1), own_pid_};
+    processes_[pid] = {slash == std::string::npos ? path : path.substr(slash + 1), own_pid_, own_uid_};
     return pid;
 }
 
@@ -41,7 +41,7 @@ std::expected<std::vector<RunningProcess>, std::string> FakeProcesses::list() {
     std::lock_guard lock(mutex_);
     if (list_refusal_) return std::unexpected(*list_refusal_);
     std::vector<RunningProcess> out;
-    for (const auto& [pid, entry] : processes_) out.push_back({pid, entry.name});
+    for (const auto& [pid, entry] : processes_) out.push_back({pid, entry.name, entry.owner});
     return out;
 }
 
@@ -57,6 +57,11 @@ std::uint32_t FakeProcesses::own_pid() {
     return own_pid_;
 }
 
+std::uint32_t FakeProcesses::own_uid() {
+    std::lock_guard lock(mutex_);
+    return own_uid_;
+}
+
 std::expected<void, TerminateFailure> FakeProcesses::terminate(std::uint32_t pid) {
     std::lock_guard lock(mutex_);
     terminated_.push_back(pid);
@@ -66,16 +71,22 @@ std::expected<void, TerminateFailure> FakeProcesses::terminate(std::uint32_t pid
     return {};
 }
 
-void FakeProcesses::add(std::uint32_t pid, std::string name, std::uint32_t parent) {
+void FakeProcesses::add(std::uint32_t pid, std::string name, std::uint32_t parent, std::optional<std::uint32_t> owner) {
     std::lock_guard lock(mutex_);
-    processes_[pid] = {std::move(name), parent};
+    processes_[pid] = {std::move(name), parent, owner.value_or(own_uid_)};
+}
+
+void FakeProcesses::set_own_uid(std::uint32_t uid) {
+    std::lock_guard lock(mutex_);
+    own_uid_ = uid;
+    processes_[own_pid_].owner = uid;
 }
 
 void FakeProcesses::set_own_pid(std::uint32_t pid, std::uint32_t parent) {
     std::lock_guard lock(mutex_);
     processes_.erase(own_pid_);
     own_pid_ = pid;
-    processes_[pid] = {"velto", parent};
+    processes_[pid] = {"velto", parent, own_uid_};
 }
 
 void FakeProcesses::refuse_starts(std::string error) {

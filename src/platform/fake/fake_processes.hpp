@@ -19,10 +19,14 @@ public:
     std::expected<std::vector<RunningProcess>, std::string> list() override;
     std::optional<std::uint32_t> parent_of(std::uint32_t pid) override;
     std::uint32_t own_pid() override;
+    std::uint32_t own_uid() override;
     std::expected<void, TerminateFailure> terminate(std::uint32_t pid) override;
 
-    // A pretend process; a start adds one too (its parent is the program itself).
-    void add(std::uint32_t pid, std::string name, std::uint32_t parent = 1);
+    // A pretend process, owned by the program's own user unless `owner` says otherwise; a
+    // start adds one too (its parent is the program itself).
+    void add(std::uint32_t pid, std::string name, std::uint32_t parent = 1, std::optional<std::uint32_t> owner = {});
+    // The user the program runs as (default 1000).
+    void set_own_uid(std::uint32_t uid);
     // The program's own id (default 100, a child of 1).
     void set_own_pid(std::uint32_t pid, std::uint32_t parent = 1);
 
@@ -44,10 +48,12 @@ private:
     struct Entry {
         std::string name;
         std::uint32_t parent;
+        std::uint32_t owner;
     };
     mutable std::mutex mutex_;
-    std::map<std::uint32_t, Entry> processes_{{1, {"init", 0}}, {100, {"velto", 1}}};
+    std::map<std::uint32_t, Entry> processes_{{1, {"init", 0, 0}}, {100, {"velto", 1, 1000}}};
     std::uint32_t own_pid_ = 100;
+    std::uint32_t own_uid_ = 1000;
     std::uint32_t next_pid_ = 5000;
     std::optional<std::string> start_refusal_;
     std::optional<std::string> elevated_refusal_;

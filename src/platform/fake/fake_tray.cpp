@@ -13,7 +13,7 @@ void FakeTray::activate_secondary() const {
 TrayFactory FakeTrayHost::factory() {
     return [this](TrayOptions options) -> TrayResult {
         if (refusal_) return std::unexpected(*refusal_);
-        auto tray = std::make_unique<FakeTray>(std::move(options));
+        auto tray = std::make_unique<FakeTray>(std::move(options), host_);
         last_ = tray.get();
         ++created_;
         return tray;

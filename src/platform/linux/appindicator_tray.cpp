@@ -18,6 +18,7 @@
 #include "core/files.hpp"
 #include "core/panic.hpp"
 #include "platform/linux/appindicator_tray.hpp"
+#include "platform/linux/system_bus.hpp"
 #include "platform/tray.hpp"
 
 namespace velto::platform {
@@ -75,6 +76,7 @@ public:
     }
 
     const std::string& id() const override { return options_.id; }
+    bool host_present() const override { return status_notifier_host_present(); }
 
     std::expected<void, std::string> build() {
         std::string icon_name;
@@ -133,6 +135,28 @@ private:
 }  // namespace
 
 fs::path tray_icon_folder() { return fs::path(g_get_user_cache_dir()) / "com.velto.app"; }
+
+bool status_notifier_host_present() {
+    auto bus = open_session_bus();
+    if (!bus) return false;
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        *bus, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, &error);
+    g_dbus_connection_close_sync(*bus, nullptr, nullptr);
+    g_object_unref(*bus);
+    if (reply == nullptr) {
+        g_clear_error(&error);
+        return false;
+    }
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool registered = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return registered;
+}
 
 TrayResult create_tray(TrayOptions options) {
     if (options.id.empty() || options.id.find('/') != std::string::npos || options.id.front() == '.')

@@ -15,6 +15,11 @@ namespace velto::platform {
 // Where the icon file goes: $XDG_CACHE_HOME/com.velto.app.
 std::filesystem::path tray_icon_folder();
 
+// Whether the session bus has a StatusNotifierItem host: org.kde.StatusNotifierWatcher has
+// an owner (never started for the question) whose IsStatusNotifierHostRegistered is true.
+// No session bus, no watcher, or a watcher that does not answer within two seconds: none.
+bool status_notifier_host_present();
+
 namespace linux_tray {
 // The indicator and menu behind a tray made by create_tray; null for any other tray.
 AppIndicator* indicator_of(Tray& tray);

@@ -1,7 +1,6 @@
 #include "platform/linux/dbus_notifications.hpp"
 
 #include <gio/gio.h>
-#include <sys/stat.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -9,6 +8,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/linux/system_bus.hpp"
 
 #if VELTO_NOTIFICATIONS_GTK
 #include <gtk/gtk.h>
@@ -32,19 +33,6 @@ std::string take_error(GError* error) {
     std::string text = error != nullptr ? error->message : "unknown failure";
     if (error != nullptr) g_error_free(error);
     return text;
-}
-
-// The session bus address, without letting GLib start a bus of its own (its autolaunch
-// would leave a daemon behind) when the session has none.
-std::expected<std::string, std::string> session_bus_address() {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0')
-        return std::string(address);
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0') {
-        std::string socket = std::string(runtime) + "/bus";
-        struct stat st {};
-        if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return "unix:path=" + socket;
-    }
-    return std::unexpected(std::string("there is no session bus"));
 }
 
 class DbusNotifications final : public Notifications {
@@ -119,14 +107,17 @@ public:
         }
         if (!runner) return std::unexpected(std::string("there is no window system to show it on"));
 #if VELTO_NOTIFICATIONS_GTK
+        // Shown and left to the user: nothing waits for its answer, so a run that shows
+        // one goes on at once and the thread that asked is never held by it.
         runner([&] {
             GtkWidget* dialog =
-                gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", text.c_str());
+                gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s",
+                                       text.c_str());
             gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
             gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
             gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-            gtk_dialog_run(GTK_DIALOG(dialog));
-            gtk_widget_destroy(dialog);
+            g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+            gtk_widget_show_all(dialog);
         });
         return {};
 #else
@@ -175,22 +166,12 @@ private:
         // Subscribed on the back end's thread, so that the signals are delivered there.
         on_loop([&] {
             drop_connection();
-            auto address = session_bus_address();
-            if (!address) {
-                failure = address.error();
+            auto bus = open_session_bus();
+            if (!bus) {
+                failure = bus.error();
                 return;
             }
-            GError* error = nullptr;
-            GDBusConnection* opened = g_dbus_connection_new_for_address_sync(
-                address->c_str(),
-                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-                nullptr, nullptr, &error);
-            if (opened == nullptr) {
-                failure = "the session bus cannot be reached: " + take_error(error);
-                return;
-            }
-            g_dbus_connection_set_exit_on_close(opened, FALSE);
+            GDBusConnection* opened = *bus;
             subscription_ = g_dbus_connection_signal_subscribe(opened, kService, kInterface, nullptr, kPath, nullptr,
                                                                G_DBUS_SIGNAL_FLAGS_NONE, &DbusNotifications::on_signal,
                                                                this, nullptr);

@@ -66,6 +66,21 @@ bool has_ended(const std::string& proc_dir) {
     return !state || *state == 'Z' || *state == 'X';
 }
 
+// The real user id of the "Uid:" line of /proc/<pid>/status; none when it cannot be read
+// (the process has ended).
+std::optional<std::uint32_t> owner_of(const std::string& proc_dir) {
+    std::ifstream in(proc_dir + "/status");
+    std::string line;
+    while (in && std::getline(in, line)) {
+        if (!line.starts_with("Uid:")) continue;
+        std::istringstream fields(line.substr(4));
+        unsigned long long uid = 0;
+        if (!(fields >> uid) || uid > UINT32_MAX) return std::nullopt;
+        return static_cast<std::uint32_t>(uid);
+    }
+    return std::nullopt;
+}
+
 bool is_pid_name(const char* name) {
     if (*name == '\0') return false;
     for (const char* c = name; *c != '\0'; ++c)
@@ -164,7 +179,9 @@ public:
             if (has_ended(proc_dir)) continue;
             auto name = executable_name(proc_dir);
             if (!name) continue;
-            out.push_back({static_cast<std::uint32_t>(id), std::move(*name)});
+            auto owner = owner_of(proc_dir);
+            if (!owner) continue;
+            out.push_back({static_cast<std::uint32_t>(id), std::move(*name), *owner});
         }
         closedir(dir);
         return out;
@@ -185,6 +202,7 @@ public:
     }
 
     std::uint32_t own_pid() override { return static_cast<std::uint32_t>(getpid()); }
+    std::uint32_t own_uid() override { return static_cast<std::uint32_t>(getuid()); }
 
     std::expected<void, TerminateFailure> terminate(std::uint32_t pid) override {
         // kill() reads 0 as "my process group" and a negative id as a whole group: such ids

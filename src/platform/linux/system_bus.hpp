@@ -5,10 +5,20 @@
 
 #include <gio/gio.h>
 
+#include <expected>
 #include <optional>
 #include <string>
 
 namespace velto::platform {
+
+// The session bus address, without letting GLib start a bus of its own (its autolaunch
+// would leave a daemon behind) when the session has none: $DBUS_SESSION_BUS_ADDRESS, else
+// the socket "bus" in $XDG_RUNTIME_DIR. The error: there is no session bus.
+std::expected<std::string, std::string> session_bus_address();
+
+// A private connection to the session bus (session_bus_address), or the reason there is
+// none; the caller closes and releases it.
+std::expected<GDBusConnection*, std::string> open_session_bus();
 
 class SystemBusConnection {
 public:

@@ -99,7 +99,7 @@ TEST(LinuxProcessesTest, StartsTheVeryPathWithItselfAsTheOnlyArgumentAndLeavesNo
 
     auto listed = processes->list();
     ASSERT_TRUE(listed) << listed.error();
-    EXPECT_NE(std::find(listed->begin(), listed->end(), RunningProcess{*pid, program.filename().string()}), listed->end());
+    EXPECT_NE(std::find(listed->begin(), listed->end(), RunningProcess{*pid, program.filename().string(), static_cast<std::uint32_t>(getuid())}), listed->end());
 
     ASSERT_TRUE(processes->terminate(*pid));
     EXPECT_TRUE(eventually([&] { return !running(*pid); }));
@@ -125,12 +125,37 @@ TEST(LinuxProcessesTest, AProgramThatCannotStartAnswersTheSystemsReason) {
 TEST(LinuxProcessesTest, TheOwnProcessAndItsParentAreListed) {
     auto processes = linux_impl::create_processes();
     EXPECT_EQ(processes->own_pid(), static_cast<std::uint32_t>(getpid()));
+    EXPECT_EQ(processes->own_uid(), static_cast<std::uint32_t>(getuid()));
     EXPECT_EQ(processes->parent_of(processes->own_pid()), static_cast<std::uint32_t>(getppid()));
     EXPECT_EQ(processes->parent_of(0), std::nullopt);
     auto listed = processes->list();
     ASSERT_TRUE(listed) << listed.error();
     const std::string own_name = fs::read_symlink("/proc/self/exe").filename().string();
-    EXPECT_NE(std::find(listed->begin(), listed->end(), RunningProcess{processes->own_pid(), own_name}), listed->end());
+    EXPECT_NE(std::find(listed->begin(), listed->end(), RunningProcess{processes->own_pid(), own_name, processes->own_uid()}), listed->end());
+}
+
+// A child of this test that runs as another user: listed with that user as its owner.
+TEST(LinuxProcessesTest, EachProcessIsListedWithTheUserItRunsAs) {
+    if (getuid() != 0) GTEST_SKIP() << "only root can start a process as another user";
+    constexpr uid_t kNobody = 65534;
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setresuid(kNobody, kNobody, kNobody) != 0) _exit(1);
+        for (;;) pause();
+    }
+    ASSERT_GT(child, 0);
+    auto processes = linux_impl::create_processes();
+    auto owner = [&]() -> std::optional<std::uint32_t> {
+        auto listed = processes->list();
+        if (!listed) return std::nullopt;
+        for (const RunningProcess& p : *listed)
+            if (p.pid == static_cast<std::uint32_t>(child)) return p.owner_uid;
+        return std::nullopt;
+    };
+    const bool switched = eventually([&] { return owner() == kNobody; });
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_TRUE(switched);
 }
 
 TEST(LinuxProcessesTest, AProcessThatHasEndedIsNotListed) {

@@ -4,8 +4,9 @@
 // action arm make their errors of them); each step writes its console trace line.
 //
 // Ending running copies before an elevated start never reaches this program itself, its
-// ancestors (the session that started it) or process 1, and the copies are matched by the
-// executable's exact file name, ignoring case: "sh" ends neither bash nor ssh.
+// ancestors (the session that started it), process 1 or another user's processes, and the
+// copies are matched by the executable's exact file name, ignoring case: "sh" ends neither
+// bash nor ssh.
 
 #include <cstdint>
 #include <expected>
@@ -48,7 +49,8 @@ std::expected<ApplicationLaunchResult, std::string> launch_application_as_admin(
 std::expected<void, std::string> kill_process(std::uint32_t pid, const LaunchTools& tools);
 
 // The ids of the running processes whose executable's file name is the name, ignoring case,
-// in the system's order, leaving out this program, its ancestors and process 1. An empty
+// in the system's order, leaving out this program, its ancestors, process 1 and the
+// processes of users other than the one this program runs as. An empty
 // name matches nothing; a name holding "/" or ".." is refused (paths.hpp). Fails with
 // "Failed to create process snapshot" when the list cannot be read.
 std::expected<std::vector<std::uint32_t>, std::string> find_running_processes_by_name(std::string_view name,

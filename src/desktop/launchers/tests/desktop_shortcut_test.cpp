@@ -131,14 +131,68 @@ TEST_F(DesktopShortcutTest, TheLauncherNamesItsIconAndFolder) {
     g_key_file_free(file);
 }
 
-TEST_F(DesktopShortcutTest, ALauncherOfTheSameNameIsReplaced) {
+TEST_F(DesktopShortcutTest, ALauncherOfTheSameMacroIsReplaced) {
     ASSERT_TRUE(create_desktop_shortcut({"first", "Same", false, {}, {}}, places()));
-    auto link = create_desktop_shortcut({"second", "Same", false, {}, {}}, places());
-    ASSERT_TRUE(link);
+    auto link = create_desktop_shortcut({"first", "Same", true, {}, {}}, places());
+    ASSERT_TRUE(link) << link.error();
+    EXPECT_EQ(*link, desktop_ / "Same.desktop");
     auto back = read_back_exec(*link);
     ASSERT_TRUE(back.argv) << back.error;
-    EXPECT_EQ(back.argv->at(2), "second");
+    EXPECT_EQ(*back.argv, (std::vector<std::string>{exe_.string(), "--run-macro", "first", "--show-overlay"}));
     EXPECT_EQ(std::distance(fs::directory_iterator(desktop_), fs::directory_iterator()), 1);
+}
+
+// Names that map to one file ("..", "" and "Velto macro" all give "Velto macro"): each macro
+// keeps its own launcher, and each is replaced only by its own macro's.
+TEST_F(DesktopShortcutTest, DifferentMacrosWhoseNamesMapToOneFileKeepTheirOwnLaunchers) {
+    struct Step {
+        std::string id;
+        std::string name;
+        std::string file;
+    };
+    const Step steps[] = {
+        {"m-dots", "..", "Velto macro.desktop"},
+        {"m-empty", "", "Velto macro (2).desktop"},
+        {"m-dots", " . ", "Velto macro.desktop"},
+        {"m-third", "Velto macro", "Velto macro (3).desktop"},
+        {"m-empty", "   ", "Velto macro (2).desktop"},
+        {kNastyId, "Velto macro...", "Velto macro (4).desktop"},
+        {kNastyId, "Velto macro", "Velto macro (4).desktop"},
+    };
+    for (const Step& s : steps) {
+        auto link = create_desktop_shortcut({s.id, s.name, false, {}, {}}, places());
+        ASSERT_TRUE(link) << link.error();
+        EXPECT_EQ(*link, desktop_ / s.file) << s.id;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(desktop_), fs::directory_iterator()), 4);
+    const std::pair<const char*, std::string> owners[] = {{"Velto macro.desktop", "m-dots"},
+                                                          {"Velto macro (2).desktop", "m-empty"},
+                                                          {"Velto macro (3).desktop", "m-third"},
+                                                          {"Velto macro (4).desktop", kNastyId}};
+    for (const auto& [file, id] : owners) {
+        auto back = read_back_exec(desktop_ / file);
+        ASSERT_TRUE(back.argv) << back.error;
+        EXPECT_EQ(back.argv->at(2), id) << file;
+        if (auto verdict = test::entries::validate(desktop_ / file)) {
+            EXPECT_TRUE(verdict->ok) << verdict->output << slurp(desktop_ / file);
+        }
+    }
+}
+
+TEST_F(DesktopShortcutTest, AFileOfThatNameThatIsNoLauncherOfTheMacroIsLeftAlone) {
+    std::ofstream(desktop_ / "Notes.desktop") << "my own notes\n";
+    // A launcher written by hand that runs the same macro without the macro key is its own.
+    std::ofstream(desktop_ / "Hand.desktop") << "[Desktop Entry]\nType=Application\nName=Hand\nExec=velto --run-macro m-1\n";
+    auto notes = create_desktop_shortcut({"m-1", "Notes", false, {}, {}}, places());
+    ASSERT_TRUE(notes) << notes.error();
+    EXPECT_EQ(*notes, desktop_ / "Notes (2).desktop");
+    EXPECT_EQ(slurp(desktop_ / "Notes.desktop"), "my own notes\n");
+    auto hand = create_desktop_shortcut({"m-1", "Hand", false, {}, {}}, places());
+    ASSERT_TRUE(hand) << hand.error();
+    EXPECT_EQ(*hand, desktop_ / "Hand.desktop");
+    auto other = create_desktop_shortcut({"m-2", "Hand", false, {}, {}}, places());
+    ASSERT_TRUE(other) << other.error();
+    EXPECT_EQ(*other, desktop_ / "Hand (2).desktop");
 }
 
 TEST_F(DesktopShortcutTest, AnIconThatCannotBeWrittenLeavesTheIconOut) {
@@ -179,13 +233,24 @@ TEST_F(DesktopShortcutTest, RefusalsWriteNothing) {
 }
 
 TEST_F(DesktopShortcutTest, AWriteFailureNamesTheLauncher) {
-    // A folder of that name, with something in it, cannot be replaced by a file.
+    // A folder of that name is no launcher of the macro: it is kept, and the launcher goes
+    // beside it.
     fs::create_directories(desktop_ / "Name.desktop" / "kept");
-    auto link = create_desktop_shortcut({"id", "Name", false, {}, {}}, places());
+    auto beside = create_desktop_shortcut({"id", "Name", false, {}, {}}, places());
+    ASSERT_TRUE(beside) << beside.error();
+    EXPECT_EQ(*beside, desktop_ / "Name (2).desktop");
+    EXPECT_TRUE(fs::exists(desktop_ / "Name.desktop" / "kept"));
+
+    // A "desktop folder" that is a file: nothing can be written in it.
+    const fs::path file = tmp_ / "a-file";
+    std::ofstream(file) << "x";
+    ShortcutPlaces p = places();
+    p.desktop_dir = file;
+    auto link = create_desktop_shortcut({"id", "Name", false, {}, {}}, p);
     ASSERT_FALSE(link);
     EXPECT_EQ(link.error().rfind("Failed to create desktop shortcut: ", 0), 0u) << link.error();
     EXPECT_NE(link.error().find("Name.desktop"), std::string::npos) << link.error();
-    EXPECT_TRUE(fs::exists(desktop_ / "Name.desktop" / "kept"));
+    EXPECT_EQ(slurp(file), "x");
 }
 
 TEST_F(DesktopShortcutTest, TheDesktopFolderIsTheOneTheSessionNames) {
@@ -195,10 +260,19 @@ TEST_F(DesktopShortcutTest, TheDesktopFolderIsTheOneTheSessionNames) {
     ASSERT_TRUE(dir) << dir.error();
     EXPECT_EQ(*dir, session().root / "home" / "Schreibtisch");
 
-    name_desktop_folder("$HOME/Gone");
+    // A fresh account: the named folder does not exist yet, and is made.
+    name_desktop_folder("$HOME/Gone/Desk");
+    dir = user_desktop_dir();
+    ASSERT_TRUE(dir) << dir.error();
+    EXPECT_EQ(*dir, session().root / "home" / "Gone" / "Desk");
+    EXPECT_TRUE(fs::is_directory(*dir));
+
+    // A folder that cannot be made names why.
+    std::ofstream(session().root / "home" / "plain") << "x";
+    name_desktop_folder("$HOME/plain/Desk");
     dir = user_desktop_dir();
     ASSERT_FALSE(dir);
-    EXPECT_EQ(dir.error(), (session().root / "home" / "Gone").string() + ": No such file or directory");
+    EXPECT_EQ(dir.error().rfind((session().root / "home" / "plain" / "Desk").string() + ": ", 0), 0u) << dir.error();
 }
 
 TEST_F(DesktopShortcutTest, TheCommandAnswersThePathOrTheRefusal) {
@@ -222,6 +296,12 @@ TEST_F(DesktopShortcutTest, TheCommandAnswersThePathOrTheRefusal) {
     EXPECT_EQ(refused.error(), "Macro id is required");
 
     name_desktop_folder("$HOME/Missing");
+    made = entry->call({{"macroId", "m-1"}, {"macroName", "x"}, {"showOverlay", false}}, ctx.context);
+    ASSERT_TRUE(made) << made.error().dump();
+    EXPECT_EQ((*made)["path"], (session().root / "home" / "Missing" / "x.desktop").string());
+
+    std::ofstream(session().root / "home" / "a-file") << "x";
+    name_desktop_folder("$HOME/a-file/Desk");
     refused = entry->call({{"macroId", "m-1"}, {"macroName", "x"}, {"showOverlay", false}}, ctx.context);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().get<std::string>().rfind("Desktop directory is unavailable: ", 0), 0u);

@@ -50,7 +50,7 @@ protected:
         fs::create_directories(server.root() / "downloads");
         fs::create_directories(server.root() / "pkg");
         std::ofstream(server.root() / "pkg/velto-0.4.0", std::ios::binary) << package;
-        publish("/pkg/velto-0.4.0", signer.sign(package));
+        publish("/pkg/velto-0.4.0", signer.sign_package("0.4.0", package));
         set(kEndpointSetting, server.base() + "/downloads/latest.json");
         set(kCaFileSetting, server.ca().string());
         set(kPublicKeySetting, signer.configured());
@@ -122,7 +122,7 @@ TEST_F(UpdateCommandsTest, CheckThenInstallReplacesTheExecutableAndRestarts) {
 }
 
 TEST_F(UpdateCommandsTest, WithoutContentLengthTheTotalIsNull) {
-    publish("/stream/pkg/velto-0.4.0", signer.sign(package));
+    publish("/stream/pkg/velto-0.4.0", signer.sign_package("0.4.0", package));
     ASSERT_TRUE(check());
     auto installed = install();
     ASSERT_TRUE(installed) << installed.error().message;
@@ -146,13 +146,20 @@ TEST_F(UpdateCommandsTest, ABadSignatureOrPackageLeavesTheProgramUntouched) {
     };
     const std::string prefix = "Update install failed: ";
     const Case cases[] = {
-        {"a flipped byte", "/pkg/flipped", signer.sign(package),
+        {"a flipped byte", "/pkg/flipped", signer.sign_package("0.4.0", package),
          prefix + "the package signature does not match the public key"},
-        {"another key", "/pkg/velto-0.4.0", stranger.sign(package),
+        {"another key", "/pkg/velto-0.4.0", stranger.sign_package("0.4.0", package),
          prefix + "the package signature does not match the public key"},
         {"a signature that is not one", "/pkg/velto-0.4.0", "bm90IGEgc2lnbmF0dXJl",
          prefix + "the package signature is not a Base64 Ed25519 signature"},
-        {"a missing package", "/pkg/none", signer.sign(package), prefix + "Download request failed with status: 404"},
+        {"a missing package", "/pkg/none", signer.sign_package("0.4.0", package), prefix + "Download request failed with status: 404"},
+        // What the publisher signed for another version cannot pass for this one.
+        {"the signature of version 0.3.5", "/pkg/velto-0.4.0", signer.sign_package("0.3.5", package),
+         prefix + "the package signature does not match the public key"},
+        {"the signature of another platform", "/pkg/velto-0.4.0", signer.sign_package("0.4.0", package, "windows-x86_64"),
+         prefix + "the package signature does not match the public key"},
+        {"a signature of the bare package bytes", "/pkg/velto-0.4.0", signer.sign(package),
+         prefix + "the package signature does not match the public key"},
     };
     for (const Case& c : cases) {
         publish(c.path, c.signature);
@@ -163,6 +170,20 @@ TEST_F(UpdateCommandsTest, ABadSignatureOrPackageLeavesTheProgramUntouched) {
         EXPECT_EQ(installed.error().message, c.message) << c.name;
         expect_untouched();
     }
+}
+
+// Whoever serves the manifest re-offers the package signed for 0.2.0 as version 0.4.0.
+TEST_F(UpdateCommandsTest, AnOlderSignedPackageOfferedAsNewerIsRefused) {
+    const std::string older = "#!/bin/sh\necho 0.2.0, with a known flaw\n";
+    std::ofstream(server.root() / "pkg/velto-0.2.0", std::ios::binary) << older;
+    publish("/pkg/velto-0.2.0", signer.sign_package("0.2.0", older), "0.4.0");
+    auto found = check();
+    ASSERT_TRUE(found) << found.error().message;
+    ASSERT_TRUE(*found);
+    auto installed = install();
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message, "Update install failed: the package signature does not match the public key");
+    expect_untouched();
 }
 
 TEST_F(UpdateCommandsTest, PlainHttpIsRefusedWithoutARequest) {
@@ -179,7 +200,7 @@ TEST_F(UpdateCommandsTest, PlainHttpIsRefusedWithoutARequest) {
     set(kEndpointSetting, server.base() + "/downloads/latest.json");
     nlohmann::json manifest = {
         {"version", "0.4.0"},
-        {"platforms", {{"linux-x86_64", {{"url", "http://127.0.0.1:1/pkg"}, {"signature", signer.sign(package)}}}}}};
+        {"platforms", {{"linux-x86_64", {{"url", "http://127.0.0.1:1/pkg"}, {"signature", signer.sign_package("0.4.0", package)}}}}}};
     std::ofstream(server.root() / "downloads/latest.json") << manifest.dump();
     found = check();
     ASSERT_FALSE(found);
@@ -198,7 +219,7 @@ TEST_F(UpdateCommandsTest, AFailedCheckKeepsWhatWasFoundAndNoUpdateEmptiesIt) {
     EXPECT_TRUE(tc.pending_update.has_pending());
 
     for (const char* version : {"0.3.0", "0.2.9"}) {
-        publish("/pkg/velto-0.4.0", signer.sign(package), version);
+        publish("/pkg/velto-0.4.0", signer.sign_package(version, package), version);
         auto none = check();
         ASSERT_TRUE(none) << none.error().message;
         EXPECT_FALSE(*none) << version;
@@ -254,7 +275,7 @@ TEST_F(UpdateCommandsTest, AnyRunInProgressRefusesTheInstallAndKeepsTheUpdate) {
 }
 
 TEST_F(UpdateCommandsTest, ARunStartedDuringTheDownloadRefusesTheReplacement) {
-    publish("/hold/pkg/velto-0.4.0", signer.sign(package));
+    publish("/hold/pkg/velto-0.4.0", signer.sign_package("0.4.0", package));
     ASSERT_TRUE(check());
     std::optional<ExecutionManager::RunScope> run;
     std::thread starter([&] {

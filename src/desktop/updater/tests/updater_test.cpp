@@ -80,6 +80,46 @@ TEST(SignatureTest, OnlyTheRightKeyOverTheSameBytesVerifies) {
     }
 }
 
+TEST(SignatureTest, ThePackageHoldsOnlyForItsSignedVersionWhenThatIsNewer) {
+    test::SigningKey signer;
+    auto key = decode_public_key(signer.configured());
+    ASSERT_TRUE(key) << key.error();
+    const std::string package(5000, 'p');
+    EXPECT_EQ(signed_statement("0.4.0", "abc"),
+              "Velto update\nversion: 0.4.0\nplatform: linux-x86_64\n"
+              "sha256: ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n");
+    struct Case {
+        std::string signed_version;
+        std::string offered_version;
+        std::string current;
+        std::string error;  // empty: it holds
+    };
+    const Case cases[] = {
+        {"0.4.0", "0.4.0", "0.3.0", ""},
+        {"1.0.0-rc.1", "1.0.0-rc.1", "0.9.9", ""},
+        {"0.4.0", "0.5.0", "0.3.0", "the package signature does not match the public key"},
+        {"0.3.0", "0.3.0", "0.3.0", "the signed version 0.3.0 is not newer than the installed version 0.3.0"},
+        {"0.2.0", "0.2.0", "0.3.0", "the signed version 0.2.0 is not newer than the installed version 0.3.0"},
+        {"1.0.0-rc.1", "1.0.0-rc.1", "1.0.0",
+         "the signed version 1.0.0-rc.1 is not newer than the installed version 1.0.0"},
+    };
+    for (const Case& c : cases) {
+        auto verdict = verify_package(c.offered_version, package, signer.sign_package(c.signed_version, package), *key,
+                                      c.current);
+        if (c.error.empty()) {
+            EXPECT_TRUE(verdict) << c.signed_version << ": " << verdict.error();
+        } else {
+            ASSERT_FALSE(verdict) << c.signed_version;
+            EXPECT_EQ(verdict.error(), c.error);
+        }
+    }
+    std::string other = package;
+    other[10] ^= 1;
+    auto changed = verify_package("0.4.0", other, signer.sign_package("0.4.0", package), *key, "0.3.0");
+    ASSERT_FALSE(changed);
+    EXPECT_EQ(changed.error(), "the package signature does not match the public key");
+}
+
 TEST(SignatureTest, TheBuiltInKeyIsAKeyFileAndBadKeysAreRefused) {
     EXPECT_EQ(kDefaultPublicKey.size(), 152u);
     EXPECT_TRUE(decode_public_key(kDefaultPublicKey)) << decode_public_key(kDefaultPublicKey).error();

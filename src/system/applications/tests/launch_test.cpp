@@ -244,6 +244,24 @@ TEST_F(LaunchTest, AnElevatedLaunchFirstEndsTheRunningCopies) {
     EXPECT_TRUE(has_prefix(lines, "⏳ [SLEEP] Waiting 500ms for cleanup..."));
 }
 
+TEST_F(LaunchTest, OnlyTheCopiesOfTheProgramsOwnUserAreEnded) {
+    // The program runs as root; nobody (65534) and another user (1001) run copies too.
+    processes.set_own_uid(0);
+    processes.add(300, "tool.sh", 1, 0);
+    processes.add(301, "tool.sh", 1, 65534);
+    processes.add(302, "TOOL.SH", 1, 1001);
+    processes.add(303, "tool.sh", 1, 0);
+    EXPECT_EQ(find_running_processes_by_name("tool.sh", tools).value(), (Ids{300, 303}));
+    auto launched = run_application_launch(request("browse", tool, true), tools);
+    ASSERT_TRUE(launched) << launched.error();
+    EXPECT_EQ(processes.terminated(), (Ids{300, 303}));
+    EXPECT_TRUE(has_prefix(lines, "⚠️ Found 2 running instance(s) of tool.sh"));
+
+    // Run as an ordinary user, the same list gives only that user's copy.
+    processes.set_own_uid(1001);
+    EXPECT_EQ(find_running_processes_by_name("tool.sh", tools).value(), Ids{302});
+}
+
 TEST_F(LaunchTest, NoPauseWhenNothingWasEnded) {
     processes.add(301, "tool.sh");
     processes.refuse_terminate(301, TerminateFailure::Failed);

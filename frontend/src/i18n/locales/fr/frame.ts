@@ -7,6 +7,8 @@ export default {
     busyMany:
       '{count} exécutions sont encore actives. Quitter les arrêtera, tandis que laisser Velto en arrière-plan leur permettra de continuer.',
     idle: 'Vous pouvez quitter complètement Velto ou le laisser disponible dans la zone de notification.',
+    noTray:
+      "Ce bureau n'affiche pas de zone de notification : laissé en arrière-plan, Velto est réduit dans la barre des tâches.",
     remember: 'Mémoriser mon choix',
     cancel: 'Annuler',
     background: 'Laisser en arrière-plan',
