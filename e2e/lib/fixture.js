@@ -223,7 +223,9 @@ for (const signal of ['SIGTERM', 'SIGINT', 'SIGHUP']) {
 }
 
 export class Desktop {
-  constructor() {
+  // screen: the Xvfb screen as WIDTHxHEIGHTxDEPTH.
+  constructor({ screen = '1280x800x24' } = {}) {
+    this.screen = screen
     this.children = []
     this.root = mkdtempSync(join(tmpdir(), 'velto_e2e_'))
     this.home = join(this.root, 'home')
@@ -287,7 +289,7 @@ export class Desktop {
     // -noreset: without it the server resets whenever its last client leaves, which a
     // poll of ours does while openbox is still connecting; openbox's connection then dies
     // with the reset ("Failed to open the display").
-    const xvfbArgs = ['-displayfd', '1', '-screen', '0', '1280x800x24', '-nolisten', 'tcp', '-noreset']
+    const xvfbArgs = ['-displayfd', '1', '-screen', '0', this.screen, '-nolisten', 'tcp', '-noreset']
     const x = this.child('xvfb', 'Xvfb', xvfbArgs, { stdout: 'pipe' })
     const number = await withDeadline(
       whileRunning(x, () => firstLine(x.proc.stdout)),

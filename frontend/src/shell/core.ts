@@ -22,11 +22,45 @@ export function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}): Promise
   const transport = currentTransport()
   if (!transport) return Promise.reject(new Error(SHELL_MISSING))
   connect(transport)
+  let reply: Promise<T>
   try {
-    return Promise.resolve(transport.invoke(cmd, args)) as Promise<T>
+    reply = Promise.resolve(transport.invoke(cmd, args)) as Promise<T>
   } catch (err) {
     return Promise.reject(err)
   }
+  inFlight++
+  const done = () => {
+    inFlight--
+    if (inFlight === 0) wakeSettled()
+  }
+  reply.then(done, done)
+  return reply
+}
+
+// ---- calls in flight ----------------------------------------------------------
+
+let inFlight = 0
+let settledWaiters: Array<() => void> = []
+
+function wakeSettled(): void {
+  // A task later, so that a reply's own handlers (and the calls they make) run first.
+  setTimeout(() => {
+    if (inFlight !== 0) return
+    const waiters = settledWaiters
+    settledWaiters = []
+    for (const wake of waiters) wake()
+  })
+}
+
+/**
+ * Resolves once no call made through `invoke` is waiting for its reply: the data a
+ * view asked for as it mounted has arrived (start-up figures mark Home's readiness so).
+ */
+export function callsSettled(): Promise<void> {
+  return new Promise((resolve) => {
+    settledWaiters.push(resolve)
+    wakeSettled()
+  })
 }
 
 // ---- events -----------------------------------------------------------------
