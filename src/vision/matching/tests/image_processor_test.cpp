@@ -9,6 +9,7 @@
 
 #include "ui_screen.hpp"
 #include "vision/matching/image_processor.hpp"
+#include "vision/screenshots/png.hpp"
 
 namespace velto::vision::matching {
 namespace {
@@ -247,13 +248,14 @@ TEST(MatchingSearch, InMemoryMatchesTheFileSearch) {
     EXPECT_TRUE(error_of(ImageProcessor::find_image_in_memory(not_an_image, screen.bgr, 0.8, "exact"))
                     .starts_with("Failed to load image: "));
 
-    // A small flat screenshot makes a PNG file under the screenshot's 1,000 bytes.
+    // A small flat screenshot makes a PNG file (as the program writes one) under the
+    // screenshot's 1,000 bytes.
     const cv::Mat small(40, 40, CV_8UC3, cv::Scalar(9, 9, 9));
-    std::vector<std::uint8_t> small_png;
-    cv::imencode(".png", small, small_png);
-    ASSERT_LT(small_png.size(), 1000u);
+    auto small_png = screenshots::encode_png(small.data, small.cols, small.rows, small.step[0], platform::PixelLayout::Bgr);
+    ASSERT_TRUE(small_png) << small_png.error();
+    ASSERT_LT(small_png->size(), 1000u);
     EXPECT_EQ(error_of(ImageProcessor::find_image_in_memory(template_png, small, 0.8, "exact")),
-              "Screenshot file too small: " + std::to_string(small_png.size()) + " bytes (min 1000 bytes)");
+              "Screenshot file too small: " + std::to_string(small_png->size()) + " bytes (min 1000 bytes)");
 }
 
 }  // namespace
