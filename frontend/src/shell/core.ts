@@ -28,39 +28,29 @@ export function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}): Promise
   } catch (err) {
     return Promise.reject(err)
   }
-  inFlight++
-  const done = () => {
-    inFlight--
-    if (inFlight === 0) wakeSettled()
-  }
-  reply.then(done, done)
+  const settled = reply.then(
+    () => undefined,
+    () => undefined,
+  )
+  inFlight.add(settled)
+  void settled.then(() => inFlight.delete(settled))
   return reply
 }
 
 // ---- calls in flight ----------------------------------------------------------
 
-let inFlight = 0
-let settledWaiters: Array<() => void> = []
-
-function wakeSettled(): void {
-  // A task later, so that a reply's own handlers (and the calls they make) run first.
-  setTimeout(() => {
-    if (inFlight !== 0) return
-    const waiters = settledWaiters
-    settledWaiters = []
-    for (const wake of waiters) wake()
-  })
-}
+const inFlight = new Set<Promise<void>>()
 
 /**
- * Resolves once no call made through `invoke` is waiting for its reply: the data a
- * view asked for as it mounted has arrived (start-up figures mark Home's readiness so).
+ * Resolves once every call made through `invoke` before it was asked has its answer (or
+ * its failure), a task later so that the replies' own handlers have run: the data a view
+ * asked for as it mounted has arrived. Calls made later do not hold it up, so a slow
+ * background call elsewhere on the page cannot either. (Start-up figures mark Home's
+ * readiness so.)
  */
-export function callsSettled(): Promise<void> {
-  return new Promise((resolve) => {
-    settledWaiters.push(resolve)
-    wakeSettled()
-  })
+export async function callsSettled(): Promise<void> {
+  await Promise.all([...inFlight])
+  await new Promise((resolve) => setTimeout(resolve))
 }
 
 // ---- events -----------------------------------------------------------------

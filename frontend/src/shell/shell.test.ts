@@ -41,7 +41,7 @@ describe('invoke', () => {
     expect(shell.callsOf('no_args')).toEqual([{}])
   })
 
-  it('tells when every call made so far has its answer, failed ones and those made by a reply included', async () => {
+  it('tells when every call made before asking has its answer, failed ones included, whatever comes later', async () => {
     const answers: Array<() => void> = []
     shell = installFakeShell({
       commands: {
@@ -52,18 +52,19 @@ describe('invoke', () => {
       },
     })
     let settled = false
-    void invoke('slow').then(() => invoke('slow'))
+    void invoke('slow')
+    void invoke('slow')
     void invoke('failing').catch(() => {})
     void callsSettled().then(() => (settled = true))
-    await vi.waitFor(() => expect(answers.length).toBe(1))
+    await vi.waitFor(() => expect(answers.length).toBe(2))
+    void invoke('slow') // made after asking: not waited for
     answers.shift()!()
-    await vi.waitFor(() => expect(answers.length).toBe(1))
     // The tasks that would have announced a wrong settling have run by now.
     for (let i = 0; i < 3; i++) await new Promise((r) => setTimeout(r))
     expect(settled).toBe(false)
     answers.shift()!()
     await vi.waitFor(() => expect(settled).toBe(true))
-    await expect(callsSettled()).resolves.toBeUndefined()
+    expect(answers.length).toBe(1)
   })
 
   it('rejects, never throws, when there is no shell', async () => {
