@@ -1,6 +1,7 @@
 // Figures of the page in the real executable, on a private desktop through WebKitWebDriver:
 // the page -> back end -> page round trip of trivial commands, route changes, and when Home
-// became interactive relative to the page's load.
+// became interactive relative to the page's load, and a full-screen capture of a 1920 × 1080
+// screen as a PNG data URL, page to page.
 import { Desktop, waitFor } from '../e2e/lib/fixture.js'
 import { skipOnboarding } from '../e2e/lib/page.js'
 
@@ -9,7 +10,7 @@ const median = (xs) => {
   return s[Math.floor(s.length / 2)]
 }
 
-const desktop = await new Desktop().start()
+const desktop = await new Desktop({ screen: '1920x1080' }).start()
 try {
   const browser = await desktop.startVelto()
   await waitFor(() => browser.execute(() => !!document.querySelector('.title-bar')), { timeout: 20000, what: 'the frame' })
@@ -47,6 +48,24 @@ try {
     )
     console.log(`round trip, ${label} ${cmd}: median ${(median(times) * 1000).toFixed(0)} µs over ${times.length} batches of 50 calls`)
   }
+
+  // The screen shows the page's window over the root's plain background.
+  const captures = await browser.executeAsync(async (done) => {
+    const out = []
+    let size = 0
+    for (let i = 0; i < 23; i++) {
+      const t0 = performance.now()
+      const shot = await window.__VELTO__.invoke('capture_screen_area', { parameters: { capture_type: 'full' } })
+      out.push(performance.now() - t0)
+      size = shot.data_url.length
+    }
+    done({ times: out.slice(3), size })
+  })
+  console.log(
+    `capture_screen_area of the whole 1920 × 1080 screen, page to page: median ${median(captures.times).toFixed(1)} ms, ` +
+      `max ${Math.max(...captures.times).toFixed(1)} ms over ${captures.times.length} captures ` +
+      `(data URL ${(captures.size / 1024).toFixed(0)} KiB; target 25 ms)`,
+  )
 
   const routes = ['/macros', '/scheduler', '/marketplace', '/help', '/']
   const changes = []

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up time and memory of build/velto against a minimal WebKitGTK program with the
-# same number of views (the main view and the hidden overlay view), in one run.
+# same number of views (the main view and the hidden overlay view), in one run; then the
+# start to the main view's load event and to Home interactive, side by side.
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,3 +12,4 @@ if [ ! -x "$mini" ] || [ "$root/bench/minimal/minimal_webkit.c" -nt "$mini" ]; t
 fi
 python3 "$root/bench/startup_memory.py" --runs "${RUNS:-5}" --baseline "$mini" --baseline-args "--related-views 1" \
   --velto "$root/$build/velto"
+RUNS="${RUNS:-5}" VELTO_EXE="$root/$build/velto" node "$root/bench/startup_home.mjs"

@@ -2,7 +2,8 @@
 """Start-up time and memory of Velto against a minimal WebKitGTK window, measured in the
 same run under one private Xvfb: time from exec to the first view's load-finished line on
 standard output, and the PSS summed over the process tree (UI, web and network processes)
-once loaded. Runs the two programs in turn and prints medians and ratios."""
+once loaded. Runs the two programs in turn (A B A B) and prints the medians and the ratio
+of each pair with its median."""
 import argparse
 import os
 import re
@@ -122,10 +123,19 @@ def main():
                 if i > 0:
                     results[name][0].append(t)
                     results[name][1].append(m)
-        bt, bm = (statistics.median(v) for v in results["baseline"])
-        vt, vm = (statistics.median(v) for v in results["velto"])
-        print(f"start to page loaded, median of {args.runs}: minimal WebKitGTK {bt:.3f} s, Velto {vt:.3f} s, ratio {vt / bt:.2f}")
-        print(f"PSS of all processes, median: minimal WebKitGTK {bm / 1024:.0f} MiB, Velto {vm / 1024:.0f} MiB, ratio {vm / bm:.2f}")
+        # Each Velto run against the minimal run just before it (A B A B): a pair shares the
+        # machine's state of that moment, so the ratio of the pair is what is compared.
+        bts, bms = results["baseline"]
+        vts, vms = results["velto"]
+        time_ratios = [v / b for v, b in zip(vts, bts)]
+        mem_ratios = [v / b for v, b in zip(vms, bms)]
+        fmt_list = lambda xs: " ".join(f"{x:.2f}" for x in xs)
+        print(f"start to page loaded, median of {args.runs}: minimal WebKitGTK {statistics.median(bts):.3f} s, "
+              f"Velto {statistics.median(vts):.3f} s; ratio of each pair {fmt_list(time_ratios)}, "
+              f"median {statistics.median(time_ratios):.2f} (target 1.10)")
+        print(f"PSS of all processes, median: minimal WebKitGTK {statistics.median(bms) / 1024:.0f} MiB, "
+              f"Velto {statistics.median(vms) / 1024:.0f} MiB; ratio of each pair {fmt_list(mem_ratios)}, "
+              f"median {statistics.median(mem_ratios):.2f} (target 1.00)")
         bus.kill()
     finally:
         xvfb.kill()

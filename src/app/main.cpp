@@ -79,22 +79,24 @@ int run(int argc, char** argv) {
         fatal("creation of the generated application context failed: " + context.error());
     }
 
-    // 7. The toolkit, the platform, and the shell with its routes, commands and windows.
+    // 7. The toolkit and the shell with its windows, then the platform, routes and commands.
+    //    The windows come first: their web process starts and loads the page while the rest
+    //    is made, and nothing the page sends is read before the main loop runs.
     if (!shell::start_toolkit(argc, argv)) fatal("running the application failed: cannot open the display");
+    auto app = std::make_unique<shell::Shell>(shell::shell_options(*context, data_dir, *stores));
+    shell::Shell& shell = *app;
+    if (auto created = shell::create_windows(shell, *context); !created)
+        fatal("running the application failed: " + created.error());
     std::unique_ptr<platform::Platform> os = platform::make_platform();
     // What runs hold is recorded, so that a start after a kill lets go of what was left down.
     std::unique_ptr<engine::HeldInputRecord> held_record;
     if (auto dir = data_dir()) held_record = engine::HeldInputRecord::start(*os, *dir / "held-input.json");
     auto catalogue = std::make_unique<engine::Catalogue>();
     actions::attach_action_arms(*catalogue);
-    auto app = std::make_unique<shell::Shell>(shell::shell_options(*context, data_dir, *stores));
-    shell::Shell& shell = *app;
     shell::route_plugins(shell, *stores);
     auto database = std::make_unique<storage::AppDatabase>(shell);
     auto dispatcher = shell::connect_commands(
         shell, *commands, {*executions, *pending_launch, *shortcuts, *pending_update, *os, *catalogue, *database});
-    if (auto created = shell::create_windows(shell, *context); !created)
-        fatal("running the application failed: " + created.error());
 
     // 8. Later starts of the program talk to this one from now on.
     if (instance) shell::listen_for_later_starts(*instance, shell);

@@ -22,11 +22,35 @@ export function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}): Promise
   const transport = currentTransport()
   if (!transport) return Promise.reject(new Error(SHELL_MISSING))
   connect(transport)
+  let reply: Promise<T>
   try {
-    return Promise.resolve(transport.invoke(cmd, args)) as Promise<T>
+    reply = Promise.resolve(transport.invoke(cmd, args)) as Promise<T>
   } catch (err) {
     return Promise.reject(err)
   }
+  const settled = reply.then(
+    () => undefined,
+    () => undefined,
+  )
+  inFlight.add(settled)
+  void settled.then(() => inFlight.delete(settled))
+  return reply
+}
+
+// ---- calls in flight ----------------------------------------------------------
+
+const inFlight = new Set<Promise<void>>()
+
+/**
+ * Resolves once every call made through `invoke` before it was asked has its answer (or
+ * its failure), a task later so that the replies' own handlers have run: the data a view
+ * asked for as it mounted has arrived. Calls made later do not hold it up, so a slow
+ * background call elsewhere on the page cannot either. (Start-up figures mark Home's
+ * readiness so.)
+ */
+export async function callsSettled(): Promise<void> {
+  await Promise.all([...inFlight])
+  await new Promise((resolve) => setTimeout(resolve))
 }
 
 // ---- events -----------------------------------------------------------------

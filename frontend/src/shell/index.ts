@@ -1,7 +1,7 @@
 // The page's only way to the desktop shell: program commands, events between
 // windows and from the back end, the current window, app information, the
 // key-value store files and the native dialogs.
-export { invoke, listen, once, emit, emitTo, connect } from './core'
+export { invoke, listen, once, emit, emitTo, connect, callsSettled } from './core'
 export type { InvokeArgs, ShellEvent, EventHandler, UnlistenFn } from './core'
 export {
   getCurrentWindow,

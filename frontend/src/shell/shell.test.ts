@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { installFakeShell, type FakeShell } from './fake'
-import { emit, getCurrentWindow, invoke, listen, loadStore, type ShellEvent } from './index'
+import { callsSettled, emit, getCurrentWindow, invoke, listen, loadStore, type ShellEvent } from './index'
 
 let shell: FakeShell
 
@@ -39,6 +39,32 @@ describe('invoke', () => {
     shell = installFakeShell({ commands: { no_args: () => null } })
     await invoke('no_args')
     expect(shell.callsOf('no_args')).toEqual([{}])
+  })
+
+  it('tells when every call made before asking has its answer, failed ones included, whatever comes later', async () => {
+    const answers: Array<() => void> = []
+    shell = installFakeShell({
+      commands: {
+        slow: () => new Promise<null>((resolve) => answers.push(() => resolve(null))),
+        failing: () => {
+          throw 'no'
+        },
+      },
+    })
+    let settled = false
+    void invoke('slow')
+    void invoke('slow')
+    void invoke('failing').catch(() => {})
+    void callsSettled().then(() => (settled = true))
+    await vi.waitFor(() => expect(answers.length).toBe(2))
+    void invoke('slow') // made after asking: not waited for
+    answers.shift()!()
+    // The tasks that would have announced a wrong settling have run by now.
+    for (let i = 0; i < 3; i++) await new Promise((r) => setTimeout(r))
+    expect(settled).toBe(false)
+    answers.shift()!()
+    await vi.waitFor(() => expect(settled).toBe(true))
+    expect(answers.length).toBe(1)
   })
 
   it('rejects, never throws, when there is no shell', async () => {

@@ -472,14 +472,24 @@ std::string transport_script(std::string_view label, std::string_view sender_key
   }
   // Arrays of objects that share their members come as tables, each row's mask telling which
   // values are the row above's (see settle_script); the arrays are put back where they stood.
+  // Each table's rows are made by one object literal naming its members in order: the engine
+  // builds those many times faster than objects whose members are set one by one under
+  // computed names. A member named "__proto__" never comes as a table.
+  var makeFunction = Function;
+  function maker(keys) {
+    var body = 'var m = row[0], n = 1; return {';
+    for (var c = 0; c < keys.length; c++) {
+      var k = stringify(String(keys[c]));
+      body += (c ? ',' : '') + k + ': (m & ' + (1 << c) + ') ? above[' + k + '] : row[n++]';
+    }
+    return makeFunction('row', 'above', body + '};');
+  }
   function rebuild(reply, tables) {
     for (var t = 0; t < tables.length; t++) {
-      var keys = tables[t].k, rows = tables[t].r, width = keys.length, out = [], above = null;
+      var rows = tables[t].r, make = maker(tables[t].k), out = [], above = null;
       for (var r = 0; r < rows.length; r++) {
-        var row = rows[r], mask = row[0], next = 1, o = {};
-        for (var c = 0; c < width; c++) o[keys[c]] = (mask & (1 << c)) ? above[keys[c]] : row[next++];
-        out.push(o);
-        above = o;
+        above = make(rows[r], above);
+        out.push(above);
       }
       var path = tables[t].p, at = reply;
       for (var p = 0; p < path.length - 1; p++) at = at[path[p]];

@@ -69,7 +69,8 @@ std::expected<ScreenCaptureResult, AppError> capture_screen_area(const ScreenCap
         if (!encoded) return std::unexpected(AppError::input_init("Failed to encode cropped image: " + encoded.error()));
         png = std::move(*encoded);
     } else {
-        auto image = screenshots::primary_image(source);
+        // The monitor just listed: listing it again would ask the X server a second time.
+        auto image = screenshots::primary_part_image(source, *monitor, {0, 0, screen.width, screen.height});
         if (!image) return std::unexpected(std::move(image.error()));
         auto encoded = screenshots::encode_png(*image);
         if (!encoded) return std::unexpected(AppError::input_init("X11 primary screenshot failed: " + encoded.error()));

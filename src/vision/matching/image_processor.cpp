@@ -11,12 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <vector>
+
+#include "vision/screenshots/picture_decode.hpp"
+#include "vision/screenshots/png.hpp"
 
 namespace velto::vision::matching {
 namespace {
@@ -189,15 +191,13 @@ SizeBounds png_size_bounds(const cv::Mat& bgr) {
 std::expected<void, std::string> check_screenshot_in_memory(const cv::Mat& bgr) {
     const std::uint64_t max_size = 200 * kMiB;
     if (png_size_bounds(bgr).high <= max_size) return {};
-    std::vector<std::uint8_t> png;
-    try {
-        cv::Mat rgb_file = bgr;  // the file holds red, green and blue only
-        if (bgr.channels() == 4) cv::cvtColor(bgr, rgb_file, cv::COLOR_BGRA2BGR);
-        if (!cv::imencode(".png", rgb_file, png)) return std::unexpected("Failed to encode the screenshot");
-    } catch (const cv::Exception& e) {
-        return std::unexpected(fmt::format("Failed to encode the screenshot: {}", e.what()));
-    }
-    if (png.size() > max_size) return check_file_size(png.size(), "Screenshot");
+    if (bgr.depth() != CV_8U || (bgr.channels() != 3 && bgr.channels() != 4))
+        return std::unexpected(std::string("Failed to encode the screenshot"));
+    // The file holds red, green and blue only.
+    auto png = screenshots::encode_png(bgr.data, bgr.cols, bgr.rows, bgr.step[0],
+                                       bgr.channels() == 4 ? platform::PixelLayout::Bgra : platform::PixelLayout::Bgr);
+    if (!png) return std::unexpected(fmt::format("Failed to encode the screenshot: {}", png.error()));
+    if (png->size() > max_size) return check_file_size(png->size(), "Screenshot");
     return {};
 }
 
@@ -249,19 +249,13 @@ std::expected<void, std::string> ImageProcessor::validate_file_exists_and_size(c
 }
 
 std::expected<cv::Mat, std::string> ImageProcessor::decode_image(std::span<const std::uint8_t> bytes) {
-    cv::Mat decoded;
-    try {
-        if (!bytes.empty()) {
-            const cv::Mat buffer(1, static_cast<int>(bytes.size()), CV_8UC1, const_cast<std::uint8_t*>(bytes.data()));
-            // Colour forces 8-bit BGR from any depth and channel count; the orientation
-            // tag of a photo is not the screen's.
-            decoded = cv::imdecode(buffer, cv::IMREAD_COLOR | cv::IMREAD_IGNORE_ORIENTATION);
-        }
-    } catch (const cv::Exception& e) {
-        return std::unexpected(fmt::format("Failed to load image: {}", e.what()));
-    }
-    if (decoded.empty()) return std::unexpected("Failed to load image: the data is not an image in a known format");
-    if (decoded.type() != CV_8UC3) return std::unexpected("Failed to create Mat: the decoded image is not 8-bit BGR");
+    // 8-bit BGR from any depth and channel count; the orientation tag of a photo is not the
+    // screen's.
+    if (bytes.empty()) return std::unexpected("Failed to load image: the data is not an image in a known format");
+    auto picture = screenshots::decode_picture(bytes);
+    if (!picture) return std::unexpected(fmt::format("Failed to load image: {}", picture.error()));
+    cv::Mat decoded(picture->height, picture->width, CV_8UC3);
+    std::memcpy(decoded.data, picture->pixels.data(), picture->pixels.size());
     return decoded;
 }
 

@@ -1,10 +1,206 @@
 #include "vision/screenshots/png.hpp"
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgcodecs.hpp>
-#include <opencv2/imgproc.hpp>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 namespace velto::vision::screenshots {
+
+namespace {
+
+// A screen is mostly flat runs and repeated rows: one fixed filter (each byte less the one
+// above it) at the fastest level gives a file about the size of the thorough settings'
+// (trying every filter on every row, as a general encoder does) in a fraction of the time;
+// run-length matching alone is no faster on textured parts and far larger. Bands of rows
+// are compressed side by side and joined at byte-aligned flush points into one zlib stream.
+constexpr int kLevel = 1;
+constexpr int kStrategy = Z_DEFAULT_STRATEGY;
+constexpr std::uint8_t kFilterUp = 2;
+constexpr int kRowsPerBand = 128;
+constexpr unsigned kMostBands = 4;
+
+// The rows an encoder reads: 3 (B, G, R) or 4 (B, G, R, ignored) bytes a pixel.
+struct Rows {
+    const std::uint8_t* data;
+    int width;
+    int height;
+    std::size_t stride;
+    int channels;
+    const std::uint8_t* row(int y) const { return data + static_cast<std::size_t>(y) * stride; }
+};
+
+struct Band {
+    int first = 0;  // rows [first, last)
+    int last = 0;
+    bool final = false;
+    std::string deflated;
+    uLong adler = 1;
+    uLong crc = 0;
+    std::size_t raw = 0;  // bytes fed to the compressor
+    std::string error;
+};
+
+// One source row as the PNG's filtered RGB row: the filter byte, then each of R, G, B less
+// the same byte of the row above (zero above the first row). Alpha is never read.
+void filter_row(const Rows& image, int y, std::uint8_t* out) {
+    const std::uint8_t* row = image.row(y);
+    const std::uint8_t* above = y > 0 ? image.row(y - 1) : nullptr;
+    const int w = image.width;
+    *out++ = kFilterUp;
+    if (image.channels == 4) {
+        if (above) {
+            for (int x = 0; x < w; ++x, row += 4, above += 4, out += 3) {
+                out[0] = static_cast<std::uint8_t>(row[2] - above[2]);
+                out[1] = static_cast<std::uint8_t>(row[1] - above[1]);
+                out[2] = static_cast<std::uint8_t>(row[0] - above[0]);
+            }
+        } else {
+            for (int x = 0; x < w; ++x, row += 4, out += 3) {
+                out[0] = row[2];
+                out[1] = row[1];
+                out[2] = row[0];
+            }
+        }
+        return;
+    }
+    if (above) {
+        for (int x = 0; x < w; ++x, row += 3, above += 3, out += 3) {
+            out[0] = static_cast<std::uint8_t>(row[2] - above[2]);
+            out[1] = static_cast<std::uint8_t>(row[1] - above[1]);
+            out[2] = static_cast<std::uint8_t>(row[0] - above[0]);
+        }
+    } else {
+        for (int x = 0; x < w; ++x, row += 3, out += 3) {
+            out[0] = row[2];
+            out[1] = row[1];
+            out[2] = row[0];
+        }
+    }
+}
+
+void deflate_band(const Rows& image, Band& band) {
+    z_stream z{};
+    // Raw deflate: the zlib header and check value are written once, around every band.
+    if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, kStrategy) != Z_OK) {
+        band.error = "the compressor could not start";
+        return;
+    }
+    const std::size_t row_bytes = 1 + static_cast<std::size_t>(image.width) * 3;
+    std::vector<std::uint8_t> filtered(row_bytes);
+    band.deflated.resize(deflateBound(&z, static_cast<uLong>(row_bytes) * (band.last - band.first)) + 64);
+    z.next_out = reinterpret_cast<Bytef*>(band.deflated.data());
+    z.avail_out = static_cast<uInt>(band.deflated.size());
+    for (int y = band.first; y < band.last; ++y) {
+        filter_row(image, y, filtered.data());
+        band.adler = adler32(band.adler, filtered.data(), static_cast<uInt>(row_bytes));
+        z.next_in = filtered.data();
+        z.avail_in = static_cast<uInt>(row_bytes);
+        const bool end = y + 1 == band.last;
+        const int flush = !end ? Z_NO_FLUSH : band.final ? Z_FINISH : Z_SYNC_FLUSH;
+        const int status = deflate(&z, flush);
+        if (status == Z_STREAM_ERROR || z.avail_in != 0 || (flush == Z_FINISH && status != Z_STREAM_END)) {
+            band.error = "the compressor ran out of room";
+            deflateEnd(&z);
+            return;
+        }
+    }
+    band.deflated.resize(band.deflated.size() - z.avail_out);
+    band.raw = row_bytes * static_cast<std::size_t>(band.last - band.first);
+    deflateEnd(&z);
+    band.crc = crc32(0, reinterpret_cast<const Bytef*>(band.deflated.data()), static_cast<uInt>(band.deflated.size()));
+}
+
+void put_u32(std::string& out, std::uint32_t v) {
+    const char bytes[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    out.append(bytes, 4);
+}
+
+// A chunk whose data is small enough to be written in one piece.
+void put_chunk(std::string& out, const char (&type)[5], std::string_view data) {
+    put_u32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.append(type, 4);
+    out.append(data);
+    put_u32(out, static_cast<std::uint32_t>(
+                     crc32(0, reinterpret_cast<const Bytef*>(out.data() + start), static_cast<uInt>(out.size() - start))));
+}
+
+std::expected<std::string, std::string> encode_rows(const Rows& image) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned count = std::clamp<unsigned>(static_cast<unsigned>(image.height / kRowsPerBand), 1u,
+                                                std::min(cores, kMostBands));
+    std::vector<Band> bands(count);
+    for (unsigned i = 0; i < count; ++i) {
+        bands[i].first = static_cast<int>(static_cast<long long>(image.height) * i / count);
+        bands[i].last = static_cast<int>(static_cast<long long>(image.height) * (i + 1) / count);
+        bands[i].final = i + 1 == count;
+    }
+    {
+        std::vector<std::jthread> helpers;
+        helpers.reserve(count - 1);
+        for (unsigned i = 1; i < count; ++i) helpers.emplace_back([&image, &band = bands[i]] { deflate_band(image, band); });
+        deflate_band(image, bands[0]);
+    }
+    for (const Band& band : bands)
+        if (!band.error.empty()) return std::unexpected("the PNG encoder failed: " + band.error);
+
+    uLong adler = bands[0].adler;
+    std::size_t deflated = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        if (i > 0) adler = adler32_combine(adler, bands[i].adler, static_cast<z_off_t>(bands[i].raw));
+        deflated += bands[i].deflated.size();
+    }
+    const std::size_t idat = 2 + deflated + 4;
+    if (idat > 0x7fffffffU) return std::unexpected(std::string("the image is too large for one PNG"));
+
+    std::string out;
+    out.reserve(8 + 25 + 12 + idat + 12);
+    out.append("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    put_u32(header, static_cast<std::uint32_t>(image.width));
+    put_u32(header, static_cast<std::uint32_t>(image.height));
+    header.append({'\x08', '\x02', '\x00', '\x00', '\x00'});  // 8 bits, RGB, deflate, adaptive filters, no interlace
+    put_chunk(out, "IHDR", header);
+
+    // The image data in one chunk: the zlib header, the bands, the check value; its CRC is
+    // put together from the bands' own.
+    put_u32(out, static_cast<std::uint32_t>(idat));
+    const std::size_t start = out.size();
+    out.append("IDAT", 4);
+    out.append("\x78\x01", 2);  // deflate, 32 KiB window, fastest level
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(out.data() + start), 6);
+    for (const Band& band : bands) {
+        out.append(band.deflated);
+        crc = crc32_combine(crc, band.crc, static_cast<z_off_t>(band.deflated.size()));
+    }
+    std::string check;
+    put_u32(check, static_cast<std::uint32_t>(adler));
+    out.append(check);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(check.data()), 4);
+    put_u32(out, static_cast<std::uint32_t>(crc));
+    put_chunk(out, "IEND", {});
+    return out;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> encode_png(const std::uint8_t* pixels, int width, int height,
+                                                   std::size_t stride, platform::PixelLayout layout) {
+    if (width <= 0 || height <= 0)
+        return std::unexpected("the image is empty (" + std::to_string(width) + "×" + std::to_string(height) + ")");
+    // A PNG's width and height are 31-bit, and one band's deflate input must fit zlib's counters.
+    if (width > (1 << 24) || height > (1 << 24))
+        return std::unexpected("the image is too large (" + std::to_string(width) + "×" + std::to_string(height) + ")");
+    const int channels = layout == platform::PixelLayout::Bgra ? 4 : 3;
+    if (pixels == nullptr || stride < static_cast<std::size_t>(width) * channels)
+        return std::unexpected(std::string("the image's pixels do not fill its size"));
+    return encode_rows(Rows{pixels, width, height, stride, channels});
+}
 
 std::expected<std::string, std::string> encode_png(const platform::ScreenImage& image) {
     if (image.width <= 0 || image.height <= 0)
@@ -12,20 +208,7 @@ std::expected<std::string, std::string> encode_png(const platform::ScreenImage& 
     const std::size_t row = static_cast<std::size_t>(image.width) * image.channels();
     if (image.stride < row || image.pixels.size() < image.stride * static_cast<std::size_t>(image.height - 1) + row)
         return std::unexpected(std::string("the image's pixels do not fill its size"));
-    try {
-        const int type = image.layout == platform::PixelLayout::Bgra ? CV_8UC4 : CV_8UC3;
-        const cv::Mat pixels(image.height, image.width, type, const_cast<std::uint8_t*>(image.pixels.data()), image.stride);
-        // Three channels: the alpha byte is dropped rather than trusted, and there is a
-        // quarter less to compress.
-        cv::Mat bgr;
-        if (type == CV_8UC4) cv::cvtColor(pixels, bgr, cv::COLOR_BGRA2BGR);
-        std::vector<std::uint8_t> out;
-        if (!cv::imencode(".png", type == CV_8UC4 ? bgr : pixels, out))
-            return std::unexpected(std::string("the PNG encoder refused the image"));
-        return std::string(reinterpret_cast<const char*>(out.data()), out.size());
-    } catch (const cv::Exception& e) {
-        return std::unexpected(std::string(e.what()));
-    }
+    return encode_png(image.pixels.data(), image.width, image.height, image.stride, image.layout);
 }
 
 }  // namespace velto::vision::screenshots

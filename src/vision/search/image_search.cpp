@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "core/files.hpp"
@@ -15,6 +14,7 @@
 #include "platform/platform.hpp"
 #include "system/screens/screen_info.hpp"
 #include "vision/matching/image_processor.hpp"
+#include "vision/screenshots/png.hpp"
 
 namespace velto::vision::search {
 namespace {
@@ -285,18 +285,14 @@ std::expected<std::filesystem::path, std::string> default_debug_dir() {
 std::expected<void, AppError> save_debug_screenshot(const cv::Mat& picture, const std::filesystem::path& debug_dir) {
     if (auto made = files::ensure_private_dir(debug_dir); !made)
         return std::unexpected(init_error(fmt::format("Failed to create debug directory: {}", made.error().message())));
-    std::vector<std::uint8_t> png;
-    try {
-        cv::Mat rgb = picture;  // the file holds red, green and blue
-        if (picture.channels() == 4) cv::cvtColor(picture, rgb, cv::COLOR_BGRA2BGR);
-        if (!cv::imencode(".png", rgb, png)) throw cv::Exception(0, "the encoder refused the picture", "", "", 0);
-    } catch (const cv::Exception& e) {
-        return std::unexpected(init_error(fmt::format("Failed to save debug screenshot: {}", e.what())));
-    }
+    if (picture.depth() != CV_8U || (picture.channels() != 3 && picture.channels() != 4))
+        return std::unexpected(init_error("Failed to save debug screenshot: the encoder refused the picture"));
+    // The file holds red, green and blue.
+    auto png = screenshots::encode_png(picture.data, picture.cols, picture.rows, picture.step[0],
+                                       picture.channels() == 4 ? platform::PixelLayout::Bgra : platform::PixelLayout::Bgr);
+    if (!png) return std::unexpected(init_error(fmt::format("Failed to save debug screenshot: {}", png.error())));
     const auto target = debug_dir / fmt::format("screenshot_debug_{}.png", now_ms());
-    if (auto written = files::write_private_file_atomic(
-            target, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-        !written)
+    if (auto written = files::write_private_file_atomic(target, *png); !written)
         return std::unexpected(init_error(fmt::format("Failed to save debug screenshot: {}", written.error())));
     prune_debug_screenshots(debug_dir, kKeptDebugScreenshots);
     return {};

@@ -9,6 +9,7 @@
 
 #include "ui_screen.hpp"
 #include "vision/matching/image_processor.hpp"
+#include "vision/screenshots/png.hpp"
 
 namespace velto::vision::matching {
 namespace {

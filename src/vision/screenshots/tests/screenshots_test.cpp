@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <tuple>
 #include <regex>
 
 #include "platform/fake/fake_screen_capture.hpp"
 #include "temp_dir.hpp"
+#include "vision/screenshots/picture_decode.hpp"
 #include "vision/screenshots/png.hpp"
 #include "vision/screenshots/screenshots.hpp"
 
@@ -194,6 +197,105 @@ TEST(Png, AnEncodedImageIsOpaqueWhateverItsAlphaBytes) {
                 EXPECT_EQ(p[3], 255);
             }
         }
+}
+
+// Every pixel comes back from a decoder as it went in, whatever the layout, the row padding
+// and the number of bands the rows are compressed in; textured and flat parts alike.
+TEST(Png, ADecodedImageGivesBackEveryPixel) {
+    struct Case {
+        int width, height;
+        platform::PixelLayout layout;
+        std::size_t padding;
+    };
+    const Case cases[] = {
+        {1, 1, platform::PixelLayout::Bgra, 0},    {7, 3, platform::PixelLayout::Bgr, 3},
+        {301, 517, platform::PixelLayout::Bgra, 8}, {640, 129, platform::PixelLayout::Bgr, 0},
+        {1920, 1080, platform::PixelLayout::Bgra, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        platform::ScreenImage image;
+        image.width = c.width;
+        image.height = c.height;
+        image.layout = c.layout;
+        const int channels = image.channels();
+        image.stride = static_cast<std::size_t>(c.width) * channels + c.padding;
+        image.pixels.assign(image.stride * c.height, 0x5a);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                std::uint8_t* p = image.row(y) + channels * x;
+                const bool flat = x > c.width / 2;
+                p[0] = flat ? 30 : static_cast<std::uint8_t>(x * 7 + y);
+                p[1] = flat ? 60 : static_cast<std::uint8_t>((x * 2654435761u ^ y * 40503u) >> 13);
+                p[2] = flat ? 90 : static_cast<std::uint8_t>(y * 5 + (x >> 3));
+                if (channels == 4) p[3] = static_cast<std::uint8_t>(x);
+            }
+        auto png = encode_png(image);
+        ASSERT_TRUE(png) << png.error();
+        const std::vector<std::uint8_t> bytes(png->begin(), png->end());
+        const cv::Mat decoded = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
+        ASSERT_EQ(decoded.cols, c.width);
+        ASSERT_EQ(decoded.rows, c.height);
+        ASSERT_EQ(decoded.channels(), 3);
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const std::uint8_t* want = image.row(y) + channels * x;
+                const std::uint8_t* got = decoded.ptr<std::uint8_t>(y) + 3 * x;
+                if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Templates arrive as PNG, JPEG or BMP bytes, some with alpha: each decodes to the BGR
+// pixels it holds (JPEG within its loss), alpha dropped rather than blended.
+TEST(PictureDecode, EachFormatGivesItsBgrPixels) {
+    cv::Mat bgra(37, 53, CV_8UC4);
+    for (int y = 0; y < bgra.rows; ++y)
+        for (int x = 0; x < bgra.cols; ++x)
+            bgra.at<cv::Vec4b>(y, x) = {static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 6), 128,
+                                        static_cast<std::uint8_t>(x * 3)};
+    cv::Mat bgr;
+    cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+    struct Case {
+        std::string name;
+        std::vector<std::uint8_t> bytes;
+        int tolerance;
+    };
+    std::vector<Case> cases;
+    auto ours = encode_png(bgr.data, bgr.cols, bgr.rows, bgr.step[0], platform::PixelLayout::Bgr);
+    ASSERT_TRUE(ours) << ours.error();
+    cases.push_back({"our PNG", std::vector<std::uint8_t>(ours->begin(), ours->end()), 0});
+    for (auto [ext, source, tolerance] : {std::tuple{".png", &bgra, 0}, {".bmp", &bgr, 0}, {".jpg", &bgr, 24}}) {
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(cv::imencode(ext, *source, bytes));
+        cases.push_back({ext, bytes, tolerance});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto picture = decode_picture(c.bytes);
+        ASSERT_TRUE(picture) << picture.error();
+        ASSERT_EQ(picture->width, bgr.cols);
+        ASSERT_EQ(picture->height, bgr.rows);
+        int worst = 0;
+        for (int y = 0; y < bgr.rows; ++y)
+            for (int x = 0; x < bgr.cols; ++x)
+                for (int k = 0; k < 3; ++k)
+                    worst = std::max(worst, std::abs(picture->pixels[(static_cast<std::size_t>(y) * bgr.cols + x) * 3 + k] -
+                                                     bgr.at<cv::Vec3b>(y, x)[k]));
+        EXPECT_LE(worst, c.tolerance);
+    }
+}
+
+TEST(PictureDecode, BytesThatAreNoPictureSayWhy) {
+    const std::string text = "not a picture at all";
+    for (std::span<const std::uint8_t> bytes :
+         {std::span<const std::uint8_t>(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())}) {
+        auto picture = decode_picture(bytes);
+        ASSERT_FALSE(picture);
+        EXPECT_FALSE(picture.error().empty());
+    }
 }
 
 TEST(Png, AnEmptyOrShortImageIsRefused) {
