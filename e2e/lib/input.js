@@ -45,9 +45,18 @@ function boxInPage(selector, index, fx, fy, text, part) {
     r = el.getBoundingClientRect()
   }
   if (r.width === 0 || r.height === 0) return { hidden: true }
-  const x = r.left + r.width * fx
-  const y = r.top + r.height * fy
-  const top = document.elementFromPoint(x, y)
+  let x = r.left + r.width * fx
+  let y = r.top + r.height * fy
+  let top = document.elementFromPoint(x, y)
+  // Hidden under another part of the page, it may be scrolled out of a strip or a list
+  // that clips it: brought into its view, as the user's wheel would.
+  if (top && top !== el && !el.contains(top)) {
+    el.scrollIntoView({ block: 'nearest', inline: 'nearest' })
+    r = el.getBoundingClientRect()
+    x = r.left + r.width * fx
+    y = r.top + r.height * fy
+    top = document.elementFromPoint(x, y)
+  }
   const describe = (n) =>
     n ? `<${n.tagName.toLowerCase()}${n.id ? `#${n.id}` : ''}${n.className && typeof n.className === 'string' ? `.${n.className.trim().split(/\s+/).join('.')}` : ''}>` : 'nothing'
   return {
@@ -67,15 +76,21 @@ export function userInput(desktop, current, { windowTitle = 'Velto', windowId } 
     return r.out
   }
 
+  // The window found by its title is kept: looking it up asks every window for its name.
+  let found = null
   const window = async () => {
     if (windowId) return typeof windowId === 'function' ? windowId() : windowId
-    return waitFor(() => clientWindowByTitle(desktop, windowTitle), { what: `the window "${windowTitle}"`, timeout: 20000 })
+    found ??= await waitFor(() => clientWindowByTitle(desktop, windowTitle), { what: `the window "${windowTitle}"`, timeout: 20000 })
+    return found
   }
 
   // The screen point of the page's top-left corner, and the device pixel ratio.
   async function origin() {
     const id = await window()
-    const g = await windowGeometry(desktop, id)
+    const g = await windowGeometry(desktop, id).catch((e) => {
+      found = null
+      throw e
+    })
     const key = `${id} ${g.x} ${g.y} ${g.width} ${g.height}`
     if (calibrated?.key === key) return calibrated
     // A point near the window's bottom-right corner, away from most controls. Any motion

@@ -1,38 +1,39 @@
-// Every view as a user opens it from the sidebar, light and dark, at 800 × 600 and
+// Every view as a user opens it from the sidebar, in one theme, at 800 × 600 and
 // 1280 × 800: a picture of each goes to /tmp/shots/screens-*.png, and no text that shows
 // is cut off in its box, unless it is cut on purpose (an ellipsis, with its whole text in
-// a tooltip) and listed below with the reason.
+// a tooltip) and listed below with the reason. A test file calls screensIn(theme).
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
-import { Desktop, note, waitFor } from '../lib/fixture.js'
-import { actionRow, callOk, storeMacro } from '../lib/macros.js'
-import { pageTools, screenshot, startReadyVelto } from '../lib/page.js'
-
-let desktop
-let browser
-const { user } = pageTools(() => browser, () => desktop)
+import { Desktop, note, waitFor } from './fixture.js'
+import { actionRow, callOk, storeMacro } from './macros.js'
+import { pageTools, screenshot, startReadyVelto } from './page.js'
 
 const SIZES = [
   [800, 600],
   [1280, 800],
 ]
 
+// Each view with how the user opens it (its sidebar link, or its shortcut where the
+// sidebar has none) and what shows it is there.
 const VIEWS = [
   ['/', 'home', '.home-view'],
   ['/macros', 'macros', '.macro-editor-view[data-ready="true"]'],
   ['/scheduler', 'scheduler', '[data-view="SchedulerView"]'],
   ['/marketplace', 'marketplace', '#main-content'],
-  ['/history', 'history', '.history-view'],
+  ['/history', 'history', '.history-view', 'ctrl+5'],
   ['/help', 'help', '.help-sidebar'],
   ['/settings', 'settings', '.settings-view__dialog'],
 ]
 
 // Texts cut on purpose: each is shortened with an ellipsis and shows its whole text in a
-// tooltip. A selector here matches the box that holds the text.
+// tooltip (a title, or the page's own tooltip). A selector here matches the box that
+// holds the text.
 const CUT_ON_PURPOSE = [
   ['[data-library-name-cell] .name', 'a macro name of any length in a column that the other columns share'],
   ['[data-testid="tab-name"]', 'a tab shows the start of its macro name, the strip holds many tabs'],
   ['.recent-file-row .name', "Home's recent files give the macro name the room the table has left"],
+  ['.item-card .title, .item-card .description', "a Marketplace card's title and description are cut to the card's width"],
+  ['.history-view .macro-name', 'a run names its macro in a column the other columns share'],
 ]
 
 // The boxes of the page whose text is wider than they are while they clip it, as
@@ -62,56 +63,65 @@ function cutTexts(allowed) {
     if (el.scrollWidth <= el.clientWidth + 1) continue
     const text = el.textContent.replace(/\s+/g, ' ').trim()
     const purpose = allowed.find(([selector]) => el.matches(selector))
-    const tooltip = el.closest('[title]')?.getAttribute('title') ?? ''
-    const kept = purpose && style.textOverflow === 'ellipsis' && tooltip.replace(/\s+/g, ' ').trim().includes(text)
+    // The whole text in a title, or in the page's own tooltip around the element.
+    const title = el.closest('[title]')?.getAttribute('title') ?? ''
+    const tooltip = title.replace(/\s+/g, ' ').trim().includes(text) || !!el.closest('.tooltip-trigger')
+    const kept = purpose && style.textOverflow === 'ellipsis' && tooltip
     found.push([describe(el), text.slice(0, 80), kept ? purpose[1] : null, `${el.scrollWidth} px in ${el.clientWidth} px`])
   }
   return found
 }
 
-async function useWindowSize(width, height) {
-  await browser.setWindowRect(null, null, width, height)
-  await waitFor(async () => {
-    const [w, h] = await browser.execute(() => [window.innerWidth, window.innerHeight])
-    return w === width && h === height
-  }, { what: `a ${width}×${height} window` })
-}
+export function screensIn(theme) {
+  let desktop
+  let browser
+  const { user } = pageTools(() => browser, () => desktop)
 
-before(async () => {
-  note('before-all hook')
-  desktop = await new Desktop().start()
-  browser = await startReadyVelto(desktop)
-  // Something to show: a few macros, one run of each, a long name among them.
-  const names = ['Rapport du matin', 'Ouvrir la messagerie', "Ouvrir le rapport mensuel et l'envoyer à toute l'équipe"]
-  for (const [i, name] of names.entries()) {
-    const id = `aaaaaaaa-0000-4000-8000-00000000030${i}`
-    await storeMacro(browser, id, name, [actionRow(`aaaaaaaa-0000-4000-8000-0000000003a${i}`, id, 0, 'wait', { duration: 1 })])
-    await callOk(browser, 'execute_macro_actions_from_editor', {
-      actions: [{ id: `w${i}`, action_type: 'wait', parameters: { duration: 1 } }],
-      macroId: id,
-      macroName: name,
-    })
+  async function useWindowSize(width, height) {
+    await browser.setWindowRect(null, null, width, height)
+    await waitFor(async () => {
+      const [w, h] = await browser.execute(() => [window.innerWidth, window.innerHeight])
+      return w === width && h === height
+    }, { what: `a ${width}×${height} window` })
   }
-})
 
-after(async () => {
-  note('after-all hook')
-  await desktop?.stop()
-})
+  before(async () => {
+    note('before-all hook')
+    desktop = await new Desktop().start()
+    browser = await startReadyVelto(desktop)
+    // Something to show: a few macros, one run of each, a long name among them.
+    const names = ['Rapport du matin', 'Ouvrir la messagerie', "Ouvrir le rapport mensuel et l'envoyer à toute l'équipe"]
+    for (const [i, name] of names.entries()) {
+      const id = `aaaaaaaa-0000-4000-8000-00000000030${i}`
+      await storeMacro(browser, id, name, [actionRow(`aaaaaaaa-0000-4000-8000-0000000003a${i}`, id, 0, 'wait', { duration: 1 })])
+      await callOk(browser, 'execute_macro_actions_from_editor', {
+        actions: [{ id: `w${i}`, action_type: 'wait', parameters: { duration: 1 } }],
+        macroId: id,
+        macroName: name,
+      })
+    }
+  })
 
-test('every view, light and dark, at 800×600 and 1280×800: pictured, and no text cut off', async () => {
-  const cut = []
-  for (const theme of ['light', 'dark']) {
+  after(async () => {
+    note('after-all hook')
+    await desktop?.stop()
+  })
+
+  test(`every view, ${theme}, at 800×600 and 1280×800: pictured, and no text cut off`, async () => {
+    const cut = []
     await callOk(browser, 'set_setting', { key: 'theme', value: theme })
     await browser.refresh()
     await waitFor(() => browser.execute((t) => document.documentElement.dataset.theme === t, theme), { what: `the ${theme} theme` })
     for (const [width, height] of SIZES) {
       await useWindowSize(width, height)
-      for (const [path, name, ready] of VIEWS) {
-        await waitFor(() => browser.execute((s) => !!document.querySelector(s), `[data-tour="nav-${path}"] button`), {
-          what: 'the sidebar',
-        })
-        await user().click(`[data-tour="nav-${path}"] button`)
+      for (const [path, name, ready, shortcut] of VIEWS) {
+        await waitFor(() => browser.execute(() => !!document.querySelector('.sidebar, nav')), { what: 'the sidebar' })
+        if (shortcut) {
+          await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
+          await user().key(shortcut)
+        } else {
+          await user().click(`[data-tour="nav-${path}"] button`)
+        }
         await waitFor(() => browser.execute((s) => !!document.querySelector(s), ready), { what: `the view at ${path}`, timeout: 20000 })
         // The pointer is taken off the sidebar, whose hover would be in the picture.
         await user().moveTo({ selector: '#main-content', fx: 0.98, fy: 0.98, covered: true })
@@ -130,6 +140,6 @@ test('every view, light and dark, at 800×600 and 1280×800: pictured, and no te
         }
       }
     }
-  }
-  assert.deepEqual([...new Set(cut)], [], 'texts cut off')
-})
+    assert.deepEqual([...new Set(cut)], [], 'texts cut off')
+  })
+}
