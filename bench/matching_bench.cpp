@@ -6,7 +6,13 @@
 // hit it believes at its spot costs one pass more than exact mode's decision alone.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -135,6 +141,82 @@ void BM_FindImagePythonOpenCv(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FindImagePythonOpenCv)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The process's resident memory in MB.
+double rss_mb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Memory over repeated searches as the program makes them: each search on a thread of the
+// command pool (eight threads, taken in turn), from a fresh full-screen BGRA capture, with
+// the PNG of the debug copy a click keeps. The resident size after 400 searches is compared
+// with the one after the first 10; the target is less than 20 MB of growth.
+void BM_MemoryOverFourHundredSearches(benchmark::State& state) {
+    const Pictures& p = pictures();
+    cv::Mat bgra;
+    cv::cvtColor(p.screen, bgra, cv::COLOR_BGR2BGRA);
+    constexpr int kThreads = 8;
+    std::mutex m;
+    std::condition_variable cv;
+    int next = 0, done = 0, asked = 0;
+    bool stop = false;
+    std::string failure;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < kThreads; ++t)
+        pool.emplace_back([&, t] {
+            for (;;) {
+                {
+                    std::unique_lock l(m);
+                    cv.wait(l, [&] { return stop || (next < asked && next % kThreads == t); });
+                    if (stop) return;
+                    ++next;
+                }
+                std::vector<std::uint8_t> capture(bgra.total() * 4);
+                std::memcpy(capture.data(), bgra.data, capture.size());
+                const cv::Mat picture(bgra.rows, bgra.cols, CV_8UC4, capture.data());
+                auto found = ImageProcessor::find_image_in_memory(p.template_png, picture, 0.8, "exact");
+                std::vector<std::uint8_t> png;
+                cv::Mat rgb;
+                cv::cvtColor(picture, rgb, cv::COLOR_BGRA2BGR);
+                cv::imencode(".png", rgb, png);
+                std::lock_guard l(m);
+                if (!found || !found->found) failure = "the template was not found";
+                ++done;
+                cv.notify_all();
+            }
+        });
+    auto run_to = [&](int count) {
+        for (int i = asked; i < count; ++i) {
+            std::unique_lock l(m);
+            ++asked;
+            cv.notify_all();
+            cv.wait(l, [&] { return done == asked; });
+        }
+    };
+    double after_10 = 0, after_400 = 0;
+    for (auto _ : state) {
+        run_to(10);
+        after_10 = rss_mb();
+        run_to(400);
+        after_400 = rss_mb();
+    }
+    {
+        std::lock_guard l(m);
+        stop = true;
+        cv.notify_all();
+    }
+    for (auto& t : pool) t.join();
+    if (!failure.empty()) state.SkipWithError(failure.c_str());
+    state.counters["rss_after_10_mb"] = after_10;
+    state.counters["rss_after_400_mb"] = after_400;
+    state.counters["growth_mb"] = after_400 - after_10;
+}
+BENCHMARK(BM_MemoryOverFourHundredSearches)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 

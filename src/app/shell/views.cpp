@@ -1,8 +1,8 @@
-#include <gdk/gdkx.h>
-
 #include "bridge/protocol.hpp"
 #include "platform/own_windows.hpp"
 #include "shell/view_state.hpp"
+
+#include <gdk/gdkx.h>  // after the headers above: its macros (None, Bool) would break them
 
 namespace velto::shell {
 

@@ -162,9 +162,9 @@ bool confirmed_at(const Judged& j, cv::Point location) {
 // The grey screen and the score maps of a full screen take 10 MB and more a search. Kept
 // per thread they stayed with every thread of the command pool that ever searched, and
 // glibc's allocator, raising its mmap threshold after the first such buffer was freed,
-// kept the freed ones in its per-thread arenas: the process grew by hundreds of MB over a
-// few hundred searches and stayed there. Large buffers are mapped and unmapped on their
-// own instead, and each search frees what it used.
+// kept the freed ones in its per-thread arenas: 400 searches on eight pool threads grew the
+// process by 150 MB, which stayed (bench/matching_bench.cpp). Large buffers are mapped and
+// unmapped on their own instead, and each search frees what it used: no growth.
 void return_large_buffers_to_the_system() {
     static std::once_flag once;
     std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1 << 20); });

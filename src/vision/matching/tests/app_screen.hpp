@@ -47,23 +47,24 @@ public:
         return line;
     }
 
-    static void button(cv::Mat& img, const cv::Rect& r, const std::string& label) {
-        img(r).setTo(cv::Scalar(236, 236, 236));
-        cv::rectangle(img, r, cv::Scalar(160, 160, 160), 1);
-        cv::line(img, {r.x + 1, r.y + 1}, {r.x + r.width - 2, r.y + 1}, cv::Scalar(252, 252, 252));
+    // A key or push button: a filled, outlined rectangle with its label in the middle.
+    static void labelled(cv::Mat& img, const cv::Rect& r, const std::string& label, cv::Scalar fill,
+                         cv::Scalar border, cv::Scalar ink, double scale) {
+        img(r).setTo(fill);
+        cv::rectangle(img, r, border, 1);
         int base = 0;
-        const cv::Size size = cv::getTextSize(label, cv::FONT_HERSHEY_SIMPLEX, 0.45, 1, &base);
+        const cv::Size size = cv::getTextSize(label, cv::FONT_HERSHEY_SIMPLEX, scale, 1, &base);
         cv::putText(img, label, {r.x + (r.width - size.width) / 2, r.y + (r.height + size.height) / 2},
-                    cv::FONT_HERSHEY_SIMPLEX, 0.45, cv::Scalar(30, 30, 30), 1, cv::LINE_AA);
+                    cv::FONT_HERSHEY_SIMPLEX, scale, ink, 1, cv::LINE_AA);
+    }
+
+    static void button(cv::Mat& img, const cv::Rect& r, const std::string& label) {
+        labelled(img, r, label, {236, 236, 236}, {160, 160, 160}, {30, 30, 30}, 0.45);
+        cv::line(img, {r.x + 1, r.y + 1}, {r.x + r.width - 2, r.y + 1}, cv::Scalar(252, 252, 252));
     }
 
     static void key(cv::Mat& img, const cv::Rect& r, const std::string& label) {
-        img(r).setTo(cv::Scalar(70, 64, 60));
-        cv::rectangle(img, r, cv::Scalar(40, 36, 34), 1);
-        int base = 0;
-        const cv::Size size = cv::getTextSize(label, cv::FONT_HERSHEY_SIMPLEX, 0.6, 1, &base);
-        cv::putText(img, label, {r.x + (r.width - size.width) / 2, r.y + (r.height + size.height) / 2},
-                    cv::FONT_HERSHEY_SIMPLEX, 0.6, cv::Scalar(245, 245, 245), 1, cv::LINE_AA);
+        labelled(img, r, label, {70, 64, 60}, {40, 36, 34}, {245, 245, 245}, 0.6);
     }
 
     // The line's rectangle is its background, which the text is drawn on.

@@ -106,6 +106,15 @@ ImageRecognitionParameters parameters_for(const cv::Mat& templ, std::int32_t dx 
 }
 
 // The fake platform's screen shows a 1920 × 1080 BGR picture.
+void show_desktop(platform::fake::FakePlatform& fake, const cv::Mat& desktop);
+
+// A desktop-like 1920 × 1080 screen with `templ` laid at `at`, shown on the fake platform.
+void show_desktop_with(platform::fake::FakePlatform& fake, unsigned seed, const cv::Mat& templ, cv::Point at) {
+    cv::Mat desktop = matching::test::ui_screen(seed).bgr;
+    templ.copyTo(desktop(cv::Rect(at, templ.size())));
+    show_desktop(fake, desktop);
+}
+
 void show_desktop(platform::fake::FakePlatform& fake, const cv::Mat& desktop) {
     platform::ScreenImage screen_pixels;
     screen_pixels.width = 1920;
@@ -271,10 +280,8 @@ TEST(ImageSearchScreens, FailuresOfTheMonitorsAndTheirCaptures) {
 // left in the temporary folder); the click adds the area's corner.
 TEST(ImageSearchArea, CapturesTheRectangleAndClicksInsideIt) {
     platform::fake::FakePlatform fake;
-    cv::Mat desktop = matching::test::ui_screen(25).bgr;
     const cv::Mat templ = noise_patch({40, 20}, 5);
-    templ.copyTo(desktop(cv::Rect(900, 600, 40, 20)));
-    show_desktop(fake, desktop);
+    show_desktop_with(fake, 25, templ, {900, 600});
     NoWaits timing;
     TempFolder temp;
     auto p = parameters_for(templ, 2, 3);
@@ -345,10 +352,8 @@ TEST(ImageSearchArea, RefusesATemplateLargerThanTheAreaFromItsHeader) {
 // found again once the window is hidden.
 TEST(ImageSearchScreens, VeltosOwnWindowsAreLeftOut) {
     platform::fake::FakePlatform fake;
-    cv::Mat desktop = matching::test::ui_screen(27).bgr;
     const cv::Mat templ = noise_patch({40, 30}, 9);
-    templ.copyTo(desktop(cv::Rect(1200, 700, 40, 30)));
-    show_desktop(fake, desktop);
+    show_desktop_with(fake, 27, templ, {1200, 700});
     constexpr platform::WindowId kEditor = 0x4400007;
     fake.windows().add(kEditor, {1100, 650, 400, 200});  // the frame over the template
     const Screen screen = desktop_screen(&fake.platform);
