@@ -3,6 +3,7 @@
 // 1280 x 800 screen, toggled and hidden; its page lists the stored macros, searches them
 // and starts the one picked; and the main page hides it after a run when its settings say so.
 import { test, before, after } from 'node:test'
+import { dirname, join } from 'node:path'
 import assert from 'node:assert/strict'
 import { Desktop, VELTO_EXE, note, waitFor } from '../lib/fixture.js'
 import { invoke } from '../lib/page.js'
@@ -72,6 +73,9 @@ async function store(id, name, { enabled = true, runs = 0, wait = 50 } = {}) {
   })
 }
 
+// A GTK window with an entry, of a program other than Velto.
+const ENTRY_HELPER = join(dirname(VELTO_EXE), 'src/input/text/velto_entry_helper')
+
 const id = (n) => `22222222-bbbb-4000-8000-${String(n).padStart(12, '0')}`
 
 before(async () => {
@@ -119,8 +123,8 @@ test('the overlay starts hidden and shows above the others without taking the fo
 
 test('with another program active, the overlay shows without taking its focus, drawn opaque', async () => {
   // Another program's window, active, as when the user works in it while a macro starts.
-  const other = desktop.spawn('xmessage', ['-name', 'velto-other-program', '-title', 'velto-other-program', '-geometry', '+80+420', 'another program'])
-  const otherId = await windowNamed('^velto-other-program$', { visible: true })
+  const other = desktop.spawn(ENTRY_HELPER, [], { stdio: ['pipe', 'ignore', 'ignore'] })
+  const otherId = await windowNamed('^velto entry$', { visible: true })
   await desktop.run('xdotool', ['windowactivate', String(otherId)])
   await waitFor(async () => (await activeWindow()) === otherId, { what: 'the other program active', timeout: 15000 })
 
