@@ -58,18 +58,22 @@ async function clickOnScreen(selector) {
       }, selector),
     { what: `${selector} on the page` },
   )
-  const geometry = await desktop.run('xdotool', ['getwindowgeometry', '--shell', mainId])
-  const origin = Object.fromEntries(geometry.out.trim().split('\n').map((l) => l.split('=')))
-  const x = Math.round(Number(origin.X) + rect.x)
-  const y = Math.round(Number(origin.Y) + rect.y)
-  const r = await desktop.run('xdotool', ['mousemove', '--sync', String(x), String(y), 'click', '1'])
+  const r = await desktop.run('xdotool', [
+    'mousemove', '--window', mainId, String(Math.round(rect.x)), String(Math.round(rect.y)), 'click', '1',
+  ])
   assert.equal(r.code, 0, r.err)
 }
 
 async function openCloseDialog() {
   await desktop.run('xdotool', ['windowactivate', '--sync', mainId])
-  await clickOnScreen('[data-window-control="close"]')
-  await waitFor(() => browser.execute(() => !!document.querySelector('[data-close-dialog]')), { what: 'the close dialog' })
+  await waitFor(
+    async () => {
+      if (await browser.execute(() => !!document.querySelector('[data-close-dialog]'))) return true
+      await clickOnScreen('[data-window-control="close"]')
+      return false
+    },
+    { what: 'the close dialog', interval: 1000, timeout: 20000 },
+  )
 }
 
 const noteText = () => browser.execute(() => document.querySelector('[data-close-dialog-no-tray]')?.textContent ?? null)

@@ -146,8 +146,9 @@ const notificationStep = (title) => ({ title, messageText: 'From a macro' })
 // reaches it; a synchronous run after it is answered.
 for (const withDaemon of [true, false]) {
   const label = withDaemon ? 'with the notification daemon' : 'without a notification service'
-  test(`${label}, a notification step never holds its run`, async () => {
+  test(`${label}, a notification step never holds its run`, async (t) => {
     let daemon
+    t.after(() => daemon?.kill('SIGTERM'))
     if (withDaemon) {
       daemon = desktop.spawn(DAEMON, ['--replace'])
       await waitFor(serviceOwned, { what: 'the notification daemon on the bus', timeout: 30000 })
@@ -160,11 +161,14 @@ for (const withDaemon of [true, false]) {
       actionRow('b1000000-0000-4000-8000-000000000002', NOTIFYING, 1, 'wait', { duration: 600000 }),
     ])
     await recordEvents(browser)
+    const runLogStart = desktop.logFile().length
     const executionId = await call('execute_macro_by_id_async', { macroId: NOTIFYING })
-    await waitFor(
-      async () => (await recordedEvents(browser)).some(([n, p]) => n === 'action-execution-end' && p?.actionIndex === 0) || null,
-      { what: 'the notification step to end', timeout: 20000, detail: async () => JSON.stringify(await recordedEvents(browser)) },
-    )
+    // The step has answered: the run goes on to its wait.
+    await waitFor(() => desktop.logFile().slice(runLogStart).includes('Notification executed successfully'), {
+      what: 'the notification step to answer',
+      timeout: 20000,
+    })
+    assert.deepEqual(await call('list_active_executions', {}), [{ executionId, macroId: NOTIFYING, macroName: 'Notify then wait' }])
     if (!withDaemon) await waitFor(async () => (await boxesShown(`^${title}$`)).length === 1, { what: 'the message box of the run', timeout: 15000 })
     assert.equal(await call('stop_macro_execution', { executionId }), null)
     await waitFor(
