@@ -31,6 +31,7 @@ set(velto_unity_alone
   src/recorder/tests/commands_test.cpp src/recorder/tests/converter_test.cpp
   src/recorder/tests/interpreter_test.cpp src/recorder/tests/key_test.cpp
   src/storage/tests/connection_test.cpp src/system/navigation/navigation.cpp
+  src/vision/matching/tests/method_corpus_test.cpp
 )
 set(velto_unity_alone_targets
   velto_actions_input velto_actions_system_settings_tests velto_actions_vision velto_core
@@ -38,7 +39,7 @@ set(velto_unity_alone_targets
   velto_engine_tests velto_graph_tests velto_history velto_history_tests velto_input_keyboard_tests
   velto_input_mouse velto_input_mouse_tests velto_macros velto_macros_tests velto_platform
   velto_recorder velto_recorder_tests velto_shell velto_shell_services velto_storage_tests
-  velto_system_navigation velto_windows_test
+  velto_system_navigation velto_vision_matching_corpus_tests velto_windows_test
 )
 set(velto_present)
 foreach(t IN LISTS velto_unity_alone_targets)

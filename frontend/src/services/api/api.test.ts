@@ -28,7 +28,7 @@ function namesByFamily(): Map<string, string[]> {
 describe('the family clients', () => {
   it('send only commands of the dispatch table, each from one family', () => {
     const known = tableNames()
-    expect(known.size).toBe(127)
+    expect(known.size).toBe(128)
     const owner = new Map<string, string>()
     for (const [family, names] of namesByFamily()) {
       for (const name of names) {

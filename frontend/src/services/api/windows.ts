@@ -24,6 +24,11 @@ export function startMainWindowDragging(): Promise<null> {
   return invoke<null>('start_main_window_dragging')
 }
 
+/** Whether a tray host shows Velto's icon; without one, hiding the main window minimises it. */
+export function isTrayAvailable(): Promise<boolean> {
+  return invoke<boolean>('is_tray_available')
+}
+
 export function quitVelto(): Promise<null> {
   return invoke<null>('quit_velto')
 }
