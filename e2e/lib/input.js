@@ -47,6 +47,24 @@ function boxInPage(selector, index, fx, fy, text, part) {
   if (r.width === 0 || r.height === 0) return { hidden: true }
   let x = r.left + r.width * fx
   let y = r.top + r.height * fy
+  const outside = (px, py) => px < 0 || py < 0 || px >= innerWidth || py >= innerHeight
+  // Partly out of the window: brought in as the wheel would; what stays out of a view that
+  // does not scroll (a canvas) is left alone, and the user aims at the part that shows.
+  if (outside(x, y)) {
+    el.scrollIntoView({ block: 'nearest', inline: 'nearest' })
+    r = el.getBoundingClientRect()
+    const left = Math.max(r.left, 0)
+    const top = Math.max(r.top, 0)
+    const right = Math.min(r.right, innerWidth - 1)
+    const bottom = Math.min(r.bottom, innerHeight - 1)
+    if (right <= left || bottom <= top) return { hidden: true }
+    x = r.left + r.width * fx
+    y = r.top + r.height * fy
+    if (outside(x, y)) {
+      x = (left + right) / 2
+      y = (top + bottom) / 2
+    }
+  }
   let top = document.elementFromPoint(x, y)
   // Hidden under another part of the page, it may be scrolled out of a strip or a list
   // that clips it: brought into its view, as the user's wheel would.
@@ -160,11 +178,12 @@ export function userInput(desktop, current, { windowTitle = 'Velto', windowId } 
   async function click(target, { button = 1, shift = false, modifiers = [], count = 1 } = {}) {
     const mods = [...modifiers, ...(shift ? ['shift'] : [])]
     const first = await moveTo(target)
+    let at = first
     // What the pointer's hover brings up, or a view still moving, may move the element:
     // the hand follows it until it stands still.
     if (typeof target === 'string' || target.selector) {
       let last = first
-      const still = await waitFor(
+      at = await waitFor(
         async () => {
           const now = await resolve(target)
           const same = Math.abs(now.x - last.x) <= 1 && Math.abs(now.y - last.y) <= 1
@@ -173,9 +192,10 @@ export function userInput(desktop, current, { windowTitle = 'Velto', windowId } 
         },
         { what: 'the element to stand still under the pointer', timeout: 5000, interval: 120 },
       )
-      if (still.x !== first.x || still.y !== first.y) await moveTo(still)
     }
-    await withModifiers(mods, () => xdo('click', '--repeat', count, '--delay', 80, button))
+    // The hand comes to the point and presses in one gesture: a macro that moves the
+    // pointer meanwhile (one the user is stopping) does not take the click elsewhere.
+    await withModifiers(mods, () => xdo('mousemove', at.x, at.y, 'click', '--repeat', count, '--delay', 80, button))
   }
 
   const doubleClick = (target, options = {}) => click(target, { ...options, count: 2 })
@@ -208,7 +228,7 @@ export function userInput(desktop, current, { windowTitle = 'Velto', windowId } 
 
   async function type(text) {
     await focusWindow()
-    await xdo('type', '--delay', 25, text)
+    await xdo('type', '--delay', 25, '--', text)
   }
 
   // Clicks a field, selects what it holds and types the new text over it.
