@@ -45,34 +45,36 @@ function boxInPage(selector, index, fx, fy, text, part) {
     r = el.getBoundingClientRect()
   }
   if (r.width === 0 || r.height === 0) return { hidden: true }
-  let x = r.left + r.width * fx
-  let y = r.top + r.height * fy
   const outside = (px, py) => px < 0 || py < 0 || px >= innerWidth || py >= innerHeight
-  // Partly out of the window: brought in as the wheel would; what stays out of a view that
-  // does not scroll (a canvas) is left alone, and the user aims at the part that shows.
-  if (outside(x, y)) {
-    el.scrollIntoView({ block: 'nearest', inline: 'nearest' })
-    r = el.getBoundingClientRect()
+  // The point at (fx, fy) of the box, or, where that lies out of the window, the middle of
+  // the part that shows (a canvas does not scroll: the user aims at what they see).
+  const aim = () => {
+    const px = r.left + r.width * fx
+    const py = r.top + r.height * fy
+    if (!outside(px, py)) return [px, py]
     const left = Math.max(r.left, 0)
     const top = Math.max(r.top, 0)
     const right = Math.min(r.right, innerWidth - 1)
     const bottom = Math.min(r.bottom, innerHeight - 1)
-    if (right <= left || bottom <= top) return { hidden: true }
-    x = r.left + r.width * fx
-    y = r.top + r.height * fy
-    if (outside(x, y)) {
-      x = (left + right) / 2
-      y = (top + bottom) / 2
-    }
+    return right <= left || bottom <= top ? null : [(left + right) / 2, (top + bottom) / 2]
   }
+  // Partly out of the window: brought in as the wheel would.
+  if (outside(r.left + r.width * fx, r.top + r.height * fy)) {
+    el.scrollIntoView({ block: 'nearest', inline: 'nearest' })
+    r = el.getBoundingClientRect()
+  }
+  let point = aim()
+  if (!point) return { hidden: true }
+  let [x, y] = point
   let top = document.elementFromPoint(x, y)
   // Hidden under another part of the page, it may be scrolled out of a strip or a list
   // that clips it: brought into its view, as the user's wheel would.
   if (top && top !== el && !el.contains(top)) {
     el.scrollIntoView({ block: 'nearest', inline: 'nearest' })
     r = el.getBoundingClientRect()
-    x = r.left + r.width * fx
-    y = r.top + r.height * fy
+    point = aim()
+    if (!point) return { hidden: true }
+    ;[x, y] = point
     top = document.elementFromPoint(x, y)
   }
   const describe = (n) =>
