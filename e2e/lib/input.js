@@ -45,16 +45,36 @@ function boxInPage(selector, index, fx, fy, text, part) {
     r = el.getBoundingClientRect()
   }
   if (r.width === 0 || r.height === 0) return { hidden: true }
-  let x = r.left + r.width * fx
-  let y = r.top + r.height * fy
+  const outside = (px, py) => px < 0 || py < 0 || px >= innerWidth || py >= innerHeight
+  // The point at (fx, fy) of the box, or, where that lies out of the window, the middle of
+  // the part that shows (a canvas does not scroll: the user aims at what they see).
+  const aim = () => {
+    const px = r.left + r.width * fx
+    const py = r.top + r.height * fy
+    if (!outside(px, py)) return [px, py]
+    const left = Math.max(r.left, 0)
+    const top = Math.max(r.top, 0)
+    const right = Math.min(r.right, innerWidth - 1)
+    const bottom = Math.min(r.bottom, innerHeight - 1)
+    return right <= left || bottom <= top ? null : [(left + right) / 2, (top + bottom) / 2]
+  }
+  // Partly out of the window: brought in as the wheel would.
+  if (outside(r.left + r.width * fx, r.top + r.height * fy)) {
+    el.scrollIntoView({ block: 'nearest', inline: 'nearest' })
+    r = el.getBoundingClientRect()
+  }
+  let point = aim()
+  if (!point) return { hidden: true }
+  let [x, y] = point
   let top = document.elementFromPoint(x, y)
   // Hidden under another part of the page, it may be scrolled out of a strip or a list
   // that clips it: brought into its view, as the user's wheel would.
   if (top && top !== el && !el.contains(top)) {
     el.scrollIntoView({ block: 'nearest', inline: 'nearest' })
     r = el.getBoundingClientRect()
-    x = r.left + r.width * fx
-    y = r.top + r.height * fy
+    point = aim()
+    if (!point) return { hidden: true }
+    ;[x, y] = point
     top = document.elementFromPoint(x, y)
   }
   const describe = (n) =>
@@ -160,11 +180,12 @@ export function userInput(desktop, current, { windowTitle = 'Velto', windowId } 
   async function click(target, { button = 1, shift = false, modifiers = [], count = 1 } = {}) {
     const mods = [...modifiers, ...(shift ? ['shift'] : [])]
     const first = await moveTo(target)
+    let at = first
     // What the pointer's hover brings up, or a view still moving, may move the element:
     // the hand follows it until it stands still.
     if (typeof target === 'string' || target.selector) {
       let last = first
-      const still = await waitFor(
+      at = await waitFor(
         async () => {
           const now = await resolve(target)
           const same = Math.abs(now.x - last.x) <= 1 && Math.abs(now.y - last.y) <= 1
@@ -173,9 +194,10 @@ export function userInput(desktop, current, { windowTitle = 'Velto', windowId } 
         },
         { what: 'the element to stand still under the pointer', timeout: 5000, interval: 120 },
       )
-      if (still.x !== first.x || still.y !== first.y) await moveTo(still)
     }
-    await withModifiers(mods, () => xdo('click', '--repeat', count, '--delay', 80, button))
+    // The hand comes to the point and presses in one gesture: a macro that moves the
+    // pointer meanwhile (one the user is stopping) does not take the click elsewhere.
+    await withModifiers(mods, () => xdo('mousemove', at.x, at.y, 'click', '--repeat', count, '--delay', 80, button))
   }
 
   const doubleClick = (target, options = {}) => click(target, { ...options, count: 2 })
@@ -208,7 +230,7 @@ export function userInput(desktop, current, { windowTitle = 'Velto', windowId } 
 
   async function type(text) {
     await focusWindow()
-    await xdo('type', '--delay', 25, text)
+    await xdo('type', '--delay', 25, '--', text)
   }
 
   // Clicks a field, selects what it holds and types the new text over it.

@@ -22,12 +22,14 @@ export function actionRow(id, macroId, position, actionType, parameters) {
 }
 
 // Saves an enabled macro without a shortcut with these action rows.
-export async function storeMacro(browser, id, name, actions) {
+// `fields` overrides members of the stored record (for example `last_opened`).
+export async function storeMacro(browser, id, name, actions, fields = {}) {
   await callOk(browser, 'save_macro_with_actions', {
     macroData: {
       id, name, created_at: STAMP, updated_at: STAMP, last_opened: null, is_favorite: false, is_enabled: true,
       folder_id: null, version: 1, tags: '[]', execution_count: 0, icon_name: 'KivoIcon', icon_color: 'purple',
       shortcut: null, execution_mode: 'debounce', actions_count: actions.length, graph_json: null,
+      ...fields,
     },
     actions,
   })

@@ -34,6 +34,7 @@ const CUT_ON_PURPOSE = [
   ['.recent-file-row .name', "Home's recent files give the macro name the room the table has left"],
   ['.item-card .title, .item-card .description', "a Marketplace card's title and description are cut to the card's width"],
   ['.history-view .macro-name', 'a run names its macro in a column the other columns share'],
+  ['.quick-access .tile .title', "a Marketplace tile on Home is a picture; its title is cut to the tile's width, whole in the tile's tooltip"],
 ]
 
 // The boxes of the page whose text is wider than they are while they clip it, as

@@ -74,7 +74,12 @@ test('the volume editor stores the level a user sets and the run sets the sink t
   ])
   await openRowEditor(macroId, '.system-settings-editor input.fixed-value')
 
-  assert.ok(await typeInto('.system-settings-editor input.fixed-value', '36'))
+  // The level is a slider: the user takes it (a click sets it where it is pressed), brings
+  // it to its start with Home, then up by steps of 2 with the right arrow.
+  await clickOk('.system-settings-editor input.fixed-value')
+  const lowest = Number(await browser.execute(() => document.querySelector('.system-settings-editor input.fixed-value').min))
+  await user().key('Home')
+  await user().key(...Array((36 - lowest) / 2).fill('Right'))
   await waitFor(async () => (await storedParameters(macroId))?.fixedValue === 36, { what: 'the level 36 saved', timeout: 20000 })
   await pactl('set-sink-volume', '@DEFAULT_SINK@', '80%')
   await runStored(macroId)

@@ -60,7 +60,9 @@ test('runs of the real engine appear in the History view, with the steps of an e
   assert.deepEqual(await text('[data-row] [data-mode]'), ['Manuel', 'Manuel'])
 
   const editorRow = names.indexOf('Outer run')
-  await user().click({ selector: '[data-row]', index: editorRow })
+  // The user clicks the run's row on its date, at its left (the row's status cell holds
+  // the button that opens the macro in the editor instead).
+  await user().click({ selector: '[data-row]', index: editorRow, fx: 0.08 })
   await waitFor(async () => (await text('[data-step]')).length === 2, { what: 'the steps of the editor run' })
   assert.deepEqual(await text('[data-step]'), ['1. Étape réussie', '2. Étape réussie'])
   assert.deepEqual(await text('[data-details] [data-task-name]'), ['Editor run: Outer run'])

@@ -10,6 +10,8 @@ import MacroActions from '@/views/macros/library/MacroActions.vue'
 import EditorToolbar from '@/views/macros/editor/EditorToolbar.vue'
 import CaptureActionsButton from '@/recording/CaptureActionsButton.vue'
 import CaptureConfigModal from '@/recording/CaptureConfigModal.vue'
+import RadialMenu from '@/views/macros/editor/RadialMenu.vue'
+import { buildActionCatalogue } from '@/views/macros/editor/catalogue'
 
 let shell: FakeShell
 beforeEach(() => {
@@ -35,6 +37,22 @@ describe('tour anchors', () => {
     const wrapper = mount(component, { props, global: { plugins: [i18n] }, attachTo: document.body })
     await flushPromises()
     expect(document.querySelectorAll(`[data-tour="${anchor}"]`)).toHaveLength(1)
+    wrapper.unmount()
+  })
+
+  it('names the radial menu\'s mouse group and its click as the tour points at them', async () => {
+    const wrapper = mount(RadialMenu, {
+      props: { isOpen: true, segments: buildActionCatalogue(), buttonPosition: { x: 400, y: 300 } },
+      global: { plugins: [i18n] },
+      attachTo: document.body,
+    })
+    await flushPromises()
+    const mouse = document.querySelector('[data-tour="radial-seg-0-0-0"]')
+    expect(mouse?.getAttribute('data-action') ?? mouse?.getAttribute('aria-label')).toBeTruthy()
+    ;(mouse as SVGElement).dispatchEvent(new MouseEvent('click', { bubbles: true }))
+    await flushPromises()
+    expect(document.querySelectorAll('[data-tour="radial-seg-1-0-0"]')).toHaveLength(1)
+    expect(TOUR_STEPS.map((step) => step.target)).toEqual(expect.arrayContaining(['[data-tour="radial-seg-0-0-0"]', '[data-tour="radial-seg-1-0-0"]']))
     wrapper.unmount()
   })
 

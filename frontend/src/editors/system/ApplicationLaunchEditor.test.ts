@@ -80,6 +80,24 @@ describe('ApplicationLaunchEditor', () => {
     expect(editor.parameters.applicationPath).toBe('firefox')
   })
 
+  it('a path typed key by key is stored whole, and the field shows its last part once left', async () => {
+    const editor = await mountEditor(ApplicationLaunchEditor, action('open-app', { selectionMode: 'browse', runAsAdmin: false }))
+    const field = editor.wrapper.find('.path-field')
+    const input = field.element as HTMLInputElement
+    await field.trigger('focus')
+    // Each key adds one character to what the field shows, as a person types it.
+    for (const key of '/opt/run.sh') {
+      input.value += key
+      await field.trigger('input')
+      await flushAll()
+    }
+    expect(input.value).toBe('/opt/run.sh')
+    expect(editor.parameters.applicationPath).toBe('/opt/run.sh')
+    await field.trigger('blur')
+    await flushAll()
+    expect(input.value).toBe('run.sh')
+  })
+
   it('a cancelled or failed dialog keeps the stored path', async () => {
     const log = vi.spyOn(console, 'error').mockImplementation(() => {})
     const editor = await mountEditor(ApplicationLaunchEditor, action('open-app', { selectionMode: 'browse', applicationPath: '/bin/true' }))
