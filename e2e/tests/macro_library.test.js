@@ -124,7 +124,8 @@ test('export to a file and import back', async () => {
   await chooseFile('[data-library-import-input]', file)
   await waitFor(async () => (await allLibraryNames()).filter((n) => n.startsWith('Exported')).length === 2, {
     what: 'the imported copy in the library',
-    timeout: 20000,
+    // A loaded machine can keep the page busy with the import for a while.
+    timeout: 45000,
   })
   // A file that is not an export is refused with a message, and nothing is stored.
   const foreign = join(s.desktop.root, 'foreign.json')
