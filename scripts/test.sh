@@ -104,6 +104,9 @@ echo "test: $jobs build jobs, $x11_jobs C++ tests and $e2e_jobs end-to-end files
   stage page-build "Page build" page_build
   stage build "Release build ($build)" release_build
   stage ctest "C++ tests of the shell and against a real X display" release_tests
+  # The end-to-end files wait for the sanitizer lane: a page on cores busy with
+  # instrumented compiles answers late enough to trip their deadlines.
+  while [ ! -f "$logs/.sanitizers-done" ]; do sleep 2; done
   stage e2e "End to end" e2e
 ) &
 program=$!
@@ -111,6 +114,7 @@ program=$!
 (
   stage sanitize-build "Sanitizer build ($san)" sanitizer_build
   stage ctest-sanitize "C++ unit tests under ASan and UBSan" sanitizer_tests
+  touch "$logs/.sanitizers-done"
 ) &
 sanitizers=$!
 
