@@ -151,6 +151,11 @@ InputResult InputLedger::release(std::map<Item, std::vector<InputHolder>>& map, 
         return {};  // another holder still holds it
     }
     auto released = send();
+    if (!released) {
+        // Still down as far as anyone knows: the holder's let-go at its end tries again.
+        map[item].push_back(current_input_holder());
+        if (std::ranges::find(order, item) == order.end()) order.push_back(item);
+    }
     changed();
     return released;
 }

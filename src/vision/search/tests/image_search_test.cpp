@@ -272,8 +272,9 @@ TEST(ImageSearchScreens, FailuresOfTheMonitorsAndTheirCaptures) {
     auto bad_template = p;
     bad_template.template_image_data = "data:image/png;base64,QUJD";  // bytes, but not a picture
     capture.refused.clear();
-    EXPECT_EQ(error_of(find_image_in_region(bad_template, {}, Screen{&capture, monitors({one})})),
-              init_text("Image processing error: Failed to load image: the data is not an image in a known format"));
+    // The decoder's own words follow the prefix.
+    EXPECT_TRUE(error_of(find_image_in_region(bad_template, {}, Screen{&capture, monitors({one})}))
+                    .starts_with(init_text("Image processing error: Failed to load image: ")));
 }
 
 // With a search area, the rectangle itself is captured and searched (never a file someone
