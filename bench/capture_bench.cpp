@@ -98,7 +98,7 @@ void BM_CaptureScreenAreaCommand_Area600x150(benchmark::State& state) {
 
 BENCHMARK(BM_CaptureScreen_SharedMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CaptureScreen_GetImage)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_EncodeScreenPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EncodeScreenPng)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(BM_CaptureScreenAreaCommand_Full)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CaptureScreenAreaCommand_Area600x150)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

@@ -55,6 +55,8 @@ std::expected<ScreenCaptureResult, AppError> capture_screen_area(const ScreenCap
     if (!monitor) return std::unexpected(std::move(monitor.error()));
     const platform::ScreenRect screen = monitor->bounds;
 
+    // The pixels land in the same memory each time on a thread: only the PNG leaves it.
+    thread_local platform::ScreenImage frame;
     std::string png;
     if (should_crop_image(parameters)) {
         // Only the part that survives the crop is read from the server; an empty one never
@@ -63,16 +65,16 @@ std::expected<ScreenCaptureResult, AppError> capture_screen_area(const ScreenCap
         if (cut.width == 0 || cut.height == 0)
             return std::unexpected(AppError::input_init(
                 fmt::format("Failed to encode cropped image: the image is empty ({}×{})", cut.width, cut.height)));
-        auto image = screenshots::primary_part_image(source, *monitor, cut);
-        if (!image) return std::unexpected(std::move(image.error()));
-        auto encoded = screenshots::encode_png(*image);
+        if (auto read = screenshots::primary_part_into(source, *monitor, cut, frame); !read)
+            return std::unexpected(std::move(read.error()));
+        auto encoded = screenshots::encode_png(frame);
         if (!encoded) return std::unexpected(AppError::input_init("Failed to encode cropped image: " + encoded.error()));
         png = std::move(*encoded);
     } else {
         // The monitor just listed: listing it again would ask the X server a second time.
-        auto image = screenshots::primary_part_image(source, *monitor, {0, 0, screen.width, screen.height});
-        if (!image) return std::unexpected(std::move(image.error()));
-        auto encoded = screenshots::encode_png(*image);
+        if (auto read = screenshots::primary_part_into(source, *monitor, {0, 0, screen.width, screen.height}, frame); !read)
+            return std::unexpected(std::move(read.error()));
+        auto encoded = screenshots::encode_png(frame);
         if (!encoded) return std::unexpected(AppError::input_init("X11 primary screenshot failed: " + encoded.error()));
         png = std::move(*encoded);
     }

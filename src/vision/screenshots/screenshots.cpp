@@ -104,11 +104,12 @@ std::expected<platform::ScreenImage, AppError> primary_image(const ScreenSource&
     return capture(source, monitor->bounds, kPrimary);
 }
 
-std::expected<platform::ScreenImage, AppError> primary_part_image(const ScreenSource& source,
-                                                                  const platform::Monitor& primary,
-                                                                  const platform::ScreenRect& part) {
+std::expected<void, AppError> primary_part_into(const ScreenSource& source, const platform::Monitor& primary,
+                                                const platform::ScreenRect& part, platform::ScreenImage& into) {
     if (source.capture == nullptr) return std::unexpected(no_capture());
-    return capture(source, {primary.bounds.x + part.x, primary.bounds.y + part.y, part.width, part.height}, kPrimary);
+    const platform::ScreenRect area{primary.bounds.x + part.x, primary.bounds.y + part.y, part.width, part.height};
+    if (auto done = source.capture->capture_into(area, into); !done) return std::unexpected(failed(kPrimary, done.error()));
+    return {};
 }
 
 std::expected<platform::ScreenImage, AppError> virtual_image(const ScreenSource& source) {

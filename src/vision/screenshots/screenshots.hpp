@@ -51,10 +51,11 @@ std::expected<platform::ScreenImage, AppError> area_image(const ScreenSource& so
 std::expected<platform::ScreenImage, AppError> primary_image(const ScreenSource& source);
 std::expected<platform::ScreenImage, AppError> virtual_image(const ScreenSource& source);
 // The part `part` (in the monitor's own pixels, lying inside it) of the primary
-// screenshot, read from the screen alone; failures read as the primary screenshot's.
-std::expected<platform::ScreenImage, AppError> primary_part_image(const ScreenSource& source,
-                                                                  const platform::Monitor& primary,
-                                                                  const platform::ScreenRect& part);
+// screenshot, read from the screen alone into `into`, whose memory is used again when it
+// is already of the size (a full screen is some megabytes, each fresh page a fault);
+// failures read as the primary screenshot's.
+std::expected<void, AppError> primary_part_into(const ScreenSource& source, const platform::Monitor& primary,
+                                                const platform::ScreenRect& part, platform::ScreenImage& into);
 
 // As files: the path of a PNG that exists and is not empty.
 std::expected<std::filesystem::path, AppError> area_capture(const ScreenSource& source, std::int32_t x, std::int32_t y,
