@@ -85,7 +85,18 @@ void BM_LargeMacroReplyValue(benchmark::State& state) {
         benchmark::DoNotOptimize(value);
     }
 }
-BENCHMARK(BM_LargeMacroReplyValue)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// A second of iterations would be one: the first, in fresh memory, is far the slowest.
+BENCHMARK(BM_LargeMacroReplyValue)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+
+// What the command does: the rows read, then made the reply value with their texts moved.
+void BM_LargeMacroReadIntoReply(benchmark::State& state) {
+    auto& lib = library();
+    for (auto _ : state) {
+        auto value = macro_models::to_json(must(macro_repository::get_macro_with_actions_with_pool(lib.pool, kMacroId)));
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(BM_LargeMacroReadIntoReply)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 void BM_LargeMacroReplyText(benchmark::State& state) {
     auto macro = must(macro_repository::get_macro_with_actions_with_pool(library().pool, kMacroId));

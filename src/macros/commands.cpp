@@ -52,7 +52,7 @@ void register_macro_commands(dispatch::CommandSet& commands) {
 
     registry.add("get_macro_with_actions", [](CommandContext& ctx, const std::string& macro_id) {
         return map_result(repo::get_macro_with_actions(ctx.database, macro_id),
-                          [](const auto& m) { return macro_models::to_json(m); });
+                          [](auto&& m) { return macro_models::to_json(std::move(m)); });
     });
 
     registry.add("update_macro_shortcut", [](CommandContext& ctx, const repo::UpdateShortcutParams& params) {

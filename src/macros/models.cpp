@@ -1,5 +1,7 @@
 #include "macros/models.hpp"
 
+#include <type_traits>
+
 #include "core/json_read.hpp"
 
 namespace velto::macro_models {
@@ -10,6 +12,12 @@ template <class T>
 nlohmann::ordered_json or_null(const std::optional<T>& v) {
     if (!v) return nullptr;
     return *v;
+}
+
+template <class T>
+nlohmann::ordered_json or_null(std::optional<T>&& v) {
+    if (!v) return nullptr;
+    return std::move(*v);
 }
 
 using json_read::FieldCursor;
@@ -59,14 +67,18 @@ nlohmann::ordered_json to_json(const Macro& m) {
     return j;
 }
 
-nlohmann::ordered_json to_json(const MacroAction& a) {
+namespace {
+
+// An action's members, its texts copied from `a` or, for an rvalue, moved out of it.
+template <class A>
+nlohmann::ordered_json action_json(A&& a) {
     Members j(13);
-    j.add("id", a.id)
-        .add("macro_id", a.macro_id)
-        .add("action_type", a.action_type)
-        .add("category", or_null(a.category))
-        .add("parameters", a.parameters)
-        .add("description", or_null(a.description))
+    j.add("id", std::forward<A>(a).id)
+        .add("macro_id", std::forward<A>(a).macro_id)
+        .add("action_type", std::forward<A>(a).action_type)
+        .add("category", or_null(std::forward<A>(a).category))
+        .add("parameters", std::forward<A>(a).parameters)
+        .add("description", or_null(std::forward<A>(a).description))
         .add("repeat_count", or_null(a.repeat_count))
         .add("position", a.position)
         .add("position_x", or_null(a.position_x))
@@ -77,15 +89,28 @@ nlohmann::ordered_json to_json(const MacroAction& a) {
     return j.take();
 }
 
-nlohmann::ordered_json to_json(const MacroWithActions& m) {
+// For an rvalue the actions' texts are moved into the value: a macro of 100,000 actions is
+// over a million values, and copying their texts cost three times the rest.
+template <class M>
+nlohmann::ordered_json macro_json(M&& m) {
     nlohmann::ordered_json actions = nlohmann::ordered_json::array();
-    actions.get_ref<nlohmann::ordered_json::array_t&>().reserve(m.actions.size());
-    for (const auto& a : m.actions) actions.push_back(to_json(a));
+    auto& out = actions.get_ref<nlohmann::ordered_json::array_t&>();
+    out.reserve(m.actions.size());
+    for (auto& a : m.actions) {
+        if constexpr (std::is_rvalue_reference_v<M&&>) out.push_back(action_json(std::move(a)));
+        else out.push_back(action_json(a));
+    }
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
     j["macro_info"] = to_json(m.macro_info);
     j["actions"] = std::move(actions);
     return j;
 }
+
+}  // namespace
+
+nlohmann::ordered_json to_json(const MacroAction& a) { return action_json(a); }
+nlohmann::ordered_json to_json(const MacroWithActions& m) { return macro_json(m); }
+nlohmann::ordered_json to_json(MacroWithActions&& m) { return macro_json(std::move(m)); }
 
 nlohmann::ordered_json to_json(const std::vector<Macro>& list) {
     nlohmann::ordered_json j = nlohmann::ordered_json::array();

@@ -67,6 +67,8 @@ struct MacroWithActions {
 nlohmann::ordered_json to_json(const Macro& m);
 nlohmann::ordered_json to_json(const MacroAction& a);
 nlohmann::ordered_json to_json(const MacroWithActions& m);
+// The same, the texts of the actions moved into the value rather than copied.
+nlohmann::ordered_json to_json(MacroWithActions&& m);
 nlohmann::ordered_json to_json(const std::vector<Macro>& list);
 
 // Strict readers of the page's JSON (object or positional array form). The error is the

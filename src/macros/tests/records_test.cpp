@@ -194,6 +194,28 @@ TEST(RecordJson, CompactInFieldOrderWithNulls) {
               R"("is_enabled":true,"created_at":0,"updated_at":0})");
 }
 
+// The command hands its records over to the reply, texts moved rather than copied: the
+// reply is the one a copy gives, set and empty fields alike.
+TEST(RecordJson, AMacroMovedIntoItsReplyGivesTheReplyOfACopy) {
+    auto m = read_macro(macro_object());
+    ASSERT_TRUE(m);
+    macro_models::MacroWithActions macro{*m, {}};
+    for (int i = 0; i < 3; ++i) {
+        auto a = read_macro_action(i == 1 ? without(action_object(), {"category", "description", "repeat_count", "position_x"})
+                                          : action_object());
+        ASSERT_TRUE(a) << a.error();
+        a->id = "a-long-enough-to-live-outside-the-text-" + std::to_string(i);
+        a->parameters = R"({"text":"é — a long text of parameters that no short-text buffer holds"})";
+        a->position = i;
+        macro.actions.push_back(*a);
+    }
+    const auto copied = macro_models::to_json(macro);
+    auto moved = macro_models::to_json(std::move(macro));
+    EXPECT_EQ(moved.dump(), copied.dump());
+    EXPECT_TRUE(moved["actions"][1]["category"].is_null());
+    EXPECT_EQ(moved["actions"][2]["id"], "a-long-enough-to-live-outside-the-text-2");
+}
+
 TEST(RecordJson, ReadBackGivesTheSameRecord) {
     auto m = read_macro(macro_object());
     ASSERT_TRUE(m);
