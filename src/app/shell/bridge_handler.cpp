@@ -131,14 +131,18 @@ gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
     }
     Shell* shell = state->shell;
     std::string label = state->label;
-    shell->handle_call(label, std::move(call->cmd), std::move(call->args), [shell, pending, label](dispatch::Reply r) {
+    // The posted job takes the reply object with it: released there, on the UI thread, it
+    // goes at once, where a last release on the command's thread would wake the UI thread
+    // once more after every answer.
+    shell->handle_call(label, std::move(call->cmd), std::move(call->args), [shell, pending, label](dispatch::Reply r) mutable {
+        if (!pending) return;  // answered already
         // Written out where the command ran, so a large reply does not hold the windows up.
         std::string ticket = next_ticket();
         if (auto script = settle_script(r, ticket)) {
             auto job = std::make_shared<ScriptReply>(
-                ScriptReply{pending, std::make_shared<const dispatch::Reply>(std::move(r)), std::move(ticket)});
+                ScriptReply{std::move(pending), std::make_shared<const dispatch::Reply>(std::move(r)), std::move(ticket)});
             auto text = std::make_shared<std::string>(std::move(*script));
-            shell->post_to_ui([shell, label, job, text]() mutable {
+            shell->post_to_ui([shell, label, job = std::move(job), text = std::move(text)]() mutable {
                 WebKitWebView* view = shell->view(label);
                 if (!view) {
                     job->pending->send(*job->value);
@@ -150,7 +154,7 @@ gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
             return;
         }
         std::string text = encode_reply(r);
-        shell->post_to_ui([pending, text = std::move(text)] { pending->send(text); });
+        shell->post_to_ui([pending = std::move(pending), text = std::move(text)] { pending->send(text); });
     });
     return TRUE;
 }
