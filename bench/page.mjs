@@ -1,13 +1,39 @@
 // Figures of the page in the real executable, on a private desktop through WebKitWebDriver:
-// the page -> back end -> page round trip of trivial commands, route changes, and when Home
-// became interactive relative to the page's load, and a full-screen capture of a 1920 × 1080
-// screen as a PNG data URL, page to page.
-import { Desktop, waitFor } from '../e2e/lib/fixture.js'
+// what Home costs at rest, the page -> back end -> page round trip of trivial commands,
+// route changes, and when Home became interactive relative to the page's load, and a
+// full-screen capture of a 1920 × 1080 screen as a PNG data URL, page to page; beside the
+// times, the CPU time the shell and its web process spent on each.
+import { readFileSync } from 'node:fs'
+import { Desktop, VELTO_EXE, waitFor } from '../e2e/lib/fixture.js'
 import { skipOnboarding } from '../e2e/lib/page.js'
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b)
   return s[Math.floor(s.length / 2)]
+}
+
+// CPU time so far, in ms, of the shell and of its web processes (clock ticks of 10 ms):
+// on a busy machine a time per call or per frame mostly tells how long the work waited
+// for a core, its CPU time what it cost.
+const TICK_MS = 10
+function cpuTime(desktop) {
+  const used = { shell: 0, web: 0 }
+  for (const { pid, cmd } of desktop.driver.members()) {
+    const kind = cmd === VELTO_EXE ? 'shell' : cmd.endsWith('/WebKitWebProcess') ? 'web' : null
+    if (!kind) continue
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
+      used[kind] += (Number(fields[11]) + Number(fields[12])) * TICK_MS
+    } catch {}
+  }
+  return used
+}
+async function measured(desktop, work) {
+  const before = cpuTime(desktop)
+  const result = await work()
+  const after = cpuTime(desktop)
+  return { result, shell: after.shell - before.shell, web: after.web - before.web }
 }
 
 const desktop = await new Desktop({ screen: '1920x1080' }).start()
@@ -24,7 +50,11 @@ try {
     console.log(`Home interactive ${(home.interactive - home.loaded).toFixed(1)} ms after the page's load event (${home.interactive.toFixed(0)} ms after navigation start)`)
 
   await skipOnboarding(browser)
-  await waitFor(() => browser.execute(() => !!document.querySelector('.title-bar')), { timeout: 20000, what: 'the frame' })
+  await waitFor(() => browser.execute(() => !!document.querySelector('[data-tour="nav-/macros"] button')), { timeout: 20000, what: 'the frame' })
+
+  // Home left alone: what its page costs while nothing happens.
+  const rest = await measured(desktop, () => new Promise((resolve) => setTimeout(resolve, 5000)))
+  console.log(`Home at rest: shell ${(rest.shell / 50).toFixed(1)} %, web process ${(rest.web / 50).toFixed(1)} % of a core over 5 s`)
 
   for (const [cmd, args, label] of [
     ['list_active_executions', {}, 'synchronous command (sync lane)'],
@@ -33,7 +63,7 @@ try {
   ]) {
     // The page clock is coarse (about 1 ms), so time batches of calls and take the median
     // of the batch means.
-    const times = await browser.executeAsync(
+    const { result: times, shell, web } = await measured(desktop, () => browser.executeAsync(
       async (cmd, args, done) => {
         const out = []
         for (let batch = 0; batch < 24; batch++) {
@@ -45,12 +75,15 @@ try {
       },
       cmd,
       args,
+    ))
+    console.log(
+      `round trip, ${label} ${cmd}: median ${(median(times) * 1000).toFixed(0)} µs over ${times.length} batches of 50 calls ` +
+        `(CPU a call: shell ${((shell * 1000) / 1200).toFixed(0)} µs, web process ${((web * 1000) / 1200).toFixed(0)} µs)`,
     )
-    console.log(`round trip, ${label} ${cmd}: median ${(median(times) * 1000).toFixed(0)} µs over ${times.length} batches of 50 calls`)
   }
 
   // The screen shows the page's window over the root's plain background.
-  const captures = await browser.executeAsync(async (done) => {
+  const { result: captures, shell: captureShell, web: captureWeb } = await measured(desktop, () => browser.executeAsync(async (done) => {
     const out = []
     let size = 0
     for (let i = 0; i < 23; i++) {
@@ -60,15 +93,17 @@ try {
       size = shot.data_url.length
     }
     done({ times: out.slice(3), size })
-  })
+  }))
   console.log(
     `capture_screen_area of the whole 1920 × 1080 screen, page to page: median ${median(captures.times).toFixed(1)} ms, ` +
       `max ${Math.max(...captures.times).toFixed(1)} ms over ${captures.times.length} captures ` +
-      `(data URL ${(captures.size / 1024).toFixed(0)} KiB; target 25 ms)`,
+      `(data URL ${(captures.size / 1024).toFixed(0)} KiB; CPU a capture: shell ${(captureShell / 23).toFixed(1)} ms, ` +
+      `web process ${(captureWeb / 23).toFixed(1)} ms; target 25 ms)`,
   )
 
   const routes = ['/macros', '/scheduler', '/marketplace', '/help', '/']
   const changes = []
+  const byRoute = {}
   for (let round = 0; round < 6; round++) {
     for (const path of routes) {
       const ms = await browser.executeAsync(
@@ -84,10 +119,15 @@ try {
         },
         path,
       )
-      if (round > 0) changes.push(ms) // the first round loads each view's code
+      if (round > 0) {
+        // the first round loads each view's code
+        changes.push(ms)
+        ;(byRoute[path] ||= []).push(ms)
+      }
     }
   }
   console.log(`route change to the next painted frame: median ${median(changes).toFixed(1)} ms, max ${Math.max(...changes).toFixed(1)} ms over ${changes.length} changes`)
+  console.log(`  median by route entered: ${Object.entries(byRoute).map(([path, ms]) => `${path} ${median(ms).toFixed(0)} ms`).join(', ')}`)
 } finally {
   await desktop.stop()
 }
