@@ -15,10 +15,11 @@ namespace {
 // A screen is mostly flat runs and repeated rows: one fixed filter (each byte less the one
 // above it) at the fastest level gives a file about the size of the thorough settings'
 // (trying every filter on every row, as a general encoder does) in a fraction of the time;
-// run-length matching alone is no faster on textured parts and far larger. The rows are
-// filtered in bands side by side, straight from the captured pixels, into one buffer that
-// libdeflate compresses in one call: several times faster than zlib's streaming deflate at
-// its fastest level, and smaller.
+// run-length matching alone is no faster on textured parts and far larger. Bands of rows
+// are filtered straight from the captured pixels and compressed side by side, each in one
+// call, and joined at byte-aligned flush points into one zlib stream. libdeflate, whose
+// sums are used, compresses a whole image in one thread no faster than the bands do, and
+// its streams cannot be joined.
 constexpr int kLevel = 1;  // zlib's fastest
 constexpr std::uint8_t kFilterUp = 2;
 constexpr int kRowsPerBand = 128;
