@@ -225,7 +225,8 @@ TEST_F(ShellX11, RelatedWindowsKeepTheirOwnIdentity) {
     ASSERT_TRUE(overlay) << overlay.error();
     WebKitWebView* view = shell_->view("macro-overlay");
     ASSERT_TRUE(wait_loaded(view));
-    EXPECT_STREQ(webkit_web_view_get_uri(view), "velto://localhost/index.html?overlay=1");
+    // No compositing manager runs here: the page is told its window is opaque.
+    EXPECT_STREQ(webkit_web_view_get_uri(view), "velto://localhost/index.html?overlay=1&opaque=1");
     json out = js(view, R"JS(
         const v = window.__VELTO__;
         return { label: v.window.label, title: await v.invoke('plugin:window|title'),
