@@ -3,19 +3,14 @@
 // the overlay is drawn opaque, with no alpha channel.
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "desktop/windows.hpp"
+#include "entry_helper.hpp"
+#include "fixture_shell.hpp"
 #include "shell/shell.hpp"
 #include "x11_support.hpp"
 
@@ -26,64 +21,12 @@
 
 #include "x11_test_desktop.hpp"
 
-namespace velto::shell {
-const AssetTable& fixture_assets();
-}
-
 namespace {
 
 using namespace velto::shell;
 using velto::test::run_until;
 using velto::test::TestClient;
 using velto::test::X11Session;
-
-// The GTK program with one text entry, started with its input on a pipe; it ends when the
-// pipe closes, and is ended by its id should it not.
-class OtherProgram {
-public:
-    OtherProgram() {
-        int in[2], out[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::dup2(in[0], 0);
-            ::dup2(out[1], 1);
-            ::execl(VELTO_ENTRY_HELPER, VELTO_ENTRY_HELPER, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        input_ = in[1];
-        output_ = ::fdopen(out[0], "r");
-    }
-    ~OtherProgram() {
-        ::close(input_);
-        if (output_ != nullptr) std::fclose(output_);
-        if (pid_ > 0) {
-            if (!velto::test::wait_until([&] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; }, 5.0)) {
-                ::kill(pid_, SIGTERM);
-                ::waitpid(pid_, nullptr, 0);
-            }
-        }
-    }
-    OtherProgram(const OtherProgram&) = delete;
-    OtherProgram& operator=(const OtherProgram&) = delete;
-
-    // Its "ready" line, within 20 s: its entry has the keyboard focus.
-    bool ready() {
-        if (output_ == nullptr) return false;
-        pollfd wait{::fileno(output_), POLLIN, 0};
-        if (::poll(&wait, 1, 20000) != 1) return false;
-        char line[64] = {};
-        return std::fgets(line, sizeof line, output_) != nullptr && std::string(line) == "ready\n";
-    }
-
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    std::FILE* output_ = nullptr;
-};
 
 // The client window titled `title` among the root's children and their children (a window
 // manager's frames hold the clients).
@@ -144,17 +87,21 @@ class OverlayFocusX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         X11Session::get();
-        ShellOptions options;
-        options.assets = &fixture_assets();
-        options.web_data_dir = data_.path() / "webview";
-        options.web_cache_dir = data_.path() / "cache";
-        options.app_data_dir = [this]() -> std::expected<std::filesystem::path, std::string> { return data_.path(); };
-        shell_ = std::make_unique<Shell>(std::move(options));
+        shell_ = std::make_unique<Shell>(fixture_shell_options(data_.path()));
         // As at the program's start: made hidden, its page loaded, shown later.
         ASSERT_TRUE(initialize_macro_overlay(*shell_));
         ASSERT_TRUE(velto::test::wait_loaded(shell_->view(kOverlayLabel)));
     }
     void TearDown() override { shell_.reset(); }
+
+    // Whatever the toolkit does at what it was told (a focus it takes when asked, say) is
+    // done and has reached the server.
+    static void settle_the_toolkit() {
+        while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+        gdk_display_sync(gdk_display_get_default());
+        while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+        gdk_display_sync(gdk_display_get_default());
+    }
 
     ::Window overlay_xid() {
         GtkWindow* overlay = shell_->window(kOverlayLabel);
@@ -175,14 +122,12 @@ protected:
                 ASSERT_TRUE(run_until([&] { return x.has_state(overlay, "_NET_WM_STATE_ABOVE"); }))
                     << "openbox did not manage the overlay";
                 ASSERT_TRUE(window_manager_round_trip(x));
-                // Whatever GTK does at the window manager's word is done too.
-                run_until([] { return false; }, std::chrono::milliseconds(100));
+                settle_the_toolkit();
                 const auto active = x.property(x.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
                 ASSERT_EQ(active.size(), 1u);
                 EXPECT_EQ(active[0], focused) << "the overlay became the active window: " << (active[0] == overlay);
             } else {
-                XSync(x.get(), False);
-                run_until([] { return false; }, std::chrono::milliseconds(100));
+                settle_the_toolkit();
             }
             EXPECT_TRUE(within(x, x.focus(), focused)) << "the keyboard focus left the other program";
             ASSERT_TRUE(hide_macro_overlay(*shell_));
@@ -200,8 +145,7 @@ protected:
 
 TEST_F(OverlayFocusX11, WithoutAWindowManagerTheOtherProgramKeepsTheKeyboard) {
     TestClient x;
-    OtherProgram other;
-    ASSERT_TRUE(other.ready());
+    velto::test::EntryHelper other(VELTO_ENTRY_HELPER);  // back once its entry has the focus
     auto window = window_titled(x, "velto entry");
     ASSERT_TRUE(window);
     ASSERT_TRUE(within(x, x.focus(), *window));
@@ -211,8 +155,7 @@ TEST_F(OverlayFocusX11, WithoutAWindowManagerTheOtherProgramKeepsTheKeyboard) {
 TEST_F(OverlayFocusX11, UnderOpenboxTheOtherProgramStaysActive) {
     velto::test::WindowManager openbox;
     TestClient x;
-    OtherProgram other;
-    ASSERT_TRUE(other.ready());
+    velto::test::EntryHelper other(VELTO_ENTRY_HELPER);  // back once its entry has the focus
     auto window = window_titled(x, "velto entry");
     ASSERT_TRUE(window);
     ASSERT_TRUE(velto::test::wait_until(

@@ -11,11 +11,8 @@
 #include "core/version.hpp"
 #include "desktop/windows.hpp"
 #include "shell/shell.hpp"
+#include "fixture_shell.hpp"
 #include "x11_support.hpp"
-
-namespace velto::shell {
-const AssetTable& fixture_assets();
-}
 
 namespace {
 
@@ -31,12 +28,7 @@ class ShellX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         X11Session::get();
-        ShellOptions options;
-        options.assets = &fixture_assets();
-        options.web_data_dir = data_.path() / "webview";
-        options.web_cache_dir = data_.path() / "cache";
-        options.app_data_dir = [this]() -> std::expected<std::filesystem::path, std::string> { return data_.path(); };
-        shell_ = std::make_unique<Shell>(std::move(options));
+        shell_ = std::make_unique<Shell>(fixture_shell_options(data_.path()));
         shell_->set_command_handler([this](std::string_view name, json args,
                                            std::function<void(velto::dispatch::Reply)> reply) {
             if (name == "echo") {
