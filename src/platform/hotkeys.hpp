@@ -71,7 +71,8 @@ public:
     // The modifiers (HotKeyModifier bits) this program's own runs hold down now. A hot key
     // fires when its combination is pressed with any of these held as well, unless the
     // combination with the held ones is itself registered: then that one fires. Takes
-    // effect shortly after the call; it does not wait for the desktop.
+    // effect shortly after the call, and before any register or unregister call made after
+    // it returns; it does not wait for the desktop.
     virtual void set_held_modifiers(std::uint8_t modifiers) { (void)modifiers; }
 
     // Whether any of these keys is held down now (a keysym no key gives is never down).

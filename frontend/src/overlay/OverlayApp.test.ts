@@ -132,6 +132,23 @@ describe('the launcher', () => {
     expect(again.attributes('data-alpha')).toBe('0.779')
   })
 
+  it('draws itself whole and square in an opaque window, whatever the opacity setting', async () => {
+    settings['overlay.opacity'] = '55'
+    const before = window.location.href
+    window.history.replaceState(null, '', '/index.html?overlay=1&opaque=1')
+    try {
+      const w = await open()
+      expect(w.attributes('data-alpha')).toBe('1')
+      expect(w.classes()).toContain('opaque')
+    } finally {
+      window.history.replaceState(null, '', before)
+    }
+    wrapper!.unmount()
+    const again = await open()
+    expect(again.attributes('data-alpha')).toBe('0.451')
+    expect(again.classes()).not.toContain('opaque')
+  })
+
   it('reloads the list once, 250 ms after a burst of changes or a gain of focus', async () => {
     macros = [macro('a', { name: 'A' })]
     const w = await open()

@@ -7,6 +7,7 @@ import {
   hideDelayMsFrom,
   offeredMacros,
   opacityFrom,
+  opaqueWindowFrom,
   panelAlpha,
   selectedIdsFrom,
   selectionModeFrom,
@@ -91,6 +92,17 @@ describe('the settings as the panel reads them', () => {
     ['72.5', 72.5],
   ])('opacity %j → %j', (value, expected) => {
     expect(opacityFrom(value)).toBe(expected)
+  })
+
+  it.each([
+    ['?overlay=1&opaque=1', true],
+    ['?opaque=1&overlay=1', true],
+    ['?overlay=1', false],
+    ['?overlay=1&opaque=0', false],
+    ['?overlay=1&opaque=true', false],
+    ['', false],
+  ])('window opaque for %j → %j', (search, expected) => {
+    expect(opaqueWindowFrom(search)).toBe(expected)
   })
 
   it('draws the panel at opacity × 0.82', () => {

@@ -52,6 +52,14 @@ export function opacityFrom(value: string | null | undefined): number {
   return Number.isFinite(percent) && percent >= 55 && percent <= 100 ? percent : DEFAULT_OPACITY
 }
 
+/**
+ * Whether the window under the page is opaque: the shell says so with "opaque=1" in the
+ * page's address when no compositing manager blends it with what lies below.
+ */
+export function opaqueWindowFrom(search: string): boolean {
+  return new URLSearchParams(search).get('opaque') === '1'
+}
+
 /** The panel's background alpha for an opacity in percent. */
 export function panelAlpha(opacity: number): number {
   return Math.round((opacity / 100) * PANEL_ALPHA_FACTOR * 1000) / 1000

@@ -70,7 +70,6 @@ WindowSpec overlay_window_spec() {
     WindowSpec spec;
     spec.label = std::string(kOverlayLabel);
     spec.title = "Velto Overlay";
-    spec.page = "index.html?overlay=1";
     spec.width = kOverlayWidth;
     spec.height = kOverlayHeight;
     spec.min_width = 240;
@@ -81,9 +80,12 @@ WindowSpec overlay_window_spec() {
     spec.focus = false;
     // See-through only where a compositing manager blends it over what lies below: without
     // one the X server keeps no picture of what was under the window, and a see-through
-    // window repaints over copies of its own old content. Then it is drawn opaque.
+    // window repaints over copies of its own old content. Then it is drawn opaque, and its
+    // page, told so, draws its panel whole in the theme's colours (what it left see-through
+    // would show the window's own light background).
     GdkScreen* screen = gdk_screen_get_default();
     spec.transparent = screen != nullptr && gdk_screen_is_composited(screen);
+    spec.page = spec.transparent ? "index.html?overlay=1" : "index.html?overlay=1&opaque=1";
     spec.always_on_top = true;
     spec.skip_taskbar = true;
     auto primary = primary_monitor();

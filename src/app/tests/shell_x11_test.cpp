@@ -11,11 +11,8 @@
 #include "core/version.hpp"
 #include "desktop/windows.hpp"
 #include "shell/shell.hpp"
+#include "fixture_shell.hpp"
 #include "x11_support.hpp"
-
-namespace velto::shell {
-const AssetTable& fixture_assets();
-}
 
 namespace {
 
@@ -31,12 +28,7 @@ class ShellX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         X11Session::get();
-        ShellOptions options;
-        options.assets = &fixture_assets();
-        options.web_data_dir = data_.path() / "webview";
-        options.web_cache_dir = data_.path() / "cache";
-        options.app_data_dir = [this]() -> std::expected<std::filesystem::path, std::string> { return data_.path(); };
-        shell_ = std::make_unique<Shell>(std::move(options));
+        shell_ = std::make_unique<Shell>(fixture_shell_options(data_.path()));
         shell_->set_command_handler([this](std::string_view name, json args,
                                            std::function<void(velto::dispatch::Reply)> reply) {
             if (name == "echo") {
@@ -225,7 +217,8 @@ TEST_F(ShellX11, RelatedWindowsKeepTheirOwnIdentity) {
     ASSERT_TRUE(overlay) << overlay.error();
     WebKitWebView* view = shell_->view("macro-overlay");
     ASSERT_TRUE(wait_loaded(view));
-    EXPECT_STREQ(webkit_web_view_get_uri(view), "velto://localhost/index.html?overlay=1");
+    // No compositing manager runs here: the page is told its window is opaque.
+    EXPECT_STREQ(webkit_web_view_get_uri(view), "velto://localhost/index.html?overlay=1&opaque=1");
     json out = js(view, R"JS(
         const v = window.__VELTO__;
         return { label: v.window.label, title: await v.invoke('plugin:window|title'),

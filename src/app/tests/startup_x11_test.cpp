@@ -21,11 +21,8 @@
 #include "startup/wiring.hpp"
 #include "windows/tray_menu.hpp"
 #include "platform/fake/fake_tray.hpp"
+#include "fixture_shell.hpp"
 #include "x11_support.hpp"
-
-namespace velto::shell {
-const AssetTable& fixture_assets();
-}
 
 namespace {
 
@@ -40,12 +37,7 @@ class StartupX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         X11Session::get();
-        ShellOptions options;
-        options.assets = &fixture_assets();
-        options.web_data_dir = data_.path() / "webview";
-        options.web_cache_dir = data_.path() / "cache";
-        options.app_data_dir = [this]() -> std::expected<std::filesystem::path, std::string> { return data_.path(); };
-        shell_ = std::make_unique<Shell>(std::move(options));
+        shell_ = std::make_unique<Shell>(fixture_shell_options(data_.path()));
         context_ = app_context(fixture_assets());
         for (const auto& spec : context_.windows) ASSERT_TRUE(shell_->create_window(spec));
         ASSERT_TRUE(wait_loaded(shell_->view("main")));

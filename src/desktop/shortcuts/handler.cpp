@@ -15,6 +15,8 @@
 #include "desktop/shortcuts/key_combination.hpp"
 #include "desktop/shortcuts/shortcut_text.hpp"
 #include "engine/by_id_runs.hpp"
+#include "platform/held_input.hpp"
+#include "platform/platform.hpp"
 
 namespace velto::desktop::shortcuts {
 
@@ -73,8 +75,10 @@ void HotKeyHandler::start_deferred_watch() {
 
 void HotKeyHandler::check_and_execute_pending() {
     const auto now = std::chrono::steady_clock::now();
+    const std::vector<platform::KeySym> ours =
+        services_.platform != nullptr ? services_.platform->held_input->held().keys : std::vector<platform::KeySym>{};
     const auto ready = shortcuts_.take_pending([&](const std::string& text, const NativeShortcutManager::Pending& entry) {
-        if (!any_watched_key_held(hotkeys_, text)) return NativeShortcutManager::PendingCheck::Run;
+        if (!any_watched_key_held(hotkeys_, text, ours)) return NativeShortcutManager::PendingCheck::Run;
         return now - entry.since > kPendingHoldLimit ? NativeShortcutManager::PendingCheck::Drop
                                                      : NativeShortcutManager::PendingCheck::Wait;
     });

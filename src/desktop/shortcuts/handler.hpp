@@ -4,7 +4,8 @@
 // ("shortcut-pressed" / "shortcut-released"); any other bound combination runs its targets.
 // An "instant" target runs at the press; the others wait until the combination's keys are
 // let go, watched by a background task every 50 ms at most 40 times, and are dropped when
-// the keys are still held more than 2 s after the press. Running a macro target starts the
+// the keys are still held more than 2 s after the press. Keys this program's runs hold are
+// not the user's and are not watched. Running a macro target starts the
 // stored macro in the background, or asks it to stop when it is running already; the overlay
 // target toggles the overlay on the UI thread.
 

@@ -2,6 +2,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <vector>
@@ -58,10 +59,12 @@ bool is_key_combination_pressed(platform::HotKeys& keys, std::string_view combin
     return true;
 }
 
-bool any_watched_key_held(platform::HotKeys& keys, std::string_view combination) {
+bool any_watched_key_held(platform::HotKeys& keys, std::string_view combination, std::span<const KeySym> ours) {
     for (const std::string& part : shortcut_key_parts(combination)) {
         auto wanted = keys_of(part, false);
-        if (wanted && keys.any_held(*wanted)) return true;
+        if (!wanted) continue;
+        std::erase_if(*wanted, [&](KeySym k) { return std::ranges::find(ours, k) != ours.end(); });
+        if (!wanted->empty() && keys.any_held(*wanted)) return true;
     }
     return false;
 }

@@ -7,7 +7,10 @@
 // of the left and right keys), and "f" followed by a number from 1 to 12 (leading zeros
 // allowed). "control", "cmd", "space", "digit1" and every other part name no key here.
 
+#include <span>
 #include <string_view>
+
+#include "platform/input.hpp"
 
 namespace velto::platform {
 class HotKeys;
@@ -23,7 +26,10 @@ bool is_key_combination_pressed(platform::Platform& platform, std::string_view c
 bool is_key_combination_pressed(platform::HotKeys& keys, std::string_view combination);
 
 // The deferred-run test: whether any part the release check watches (letters, ctrl, shift,
-// alt, F1 to F12; digits and unknown parts are passed over) is still down.
-bool any_watched_key_held(platform::HotKeys& keys, std::string_view combination);
+// alt, F1 to F12; digits and unknown parts are passed over) is still down. The keys in
+// `ours` are held by this program's own runs, not by the user: they are not watched, so the
+// user's press of the combination ends when the user lets go of the rest.
+bool any_watched_key_held(platform::HotKeys& keys, std::string_view combination,
+                          std::span<const platform::KeySym> ours = {});
 
 }  // namespace velto::desktop::shortcuts

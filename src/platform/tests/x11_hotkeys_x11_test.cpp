@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/held_input.hpp"
+#include "platform/linux/x11/display.hpp"
 #include "platform/linux/x11/x11_hotkeys.hpp"
 #include "platform/linux/x11/xtest_keyboard.hpp"
 #include "x11_suite.hpp"
@@ -65,17 +66,12 @@ public:
         key(sym, true);
         key(sym, false);
     }
-    // True when the server granted the grab (no BadAccess).
+    // True when the server granted the grab (no BadAccess). The error is caught for this
+    // connection on this thread only: the listener's own errors on its thread stay its own.
     bool grab(KeySym sym, unsigned mods) {
-        failed_ = false;
-        auto previous = XSetErrorHandler(+[](::Display*, XErrorEvent*) -> int {
-            failed_ = true;
-            return 0;
-        });
+        ErrorTrap trap(d_);
         XGrabKey(d_, XKeysymToKeycode(d_, sym), mods, DefaultRootWindow(d_), False, GrabModeAsync, GrabModeAsync);
-        XSync(d_, False);
-        XSetErrorHandler(previous);
-        return !failed_;
+        return trap.sync() == Success;
     }
     void ungrab(KeySym sym, unsigned mods) {
         XUngrabKey(d_, XKeysymToKeycode(d_, sym), mods, DefaultRootWindow(d_));
@@ -83,7 +79,6 @@ public:
     }
 
 private:
-    static inline bool failed_ = false;
     ::Display* d_;
 };
 
@@ -183,10 +178,7 @@ TEST_F(X11HotKeysTest, HeldKeysAreReadFromTheKeyboardNow) {
 // A run holds a modifier through its own keyboard (Shift or Super, say, for a "down" key)
 // while the user presses the run's stop key: the key fires as if the run's modifier were
 // not held, unless the combination with it is registered too, which then wins.
-// Disabled: now and then no press reaches the registered combination, whichever modifier the
-// run holds (about one run in three on a busy machine): a race between the extra grabs and the
-// listener, not yet found. Run it with --gtest_also_run_disabled_tests.
-TEST_F(X11HotKeysTest, DISABLED_AHotKeyFiresWhileARunHoldsAModifier) {
+TEST_F(X11HotKeysTest, AHotKeyFiresWhileARunHoldsAModifier) {
     auto ledger = std::make_shared<InputLedger>();
     auto keyboard = account_keyboard(create_xtest_keyboard(), ledger);
     follow_held_modifiers(*ledger, *hotkeys_);
@@ -202,18 +194,19 @@ TEST_F(X11HotKeysTest, DISABLED_AHotKeyFiresWhileARunHoldsAModifier) {
         {"Shift held, Shift combination registered", XK_Shift_L, ShiftMask, {"Ctrl+Alt+K", "Shift+Ctrl+Alt+K"},
          "shift+control+alt+KeyK"},
     };
+    const unsigned combination = ControlMask | Mod1Mask;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* text : c.registered) ASSERT_TRUE(hotkeys_->register_hot_key(key(text)));
         journal_.clear();
         InputHolderScope run;  // the run's presses
         ASSERT_TRUE(keyboard->press(c.held));
-        // Once the run's modifier is down, the combination with it is ours as well.
-        const auto deadline = std::chrono::steady_clock::now() + 3s;
-        while (client_.grab(XK_k, ControlMask | Mod1Mask | c.held_mask) && std::chrono::steady_clock::now() < deadline) {
-            client_.ungrab(XK_k, ControlMask | Mod1Mask | c.held_mask);
-            std::this_thread::sleep_for(10ms);
-        }
+        // A call made after the press is answered once the listener has taken the held
+        // modifier in: from then on the combination with it is ours, not another client's.
+        ASSERT_TRUE(hotkeys_->register_hot_key(key(c.registered.front())));
+        const bool taken = client_.grab(XK_k, combination | c.held_mask);
+        if (taken) client_.ungrab(XK_k, combination | c.held_mask);
+        EXPECT_FALSE(taken);
         client_.key(XK_Control_L, true);
         client_.key(XK_Alt_L, true);
         client_.tap(XK_k);
@@ -228,12 +221,10 @@ TEST_F(X11HotKeysTest, DISABLED_AHotKeyFiresWhileARunHoldsAModifier) {
         ASSERT_TRUE(hotkeys_->unregister_all());
     }
     // Nothing held and nothing registered: the combinations are free again.
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
-    bool free = false;
-    while (!(free = client_.grab(XK_k, ControlMask | Mod1Mask | ShiftMask)) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_TRUE(free);
-    client_.ungrab(XK_k, ControlMask | Mod1Mask | ShiftMask);
+    EXPECT_TRUE(client_.grab(XK_k, combination | ShiftMask));
+    client_.ungrab(XK_k, combination | ShiftMask);
+    EXPECT_TRUE(client_.grab(XK_k, combination));
+    client_.ungrab(XK_k, combination);
 }
 
 TEST(X11HotKeysWithoutDisplayTest, NothingRegistersWhenTheListenerCannotStart) {

@@ -2,6 +2,7 @@
 
 #include <X11/keysym.h>
 
+#include "platform/held_input.hpp"
 #include "shortcut_fixture.hpp"
 
 namespace velto::desktop::shortcuts::test {
@@ -103,6 +104,27 @@ TEST_F(HotKeyHandlerTest, ACombinationHeldMoreThanTwoSecondsRunsNothing) {
     ASSERT_TRUE(settled());
     EXPECT_EQ(started(), 0u);
     EXPECT_TRUE(ctx.shortcuts.pending.with([](auto& m) { return m.empty(); }));
+}
+
+// The program's run holds Shift (X reports it down) while the user presses and lets go of
+// the rest of a combination with Shift: the run's key is not the user's, the target runs.
+TEST_F(HotKeyHandlerTest, ADeferredTargetRunsOnceTheUserLetGoWhileARunStillHoldsShift) {
+    bind("Shift+Ctrl+K", kQuick);
+    platform::InputHolderScope run;
+    ASSERT_TRUE(ctx.platform.platform.keyboard->press(XK_Shift_L));
+    keys().hold(XK_Shift_L);
+    keys().hold(XK_Control_L);
+    keys().hold(XK_k);
+    press("Shift+Ctrl+K");
+    keys().let_go(XK_k);
+    keys().let_go(XK_Control_L);
+    release("Shift+Ctrl+K");
+    // Well within the 2 s after which a combination still held is dropped.
+    EXPECT_TRUE(eventually([&] { return started() == 1; }, 1s));
+    ASSERT_TRUE(ctx.platform.platform.keyboard->release(XK_Shift_L));
+    keys().let_go(XK_Shift_L);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(started(), 1u);
 }
 
 // A combination whose keys the release watch does not see runs at the first poll.

@@ -4,7 +4,9 @@
 
 #include <initializer_list>
 
+#include "platform/held_input.hpp"
 #include "platform/linux/x11/x11_hotkeys.hpp"
+#include "platform/linux/x11/xtest_keyboard.hpp"
 #include "shortcut_fixture.hpp"
 #include "x11_suite.hpp"
 
@@ -152,6 +154,33 @@ TEST_F(GlobalHotKeysTest, ACombinationFiresWithNumLockOn) {
     client_->tap({XK_Control_L, XK_n});
     client_->tap({XK_Num_Lock});
     EXPECT_TRUE(eventually([&] { return started() == 1; }));
+}
+
+// A run holds Shift through the program's keyboard while the user presses and lets go of a
+// combination bound to run after its release: the run's Shift is not the user's, so the
+// target runs once the user's keys are up, with or without Shift in the combination.
+TEST_F(GlobalHotKeysTest, ADeferredCombinationRunsAfterItsReleaseWhileARunHoldsShift) {
+    auto& platform = ctx.platform.platform;
+    platform.keyboard = platform::account_keyboard(platform::x11::create_xtest_keyboard(), platform.held_input);
+    platform::follow_held_modifiers(*platform.held_input, *platform.hotkeys);
+    const struct {
+        const char* name;
+        const char* bound;
+    } cases[] = {{"without Shift", "Ctrl+Alt+K"}, {"with Shift", "Shift+Ctrl+Alt+K"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bind(c.bound, kQuick);
+        const std::size_t before = started();
+        platform::InputHolderScope run;
+        ASSERT_TRUE(platform.keyboard->press(XK_Shift_L));
+        // Answered once the listener has taken the run's Shift in (F9 is held already).
+        ASSERT_TRUE(platform.hotkeys->register_hot_key(platform::parse_hot_key("F9").value()));
+        client_->tap({XK_Control_L, XK_Alt_L, XK_k});
+        EXPECT_TRUE(eventually([&] { return started() == before + 1; }, 1500ms));
+        ASSERT_TRUE(platform.keyboard->release(XK_Shift_L));
+        ASSERT_TRUE(eventually([&] { return !handler->busy() && runs_in_flight() == 0; }));
+        ASSERT_TRUE(call("unregister_native_shortcut", {{"shortcut", c.bound}}));
+    }
 }
 
 TEST_F(GlobalHotKeysTest, ACombinationAnotherClientHoldsIsARegistrationError) {

@@ -10,9 +10,10 @@
 // combination with them is registered itself. Such an extra variant another client holds
 // is left out.
 //
-// Every grab and ungrab is made by the listener thread; callers on other threads hand it
-// over and wait for its answer (one round trip). The held-key test reads the keyboard
-// through a second connection of its own, so it works whether or not the listener runs.
+// Every grab and ungrab is made by the listener thread, in the order handed over; callers on
+// other threads hand it over and wait for its answer (one round trip). The held-key test reads
+// the keyboard through a second connection of its own, so it works whether or not the listener
+// runs.
 
 #include <memory>
 #include <string>

@@ -1,0 +1,24 @@
+#pragma once
+// A shell over the tests' fixture page, its web and data folders in a folder of the test's.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+#include "shell/shell.hpp"
+
+namespace velto::shell {
+
+const AssetTable& fixture_assets();
+
+// `data` must outlive the shell: the data folder is read from it when asked for.
+inline ShellOptions fixture_shell_options(const std::filesystem::path& data) {
+    ShellOptions options;
+    options.assets = &fixture_assets();
+    options.web_data_dir = data / "webview";
+    options.web_cache_dir = data / "cache";
+    options.app_data_dir = [data]() -> std::expected<std::filesystem::path, std::string> { return data; };
+    return options;
+}
+
+}  // namespace velto::shell
