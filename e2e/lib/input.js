@@ -168,6 +168,24 @@ export function userInput(desktop, current, { windowTitle = 'Velto', windowId } 
     return p
   }
 
+  // The window of the screen that holds the page's window: the pointer's look-up names the
+  // top-level window there (the window manager's frame around a managed window).
+  let topOf = null
+  async function topLevel() {
+    const own = Number(await window())
+    if (topOf?.own === own) return topOf.top
+    let at = own
+    for (let depth = 0; depth < 8; depth++) {
+      const tree = await desktop.run('xwininfo', ['-tree', '-id', String(at)])
+      const line = tree.out.split('\n').find((l) => l.includes('Parent window id:')) ?? ''
+      const parent = line.match(/0x[0-9a-f]+/)?.[0]
+      if (!parent || line.includes('(the root window)')) break
+      at = Number(parent)
+    }
+    topOf = { own, top: at }
+    return at
+  }
+
   async function withModifiers(modifiers, act) {
     for (const m of modifiers) await xdo('keydown', m)
     try {
@@ -194,6 +212,15 @@ export function userInput(desktop, current, { windowTitle = 'Velto', windowId } 
         },
         { what: 'the element to stand still under the pointer', timeout: 5000, interval: 120 },
       )
+    }
+    // Another program's window, or another of Velto's, standing above the page there
+    // takes the click: the page would see nothing of it.
+    if (!(typeof target === 'object' && target.covered)) {
+      const under = Number((await xdo('getmouselocation', '--shell')).match(/WINDOW=(\d+)/)?.[1])
+      if (under && under !== Number(await window()) && under !== (await topLevel())) {
+        const name = (await desktop.run('xdotool', ['getwindowname', String(under)])).out.trim()
+        assert.fail(`${target.selector ?? JSON.stringify(target)} lies under the window "${name}" (${under}) where it would be clicked`)
+      }
     }
     // The hand comes to the point and presses in one gesture: a macro that moves the
     // pointer meanwhile (one the user is stopping) does not take the click elsewhere.
