@@ -93,9 +93,7 @@ after(async () => {
   await desktop?.stop()
 })
 
-test('an if node added in the node view, saved, run with its failing node marked, then undone back to the list', {
-  todo: "at 800x600 the action's inline + stands past the canvas's right edge (covered by the editor view), so a real click cannot reach it; panning the canvas first is not yet worked out",
-}, async () => {
+test('an if node added in the node view, saved, run with its failing node marked, then undone back to the list', async () => {
   await storeMacro(browser, MACRO, 'Graphe', [
     actionRow(MOVE, MACRO, 0, 'move_mouse', { movementType: 'absolute', behavior: 'instant', x: 5, y: 5 }),
   ])

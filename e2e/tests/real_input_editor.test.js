@@ -4,7 +4,7 @@
 // pointer, and keys held by the key capture dialog.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { note, waitFor } from '../lib/fixture.js'
+import { waitFor } from '../lib/fixture.js'
 
 import { editorTools } from '../lib/editor.js'
 import { largeScreenVelto } from '../lib/large_screen.js'
@@ -90,23 +90,26 @@ async function tooltipWindows() {
   return shown
 }
 
-test("a row's Expand tooltip goes once the pointer leaves the button", async () => {
-  await newMacro()
-  await pickFromCatalogue('[data-testid="add-action"]', 'mouse-actions', 'left-click')
-  await waitFor(async () => (await count('[data-test="action-row"]')) === 1, { what: 'the row' })
-  await hoverRow(0)
-  await user().hover('[data-test="action-row"] [data-test="row-expand"]')
-  const appeared = await waitFor(async () => (await tooltipWindows()).length > 0, { what: 'the Expand tooltip', timeout: 8000 })
-    .then(() => true)
-    .catch(() => false)
-  if (!appeared) {
-    note('no tooltip window came up on this s.desktop; nothing to see go')
-    return
-  }
-  // Away to the editor's empty part, as a hand moves on.
-  await user().moveTo({ selector: '.macro-editor-view', fx: 0.5, fy: 0.97, covered: true })
-  await waitFor(async () => (await tooltipWindows()).length === 0, { what: 'the tooltip to go once the pointer left', timeout: 5000 })
-})
+// A native tooltip (a title) shows in a window of the toolkit's own; it must go with the
+// pointer, whether the hand moves on at once or clicks first.
+const TOOLTIP_CASES = [
+  ['the pointer leaves the button', false],
+  ['the button is clicked and the pointer leaves it', true],
+]
+for (const [how, clickFirst] of TOOLTIP_CASES) {
+  test(`a row's Expand tooltip goes once ${how}`, async () => {
+    await newMacro()
+    await pickFromCatalogue('[data-testid="add-action"]', 'mouse-actions', 'left-click')
+    await waitFor(async () => (await count('[data-test="action-row"]')) === 1, { what: 'the row' })
+    await hoverRow(0)
+    await user().hover('[data-test="action-row"] [data-test="row-expand"]')
+    await waitFor(async () => (await tooltipWindows()).length > 0, { what: 'the Expand tooltip', timeout: 8000 })
+    if (clickFirst) await user().click('[data-test="action-row"] [data-test="row-expand"]')
+    // Away to the editor's empty part, as a hand moves on.
+    await user().moveTo({ selector: '.macro-editor-view', fx: 0.5, fy: 0.97, covered: true })
+    await waitFor(async () => (await tooltipWindows()).length === 0, { what: 'the tooltip to go once the pointer left', timeout: 5000 })
+  })
+}
 
 test('Ctrl+S pressed in the key capture dialog is captured there and does not save the macro', async () => {
   await editorWith('simple-keyboard', 'key-category', '.keyboard-action-editor')
