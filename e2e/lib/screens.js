@@ -81,7 +81,7 @@ function cutTexts(allowed) {
     if (box.right <= 0 || box.bottom <= 0 || box.left >= innerWidth || box.top >= innerHeight) continue
     if (!['hidden', 'clip'].includes(style.overflowX) || cell.scrollWidth <= cell.clientWidth + 1) continue
     const text = cell.textContent.replace(/\s+/g, ' ').trim()
-    if (!text || [...cell.querySelectorAll('*')].some((inner) => allowed.some(([selector]) => inner.matches(selector)))) continue
+    if (!text) continue
     found.push([describe(cell), text.slice(0, 80), null, `${cell.scrollWidth} px in ${cell.clientWidth} px`])
   }
   // An empty field's placeholder: a field does not scroll for it, so it is measured in

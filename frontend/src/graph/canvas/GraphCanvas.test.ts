@@ -27,9 +27,20 @@ afterEach(() => {
 const node = (id: string, type: string, x = 0, y = 0, extra: Partial<GraphNode> = {}): GraphNode => ({ id, type, label: type, parameters: {}, position: { x, y }, ...extra })
 const edge = (id: string, source: string, target: string, extra: Partial<GraphEdge> = {}): GraphEdge => ({ id, source, sourceHandle: 'next', target, targetHandle: 'in', ...extra })
 
+const frame = () => new Promise((done) => requestAnimationFrame(done))
+
+// Mounted, and left until the canvas has brought its nodes into view (a few frames later),
+// so that what a test does to the view afterwards stays.
 async function mountCanvas(nodes: GraphNode[], edges: GraphEdge[], props: Record<string, unknown> = {}) {
   const wrapper = mount(GraphCanvas, { props: { nodes, edges, ...props }, global: { plugins: [i18n] }, attachTo: document.body })
   await flushPromises()
+  const flow = (wrapper.vm as unknown as { flow: VueFlowStore }).flow
+  for (let still = 0, last = '', i = 0; still < 4 && i < 200; i++) {
+    await frame()
+    const now = JSON.stringify(flow.getViewport())
+    still = now === last ? still + 1 : 0
+    last = now
+  }
   return wrapper
 }
 type Canvas = Awaited<ReturnType<typeof mountCanvas>>
