@@ -1,7 +1,8 @@
 // The node view's gestures shared by its test files: the nodes on the canvas, a macro
 // opened through the library's search, and a node added from an add button's palette.
-import { waitFor } from './fixture.js'
-import { pageTools, screenshot } from './page.js'
+import { before, after } from 'node:test'
+import { Desktop, note, waitFor } from './fixture.js'
+import { pageTools, screenshot, startReadyVelto } from './page.js'
 
 export function graphTools(current, currentDesktop) {
   const { count, click, clickOk, user, goToMacros } = pageTools(current, currentDesktop)
@@ -64,4 +65,20 @@ export function graphTools(current, currentDesktop) {
   }
 
   return { count, click, clickOk, user, canvasNodes, openMacro, addFromButton, shot }
+}
+
+// A test file's own desktop with Velto started on it, and the node view's gestures there:
+// the desktop and the browser are the returned object's, once its before hook has run.
+export function graphSuite() {
+  const s = {}
+  before(async () => {
+    note('before-all hook')
+    s.desktop = await new Desktop().start()
+    s.browser = await startReadyVelto(s.desktop)
+  })
+  after(async () => {
+    note('after-all hook')
+    await s.desktop?.stop()
+  })
+  return Object.assign(s, graphTools(() => s.browser, () => s.desktop))
 }

@@ -1,39 +1,26 @@
 // An edge drawn in the node view with a real drag, from an action's output handle to an
 // if node's input handle, and saved with the graph.
-import { test, before, after } from 'node:test'
-import { Desktop, note, waitFor } from '../lib/fixture.js'
+import { test } from 'node:test'
+import { waitFor } from '../lib/fixture.js'
 import { actionRow, callOk, storeMacro } from '../lib/macros.js'
-import { startReadyVelto } from '../lib/page.js'
-import { graphTools } from '../lib/graph.js'
+import { graphSuite } from '../lib/graph.js'
 
-let desktop
-let browser
-const { clickOk, user, canvasNodes, openMacro, addFromButton, shot } = graphTools(() => browser, () => desktop)
-
-before(async () => {
-  note('before-all hook')
-  desktop = await new Desktop().start()
-  browser = await startReadyVelto(desktop)
-})
-
-after(async () => {
-  note('after-all hook')
-  await desktop?.stop()
-})
+const g = graphSuite()
+const { clickOk, user, canvasNodes, openMacro, addFromButton, shot } = g
 
 test("an edge drawn with the pointer from an action's output to an if node's input joins them", async () => {
   const macro = 'aaaaaaaa-0000-4000-8000-000000000172'
   const move = 'aaaaaaaa-0000-4000-8000-0000000001a2'
-  await storeMacro(browser, macro, 'Arêtes', [
+  await storeMacro(g.browser, macro, 'Arêtes', [
     actionRow(move, macro, 0, 'move_mouse', { movementType: 'absolute', behavior: 'instant', x: 5, y: 5 }),
   ])
-  await browser.refresh()
+  await g.browser.refresh()
   await openMacro('Arêtes')
   await clickOk('[data-testid="graph-view-button"]')
   await waitFor(async () => (await canvasNodes()).some(([id]) => id === move), { what: 'the action on the canvas' })
   await addFromButton('[data-testid="node-palette-button"]', 'if')
   const ifId = await waitFor(async () => (await canvasNodes()).find(([, kind]) => kind === 'logic')?.[0], { what: 'the if node' })
-  const edges = () => browser.execute(() => document.querySelectorAll('.vue-flow__edge').length)
+  const edges = () => g.browser.execute(() => document.querySelectorAll('.vue-flow__edge').length)
   const before = await edges()
   const handle = (node, id) => `.vue-flow__handle[data-nodeid="${node}"][data-handleid="${id}"]`
   // The drag starts on the output's dot: whatever lies over it covers it from the user too.
@@ -49,7 +36,7 @@ test("an edge drawn with the pointer from an action's output to an if node's inp
   await clickOk('[data-testid="save-button"]')
   await waitFor(
     async () => {
-      const value = await callOk(browser, 'get_macro_with_actions', { macroId: macro })
+      const value = await callOk(g.browser, 'get_macro_with_actions', { macroId: macro })
       const graph = value.macro_info.graph_json ? JSON.parse(value.macro_info.graph_json) : null
       return graph?.edges.some((e) => e.source === move && e.sourceHandle === 'next' && e.target === ifId && e.targetHandle === 'in')
     },

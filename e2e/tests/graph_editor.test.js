@@ -3,17 +3,15 @@
 // saved as a graph, run from the editor with the failing node marked from the run's
 // "macro-execution-node-failed" event, then undone step by step back to the list it
 // started as. Screenshots of the node view go to /tmp/shots/graph-*.png.
-import { test, before, after } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { Desktop, note, waitFor } from '../lib/fixture.js'
+import { note, waitFor } from '../lib/fixture.js'
 import { actionRow, callOk, storeMacro } from '../lib/macros.js'
-import { startReadyVelto } from '../lib/page.js'
-import { graphTools } from '../lib/graph.js'
+import { graphSuite } from '../lib/graph.js'
 import { clientWindowByTitle } from '../lib/x11.js'
 
-let desktop
-let browser
-const { count, clickOk, canvasNodes, openMacro, addFromButton, shot } = graphTools(() => browser, () => desktop)
+const g = graphSuite()
+const { count, clickOk, canvasNodes, openMacro, addFromButton, shot } = g
 
 const MACRO = 'aaaaaaaa-0000-4000-8000-000000000171'
 const MOVE = 'aaaaaaaa-0000-4000-8000-0000000001a1'
@@ -21,24 +19,13 @@ const MOVE = 'aaaaaaaa-0000-4000-8000-0000000001a1'
 
 // What the database holds for the macro: its graph document (or null) and its action types.
 async function stored() {
-  const value = await callOk(browser, 'get_macro_with_actions', { macroId: MACRO })
+  const value = await callOk(g.browser, 'get_macro_with_actions', { macroId: MACRO })
   const graph = value.macro_info.graph_json ? JSON.parse(value.macro_info.graph_json) : null
   return { graph, types: value.actions.slice().sort((a, b) => a.position - b.position).map((a) => a.action_type) }
 }
 
-before(async () => {
-  note('before-all hook')
-  desktop = await new Desktop().start()
-  browser = await startReadyVelto(desktop)
-})
-
-after(async () => {
-  note('after-all hook')
-  await desktop?.stop()
-})
-
 test('an if node added in the node view, saved, run with its failing node marked, then undone back to the list', async () => {
-  await storeMacro(browser, MACRO, 'Graphe', [
+  await storeMacro(g.browser, MACRO, 'Graphe', [
     actionRow(MOVE, MACRO, 0, 'move_mouse', { movementType: 'absolute', behavior: 'instant', x: 5, y: 5 }),
   ])
   await openMacro('Graphe')
@@ -54,7 +41,7 @@ test('an if node added in the node view, saved, run with its failing node marked
   } catch (e) {
     await shot('graph-debug-if')
     note(JSON.stringify(await canvasNodes()))
-    note(await browser.execute(() => document.querySelector('[data-palette-panel]')?.outerHTML.slice(0, 400) ?? 'no panel'))
+    note(await g.browser.execute(() => document.querySelector('[data-palette-panel]')?.outerHTML.slice(0, 400) ?? 'no panel'))
     note(JSON.stringify(await stored()))
     throw e
   }
@@ -91,28 +78,28 @@ test('an if node added in the node view, saved, run with its failing node marked
     (await canvasNodes()).filter(([, , state]) => state === 'failed-last-run').map(([id]) => id),
     [failingId],
   )
-  await waitFor(async () => (await browser.execute(() => document.querySelector('[data-testid="run-button"]')?.textContent.trim())) === 'Exécuter', {
+  await waitFor(async () => (await g.browser.execute(() => document.querySelector('[data-testid="run-button"]')?.textContent.trim())) === 'Exécuter', {
     what: 'the run over',
     timeout: 20000,
   })
 
   // Pictures of the node view, light and dark, 800×600 and maximised.
-  const window = await waitFor(() => clientWindowByTitle(desktop, 'Velto'), { what: 'the main X window' })
+  const window = await waitFor(() => clientWindowByTitle(g.desktop, 'Velto'), { what: 'the main X window' })
   for (const theme of ['light', 'dark']) {
-    await callOk(browser, 'set_setting', { key: 'theme', value: theme })
-    await browser.execute((t) => (document.documentElement.dataset.theme = t), theme)
-    await waitFor(() => browser.execute((t) => document.documentElement.dataset.theme === t, theme), { what: `the ${theme} theme` })
+    await callOk(g.browser, 'set_setting', { key: 'theme', value: theme })
+    await g.browser.execute((t) => (document.documentElement.dataset.theme = t), theme)
+    await waitFor(() => g.browser.execute((t) => document.documentElement.dataset.theme === t, theme), { what: `the ${theme} theme` })
     for (const size of ['800x600', 'max']) {
-      if (size === 'max') await desktop.run('xdotool', ['windowsize', window, '100%', '100%'])
-      else await desktop.run('xdotool', ['windowsize', '--sync', window, '800', '600'])
-      await waitFor(() => browser.execute((max) => (max ? window.innerWidth > 1000 : window.innerWidth <= 800), size === 'max'), {
+      if (size === 'max') await g.desktop.run('xdotool', ['windowsize', window, '100%', '100%'])
+      else await g.desktop.run('xdotool', ['windowsize', '--sync', window, '800', '600'])
+      await waitFor(() => g.browser.execute((max) => (max ? window.innerWidth > 1000 : window.innerWidth <= 800), size === 'max'), {
         what: `the page at ${size}`,
       })
       // Fitted again until every node lies inside the resized canvas.
       await waitFor(
         async () =>
           (await canvasNodes()).length === 4 &&
-          browser.execute(() => {
+          g.browser.execute(() => {
             const box = document.querySelector('[data-testid="graph-canvas"]').getBoundingClientRect()
             return [...document.querySelectorAll('[data-testid="graph-node"]')].every((n) => {
               const r = n.getBoundingClientRect()
@@ -122,7 +109,7 @@ test('an if node added in the node view, saved, run with its failing node marked
         { what: 'the whole graph in view after the resize', interval: 300 },
       )
       // The canvas and the editor's toolbar fit in the window.
-      const overflow = await browser.execute(() =>
+      const overflow = await g.browser.execute(() =>
         ['[data-testid="graph-canvas"]', '[data-testid="run-button"]', '[data-testid="graph-snap"]']
           .map((s) => [s, document.querySelector(s)?.getBoundingClientRect().right ?? 0])
           .filter(([, right]) => right > window.innerWidth + 0.5)
