@@ -69,7 +69,8 @@ async function cornerWordsOf(id) {
   assert.equal(taken.code, 0, `import: ${taken.err}`)
   const cut = await s.desktop.run('convert', [picture, '-gravity', 'SouthEast', '-crop', '20%x12%+0+0', '+repage', '-resize', '200%', picture])
   assert.equal(cut.code, 0, `convert: ${cut.err}`)
-  const read = await s.desktop.run('tesseract', [picture, 'stdout', '--psm', '6'], { timeout: 60000 })
+  // One thread: on a busy machine the OCR's own threads wait on each other for minutes.
+  const read = await s.desktop.run('env', ['OMP_THREAD_LIMIT=1', 'tesseract', picture, 'stdout', '--psm', '6'], { timeout: 60000 })
   assert.equal(read.code, 0, `tesseract: ${read.err}`)
   return read.out.replace(/\s+/g, ' ')
 }
