@@ -7,6 +7,7 @@ import { waitFor } from '../lib/fixture.js'
 import { actionRow, storeMacro } from '../lib/macros.js'
 import { join } from 'node:path'
 import { answerFileDialog, clientWindowByTitle } from '../lib/x11.js'
+import { windowGeometry } from '../lib/input.js'
 
 import { editorTools } from '../lib/editor.js'
 import { largeScreenVelto } from '../lib/large_screen.js'
@@ -64,11 +65,11 @@ test('Home shows a run in its recent history and the macro in its recent files w
 // filter button, above Cancel and Open), read from its picture on the screen by OCR; the
 // picture is doubled first, as the toolkit's small type reads badly at its own size.
 async function cornerWordsOf(id) {
+  const { width, height } = await windowGeometry(s.desktop, id)
+  const [w, h] = [Math.round(width * 0.2), Math.round(height * 0.12)]
   const picture = join(s.desktop.root, `window-${id}.png`)
-  const taken = await s.desktop.run('import', ['-window', String(id), picture])
+  const taken = await s.desktop.run('import', ['-window', String(id), '-crop', `${w}x${h}+${width - w}+${height - h}`, '+repage', '-resize', '200%', picture])
   assert.equal(taken.code, 0, `import: ${taken.err}`)
-  const cut = await s.desktop.run('convert', [picture, '-gravity', 'SouthEast', '-crop', '20%x12%+0+0', '+repage', '-resize', '200%', picture])
-  assert.equal(cut.code, 0, `convert: ${cut.err}`)
   // One thread: on a busy machine the OCR's own threads wait on each other for minutes.
   const read = await s.desktop.run('env', ['OMP_THREAD_LIMIT=1', 'tesseract', picture, 'stdout', '--psm', '6'], { timeout: 60000 })
   assert.equal(read.code, 0, `tesseract: ${read.err}`)
