@@ -65,11 +65,11 @@ test('Home shows a run in its recent history and the macro in its recent files w
 // filter button, above Cancel and Open), read from its picture on the screen by OCR; the
 // picture is doubled first, as the toolkit's small type reads badly at its own size.
 async function cornerWordsOf(id) {
-  const { width, height } = await windowGeometry(s.desktop, id)
-  const [w, h] = [Math.round(width * 0.2), Math.round(height * 0.12)]
   const picture = join(s.desktop.root, `window-${id}.png`)
-  const taken = await s.desktop.run('import', ['-window', String(id), '-crop', `${w}x${h}+${width - w}+${height - h}`, '+repage', '-resize', '200%', picture])
+  const taken = await s.desktop.run('import', ['-window', String(id), picture])
   assert.equal(taken.code, 0, `import: ${taken.err}`)
+  const cut = await s.desktop.run('/usr/bin/convert', [picture, '-gravity', 'SouthEast', '-crop', '20%x12%+0+0', '+repage', '-resize', '200%', picture])
+  assert.equal(cut.code, 0, `convert: ${cut.err}`)
   // One thread: on a busy machine the OCR's own threads wait on each other for minutes.
   const read = await s.desktop.run('env', ['OMP_THREAD_LIMIT=1', 'tesseract', picture, 'stdout', '--psm', '6'], { timeout: 60000 })
   assert.equal(read.code, 0, `tesseract: ${read.err}`)
@@ -95,5 +95,31 @@ test("the launch editor's Parcourir offers every file first, and the chosen prog
   assert.match(words, /All Files/, `the chooser does not name "All Files": ${words}`)
   assert.doesNotMatch(words, /Executables/, `the chooser starts on "Executables": ${words}`)
   await answerFileDialog(s.desktop, title, '/usr/bin/env')
-  await waitFor(() => s.browser.execute(() => document.querySelector('.path-field')?.value?.includes('env')), { what: 'the program in the field' })
+  // The first key typed may be lost while the chooser opens its location field for the
+  // "/" (it then names a folder that is not there, in a message box): the user closes the
+  // box and types the path again into the location field, which stands open by then.
+  const field = () => s.browser.execute(() => document.querySelector('.path-field')?.value ?? null)
+  await waitFor(
+    async () => {
+      if ((await field())?.includes('env')) return true
+      const open = await clientWindowByTitle(s.desktop, title)
+      if (!open) return false
+      const active = (await s.desktop.run('xdotool', ['getactivewindow'])).out.trim()
+      if (Number(active) !== Number(open)) {
+        await s.desktop.run('xdotool', ['key', 'Return'])
+        return false
+      }
+      await s.desktop.run('xdotool', ['key', 'ctrl+l', 'ctrl+a'])
+      await s.desktop.run('xdotool', ['type', '--delay', '15', '/usr/bin/env'])
+      // Open, in the chooser's bottom-right corner: the location's completion list may
+      // take an Enter for itself.
+      const g = await windowGeometry(s.desktop, open)
+      await s.desktop.run('xdotool', ['mousemove', String(g.x + g.width - 50), String(g.y + g.height - 29), 'click', '1'])
+      return false
+    },
+    { what: 'the program in the field', interval: 1500, timeout: 30000, detail: () => '' },
+  ).catch(async (e) => {
+    await shot('parcourir-field')
+    throw new Error(`${e.message} (the field holds ${JSON.stringify(await field())})`)
+  })
 })
