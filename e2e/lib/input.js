@@ -162,10 +162,29 @@ export function userInput(desktop, current, { windowTitle = 'Velto', windowId } 
 
   // Moves the pointer there through a point one pixel off, so the page sees a motion
   // into the element (hover, pointerenter) even when the pointer was there already.
+  // The X window found under the pointer is told in the same call, as a number.
   async function moveTo(target) {
     const p = await resolve(target)
-    await xdo('mousemove', p.x - 1, p.y - 1, 'mousemove', p.x, p.y)
-    return p
+    const out = await xdo('mousemove', p.x - 1, p.y - 1, 'mousemove', p.x, p.y, 'getmouselocation', '--shell')
+    return { ...p, under: Number(out.match(/WINDOW=(\d+)/)?.[1]) || null }
+  }
+
+  // The window of the screen that holds the page's window: the pointer's look-up names the
+  // top-level window there (the window manager's frame around a managed window).
+  let topOf = null
+  async function topLevel() {
+    const own = Number(await window())
+    if (topOf?.own === own) return topOf.top
+    let at = own
+    for (let depth = 0; depth < 8; depth++) {
+      const tree = await desktop.run('xwininfo', ['-tree', '-id', String(at)])
+      const line = tree.out.split('\n').find((l) => l.includes('Parent window id:')) ?? ''
+      const parent = line.match(/0x[0-9a-f]+/)?.[0]
+      if (!parent || line.includes('(the root window)')) break
+      at = Number(parent)
+    }
+    topOf = { own, top: at }
+    return at
   }
 
   async function withModifiers(modifiers, act) {
@@ -194,6 +213,18 @@ export function userInput(desktop, current, { windowTitle = 'Velto', windowId } 
         },
         { what: 'the element to stand still under the pointer', timeout: 5000, interval: 120 },
       )
+    }
+    // Another program's window, or another of Velto's, standing above the page there
+    // takes the click: the page would see nothing of it.
+    // A window the manager keeps (another program's, or Velto's overlay) counts; the
+    // toolkit's own pop-ups (a tooltip) are left out.
+    const under = first.under
+    if (!(typeof target === 'object' && target.covered) && under && under !== Number(await window()) && under !== (await topLevel())) {
+      const info = await desktop.run('xwininfo', ['-id', String(under)])
+      if (!/Override Redirect State:\s+yes/.test(info.out)) {
+        const name = info.out.match(/Window id: \S+ (.*)/)?.[1] ?? ''
+        assert.fail(`${target.selector ?? JSON.stringify(target)} lies under the window ${name} (${under}) where it would be clicked`)
+      }
     }
     // The hand comes to the point and presses in one gesture: a macro that moves the
     // pointer meanwhile (one the user is stopping) does not take the click elsewhere.

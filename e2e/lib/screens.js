@@ -34,6 +34,7 @@ const CUT_ON_PURPOSE = [
   ['.recent-file-row .name', "Home's recent files give the macro name the room the table has left"],
   ['.item-card .title, .item-card .description', "a Marketplace card's title and description are cut to the card's width"],
   ['.history-view .macro-name', 'a run names its macro in a column the other columns share'],
+  ['.home-view .history-row .macro-name', "Home's recent history names a run's macro in a column the other columns share"],
   ['.quick-access .tile .title', "a Marketplace tile on Home is a picture; its title is cut to the tile's width, whole in the tile's tooltip"],
 ]
 
@@ -69,6 +70,33 @@ function cutTexts(allowed) {
     const tooltip = title.replace(/\s+/g, ' ').trim().includes(text) || !!el.closest('.tooltip-trigger')
     const kept = purpose && style.textOverflow === 'ellipsis' && tooltip
     found.push([describe(el), text.slice(0, 80), kept ? purpose[1] : null, `${el.scrollWidth} px in ${el.clientWidth} px`])
+  }
+  // A table cell that clips what it holds (a badge, an icon and its text) rather than a
+  // text of its own, which the walk above measures.
+  for (const cell of document.querySelectorAll('td, th')) {
+    if (seen.has(cell)) continue
+    const style = getComputedStyle(cell)
+    const box = cell.getBoundingClientRect()
+    if (box.width === 0 || box.height === 0 || style.visibility !== 'visible') continue
+    if (box.right <= 0 || box.bottom <= 0 || box.left >= innerWidth || box.top >= innerHeight) continue
+    if (!['hidden', 'clip'].includes(style.overflowX) || cell.scrollWidth <= cell.clientWidth + 1) continue
+    const text = cell.textContent.replace(/\s+/g, ' ').trim()
+    if (!text) continue
+    found.push([describe(cell), text.slice(0, 80), null, `${cell.scrollWidth} px in ${cell.clientWidth} px`])
+  }
+  // An empty field's placeholder: a field does not scroll for it, so it is measured in
+  // the field's own font against the room inside its padding.
+  const measure = document.createElement('canvas').getContext('2d')
+  for (const field of document.querySelectorAll('input[placeholder], textarea[placeholder]')) {
+    const text = field.placeholder.trim()
+    const box = field.getBoundingClientRect()
+    const style = getComputedStyle(field)
+    if (!text || field.value || box.width === 0 || style.visibility !== 'visible') continue
+    if (box.right <= 0 || box.bottom <= 0 || box.left >= innerWidth || box.top >= innerHeight) continue
+    measure.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`
+    const needed = Math.ceil(measure.measureText(text).width)
+    const room = field.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight)
+    if (needed > room + 1) found.push([`${describe(field)} placeholder`, text.slice(0, 80), null, `${needed} px in ${Math.floor(room)} px`])
   }
   return found
 }

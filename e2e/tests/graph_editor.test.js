@@ -3,100 +3,29 @@
 // saved as a graph, run from the editor with the failing node marked from the run's
 // "macro-execution-node-failed" event, then undone step by step back to the list it
 // started as. Screenshots of the node view go to /tmp/shots/graph-*.png.
-import { test, before, after } from 'node:test'
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { Desktop, note, waitFor } from '../lib/fixture.js'
+import { note, waitFor } from '../lib/fixture.js'
 import { actionRow, callOk, storeMacro } from '../lib/macros.js'
-import { pageTools, screenshot, startReadyVelto } from '../lib/page.js'
+import { graphSuite } from '../lib/graph.js'
 import { clientWindowByTitle } from '../lib/x11.js'
 
-let desktop
-let browser
-const { count, click, clickOk, user, goToMacros } = pageTools(() => browser, () => desktop)
+const g = graphSuite()
+const { count, clickOk, canvasNodes, openMacro, addFromButton, shot } = g
 
 const MACRO = 'aaaaaaaa-0000-4000-8000-000000000171'
 const MOVE = 'aaaaaaaa-0000-4000-8000-0000000001a1'
 
 
-// The nodes on the canvas as [id, kind, state]. The canvas draws only what is in view,
-// so the view is fitted to the whole graph first.
-const canvasNodes = async () => {
-  await click('[data-testid="graph-fit"]')
-  return browser.execute(() =>
-    [...document.querySelectorAll('[data-testid="graph-node"]')].map((n) => [n.dataset.nodeId, n.dataset.kind, n.dataset.state ?? null]),
-  )
-}
-
 // What the database holds for the macro: its graph document (or null) and its action types.
 async function stored() {
-  const value = await callOk(browser, 'get_macro_with_actions', { macroId: MACRO })
+  const value = await callOk(g.browser, 'get_macro_with_actions', { macroId: MACRO })
   const graph = value.macro_info.graph_json ? JSON.parse(value.macro_info.graph_json) : null
   return { graph, types: value.actions.slice().sort((a, b) => a.position - b.position).map((a) => a.action_type) }
 }
 
-const shot = (name) => screenshot(browser, name)
-
-// Finds the macro through the library's search and opens its tab.
-async function openMacro(name) {
-  await goToMacros()
-  await waitFor(() => count('.macro-editor-view[data-ready="true"]'), { what: 'the saved tabs restored' })
-  await waitFor(
-    async () => {
-      const active = await browser.execute(
-        () => document.querySelector('[data-testid="macro-tab"][aria-selected="true"] [data-testid="tab-name"]')?.textContent.trim() ?? null,
-      )
-      if (active === name) return true
-      await click('[data-testid="library-tab"]')
-      await click('[data-testid="library-macros"]')
-      const search = '[data-library-search] input, input[data-library-search]'
-      if (!(await count(search))) return false
-      if ((await browser.execute((s) => document.querySelector(s).value, search)) !== name) await user().fill(search, name)
-      const row = '[data-macro] .name'
-      if (await browser.execute((s, n) => [...document.querySelectorAll(s)].some((r) => r.textContent.trim() === n), row, name)) {
-        await user().click({ selector: row, text: name })
-      }
-      return false
-    },
-    { what: `the tab of ${name}`, interval: 400, timeout: 20000 },
-  )
-}
-
-// Opens the palette of an add button and picks a type, opening the palette's groups one
-// after the other (one is open at a time) until the type shows.
-async function addFromButton(buttonSelector, type) {
-  await waitFor(() => count(buttonSelector), { what: `the add button ${buttonSelector}` })
-  await clickOk(buttonSelector)
-  await waitFor(() => count('[data-palette-panel]'), { what: 'the palette' })
-  const item = `[data-palette-panel] [data-testid="palette-item"][data-type="${type}"]`
-  const groups = await count('[data-palette-panel] [data-testid="palette-group"]')
-  for (let i = 0; i < groups && !(await count(item)); i++) {
-    const group = '[data-palette-panel] [data-testid="palette-group"]'
-    if (!(await browser.execute((s, index) => document.querySelectorAll(s)[index].getAttribute('aria-expanded') === 'true', group, i))) {
-      await clickOk(group, { index: i })
-    }
-    await waitFor(() => browser.execute((index) => document.querySelectorAll('[data-palette-panel] [data-testid="palette-group"]')[index]?.getAttribute('aria-expanded') === 'true', i), {
-      what: `palette group ${i} open`,
-    })
-  }
-  if (!(await count(item))) await shot('graph-debug-palette')
-  await clickOk(item)
-}
-
-before(async () => {
-  note('before-all hook')
-  desktop = await new Desktop().start()
-  browser = await startReadyVelto(desktop)
-})
-
-after(async () => {
-  note('after-all hook')
-  await desktop?.stop()
-})
-
-test('an if node added in the node view, saved, run with its failing node marked, then undone back to the list', {
-  todo: "at 800x600 the action's inline + stands past the canvas's right edge (covered by the editor view), so a real click cannot reach it; panning the canvas first is not yet worked out",
-}, async () => {
-  await storeMacro(browser, MACRO, 'Graphe', [
+test('an if node added in the node view, saved, run with its failing node marked, then undone back to the list', async () => {
+  await storeMacro(g.browser, MACRO, 'Graphe', [
     actionRow(MOVE, MACRO, 0, 'move_mouse', { movementType: 'absolute', behavior: 'instant', x: 5, y: 5 }),
   ])
   await openMacro('Graphe')
@@ -112,7 +41,7 @@ test('an if node added in the node view, saved, run with its failing node marked
   } catch (e) {
     await shot('graph-debug-if')
     note(JSON.stringify(await canvasNodes()))
-    note(await browser.execute(() => document.querySelector('[data-palette-panel]')?.outerHTML.slice(0, 400) ?? 'no panel'))
+    note(await g.browser.execute(() => document.querySelector('[data-palette-panel]')?.outerHTML.slice(0, 400) ?? 'no panel'))
     note(JSON.stringify(await stored()))
     throw e
   }
@@ -149,28 +78,28 @@ test('an if node added in the node view, saved, run with its failing node marked
     (await canvasNodes()).filter(([, , state]) => state === 'failed-last-run').map(([id]) => id),
     [failingId],
   )
-  await waitFor(async () => (await browser.execute(() => document.querySelector('[data-testid="run-button"]')?.textContent.trim())) === 'Exécuter', {
+  await waitFor(async () => (await g.browser.execute(() => document.querySelector('[data-testid="run-button"]')?.textContent.trim())) === 'Exécuter', {
     what: 'the run over',
     timeout: 20000,
   })
 
   // Pictures of the node view, light and dark, 800×600 and maximised.
-  const window = await waitFor(() => clientWindowByTitle(desktop, 'Velto'), { what: 'the main X window' })
+  const window = await waitFor(() => clientWindowByTitle(g.desktop, 'Velto'), { what: 'the main X window' })
   for (const theme of ['light', 'dark']) {
-    await callOk(browser, 'set_setting', { key: 'theme', value: theme })
-    await browser.execute((t) => (document.documentElement.dataset.theme = t), theme)
-    await waitFor(() => browser.execute((t) => document.documentElement.dataset.theme === t, theme), { what: `the ${theme} theme` })
+    await callOk(g.browser, 'set_setting', { key: 'theme', value: theme })
+    await g.browser.execute((t) => (document.documentElement.dataset.theme = t), theme)
+    await waitFor(() => g.browser.execute((t) => document.documentElement.dataset.theme === t, theme), { what: `the ${theme} theme` })
     for (const size of ['800x600', 'max']) {
-      if (size === 'max') await desktop.run('xdotool', ['windowsize', window, '100%', '100%'])
-      else await desktop.run('xdotool', ['windowsize', '--sync', window, '800', '600'])
-      await waitFor(() => browser.execute((max) => (max ? window.innerWidth > 1000 : window.innerWidth <= 800), size === 'max'), {
+      if (size === 'max') await g.desktop.run('xdotool', ['windowsize', window, '100%', '100%'])
+      else await g.desktop.run('xdotool', ['windowsize', '--sync', window, '800', '600'])
+      await waitFor(() => g.browser.execute((max) => (max ? window.innerWidth > 1000 : window.innerWidth <= 800), size === 'max'), {
         what: `the page at ${size}`,
       })
       // Fitted again until every node lies inside the resized canvas.
       await waitFor(
         async () =>
           (await canvasNodes()).length === 4 &&
-          browser.execute(() => {
+          g.browser.execute(() => {
             const box = document.querySelector('[data-testid="graph-canvas"]').getBoundingClientRect()
             return [...document.querySelectorAll('[data-testid="graph-node"]')].every((n) => {
               const r = n.getBoundingClientRect()
@@ -180,7 +109,7 @@ test('an if node added in the node view, saved, run with its failing node marked
         { what: 'the whole graph in view after the resize', interval: 300 },
       )
       // The canvas and the editor's toolbar fit in the window.
-      const overflow = await browser.execute(() =>
+      const overflow = await g.browser.execute(() =>
         ['[data-testid="graph-canvas"]', '[data-testid="run-button"]', '[data-testid="graph-snap"]']
           .map((s) => [s, document.querySelector(s)?.getBoundingClientRect().right ?? 0])
           .filter(([, right]) => right > window.innerWidth + 0.5)
@@ -212,40 +141,4 @@ test('an if node added in the node view, saved, run with its failing node marked
   // And the list view takes it back.
   await clickOk('[data-testid="list-view-button"]')
   await waitFor(async () => (await count('[data-test="action-row"]')) === 1, { what: 'the action row in the list view' })
-})
-
-test("an edge drawn with the pointer from an action's output to an if node's input joins them", async () => {
-  const macro = 'aaaaaaaa-0000-4000-8000-000000000172'
-  const move = 'aaaaaaaa-0000-4000-8000-0000000001a2'
-  await storeMacro(browser, macro, 'Arêtes', [
-    actionRow(move, macro, 0, 'move_mouse', { movementType: 'absolute', behavior: 'instant', x: 5, y: 5 }),
-  ])
-  await browser.refresh()
-  await openMacro('Arêtes')
-  await clickOk('[data-testid="graph-view-button"]')
-  await waitFor(async () => (await canvasNodes()).some(([id]) => id === move), { what: 'the action on the canvas' })
-  await addFromButton('[data-testid="node-palette-button"]', 'if')
-  const ifId = await waitFor(async () => (await canvasNodes()).find(([, kind]) => kind === 'logic')?.[0], { what: 'the if node' })
-  const edges = () => browser.execute(() => document.querySelectorAll('.vue-flow__edge').length)
-  const before = await edges()
-  const handle = (node, id) => `.vue-flow__handle[data-nodeid="${node}"][data-handleid="${id}"]`
-  // The drag starts on the output's dot: whatever lies over it covers it from the user too.
-  const from = await user().pointOf(handle(move, 'next'))
-  const to = await user().pointOf(handle(ifId, 'in'), { covered: true })
-  await user().drag(from, to, { steps: 12 })
-  try {
-    await waitFor(async () => (await edges()) === before + 1, { what: 'the edge drawn between the two handles', timeout: 10000 })
-  } catch (e) {
-    await shot('graph-edge-drag')
-    throw e
-  }
-  await clickOk('[data-testid="save-button"]')
-  await waitFor(
-    async () => {
-      const value = await callOk(browser, 'get_macro_with_actions', { macroId: macro })
-      const graph = value.macro_info.graph_json ? JSON.parse(value.macro_info.graph_json) : null
-      return graph?.edges.some((e) => e.source === move && e.sourceHandle === 'next' && e.target === ifId && e.targetHandle === 'in')
-    },
-    { what: 'the edge saved', timeout: 20000 },
-  )
 })

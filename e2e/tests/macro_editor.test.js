@@ -133,9 +133,7 @@ test('runs from the editor: stop turns back into run, a stop ends the run, a fai
   assert.ok(!shown.includes("Échec de l'exécution de la macro"), `the toast gave no reason: ${shown}`)
 })
 
-test('every delay sped up and slowed down, with the toast naming the factor', {
-  todo: 'a real click on the toolbar\'s More actions after the reload opens no menu; the cause is not yet found',
-}, async () => {
+test('every delay sped up and slowed down, with the toast naming the factor', async () => {
   const id = 'aaaaaaaa-0000-4000-8000-000000000041'
   const rows = [
     actionRow('aaaaaaaa-0000-4000-8000-0000000000d1', id, 0, 'delay', { duration: 100, unit: 'ms' }),
@@ -144,6 +142,16 @@ test('every delay sped up and slowed down, with the toast naming the factor', {
     actionRow('aaaaaaaa-0000-4000-8000-0000000000d4', id, 3, 'delay', { duration: 2, unit: 'min' }),
   ]
   await store(id, 'Delays', { updated: BASE + 10_800_000, actions: rows })
+  // The runs above left the macro overlay shown (it stays after a run unless set to hide)
+  // in the screen's top-right corner, over the toolbar's right end, and, the main window
+  // not focused and no notification daemon on this desktop, the failure's message box:
+  // both are put away first, or the click on More actions lands on the overlay.
+  await s.call('hide_macro_overlay')
+  const box = (await s.desktop.run('xdotool', ['search', '--onlyvisible', '--name', '^Failing run$'])).out.trim().split('\n').filter(Boolean)
+  for (const id of box) {
+    await s.desktop.run('xdotool', ['windowactivate', '--sync', id])
+    await s.desktop.run('xdotool', ['key', '--window', id, 'Return'])
+  }
   await s.browser.refresh()
   await openByName('Delays')
   const durations = async () =>
@@ -156,16 +164,8 @@ test('every delay sped up and slowed down, with the toast naming the factor', {
     ['/2', ['100 ms', '1000 ms', '2 min'], 'Tous les délais ont été ralentis de 2x'],
     ['x1.5', ['67 ms', '667 ms', '80000 ms'], 'Tous les délais ont été accélérés de x1.5'],
   ]) {
-    // The user presses More actions again if no menu came (a page still settling after
-    // the reload misses the press), then clicks its entry once it is there.
-    await waitFor(
-      async () => {
-        if (await count('[data-testid="modify-delays"]')) return true
-        await clickOk('[data-testid="more-actions"]')
-        return false
-      },
-      { what: 'the More actions menu', interval: 800 },
-    )
+    await clickOk('[data-testid="more-actions"]')
+    await waitFor(() => count('[data-testid="modify-delays"]'), { what: 'the More actions menu' })
     await clickOk('[data-testid="modify-delays"]')
     await waitFor(() => count(`[data-factor="${factor}"]`), { what: `the ${factor} button` })
     await clickOk(`[data-factor="${factor}"]`)

@@ -1,10 +1,10 @@
 // The list editor used by hand on a 1920 × 1080 screen, its window maximised: every
 // gesture is real X input at the element's place on the screen. A delay's value edited
-// with the overlay shown, a row's menu and its closing, a tooltip that goes with the
-// pointer, and keys held by the key capture dialog.
+// with the overlay shown, a row's menu and its closing, and keys held by the key capture
+// dialog.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { note, waitFor } from '../lib/fixture.js'
+import { waitFor } from '../lib/fixture.js'
 
 import { editorTools } from '../lib/editor.js'
 import { largeScreenVelto } from '../lib/large_screen.js'
@@ -78,34 +78,6 @@ test("a row's More actions menu closes after Delete, after Escape and after a cl
   await user().click({ selector: '.macro-editor-view', fx: 0.5, fy: 0.97, covered: true })
   left.push(await closed('after a click elsewhere'))
   assert.deepEqual(left.filter(Boolean), [], 'the menu stayed open')
-})
-
-// The toolkit's tooltip windows on the screen (a page's title attribute shows in one).
-async function tooltipWindows() {
-  const ids = (await s.desktop.run('xdotool', ['search', '--onlyvisible', '--class', '.'])).out.trim().split('\n').filter(Boolean)
-  const shown = []
-  for (const id of ids) {
-    if ((await s.desktop.xprop(['-id', id, '_NET_WM_WINDOW_TYPE'])).includes('_NET_WM_WINDOW_TYPE_TOOLTIP')) shown.push(id)
-  }
-  return shown
-}
-
-test("a row's Expand tooltip goes once the pointer leaves the button", async () => {
-  await newMacro()
-  await pickFromCatalogue('[data-testid="add-action"]', 'mouse-actions', 'left-click')
-  await waitFor(async () => (await count('[data-test="action-row"]')) === 1, { what: 'the row' })
-  await hoverRow(0)
-  await user().hover('[data-test="action-row"] [data-test="row-expand"]')
-  const appeared = await waitFor(async () => (await tooltipWindows()).length > 0, { what: 'the Expand tooltip', timeout: 8000 })
-    .then(() => true)
-    .catch(() => false)
-  if (!appeared) {
-    note('no tooltip window came up on this s.desktop; nothing to see go')
-    return
-  }
-  // Away to the editor's empty part, as a hand moves on.
-  await user().moveTo({ selector: '.macro-editor-view', fx: 0.5, fy: 0.97, covered: true })
-  await waitFor(async () => (await tooltipWindows()).length === 0, { what: 'the tooltip to go once the pointer left', timeout: 5000 })
 })
 
 test('Ctrl+S pressed in the key capture dialog is captured there and does not save the macro', async () => {

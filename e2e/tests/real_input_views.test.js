@@ -5,14 +5,16 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor } from '../lib/fixture.js'
 import { actionRow, storeMacro } from '../lib/macros.js'
-import { answerFileDialog } from '../lib/x11.js'
+import { join } from 'node:path'
+import { answerFileDialog, clientWindowByTitle } from '../lib/x11.js'
+import { windowGeometry } from '../lib/input.js'
 
 import { editorTools } from '../lib/editor.js'
 import { largeScreenVelto } from '../lib/large_screen.js'
 const s = largeScreenVelto({ tour: false })
 const { count, texts, clickOk, goToMacros, pressUntil } = s.tools
 const { showLibrary, editorWith } = editorTools(s.tools)
-const { call, shot, pathIs, tapCalls, calls } = s
+const { call, shot, pathIs } = s
 
 test('Create names the new macro after the stored macros, not after what the page had shown', async () => {
   await goToMacros()
@@ -59,23 +61,65 @@ test('Home shows a run in its recent history and the macro in its recent files w
   })
 })
 
-test("the launch editor's Parcourir offers every file first, and the chosen program lands in the field", {
-  todo: "after a real click on Parcourir the test's tap on the page's calls sees no file chooser request; whether the click, the tap or the dialog fails is not yet known",
-}, async () => {
+// The words in a window's bottom-right corner (where the toolkit's file chooser has its
+// filter button, above Cancel and Open), read from its picture on the screen by OCR; the
+// picture is doubled first, as the toolkit's small type reads badly at its own size.
+async function cornerWordsOf(id) {
+  const picture = join(s.desktop.root, `window-${id}.png`)
+  const taken = await s.desktop.run('import', ['-window', String(id), picture])
+  assert.equal(taken.code, 0, `import: ${taken.err}`)
+  const cut = await s.desktop.run('/usr/bin/convert', [picture, '-gravity', 'SouthEast', '-crop', '20%x12%+0+0', '+repage', '-resize', '200%', picture])
+  assert.equal(cut.code, 0, `convert: ${cut.err}`)
+  // One thread: on a busy machine the OCR's own threads wait on each other for minutes.
+  const read = await s.desktop.run('env', ['OMP_THREAD_LIMIT=1', 'tesseract', picture, 'stdout', '--psm', '6'], { timeout: 60000 })
+  assert.equal(read.code, 0, `tesseract: ${read.err}`)
+  return read.out.replace(/\s+/g, ' ')
+}
+
+// The page's calls go through a transport the shell froze, so the test sees the request
+// where the user does: the toolkit's file chooser on the screen, its filter named in it.
+test("the launch editor's Parcourir offers every file first, and the chosen program lands in the field", async () => {
   // The editor opens on the running programs; the user turns to choosing a file.
   await editorWith('keyboard-shortcuts', 'launch-app', '.application-launch-editor .option-card[data-value="browse"]')
   await clickOk('.application-launch-editor .option-card[data-value="browse"]')
   await waitFor(() => count('.browse-button'), { what: 'the Parcourir button' })
-  await tapCalls()
   await clickOk('.browse-button')
-  const asked = await waitFor(async () => (await calls()).find(([cmd]) => cmd === 'plugin:dialog|open')?.[1], { what: 'the file chooser asked for' })
-  assert.deepEqual(
-    asked.filters.map((f) => [f.name, f.extensions]),
-    [
-      ['All Files', ['*']],
-      ['Executables', ['exe', 'bat', 'cmd', 'com', 'scr', 'msi']],
-    ],
-  )
-  await answerFileDialog(s.desktop, asked.title, '/usr/bin/env')
-  await waitFor(() => s.browser.execute(() => document.querySelector('.path-field')?.value?.includes('env')), { what: 'the program in the field' })
+  const title = 'Sélectionner un exécutable'
+  const chooser = await waitFor(() => clientWindowByTitle(s.desktop, title), { what: `the file chooser "${title}" on the screen`, timeout: 20000 })
+  // The filter in force shows in the chooser's filter button: every file, not the Windows
+  // programs' extensions, which would hide what /usr/bin holds.
+  const words = await waitFor(async () => {
+    const seen = await cornerWordsOf(chooser)
+    return /All Files/.test(seen) ? seen : null
+  }, { what: 'the chooser to name its filter', timeout: 30000, interval: 500 }).catch(async () => cornerWordsOf(chooser))
+  assert.match(words, /All Files/, `the chooser does not name "All Files": ${words}`)
+  assert.doesNotMatch(words, /Executables/, `the chooser starts on "Executables": ${words}`)
+  await answerFileDialog(s.desktop, title, '/usr/bin/env')
+  // The first key typed may be lost while the chooser opens its location field for the
+  // "/" (it then names a folder that is not there, in a message box): the user closes the
+  // box and types the path again into the location field, which stands open by then.
+  const field = () => s.browser.execute(() => document.querySelector('.path-field')?.value ?? null)
+  await waitFor(
+    async () => {
+      if ((await field())?.includes('env')) return true
+      const open = await clientWindowByTitle(s.desktop, title)
+      if (!open) return false
+      const active = (await s.desktop.run('xdotool', ['getactivewindow'])).out.trim()
+      if (Number(active) !== Number(open)) {
+        await s.desktop.run('xdotool', ['key', 'Return'])
+        return false
+      }
+      await s.desktop.run('xdotool', ['key', 'ctrl+l', 'ctrl+a'])
+      await s.desktop.run('xdotool', ['type', '--delay', '15', '/usr/bin/env'])
+      // Open, in the chooser's bottom-right corner: the location's completion list may
+      // take an Enter for itself.
+      const g = await windowGeometry(s.desktop, open)
+      await s.desktop.run('xdotool', ['mousemove', String(g.x + g.width - 50), String(g.y + g.height - 29), 'click', '1'])
+      return false
+    },
+    { what: 'the program in the field', interval: 1500, timeout: 30000, detail: () => '' },
+  ).catch(async (e) => {
+    await shot('parcourir-field')
+    throw new Error(`${e.message} (the field holds ${JSON.stringify(await field())})`)
+  })
 })

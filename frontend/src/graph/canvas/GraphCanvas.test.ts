@@ -1,6 +1,6 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
-import { VueFlow } from '@vue-flow/core'
+import { VueFlow, type VueFlowStore } from '@vue-flow/core'
 import { i18n } from '@/i18n'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
 import DelayEditorMenu from '@/views/macros/list/DelayEditorMenu.vue'
@@ -27,9 +27,20 @@ afterEach(() => {
 const node = (id: string, type: string, x = 0, y = 0, extra: Partial<GraphNode> = {}): GraphNode => ({ id, type, label: type, parameters: {}, position: { x, y }, ...extra })
 const edge = (id: string, source: string, target: string, extra: Partial<GraphEdge> = {}): GraphEdge => ({ id, source, sourceHandle: 'next', target, targetHandle: 'in', ...extra })
 
+const frame = () => new Promise((done) => requestAnimationFrame(done))
+
+// Mounted, and left until the canvas has brought its nodes into view (a few frames later),
+// so that what a test does to the view afterwards stays.
 async function mountCanvas(nodes: GraphNode[], edges: GraphEdge[], props: Record<string, unknown> = {}) {
   const wrapper = mount(GraphCanvas, { props: { nodes, edges, ...props }, global: { plugins: [i18n] }, attachTo: document.body })
   await flushPromises()
+  const flow = (wrapper.vm as unknown as { flow: VueFlowStore }).flow
+  for (let still = 0, last = '', i = 0; still < 4 && i < 200; i++) {
+    await frame()
+    const now = JSON.stringify(flow.getViewport())
+    still = now === last ? still + 1 : 0
+    last = now
+  }
   return wrapper
 }
 type Canvas = Awaited<ReturnType<typeof mountCanvas>>
@@ -91,9 +102,38 @@ describe('GraphCanvas', () => {
     expect(lastEdges(w)!.map((e) => `${e.source}->${e.target}${e.delayMs ? `@${e.delayMs}` : ''}`)).toEqual(['a->b@2000', 'start->f', 'f->a'])
   })
 
+  it('brings a graph wider than the canvas into view, then a node added past its edge', async () => {
+    const { nodes, edges } = linear()
+    const w = await mountCanvas(nodes, edges)
+    const flow = (w.vm as unknown as { flow: VueFlowStore }).flow
+    // The canvas is 500 pixels wide here; the graph runs from 0 to the last node's add
+    // button at 800 + 200 + 76: zoomed out to fit within a 16-pixel margin.
+    const settled = { timeout: 5000 }
+    await vi.waitFor(() => {
+      expect(flow.getViewport().zoom).toBeCloseTo(468 / 1076)
+      expect(flow.getViewport().x).toBeCloseTo(16)
+    }, settled)
+    expect(flow.dimensions.value.width).toBe(500)
+    // A node added past the right edge, the view at rest: panned to it, at the same zoom.
+    await flow.setViewport({ x: 0, y: 0, zoom: 1 })
+    await w.setProps({ nodes: [...nodes, node('c', 'left_click', 1200, 0)] })
+    await vi.waitFor(() => expect(flow.getViewport()).toEqual({ x: 500 - 16 - (1200 + 200 + 76), y: 16, zoom: 1 }), settled)
+
+    // The fit control: the whole graph, from the start node to the last add button.
+    await w.find('[data-testid="graph-fit"]').trigger('click')
+    await vi.waitFor(() => {
+      const { x, zoom } = flow.getViewport()
+      expect(x).toBeGreaterThanOrEqual(0)
+      expect((1200 + 200 + 76) * zoom + x).toBeLessThanOrEqual(500)
+      expect((1200 + 200 + 76) * zoom + x).toBeGreaterThan(450)
+    }, settled)
+  })
+
   it('drops a palette item at the pointer and ignores a drop without a node type', async () => {
     const { nodes, edges } = linear()
     const w = await mountCanvas(nodes, edges)
+    // The canvas at rest: a page pixel is a canvas unit.
+    await (w.vm as unknown as { flow: VueFlowStore }).flow.setViewport({ x: 0, y: 0, zoom: 1 })
     const drop = (types: Record<string, string>) => {
       const event = new Event('drop', { bubbles: true, cancelable: true }) as DragEvent
       Object.assign(event, { clientX: 1500, clientY: 900 })
