@@ -61,7 +61,9 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     setupFiles: ['src/testing/unhandledRejections.ts', 'src/testing/sharedWorker.ts'],
-    pool: 'threads',
+    // Measured on two cores, a shared worker process runs the whole suite faster than
+    // a shared worker thread.
+    pool: 'forks',
     projects: [
       {
         // Files share a worker, its document and its loaded modules: one environment

@@ -26,7 +26,7 @@ function isRoot(wrapper: VueWrapper): boolean {
 
 afterAll(() => {
   for (const wrapper of wrappers) {
-    if (isRoot(wrapper) && !wrapper.vm.$.isUnmounted) wrapper.unmount()
+    if (isRoot(wrapper) && wrapper.vm?.$.isUnmounted !== true) wrapper.unmount()
   }
   wrappers.clear()
   vi.useRealTimers()
