@@ -69,16 +69,17 @@ export default defineConfig({
         // Files share a worker, its document and its loaded modules: one environment
         // and one import of each module for many files instead of one per file.
         // src/testing/sharedWorker.ts puts back after each file what one may leave.
+        // A new test file runs here unless it is listed in OWN_MODULES.
         extends: true,
         test: { name: 'page', include: ['src/**/*.test.ts'], exclude: OWN_MODULES, isolate: false },
       },
       {
         // A file that replaces with vi.mock a module other modules import needs its
         // own module graph: in a shared worker the stand-in would reach the files
-        // after it, and modules loaded before it would keep the real one. A new file
-        // goes here only for that, or when it checks state a module keeps for the
-        // whole page and other files add to; anything else it leaves behind is mended
-        // in its own tear-down or in src/testing/sharedWorker.ts.
+        // after it, and modules loaded before it would keep the real one. A file is
+        // listed in OWN_MODULES only for that, or when it checks state a module keeps
+        // for the whole page and other files add to; anything else it leaves behind
+        // is mended in its own tear-down or in src/testing/sharedWorker.ts.
         extends: true,
         test: { name: 'own-modules', include: OWN_MODULES, isolate: true },
       },
