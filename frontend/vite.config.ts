@@ -2,6 +2,29 @@ import { defineConfig } from 'vitest/config'
 import vue from '@vitejs/plugin-vue'
 import { fileURLToPath, URL } from 'node:url'
 
+// Test files that need a module graph of their own (see test.projects): most replace
+// a module others import with vi.mock.
+const OWN_MODULES = [
+  'src/onboarding/onboarding.test.ts',
+  'src/recording/recordingFlow.test.ts',
+  'src/recording/useRecording.test.ts',
+  'src/scheduler/useScheduler.test.ts',
+  'src/services/settings/accessibility.test.ts',
+  'src/services/settings/useSettings.test.ts',
+  'src/views/help/helpView.test.ts',
+  'src/views/history/historyView.test.ts',
+  'src/views/home/homeSchedules.test.ts',
+  'src/views/home/homeView.test.ts',
+  'src/views/macros/library/MacrosTable.test.ts',
+  'src/views/macros/library/useMacroImport.test.ts',
+  'src/views/macros/library/useMacroRowActions.test.ts',
+  'src/views/marketplace/marketplaceView.test.ts',
+  'src/views/marketplace/useMarketplace.test.ts',
+  'src/views/scheduler/schedulerView.test.ts',
+  // Counts every rule of the one icon sheet the page makes, which other files fill.
+  'src/views/macros/list/rowIcon.test.ts',
+]
+
 export default defineConfig({
   plugins: [vue()],
   base: '/',
@@ -37,8 +60,30 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
-    include: ['src/**/*.test.ts'],
-    setupFiles: ['src/testing/unhandledRejections.ts'],
+    setupFiles: ['src/testing/unhandledRejections.ts', 'src/testing/sharedWorker.ts'],
+    // Measured on two cores, a shared worker process runs the whole suite faster than
+    // a shared worker thread.
+    pool: 'forks',
+    projects: [
+      {
+        // Files share a worker, its document and its loaded modules: one environment
+        // and one import of each module for many files instead of one per file.
+        // src/testing/sharedWorker.ts puts back after each file what one may leave.
+        // A new test file runs here unless it is listed in OWN_MODULES.
+        extends: true,
+        test: { name: 'page', include: ['src/**/*.test.ts'], exclude: OWN_MODULES, isolate: false },
+      },
+      {
+        // A file that replaces with vi.mock a module other modules import needs its
+        // own module graph: in a shared worker the stand-in would reach the files
+        // after it, and modules loaded before it would keep the real one. A file is
+        // listed in OWN_MODULES only for that, or when it checks state a module keeps
+        // for the whole page and other files add to; anything else it leaves behind
+        // is mended in its own tear-down or in src/testing/sharedWorker.ts.
+        extends: true,
+        test: { name: 'own-modules', include: OWN_MODULES, isolate: true },
+      },
+    ],
     // A machine with two cores runs every file's environment and mounts side by
     // side, which can stretch a test well past Vitest's 5 s; a hang still ends.
     testTimeout: 30_000,

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
+import { flushPromises, mount } from '@vue/test-utils'
+import { autoUnmount } from '@/testing/autoUnmount'
 import { i18n } from '@/i18n'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
 import { notifications } from '@/services/toasts'
@@ -23,7 +24,7 @@ afterEach(() => {
   document.body.innerHTML = ''
 })
 // Registered last so that it runs first: editors leave while the shell is still there.
-enableAutoUnmount(afterEach)
+autoUnmount()
 
 const SCREEN = {
   displays: [{ id: 0, x: 0, y: 0, width: 1920, height: 1080, is_primary: true, scale_factor: 1 }],

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
-import { enableAutoUnmount, flushPromises } from '@vue/test-utils'
+import { flushPromises } from '@vue/test-utils'
+import { autoUnmount } from '@/testing/autoUnmount'
 import { i18n } from '@/i18n'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
 import type { EditorAction } from '@/macros'
@@ -18,7 +19,7 @@ afterEach(() => {
   document.body.innerHTML = ''
 })
 // Registered last so that it runs first: editors leave while the shell is still there.
-enableAutoUnmount(afterEach)
+autoUnmount()
 
 function action(type: string, parameters: Record<string, unknown> = {}, description = ''): EditorAction {
   return { id: 'a1', type, parameters, description }

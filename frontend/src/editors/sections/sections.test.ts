@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { flushPromises, mount, enableAutoUnmount } from '@vue/test-utils'
+import { flushPromises, mount } from '@vue/test-utils'
+import { autoUnmount } from '@/testing/autoUnmount'
 import { i18n } from '@/i18n'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
 import ParameterInput from './ParameterInput.vue'
@@ -23,7 +24,7 @@ afterEach(() => {
   document.body.innerHTML = ''
 })
 // Registered last so that it runs first: editors leave while the shell is still there.
-enableAutoUnmount(afterEach)
+autoUnmount()
 
 function type(input: Element, text: string): void {
   const field = input as HTMLInputElement

@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
+import { flushPromises, mount } from '@vue/test-utils'
+import { autoUnmount } from '@/testing/autoUnmount'
 import { VueFlow, type VueFlowStore } from '@vue-flow/core'
 import { i18n } from '@/i18n'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
@@ -13,7 +14,7 @@ import type { GraphEdge, GraphNode } from './graphShape'
 import { installCanvasDom } from '@/testing/canvasDom'
 
 beforeAll(installCanvasDom)
-enableAutoUnmount(afterEach)
+autoUnmount()
 let shell: FakeShell
 beforeEach(() => {
   i18n.global.locale.value = 'fr'

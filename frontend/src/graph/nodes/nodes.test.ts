@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
+import { flushPromises, mount } from '@vue/test-utils'
+import { autoUnmount } from '@/testing/autoUnmount'
 import { i18n } from '@/i18n'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
 import { useSettings } from '@/services/settings/useSettings'
@@ -15,7 +16,7 @@ import { HOVER_OPEN_DELAY_MS } from './useHoverOpen'
 import { installCanvasDom } from '@/testing/canvasDom'
 
 beforeAll(installCanvasDom)
-enableAutoUnmount(afterEach)
+autoUnmount()
 let shell: FakeShell
 beforeEach(() => {
   i18n.global.locale.value = 'fr'

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { enableAutoUnmount, flushPromises, mount } from '@vue/test-utils'
+import { flushPromises, mount } from '@vue/test-utils'
+import { autoUnmount } from '@/testing/autoUnmount'
 import { defineComponent, h, nextTick, ref } from 'vue'
 import { i18n } from '@/i18n'
 import type { EditorAction } from '@/macros'
@@ -18,7 +19,7 @@ afterEach(() => {
   vi.useRealTimers()
 })
 // Registered last so that it runs first: a list left mounted would answer the next test's events.
-enableAutoUnmount(afterEach)
+autoUnmount()
 
 const click = (id: string, extra: Partial<EditorAction> = {}): EditorAction => ({
   id, type: 'left-click', parameters: { button: 'left', clickType: 'simple', clickPhase: 'complete', x: 1, y: 2 }, ...extra,
