@@ -20,6 +20,14 @@ if (!registry[TRACKED]) {
 }
 const wrappers = registry[TRACKED]
 
+// Some files set the time zone for their own dates (process.env.TZ): the next file starts
+// in the zone the worker started in.
+const ZONE = Symbol.for('velto.testing.startZone')
+const zones = globalThis as { [ZONE]?: string | undefined }
+if (!(ZONE in zones)) zones[ZONE] = process.env.TZ
+if (zones[ZONE] === undefined) delete process.env.TZ
+else process.env.TZ = zones[ZONE]
+
 function isRoot(wrapper: VueWrapper): boolean {
   return (wrapper as unknown as { __app?: unknown }).__app != null
 }
