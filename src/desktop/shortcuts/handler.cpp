@@ -12,9 +12,9 @@
 #include "core/logging.hpp"
 #include "core/runtime.hpp"
 #include "desktop/shortcuts/commands.hpp"
-#include "desktop/shortcuts/key_combination.hpp"
 #include "desktop/shortcuts/shortcut_text.hpp"
 #include "engine/by_id_runs.hpp"
+#include "input/keyboard/held_keys.hpp"
 
 namespace velto::desktop::shortcuts {
 
@@ -74,7 +74,7 @@ void HotKeyHandler::start_deferred_watch() {
 void HotKeyHandler::check_and_execute_pending() {
     const auto now = std::chrono::steady_clock::now();
     const auto ready = shortcuts_.take_pending([&](const std::string& text, const NativeShortcutManager::Pending& entry) {
-        if (!any_watched_key_held(hotkeys_, text)) return NativeShortcutManager::PendingCheck::Run;
+        if (!input::keyboard::any_watched_key_held(hotkeys_, text)) return NativeShortcutManager::PendingCheck::Run;
         return now - entry.since > kPendingHoldLimit ? NativeShortcutManager::PendingCheck::Drop
                                                      : NativeShortcutManager::PendingCheck::Wait;
     });

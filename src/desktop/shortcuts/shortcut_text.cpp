@@ -69,14 +69,4 @@ std::string combination_key(std::string_view text) {
     return normalize_shortcut_format(platform::render_hot_key(*key));
 }
 
-std::vector<std::string> shortcut_key_parts(std::string_view text) {
-    std::vector<std::string> parts;
-    for (std::string_view part : split(text)) {
-        while (!part.empty() && std::isspace(static_cast<unsigned char>(part.front()))) part.remove_prefix(1);
-        while (!part.empty() && std::isspace(static_cast<unsigned char>(part.back()))) part.remove_suffix(1);
-        parts.push_back(lower(part));
-    }
-    return parts;
-}
-
 }  // namespace velto::desktop::shortcuts

@@ -1,6 +1,6 @@
 #pragma once
-// The progress lines of the notification and media commands: standard output only, each
-// line written whole beside the logger's, never into the log file.
+// The progress lines of the notification and media commands and of the sound player:
+// standard output only, each line written whole beside the logger's, never into the log file.
 
 #include <cstdio>
 #include <string>

@@ -7,14 +7,20 @@
 // of the left and right keys), and "f" followed by a number from 1 to 12 (leading zeros
 // allowed). "control", "cmd", "space", "digit1" and every other part name no key here.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace velto::platform {
 class HotKeys;
 struct Platform;
 }  // namespace velto::platform
 
-namespace velto::desktop::shortcuts {
+namespace velto::input::keyboard {
+
+// The "+"-separated parts of a combination (empty parts kept), each trimmed of white space
+// and lower-cased.
+std::vector<std::string> shortcut_key_parts(std::string_view text);
 
 // True when every part names a key and every such key is down; false at the first part that
 // is empty, names no key, or is up, and false when the platform cannot read the keyboard.
@@ -26,4 +32,4 @@ bool is_key_combination_pressed(platform::HotKeys& keys, std::string_view combin
 // alt, F1 to F12; digits and unknown parts are passed over) is still down.
 bool any_watched_key_held(platform::HotKeys& keys, std::string_view combination);
 
-}  // namespace velto::desktop::shortcuts
+}  // namespace velto::input::keyboard
