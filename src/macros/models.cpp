@@ -1,16 +1,11 @@
 #include "macros/models.hpp"
 
 #include "core/json_read.hpp"
+#include "core/json_values.hpp"
 
 namespace velto::macro_models {
 
 namespace {
-
-template <class T>
-nlohmann::ordered_json or_null(const std::optional<T>& v) {
-    if (!v) return nullptr;
-    return *v;
-}
 
 using json_read::FieldCursor;
 
