@@ -100,8 +100,8 @@ std::expected<NotificationParameters, std::string> read_notification_parameters(
 
 namespace velto::json_read {
 template <>
-struct Reader<NotificationParameters> {
-    static Read<NotificationParameters> read(const nlohmann::json& v) {
+struct Reader<desktop::notifications::NotificationParameters> {
+    static Read<desktop::notifications::NotificationParameters> read(const nlohmann::json& v) {
         return desktop::notifications::read_notification_parameters(v);
     }
 };
