@@ -259,7 +259,8 @@ private:
         return {};
     }
 
-    ::Atom atom(Session& s, std::string_view name) { return atoms_->get(name); }
+    // Asked within a session, as every request of this back end is; the cache needs no more of it.
+    ::Atom atom(Session&, std::string_view name) { return atoms_->get(name); }
 
     // The window manager, when one runs: its check window names itself (EWMH), so a stale
     // property left by one that has gone does not count.
