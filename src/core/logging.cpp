@@ -67,6 +67,12 @@ void Logger::log(LogCategory category, std::string_view message) {
     sink.write(logging::format_file_line(category, message, now));
 }
 
+void logging::write_trace_line(std::string_view line) {
+    std::string text(line);
+    text.push_back('\n');
+    write_stdout(text);
+}
+
 void Logger::sequence_separator() { write_stdout(logging::kSeparatorLine); }
 
 std::string MouseAction::success_message(std::string_view prefix) const {

@@ -88,6 +88,10 @@ public:
     void write(std::string_view line);
     void flush();
 
+// A progress line of a command or an action on standard output only, never in the log
+// file: written whole beside the logger's lines, and flushed at once.
+void write_trace_line(std::string_view line);
+
 private:
     std::atomic<const std::filesystem::path*> directory_{nullptr};
     std::atomic<int> fd_{-1};
