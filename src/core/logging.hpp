@@ -88,10 +88,6 @@ public:
     void write(std::string_view line);
     void flush();
 
-// A progress line of a command or an action on standard output only, never in the log
-// file: written whole beside the logger's lines, and flushed at once.
-void write_trace_line(std::string_view line);
-
 private:
     std::atomic<const std::filesystem::path*> directory_{nullptr};
     std::atomic<int> fd_{-1};
@@ -106,6 +102,10 @@ std::expected<void, std::error_code> init_file_logging(const std::filesystem::pa
 std::optional<std::filesystem::path> log_directory();
 // Pushes the log file to disk; called before the process ends.
 void flush();
+
+// A progress line of a command or an action on standard output only, never in the log
+// file: written whole beside the logger's lines, and flushed at once.
+void write_trace_line(std::string_view line);
 
 }  // namespace logging
 }  // namespace velto

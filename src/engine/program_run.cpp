@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "dispatch/context.hpp"
+#include "engine/catalogue.hpp"
 #include "engine/tracking.hpp"
 #include "macros/repository.hpp"
 
