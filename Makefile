@@ -4,7 +4,7 @@ SAN_BUILD  ?= build-sanitize
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
-.PHONY: all setup frontend configure build run test test-cpp test-sanitize test-page test-e2e bench clean
+.PHONY: all setup frontend configure build run test test-cpp test-sanitize test-page test-e2e bench check clean
 
 all: build
 
@@ -27,6 +27,10 @@ run: build
 # built and run once, in the sanitizer build, and no benchmark is built.
 test: setup
 	@BUILD=$(BUILD) SAN_BUILD=$(SAN_BUILD) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) CMAKE_ARGS='$(CMAKE_ARGS)' bash scripts/test.sh
+
+# The checks of the tree's structure and format (scripts/check.sh); they need no build.
+check:
+	@bash scripts/check.sh
 
 bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target velto_benchmarks

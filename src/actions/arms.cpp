@@ -1,5 +1,6 @@
 #include "actions/arms.hpp"
 
+#include "actions/desktop/notification_arm.hpp"
 #include "actions/input/keyboard_arm.hpp"
 #include "actions/input/mouse_arm.hpp"
 #include "actions/input/text_arm.hpp"
@@ -15,6 +16,7 @@ void attach_action_arms(engine::Catalogue& catalogue) {
     input::attach_keyboard_arm(catalogue);
     input::attach_text_arm(catalogue);
     system::attach_system_arms(catalogue);
+    desktop::attach_notification_arm(catalogue);
     vision::attach_vision_arms(catalogue);
 }
 

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "actions/arms.hpp"
 #include "app/services/kv_store.hpp"
 #include "app/services/single_instance.hpp"
 #include "core/executions.hpp"
@@ -21,7 +20,9 @@
 #include "core/panic.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/registry.hpp"
+#include "engine/catalogue.hpp"
 #include "engine/held_input.hpp"
+#include "families/families.hpp"
 #include "platform/platform.hpp"
 #include "shell/paths.hpp"
 #include "shell/shell.hpp"
@@ -92,7 +93,7 @@ int run(int argc, char** argv) {
     std::unique_ptr<engine::HeldInputRecord> held_record;
     if (auto dir = data_dir()) held_record = engine::HeldInputRecord::start(*os, *dir / "held-input.json");
     auto catalogue = std::make_unique<engine::Catalogue>();
-    actions::attach_action_arms(*catalogue);
+    families::equip_catalogue(*catalogue);
     shell::route_plugins(shell, *stores);
     auto database = std::make_unique<storage::AppDatabase>(shell);
     auto dispatcher = shell::connect_commands(

@@ -23,17 +23,6 @@ std::unexpected<std::error_code> last_error() { return std::unexpected(std::erro
 
 bool open_to_others(mode_t mode) { return (mode & 077) != 0; }
 
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::string random_suffix() {
     static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char bytes[8] = {};
@@ -47,12 +36,14 @@ std::string random_suffix() {
     return out;
 }
 
+// The temporary file is 0600 while it is filled; `mode`, when another, is set once it is whole.
 std::expected<void, AtomicWriteFailure> replace_at(int dfd, const std::string& name, const std::function<bool(int)>& fill,
-                                                   std::string_view fill_step) {
+                                                   std::string_view fill_step, mode_t mode = 0600,
+                                                   std::string_view temp_tag = {}) {
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = "." + name + "." + random_suffix();
+        tmp = "." + name + "." + std::string(temp_tag) + random_suffix();
         fd = ::openat(dfd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -66,6 +57,7 @@ std::expected<void, AtomicWriteFailure> replace_at(int dfd, const std::string& n
     // The umask may have taken bits from the owner.
     if (::fchmod(fd, 0600) != 0) return fail("create a temporary file for");
     if (!fill(fd)) return fail(fill_step);
+    if (mode != 0600 && ::fchmod(fd, mode) != 0) return fail("set the permissions of");
     if (::fsync(fd) != 0) return fail("sync");
     if (::close(fd) != 0) {
         int err = errno;
@@ -152,13 +144,28 @@ std::expected<void, std::error_code> ensure_private_file(const fs::path& file, b
     return {};
 }
 
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 std::expected<void, std::string> write_private_file_atomic(const fs::path& target, std::string_view bytes) {
-    return replace_atomically(target, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); }, "write");
+    return replace_atomically(target, [&](int fd) { return write_all(fd, bytes); }, "write");
 }
 
 std::expected<void, AtomicWriteFailure> write_private_file_atomic_at(int dir_fd, const std::string& name,
                                                                      std::string_view bytes) {
-    return replace_at(dir_fd, name, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); }, "write");
+    return replace_at(dir_fd, name, [&](int fd) { return write_all(fd, bytes); }, "write");
+}
+
+std::expected<void, AtomicWriteFailure> write_file_atomic_at(int dir_fd, const std::string& name, std::string_view bytes,
+                                                             mode_t mode, std::string_view temp_tag) {
+    return replace_at(dir_fd, name, [&](int fd) { return write_all(fd, bytes); }, "write", mode, temp_tag);
 }
 
 std::expected<void, std::string> copy_private_file_atomic(const fs::path& from, const fs::path& to) {
@@ -174,7 +181,7 @@ std::expected<void, std::string> copy_private_file_atomic(const fs::path& from, 
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0) return false;
                 if (n == 0) return true;
-                if (!write_all(out, buf, static_cast<std::size_t>(n))) return false;
+                if (!write_all(out, std::string_view(buf, static_cast<std::size_t>(n)))) return false;
             }
         },
         copy_step);

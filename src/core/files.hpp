@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <sys/types.h>
 
 namespace velto::files {
 
@@ -47,6 +48,17 @@ struct AtomicWriteFailure {
 };
 std::expected<void, AtomicWriteFailure> write_private_file_atomic_at(int dir_fd, const std::string& name,
                                                                      std::string_view bytes);
+
+// The same for a file others may read or run once it is whole (an executable replaced by
+// its new version): the temporary file, ".{name}.{temp_tag}" and a random suffix, stays 0600
+// until its bytes are written, then takes `mode` before it is synced (a failure there is the
+// step "set the permissions of").
+std::expected<void, AtomicWriteFailure> write_file_atomic_at(int dir_fd, const std::string& name, std::string_view bytes,
+                                                             mode_t mode, std::string_view temp_tag);
+
+// Writes every byte, going on after a signal interrupts the call; false on any other failure
+// (errno tells why).
+bool write_all(int fd, std::string_view bytes);
 
 // A folder only this user can reach, taken as it is found, for places that others can write
 // to (the temporary folder) or that other programs may have made: created with mode 0700 when

@@ -8,6 +8,8 @@
 // No value is converted between JSON kinds (a string of digits is not a number, 1 is not
 // true); a fraction is not an integer.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <limits>
@@ -110,6 +112,54 @@ struct Reader<std::vector<T>> {
 template <class T>
 Read<T> read(const nlohmann::json& v) {
     return Reader<T>::read(v);
+}
+
+// null, or a JSON integer (no fraction, no exponent) within U's range; `name` is the type's
+// name in the error ("u32").
+template <class U>
+Read<std::optional<U>> optional_unsigned(const nlohmann::json& v, std::string_view name) {
+    if (v.is_null()) return std::nullopt;
+    if (!v.is_number_integer()) return std::unexpected(invalid_type(v, name));
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u <= std::numeric_limits<U>::max()) return static_cast<U>(u);
+        return std::unexpected("invalid value: integer `" + std::to_string(u) + "`, expected " + std::string(name));
+    }
+    const auto i = v.get<std::int64_t>();
+    if (i >= 0 && static_cast<std::uint64_t>(i) <= std::numeric_limits<U>::max()) return static_cast<U>(i);
+    return std::unexpected("invalid value: integer `" + std::to_string(i) + "`, expected " + std::string(name));
+}
+
+// For the readers that place their failures themselves (the macro file, the graph): a
+// record's field `index`, given by name in an object or by position in an array; null when
+// it is not given.
+template <std::size_t N>
+const nlohmann::json* member(const nlohmann::json& record, const std::array<std::string_view, N>& fields,
+                             std::size_t index) {
+    if (record.is_object()) {
+        auto it = record.find(fields[index]);
+        return it == record.end() ? nullptr : &*it;
+    }
+    return index < record.size() ? &record[index] : nullptr;
+}
+
+// The checks made once every given field of such a record has been read: a missing required
+// field (the first `required_in_object` by name; in the positional form, fewer values than
+// `required_in_array`), then too many values.
+template <std::size_t N>
+std::optional<std::string> shape_error(const nlohmann::json& record, const std::array<std::string_view, N>& fields,
+                                       std::size_t required_in_object, std::size_t required_in_array,
+                                       std::string_view name) {
+    if (record.is_object()) {
+        for (std::size_t i = 0; i < required_in_object; ++i)
+            if (!record.contains(fields[i])) return "missing field `" + std::string(fields[i]) + "`";
+        return std::nullopt;
+    }
+    if (record.size() < required_in_array)
+        return "invalid length " + std::to_string(record.size()) + ", expected struct " + std::string(name) + " with " +
+               std::to_string(N) + " elements";
+    if (record.size() > N) return "invalid length " + std::to_string(record.size()) + ", expected fewer elements in array";
+    return std::nullopt;
 }
 
 // Walks the fields of one record in declaration order. A record comes as an object (keys

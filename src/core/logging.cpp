@@ -57,18 +57,6 @@ void write_stdout(std::string_view text) {
     funlockfile(stdout);
 }
 
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 }  // namespace
 
 void Logger::log(LogCategory category, std::string_view message) {
@@ -77,6 +65,12 @@ void Logger::log(LogCategory category, std::string_view message) {
     auto& sink = logging::process_sink();
     if (!sink.is_open()) return;
     sink.write(logging::format_file_line(category, message, now));
+}
+
+void logging::write_trace_line(std::string_view line) {
+    std::string text(line);
+    text.push_back('\n');
+    write_stdout(text);
 }
 
 void Logger::sequence_separator() { write_stdout(logging::kSeparatorLine); }
@@ -184,7 +178,7 @@ void LogSink::write(std::string_view line) {
     int fd = fd_.load(std::memory_order_acquire);
     if (fd < 0) return;
     std::lock_guard lock(write_mutex_);
-    (void)write_all(fd, line);
+    (void)files::write_all(fd, line);
 }
 
 void LogSink::flush() {

@@ -103,5 +103,9 @@ std::optional<std::filesystem::path> log_directory();
 // Pushes the log file to disk; called before the process ends.
 void flush();
 
+// A progress line of a command or an action on standard output only, never in the log
+// file: written whole beside the logger's lines, and flushed at once.
+void write_trace_line(std::string_view line);
+
 }  // namespace logging
 }  // namespace velto

@@ -1,6 +1,7 @@
 #include "core/text.hpp"
 
 #include <glib.h>
+#include <sodium.h>
 
 #include <utility>
 
@@ -23,6 +24,28 @@ void for_each_piece(std::string_view text, F&& piece) {
 }
 
 }  // namespace
+
+std::string ascii_lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string ascii_upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string base64_encode(std::string_view bytes) {
+    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    out.resize(out.size() - 1);  // the terminating zero
+    return out;
+}
 
 std::string unicode_lower(std::string_view text) {
     const std::string valid = make_valid_utf8(text);

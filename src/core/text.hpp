@@ -6,6 +6,14 @@
 
 namespace velto {
 
+// ASCII letters lower- or upper-cased, every other byte kept: for names compared without
+// case (keys, extensions, header names), never for text a person wrote.
+std::string ascii_lower(std::string_view text);
+std::string ascii_upper(std::string_view text);
+
+// Base64 of the bytes (the standard alphabet, padded with "=" to a multiple of four).
+std::string base64_encode(std::string_view bytes);
+
 // Full Unicode lower-case mapping of UTF-8 text ("É" becomes "é"). Bytes that are not valid
 // UTF-8 become U+FFFD first, so the result is always valid UTF-8.
 std::string unicode_lower(std::string_view text);

@@ -43,7 +43,7 @@ const std::vector<CommandSpec>& command_specs() {
         {"get_database_path", F::Storage, Kind::Async, Lane::Worker, E::None, {}},
         {"check_legacy_data_exists", F::Storage, Kind::Async, Lane::Worker, E::None, {}},
         {"migrate_settings_from_localstorage", F::Storage, Kind::Async, Lane::Worker, E::Command, {{"legacySettings", A::Text, false}}},
-        {"migrate_scheduler_data", F::Storage, Kind::Async, Lane::Worker, E::Text, {{"legacySchedulerState", A::Text, false}, {"legacyExecutionHistory", A::Text, false}}},
+        {"migrate_scheduler_data", F::History, Kind::Async, Lane::Worker, E::Text, {{"legacySchedulerState", A::Text, false}, {"legacyExecutionHistory", A::Text, false}}},
         {"get_setting", F::Storage, Kind::Async, Lane::Worker, E::Command, {{"key", A::Text, false}}},
         {"set_setting", F::Storage, Kind::Async, Lane::Worker, E::Command, {{"key", A::Text, false}, {"value", A::Text, false}}},
         {"get_all_settings", F::Storage, Kind::Async, Lane::Worker, E::Command, {}},

@@ -30,7 +30,7 @@ enum class ErrorType {
 // The command modules; each registers the bodies of its own rows.
 enum class Family : std::uint8_t {
     Core,             // execution registry, pending launch, log separator
-    Storage,          // database, settings, global variables, earlier data imports
+    Storage,          // database, settings, global variables, the earlier settings' import
     Macros,           // the macro library, export and import
     MacroExecutor,    // macro runs
     FileManager,      // macro files
@@ -43,7 +43,7 @@ enum class Family : std::uint8_t {
     Ocr,
     AreaCapture,      // area and point selection
     Recorder,
-    History,          // scheduled tasks, execution history and statistics
+    History,          // scheduled tasks, execution history and statistics, the earlier scheduler's import
     Window,           // main window, overlay, recording countdown and panel
     AppLifecycle,     // quitting, desktop shortcut files
     NativeShortcuts,

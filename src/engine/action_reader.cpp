@@ -9,53 +9,12 @@ namespace {
 
 using nlohmann::json;
 using json_read::invalid_type;
+using json_read::member;
+using json_read::optional_unsigned;
+using json_read::shape_error;
 
 std::unexpected<ReadError> fail(std::string message, Site site) {
     return std::unexpected(ReadError{std::move(message), site});
-}
-
-// The value of field `index` in either form of a record, or null when it is not given.
-template <std::size_t N>
-const json* member(const json& record, const std::array<std::string_view, N>& fields, std::size_t index) {
-    if (record.is_object()) {
-        auto it = record.find(fields[index]);
-        return it == record.end() ? nullptr : &*it;
-    }
-    return index < record.size() ? &record[index] : nullptr;
-}
-
-// The checks made once every given field has been read: a missing required field (in the
-// positional form: too few values), then too many values.
-template <std::size_t N>
-std::optional<std::string> shape_error(const json& record, const std::array<std::string_view, N>& fields,
-                                       std::size_t required_in_object, std::size_t required_in_array,
-                                       std::string_view name) {
-    if (record.is_object()) {
-        for (std::size_t i = 0; i < required_in_object; ++i)
-            if (!record.contains(fields[i])) return "missing field `" + std::string(fields[i]) + "`";
-        return std::nullopt;
-    }
-    if (record.size() < required_in_array)
-        return "invalid length " + std::to_string(record.size()) + ", expected struct " + std::string(name) + " with " +
-               std::to_string(N) + " elements";
-    if (record.size() > N) return "invalid length " + std::to_string(record.size()) + ", expected fewer elements in array";
-    return std::nullopt;
-}
-
-bool is_integer(const json& v) { return v.is_number_integer(); }
-
-std::expected<std::optional<std::uint32_t>, std::string> repeat_count(const json& v) {
-    if (v.is_null()) return std::nullopt;
-    if (!is_integer(v)) return std::unexpected(invalid_type(v, "u32"));
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u <= std::numeric_limits<std::uint32_t>::max()) return static_cast<std::uint32_t>(u);
-        return std::unexpected("invalid value: integer `" + std::to_string(u) + "`, expected u32");
-    }
-    const auto i = v.get<std::int64_t>();
-    if (i >= 0 && i <= static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max()))
-        return static_cast<std::uint32_t>(i);
-    return std::unexpected("invalid value: integer `" + std::to_string(i) + "`, expected u32");
 }
 
 std::expected<std::optional<std::string>, std::string> optional_text(const json& v) {
@@ -85,7 +44,7 @@ std::expected<MacroAction, ReadError> action(const json& value, std::optional<st
         a.parameters = *v;
     }
     if (const json* v = member(value, kActionFields, 3)) {
-        auto count = repeat_count(*v);
+        auto count = optional_unsigned<std::uint32_t>(*v, "u32");
         if (!count) return fail(std::move(count.error()), at(Spot::Field, 3));
         a.repeat_count = *count;
     }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "core/command_response.hpp"
 #include "core/error.hpp"
@@ -18,6 +19,11 @@
 namespace velto::engine {
 
 struct RunContext;
+struct RunServices;
+
+// Puts the graph family's runners into a run's services (RunServices::run_stored_graph and
+// run_nested_graph).
+using GraphRunnerFactory = std::function<void(RunServices& services)>;
 
 // One execution of one action: the arm's response (whatever its own success flag: an
 // image not found still lets the run go on), or its error.
@@ -73,8 +79,15 @@ public:
     // reported to the panic hook and answers InputInit with the arm's fault text.
     ActionResult dispatch(const MacroAction& action, RunContext& context) const;
 
+    // How the program's runs hand over a graph macro, run by id or called from a list: the
+    // graph family installs its runners once, when the program is put together. Until then
+    // the factory is empty, and a graph macro run by id ends with graph_runs_unavailable.
+    void install_graph_runners(GraphRunnerFactory factory) { graph_runners_ = std::move(factory); }
+    const GraphRunnerFactory& graph_runners() const { return graph_runners_; }
+
 private:
     std::array<ArmBody, kArmCount> bodies_;
+    GraphRunnerFactory graph_runners_;
 };
 
 }  // namespace velto::engine

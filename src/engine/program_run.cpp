@@ -3,23 +3,15 @@
 #include <fmt/format.h>
 
 #include "dispatch/context.hpp"
+#include "engine/catalogue.hpp"
 #include "engine/tracking.hpp"
 #include "macros/repository.hpp"
 
 namespace velto::engine {
 
-namespace {
-GraphRunnerFactory& installed_graph_runners() {
-    static GraphRunnerFactory factory;
-    return factory;
-}
-}  // namespace
-
-void install_graph_runners(GraphRunnerFactory factory) { installed_graph_runners() = std::move(factory); }
-
 RunServices run_services(dispatch::CommandContext& context) {
     RunServices services{context.app, context.executions, context.catalogue, &context.platform, context.database};
-    if (const GraphRunnerFactory& factory = installed_graph_runners()) factory(services);
+    if (const GraphRunnerFactory& factory = context.catalogue.graph_runners()) factory(services);
     return services;
 }
 

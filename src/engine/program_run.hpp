@@ -42,13 +42,8 @@ struct RunServices {
     RunThreads& run_threads() const { return threads != nullptr ? *threads : system_run_threads(); }
 };
 
-// The graph runners of the program's services, made over those services. The graph
-// subsystem installs its factory once, when the command families are registered; until then
-// the runners stay empty.
-using GraphRunnerFactory = std::function<void(RunServices& services)>;
-void install_graph_runners(GraphRunnerFactory factory);
-
-// The services of the program, for a command body, with the installed graph runners.
+// The services of the program, for a command body, with the graph runners installed in the
+// context's catalogue (Catalogue::install_graph_runners).
 RunServices run_services(dispatch::CommandContext& context);
 
 // A run's context over the services: events to every view (a failed emission ignored),

@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "core/text.hpp"
-#include "desktop/shortcuts/key_combination.hpp"
 #include "graph/checks_internal.hpp"
+#include "input/keyboard/held_keys.hpp"
 #include "platform/audio.hpp"
 #include "platform/input.hpp"
 #include "platform/platform.hpp"
@@ -80,7 +80,7 @@ ActionResult compare_key_pressed(const GraphNode& node, platform::Platform* plat
         return fails(fmt::format("La combinaison de touches '{}' n'est pas actuellement maintenue", combination));
     };
     if (combination.empty() || platform == nullptr) return not_held();
-    if (desktop::shortcuts::is_key_combination_pressed(*platform, combination))
+    if (input::keyboard::is_key_combination_pressed(*platform, combination))
         return holds(fmt::format("Key combination comparison succeeded ({})", combination));
     return not_held();
 }

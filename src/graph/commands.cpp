@@ -9,6 +9,7 @@
 #include "core/panic.hpp"
 #include "dispatch/registry.hpp"
 #include "engine/call_stack.hpp"
+#include "engine/catalogue.hpp"
 #include "engine/held_input.hpp"
 #include "engine/nested_call.hpp"
 #include "engine/tracking.hpp"
@@ -142,8 +143,9 @@ struct Reader<graph::SentGraph> {
 
 namespace velto::graph {
 
+void install_graph_runners(engine::Catalogue& catalogue) { catalogue.install_graph_runners(add_graph_runners); }
+
 void register_graph_commands(dispatch::CommandSet& commands) {
-    engine::install_graph_runners(add_graph_runners);
     dispatch::Registry registry = commands.registry(dispatch::Family::GraphExecutor);
     registry.add("execute_macro_graph_from_editor",
                  [](dispatch::CommandContext& ctx, const SentGraph& sent, const std::optional<std::string>& macro_id,

@@ -13,6 +13,9 @@
 namespace velto::dispatch {
 class CommandSet;
 }
+namespace velto::engine {
+class Catalogue;
+}
 
 namespace velto::graph {
 
@@ -20,6 +23,10 @@ namespace velto::graph {
 // its text (a text that does not read is the caller's failure, in its own words), the call
 // stack written into its macro-reference nodes, and the graph run with the caller's context.
 void add_graph_runners(engine::RunServices& services);
+
+// Installs the runners above into the program's catalogue, so that every run's services
+// made over it (engine::run_services) carry them.
+void install_graph_runners(engine::Catalogue& catalogue);
 
 // The editor's run of `graph`: tracked when a macro id is given (started event, stop flag,
 // one end event), on a run thread of its own, recorded as "editor_{id}" with its step rows
@@ -30,7 +37,7 @@ std::expected<void, CommandError> execute_macro_graph_from_editor(const engine::
                                                                   const std::optional<std::string>& macro_id,
                                                                   const std::optional<std::string>& macro_name);
 
-// Registers the GraphExecutor commands and installs the runners above into the engine.
+// Registers the GraphExecutor commands.
 void register_graph_commands(dispatch::CommandSet& commands);
 
 }  // namespace velto::graph

@@ -15,6 +15,8 @@ namespace {
 
 using nlohmann::json;
 using json_read::invalid_type;
+using json_read::member;
+using json_read::optional_unsigned;
 
 constexpr std::array<std::string_view, 2> kRootFields = {"nodes", "edges"};
 constexpr std::array<std::string_view, 5> kNodeFields = {"id", "type", "parameters", "isEnabled", "repeatCount"};
@@ -36,45 +38,6 @@ struct ReadError {
 
 std::unexpected<ReadError> fail(std::string message, Site site) {
     return std::unexpected(ReadError{std::move(message), site});
-}
-
-template <std::size_t N>
-const json* member(const json& record, const std::array<std::string_view, N>& fields, std::size_t index) {
-    if (record.is_object()) {
-        auto it = record.find(fields[index]);
-        return it == record.end() ? nullptr : &*it;
-    }
-    return index < record.size() ? &record[index] : nullptr;
-}
-
-template <std::size_t N>
-std::optional<std::string> shape_error(const json& record, const std::array<std::string_view, N>& fields,
-                                       std::size_t required, std::string_view name) {
-    if (record.is_object()) {
-        for (std::size_t i = 0; i < required; ++i)
-            if (!record.contains(fields[i])) return "missing field `" + std::string(fields[i]) + "`";
-        return std::nullopt;
-    }
-    if (record.size() < required)
-        return "invalid length " + std::to_string(record.size()) + ", expected struct " + std::string(name) + " with " +
-               std::to_string(N) + " elements";
-    if (record.size() > N) return "invalid length " + std::to_string(record.size()) + ", expected fewer elements in array";
-    return std::nullopt;
-}
-
-// null, or a JSON integer (no fraction, no exponent) within the width.
-template <class U>
-std::expected<std::optional<U>, std::string> optional_unsigned(const json& v, std::string_view name) {
-    if (v.is_null()) return std::nullopt;
-    if (!v.is_number_integer()) return std::unexpected(invalid_type(v, name));
-    if (v.is_number_unsigned()) {
-        const auto u = v.get<std::uint64_t>();
-        if (u <= std::numeric_limits<U>::max()) return static_cast<U>(u);
-        return std::unexpected("invalid value: integer `" + std::to_string(u) + "`, expected " + std::string(name));
-    }
-    const auto i = v.get<std::int64_t>();
-    if (i >= 0 && static_cast<std::uint64_t>(i) <= std::numeric_limits<U>::max()) return static_cast<U>(i);
-    return std::unexpected("invalid value: integer `" + std::to_string(i) + "`, expected " + std::string(name));
 }
 
 template <std::size_t N>
@@ -107,7 +70,7 @@ std::expected<GraphNode, ReadError> read_node(const json& value, std::size_t ind
         if (!count) return fail(std::move(count.error()), field_site(4));
         n.repeat_count = *count;
     }
-    if (auto e = shape_error(value, kNodeFields, 2, "GraphNode")) return fail(std::move(*e), {Kind::Node, index, Spot::End});
+    if (auto e = json_read::shape_error(value, kNodeFields, 2, 2, "GraphNode")) return fail(std::move(*e), {Kind::Node, index, Spot::End});
     return n;
 }
 
@@ -129,7 +92,7 @@ std::expected<GraphEdge, ReadError> read_edge(const json& value, std::size_t ind
         if (!delay) return fail(std::move(delay.error()), field_site(5));
         e.delay_ms = *delay;
     }
-    if (auto r = shape_error(value, kEdgeFields, 4, "GraphEdge")) return fail(std::move(*r), {Kind::Edge, index, Spot::End});
+    if (auto r = json_read::shape_error(value, kEdgeFields, 4, 4, "GraphEdge")) return fail(std::move(*r), {Kind::Edge, index, Spot::End});
     return e;
 }
 
@@ -154,7 +117,7 @@ std::expected<MacroGraph, ReadError> read_root(const json& value) {
             g.edges.push_back(std::move(*e));
         }
     }
-    if (auto e = shape_error(value, kRootFields, 2, "MacroGraph")) return fail(std::move(*e), {Kind::Root, 0, Spot::End});
+    if (auto e = json_read::shape_error(value, kRootFields, 2, 2, "MacroGraph")) return fail(std::move(*e), {Kind::Root, 0, Spot::End});
     return g;
 }
 

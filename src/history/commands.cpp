@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "history/scheduler_import.hpp"
 #include "history/statistics.hpp"
 #include "history/task_repository.hpp"
 
@@ -35,6 +36,9 @@ CommandResult<ordered_json> as_object(CommandResult<std::map<K, std::int64_t>> r
 void register_history_commands(dispatch::CommandSet& commands) {
     dispatch::Registry registry = commands.registry(dispatch::Family::History);
 
+    registry.add("migrate_scheduler_data", [](CommandContext& ctx, const std::string& state, const std::string& history) {
+        return scheduler_import::migrate_scheduler_data(ctx.database, state, history);
+    });
     registry.add("create_scheduled_task",
                  [](CommandContext& ctx, const ScheduledTask& task) { return create_scheduled_task(ctx.database, task); });
     registry.add("update_scheduled_task",

@@ -1,18 +1,10 @@
 #include "history/models.hpp"
 
+#include "core/json_values.hpp"
+
 namespace velto::history {
 
 using nlohmann::ordered_json;
-
-namespace {
-
-template <class T>
-ordered_json or_null(const std::optional<T>& v) {
-    if (!v) return nullptr;
-    return ordered_json(*v);
-}
-
-}  // namespace
 
 ordered_json to_json(const ScheduledTask& t) {
     ordered_json j = ordered_json::object();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/json_text.hpp"
+#include "core/json_values.hpp"
 #include "macros/repository.hpp"
 #include "macros/row_reading.hpp"
 #include "macros/shared_pool.hpp"
@@ -17,8 +18,6 @@ namespace {
 using macro_models::Macro;
 using macro_models::MacroAction;
 using nlohmann::json;
-
-json or_null(const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); }
 
 // Compact text of a value read from a document: it came from a successful parse, so it
 // holds valid UTF-8; replace guards the writer all the same.
@@ -179,8 +178,8 @@ Result<json> macro_document(const Macro& macro, const std::vector<MacroAction>& 
         json params = json::parse(a.parameters, nullptr, /*allow_exceptions=*/false);
         if (params.is_discarded()) params = json::object();
         list.push_back(json{
-            {"category", or_null(a.category)},
-            {"description", or_null(a.description)},
+            {"category", or_null<json>(a.category)},
+            {"description", or_null<json>(a.description)},
             {"id", a.id},
             {"is_enabled", a.is_enabled},
             {"parameters", std::move(params)},

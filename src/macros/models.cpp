@@ -3,22 +3,11 @@
 #include <type_traits>
 
 #include "core/json_read.hpp"
+#include "core/json_values.hpp"
 
 namespace velto::macro_models {
 
 namespace {
-
-template <class T>
-nlohmann::ordered_json or_null(const std::optional<T>& v) {
-    if (!v) return nullptr;
-    return *v;
-}
-
-template <class T>
-nlohmann::ordered_json or_null(std::optional<T>&& v) {
-    if (!v) return nullptr;
-    return std::move(*v);
-}
 
 using json_read::FieldCursor;
 

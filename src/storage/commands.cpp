@@ -2,7 +2,6 @@
 
 #include "core/error.hpp"
 #include "core/text.hpp"
-#include "history/scheduler_import.hpp"
 #include "storage/settings.hpp"
 #include "storage/variables.hpp"
 
@@ -36,10 +35,6 @@ void register_storage_commands(dispatch::CommandSet& commands) {
 
     registry.add("migrate_settings_from_localstorage", [](CommandContext& ctx, const std::string& legacy) {
         return settings::migrate_settings_from_localstorage(ctx.database, legacy);
-    });
-
-    registry.add("migrate_scheduler_data", [](CommandContext& ctx, const std::string& state, const std::string& history) {
-        return history::scheduler_import::migrate_scheduler_data(ctx.database, state, history);
     });
 
     registry.add("get_setting", [](CommandContext& ctx, const std::string& key) {

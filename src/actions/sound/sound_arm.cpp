@@ -5,9 +5,9 @@
 #include <array>
 #include <string_view>
 
-#include "actions/sound/sound_names.hpp"
-#include "actions/sound/sound_player.hpp"
 #include "core/logging.hpp"
+#include "desktop/media/sound_names.hpp"
+#include "desktop/media/sound_player.hpp"
 #include "engine/context.hpp"
 #include "platform/platform.hpp"
 
@@ -21,14 +21,14 @@ std::string sound_name_from(const nlohmann::json& parameters) {
             if (it != parameters.end() && it->is_string()) return it->get<std::string>();
         }
     }
-    return std::string(kDefaultSound);
+    return std::string(desktop::media::kDefaultSound);
 }
 
 engine::ActionResult sound_arm(const engine::MacroAction& action, engine::RunContext& context) {
     const std::string name = sound_name_from(action.parameters);
     Logger::log(LogCategory::System, fmt::format("Playing sound type: {}", name));
     platform::Sound* player = context.platform != nullptr ? context.platform->sound.get() : nullptr;
-    auto status = play_sound_by_name(name, player);
+    auto status = desktop::media::play_sound_by_name(name, player);
     if (!status) {
         Logger::log(LogCategory::Error, fmt::format("Failed to execute sound: {}", status.error()));
         return std::unexpected(AppError::input_init(fmt::format("Sound execution failed: {}", status.error())));

@@ -4,7 +4,6 @@
 #include "actions/system/command_arm.hpp"
 #include "actions/system/settings_arm.hpp"
 #include "actions/system/navigation_arm.hpp"
-#include "actions/system/notification_arm.hpp"
 #include "actions/system/window_arm.hpp"
 #include "engine/catalogue.hpp"
 
@@ -16,7 +15,6 @@ void attach_system_arms([[maybe_unused]] engine::Catalogue& catalogue) {
     attach_settings_arm(catalogue);
     attach_window_arm(catalogue);
     attach_navigation_arm(catalogue);
-    attach_notification_arm(catalogue);
 }
 
 }  // namespace velto::actions::system

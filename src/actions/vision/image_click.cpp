@@ -1,5 +1,6 @@
 #include "actions/vision/image_click.hpp"
 
+#include "core/numbers.hpp"
 #include "engine/context.hpp"
 #include "engine/params.hpp"
 #include "input/mouse/hands.hpp"
@@ -25,10 +26,6 @@ std::expected<std::string, AppError> data_url_of(const nlohmann::json& image, co
         if (url != nullptr && url->is_string()) return url->get<std::string>();
     }
     return std::unexpected(AppError::input_init(std::string("Missing dataUrl in ") + which));
-}
-
-std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
 class RunTiming final : public input::mouse::Timing {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "core/text.hpp"
+
 namespace velto::shell {
 
 const AssetEntry* AssetTable::find(std::string_view key) const {
@@ -54,24 +56,11 @@ std::string percent_decode(std::string_view in) {
     return out;
 }
 
-std::string make_valid_utf8(const std::string& s) {
-    std::unique_ptr<gchar, decltype(&g_free)> valid(g_utf8_make_valid(s.data(), static_cast<gssize>(s.size())),
-                                                    g_free);
-    return valid ? std::string(valid.get()) : std::string();
-}
-
 bool ends_with(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 // Signatures of the binary formats a page ships; text formats have none worth trusting.
 std::optional<std::string_view> content_type_from_signature(std::string_view c) {
@@ -102,7 +91,7 @@ std::string_view content_type_from_extension(std::string_view key) {
     std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);
     auto dot = name.rfind('.');
     if (dot == std::string_view::npos) return "application/octet-stream";
-    std::string ext = lower(name.substr(dot + 1));
+    std::string ext = ascii_lower(name.substr(dot + 1));
     static const std::array<std::pair<std::string_view, std::string_view>, 22> types{{
         {"html", "text/html"},
         {"htm", "text/html"},
@@ -169,7 +158,7 @@ std::optional<std::string> brotli_decode(std::string_view stream) {
 }
 
 std::string content_type_for(std::string_view key, std::string_view content) {
-    if (!ends_with(lower(key), ".svg"))
+    if (!ends_with(ascii_lower(key), ".svg"))
         if (auto sniffed = content_type_from_signature(content)) return std::string(*sniffed);
     return std::string(content_type_from_extension(key));
 }

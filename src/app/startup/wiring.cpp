@@ -9,40 +9,18 @@
 #include <cstdlib>
 
 #include "app/services/dialogs.hpp"
-#include "commands/core_commands.hpp"
 #include "commands/support_commands.hpp"
 #include "core/logging.hpp"
 #include "core/panic.hpp"
-#include "desktop/autostart/commands.hpp"
-#include "desktop/launchers/commands.hpp"
-#include "desktop/updater/commands.hpp"
 #include "desktop/global_shortcuts.hpp"
-#include "desktop/shortcuts/commands.hpp"
 #include "desktop/window_commands.hpp"
 #include "desktop/windows.hpp"
-#include "desktop/notifications/commands.hpp"
 #include "desktop/notifications/display.hpp"
-#include "engine/file_commands.hpp"
-#include "engine/run_commands.hpp"
-#include "graph/commands.hpp"
-#include "history/commands.hpp"
-#include "input/mouse/commands.hpp"
-#include "system/navigation/commands.hpp"
-#include "system/windows/commands.hpp"
-#include "macros/commands.hpp"
-#include "vision/capture/capture_commands.hpp"
-#include "vision/ocr/commands.hpp"
-#include "vision/ocr_click/commands.hpp"
-#include "vision/search/commands.hpp"
-#include "vision/selection/selection.hpp"
+#include "engine/program_run.hpp"
+#include "families/families.hpp"
 #include "platform/linux/x11/process.hpp"
-#include "recorder/commands.hpp"
 #include "shell/paths.hpp"
 #include "shell/shell_log.hpp"
-#include "storage/commands.hpp"
-#include "system/applications/commands.hpp"
-#include "system/processes/commands.hpp"
-#include "system/screens/commands.hpp"
 #include "windows/tray_menu.hpp"
 
 namespace velto::shell {
@@ -111,31 +89,7 @@ std::optional<SingleInstance> claim_single_instance(const DataDirSource& data_di
 }
 
 void register_command_families(dispatch::CommandSet& commands) {
-    commands::register_core_commands(commands);
-    commands::register_support_commands(commands, support_shell_facts());
-    storage::register_storage_commands(commands);
-    history::register_history_commands(commands);
-    macros::register_macro_commands(commands);
-    engine::register_file_commands(commands);
-    engine::register_run_commands(commands);
-    graph::register_graph_commands(commands);
-    input::mouse::register_mouse_commands(commands);
-    system::applications::register_applications_commands(commands);
-    system::processes::register_processes_commands(commands);
-    system::screens::register_screens_commands(commands);
-    system::windows::register_windows_commands(commands);
-    system::navigation::register_navigation_commands(commands);
-    vision::capture::register_capture_commands(commands);
-    vision::selection::register_selection_commands(commands);
-    vision::search::register_search_commands(commands);
-    vision::ocr::register_ocr_commands(commands);
-    vision::ocr_click::register_ocr_click_commands(commands);
-    desktop::launchers::register_launchers_commands(commands);
-    desktop::autostart::register_autostart_commands(commands);
-    desktop::updater::register_app_update_commands(commands);
-    desktop::shortcuts::register_shortcut_commands(commands);
-    desktop::notifications::register_notification_commands(commands);
-    recorder::register_recorder_commands(commands);
+    families::register_command_families(commands, support_shell_facts());
 }
 
 bool start_toolkit(int& argc, char**& argv) {

@@ -42,8 +42,8 @@ using DataDirSource = std::function<std::expected<std::filesystem::path, std::st
 // start then goes on without it.
 std::optional<SingleInstance> claim_single_instance(const DataDirSource& data_dir);
 
-// 5. Every command family that is built registers its own rows; the others stay
-// "not available yet".
+// 5. Every command family of the one list (families/families.hpp) registers its own rows,
+// with the shell's facts for the diagnostic report; the others stay "not available yet".
 void register_command_families(dispatch::CommandSet& commands);
 
 // 7. Xlib made safe for several threads, the toolkit, then the X error handler in front of

@@ -3,32 +3,9 @@
 #include <map>
 #include <set>
 
-#include "commands/core_commands.hpp"
-#include "commands/support_commands.hpp"
-#include "desktop/autostart/commands.hpp"
-#include "desktop/launchers/commands.hpp"
-#include "desktop/updater/commands.hpp"
-#include "desktop/shortcuts/commands.hpp"
-#include "desktop/notifications/commands.hpp"
 #include "dispatch/registry.hpp"
-#include "engine/file_commands.hpp"
-#include "engine/run_commands.hpp"
-#include "graph/commands.hpp"
-#include "history/commands.hpp"
-#include "input/mouse/commands.hpp"
-#include "macros/commands.hpp"
-#include "recorder/commands.hpp"
+#include "families/families.hpp"
 #include "storage/commands.hpp"
-#include "system/applications/commands.hpp"
-#include "system/navigation/commands.hpp"
-#include "system/processes/commands.hpp"
-#include "system/screens/commands.hpp"
-#include "system/windows/commands.hpp"
-#include "vision/capture/capture_commands.hpp"
-#include "vision/ocr/commands.hpp"
-#include "vision/ocr_click/commands.hpp"
-#include "vision/search/commands.hpp"
-#include "vision/selection/selection.hpp"
 
 namespace velto::dispatch {
 namespace {
@@ -41,7 +18,7 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
     {Family::Support, {"read_logs", "log_frontend_error", "open_logs_folder", "get_diagnostic_report"}},
     {Family::Storage,
      {"init_database", "apply_is_enabled_migration", "get_database_path", "check_legacy_data_exists",
-      "migrate_settings_from_localstorage", "migrate_scheduler_data", "get_setting", "set_setting", "get_all_settings",
+      "migrate_settings_from_localstorage", "get_setting", "set_setting", "get_all_settings",
       "get_all_global_variables", "create_global_variable", "update_global_variable", "delete_global_variable"}},
     {Family::Macros,
      {"create_macro", "update_macro", "delete_macro", "duplicate_macro", "get_all_macros", "get_macro_with_actions",
@@ -54,7 +31,7 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
     {Family::FileManager, {"get_file_line_count", "list_recent_macro_files"}},
     {Family::GraphExecutor, {"execute_macro_graph_from_editor"}},
     {Family::History,
-     {"create_scheduled_task", "update_scheduled_task", "delete_scheduled_task", "get_all_scheduled_tasks",
+     {"migrate_scheduler_data", "create_scheduled_task", "update_scheduled_task", "delete_scheduled_task", "get_all_scheduled_tasks",
       "save_execution_history", "get_execution_history", "get_filtered_execution_history",
       "get_macro_execution_history", "delete_execution_entry", "get_execution_steps", "get_execution_durations",
       "get_last_execution_by_macro", "get_last_execution_by_task_id", "get_execution_stats", "get_execution_trends",
@@ -84,31 +61,7 @@ const std::map<Family, std::set<std::string_view>> kBuilt = {
 
 TEST(FamiliesTest, EveryBuiltFamilyRegistersItsOwnRowsAndNoOther) {
     CommandSet commands;
-    commands::register_core_commands(commands);
-    commands::register_support_commands(commands);
-    storage::register_storage_commands(commands);
-    history::register_history_commands(commands);
-    macros::register_macro_commands(commands);
-    engine::register_file_commands(commands);
-    engine::register_run_commands(commands);
-    graph::register_graph_commands(commands);
-    input::mouse::register_mouse_commands(commands);
-    system::applications::register_applications_commands(commands);
-    system::processes::register_processes_commands(commands);
-    system::screens::register_screens_commands(commands);
-    system::windows::register_windows_commands(commands);
-    system::navigation::register_navigation_commands(commands);
-    vision::capture::register_capture_commands(commands);
-    vision::selection::register_selection_commands(commands);
-    vision::search::register_search_commands(commands);
-    vision::ocr::register_ocr_commands(commands);
-    vision::ocr_click::register_ocr_click_commands(commands);
-    desktop::launchers::register_launchers_commands(commands);
-    desktop::autostart::register_autostart_commands(commands);
-    desktop::updater::register_app_update_commands(commands);
-    desktop::shortcuts::register_shortcut_commands(commands);
-    desktop::notifications::register_notification_commands(commands);
-    recorder::register_recorder_commands(commands);
+    families::register_command_families(commands);
 
     std::size_t registered = 0;
     for (const Entry& entry : commands.entries()) {

@@ -161,6 +161,28 @@ TEST(PrivateFile, AWriteInsideAnOpenedFolderReplacesALinkInsteadOfFollowingIt) {
         << "no temporary file is left behind";
 }
 
+// A file others may read or run once whole: its mode is set after its bytes, the temporary
+// file carries the caller's tag, and a failure leaves nothing behind.
+TEST(AtomicFile, AFileOfAnotherModeIsReplacedWholeWithThatMode) {
+    test::TempDir tmp;
+    make_file(tmp / "velto", "old", 0700);
+    fs::create_directory(tmp / "a folder");
+    int dir = ::open(tmp.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    const mode_t old = ::umask(077);
+    auto written = write_file_atomic_at(dir, "velto", "new", 0755, "update-");
+    auto onto_folder = write_file_atomic_at(dir, "a folder", "new", 0755, "update-");
+    ::umask(old);
+    ::close(dir);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(read_file(tmp / "velto"), "new");
+    EXPECT_EQ(mode_of(tmp / "velto"), 0755u) << "the mode asked for, whatever the umask";
+    ASSERT_FALSE(onto_folder);
+    EXPECT_EQ(onto_folder.error().step, "replace");
+    EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"a folder", "velto"}))
+        << "no temporary file is left behind";
+}
+
 // Folders in shared places are taken only when they are already ours alone, and never changed.
 TEST(RequirePrivateDir, TakesOnlyARealFolderOfOursWithMode0700) {
     struct Case {

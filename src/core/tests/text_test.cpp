@@ -63,5 +63,19 @@ TEST(TextTest, TrimsUnicodeWhiteSpaceOnly) {
     EXPECT_EQ(trim_unicode_whitespace("\u3000\u0085"), "");
 }
 
+TEST(Base64, PadsToAMultipleOfFour) {
+    EXPECT_EQ(base64_encode(""), "");
+    EXPECT_EQ(base64_encode("f"), "Zg==");
+    EXPECT_EQ(base64_encode("fo"), "Zm8=");
+    EXPECT_EQ(base64_encode("foo"), "Zm9v");
+    EXPECT_EQ(base64_encode("\xFB\xFF"), "+/8=");
+}
+
+TEST(TextTest, AsciiCaseMappingLeavesEveryOtherByte) {
+    EXPECT_EQ(ascii_lower("Ctrl+Shift+Z \xC3\x89"), "ctrl+shift+z \xC3\x89");
+    EXPECT_EQ(ascii_upper("f12 \xC3\xA9"), "F12 \xC3\xA9");
+    EXPECT_EQ(ascii_lower(std::string("A\0B", 3)), std::string("a\0b", 3));
+}
+
 }  // namespace
 }  // namespace velto

@@ -17,8 +17,6 @@ std::optional<std::string_view> media_type_for_extension(std::string_view extens
 // The picture type the first bytes are of, among the accepted ones; none for anything else.
 std::optional<std::string_view> media_type_for_content(std::string_view bytes);
 
-std::string base64_encode(std::string_view bytes);
-
 // "data:{type};base64,{contents}". The name's extension is checked before the disk is
 // touched; then the file must be a regular file of at most kMaxPreviewBytes whose content
 // is a picture of an accepted type (the content's type is the one given). Every failure

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "desktop/notifications/trace.hpp"
+#include "desktop/media/trace.hpp"
 
 namespace velto::desktop::media {
 

@@ -1,11 +1,11 @@
 #include "desktop/notifications/commands.hpp"
 
-#include "actions/sound/sound_player.hpp"
 #include "core/error.hpp"
 #include "desktop/media/image_preview.hpp"
+#include "desktop/media/sound_player.hpp"
+#include "desktop/media/trace.hpp"
 #include "desktop/media/user_files.hpp"
 #include "desktop/notifications/display.hpp"
-#include "desktop/notifications/trace.hpp"
 #include "platform/platform.hpp"
 
 namespace velto::desktop::notifications {
@@ -18,7 +18,7 @@ void register_notification_commands(dispatch::CommandSet& commands) {
     registry.add("display_notification",
                  [](CommandContext& context,
                     const NotificationParameters& params) -> std::expected<nlohmann::ordered_json, CommandError> {
-                     trace("🚀 Display notification command called with: " + actions::system::describe(params));
+                     trace("🚀 Display notification command called with: " + describe(params));
                      auto shown = show_notification(params, context.platform.notifications.get(), activation_slot());
                      if (!shown) return std::unexpected(CommandError::from_text(std::move(shown.error())));
                      return to_json(*shown);
@@ -26,7 +26,7 @@ void register_notification_commands(dispatch::CommandSet& commands) {
 
     registry.add("preview_notification_sound",
                  [](CommandContext& context, const std::string& sound) -> std::expected<std::string, CommandError> {
-                     auto played = actions::sound::play_sound_by_name(sound, context.platform.sound.get());
+                     auto played = media::play_sound_by_name(sound, context.platform.sound.get());
                      if (!played) return std::unexpected(CommandError::from_text(std::move(played.error())));
                      return std::move(*played);
                  });

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <vector>
 
-#include "actions/sound/sound_names.hpp"
 #include "core/app.hpp"
-#include "desktop/notifications/trace.hpp"
+#include "desktop/media/sound_names.hpp"
+#include "desktop/media/trace.hpp"
 #include "platform/notifications.hpp"
 
 namespace velto::desktop::notifications {
@@ -65,12 +65,12 @@ void add_sound(platform::Notification& n, const std::optional<std::string>& soun
         return;
     }
     trace(fmt::format("🎵 Processing sound type: {}", *sound));
-    if (*sound == actions::sound::kSilent) {
+    if (*sound == media::kSilent) {
         trace("🔇 Silent notification requested - adding silent audio element");
         n.suppress_sound = true;
         return;
     }
-    std::string_view theme = actions::sound::notification_sound_for(*sound);
+    std::string_view theme = media::notification_sound_for(*sound);
     trace(fmt::format("🎵 Using Linux sound: {}", theme));
     n.sound_name = std::string(theme);
 }
@@ -189,7 +189,7 @@ std::optional<std::string> look_up_picture(std::string_view path_view, const Pic
 std::expected<NotificationResult, std::string> show_notification(const NotificationParameters& params,
                                                                   platform::Notifications* service,
                                                                   const ActivationSlot& activation) {
-    trace("🔔 Showing Linux toast notification with params: " + actions::system::describe(params));
+    trace("🔔 Showing Linux toast notification with params: " + describe(params));
     const std::string title = params.title.value_or(std::string(kDefaultTitle));
     const std::string body = join_lines(params.messages);
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "actions/system/notification_params.hpp"
 #include "core/json_read.hpp"
+#include "desktop/notifications/notification_params.hpp"
 
 namespace velto {
 class App;
@@ -25,7 +25,6 @@ class Notifications;
 
 namespace velto::desktop::notifications {
 
-using actions::system::NotificationParameters;
 
 struct NotificationResult {
     bool success = false;
@@ -101,8 +100,8 @@ std::expected<NotificationParameters, std::string> read_notification_parameters(
 
 namespace velto::json_read {
 template <>
-struct Reader<actions::system::NotificationParameters> {
-    static Read<actions::system::NotificationParameters> read(const nlohmann::json& v) {
+struct Reader<desktop::notifications::NotificationParameters> {
+    static Read<desktop::notifications::NotificationParameters> read(const nlohmann::json& v) {
         return desktop::notifications::read_notification_parameters(v);
     }
 };

@@ -12,9 +12,9 @@
 #include "core/logging.hpp"
 #include "core/runtime.hpp"
 #include "desktop/shortcuts/commands.hpp"
-#include "desktop/shortcuts/key_combination.hpp"
 #include "desktop/shortcuts/shortcut_text.hpp"
 #include "engine/by_id_runs.hpp"
+#include "input/keyboard/held_keys.hpp"
 #include "platform/held_input.hpp"
 #include "platform/platform.hpp"
 
@@ -78,7 +78,7 @@ void HotKeyHandler::check_and_execute_pending() {
     const std::vector<platform::KeySym> ours =
         services_.platform != nullptr ? services_.platform->held_input->held().keys : std::vector<platform::KeySym>{};
     const auto ready = shortcuts_.take_pending([&](const std::string& text, const NativeShortcutManager::Pending& entry) {
-        if (!any_watched_key_held(hotkeys_, text, ours)) return NativeShortcutManager::PendingCheck::Run;
+        if (!input::keyboard::any_watched_key_held(hotkeys_, text, ours)) return NativeShortcutManager::PendingCheck::Run;
         return now - entry.since > kPendingHoldLimit ? NativeShortcutManager::PendingCheck::Drop
                                                      : NativeShortcutManager::PendingCheck::Wait;
     });

@@ -2,23 +2,12 @@
 
 #include <cctype>
 
+#include "core/text.hpp"
 #include "platform/hotkeys.hpp"
 
 namespace velto::desktop::shortcuts {
 
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::vector<std::string_view> split(std::string_view text) {
     std::vector<std::string_view> parts;
@@ -35,17 +24,17 @@ std::vector<std::string_view> split(std::string_view text) {
 }
 
 std::string normalize_part(std::string_view part) {
-    const std::string l = lower(part);
+    const std::string l = ascii_lower(part);
     if (l == "alt") return "Alt";
     if (l == "cmd" || l == "meta") return "Cmd";
     if (l == "shift") return "Shift";
     if (l == "control") return "Ctrl";
     // Four bytes: a letter code such as "KeyK" (a multi-byte character is not one).
-    if (l.size() == 4 && l.starts_with("key")) return upper(l.substr(3));
+    if (l.size() == 4 && l.starts_with("key")) return ascii_upper(l.substr(3));
     if (l.size() > 1 && l[0] == 'f') {
         bool digits = true;
         for (char c : l.substr(1)) digits = digits && std::isdigit(static_cast<unsigned char>(c));
-        if (digits) return upper(part);
+        if (digits) return ascii_upper(part);
     }
     return std::string(part);
 }
@@ -67,16 +56,6 @@ std::string combination_key(std::string_view text) {
     auto key = platform::parse_hot_key(text);
     if (!key) return std::string(text);
     return normalize_shortcut_format(platform::render_hot_key(*key));
-}
-
-std::vector<std::string> shortcut_key_parts(std::string_view text) {
-    std::vector<std::string> parts;
-    for (std::string_view part : split(text)) {
-        while (!part.empty() && std::isspace(static_cast<unsigned char>(part.front()))) part.remove_prefix(1);
-        while (!part.empty() && std::isspace(static_cast<unsigned char>(part.back()))) part.remove_suffix(1);
-        parts.push_back(lower(part));
-    }
-    return parts;
 }
 
 }  // namespace velto::desktop::shortcuts

@@ -1,6 +1,6 @@
 #pragma once
-// Shortcut texts: the normal form a pressed hot key is looked up by, the key under which the
-// table keeps a combination, and the key parts the held-key tests read.
+// Shortcut texts: the normal form a pressed hot key is looked up by, and the key under which
+// the table keeps a combination.
 
 #include <string>
 #include <string_view>
@@ -18,8 +18,5 @@ std::string normalize_shortcut_format(std::string_view text);
 // parsed text, so "Ctrl+Shift+K", "Shift+Ctrl+K" and the pressed hot key all meet under
 // "Shift+Ctrl+K". A text that does not parse is its own key.
 std::string combination_key(std::string_view text);
-
-// The parts of a combination, each trimmed of white space and lower-cased.
-std::vector<std::string> shortcut_key_parts(std::string_view text);
 
 }  // namespace velto::desktop::shortcuts

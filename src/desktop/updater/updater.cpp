@@ -17,6 +17,7 @@
 #include <iterator>
 #include <regex>
 
+#include "core/files.hpp"
 #include "core/https_download.hpp"
 #include "core/json_text.hpp"
 #include "core/logging.hpp"
@@ -105,16 +106,6 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 }
 
 std::string os_error(int code) { return std::strerror(code); }
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 // RFC 3339 date-time, e.g. "2026-03-01T12:00:00Z" or "2026-03-01T12:00:00.5+02:00".
 bool is_date_time(const std::string& text) {
@@ -379,35 +370,20 @@ std::expected<void, std::string> replace_executable(const fs::path& target, std:
     if (::stat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
         return std::unexpected(fmt::format("cannot inspect {}: {}", target.string(), os_error(errno)));
     const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string name = (dir / ("." + target.filename().string() + ".update-XXXXXX")).string();
-    const int fd = ::mkstemp(name.data());  // 0600, ours alone until it is complete
-    if (fd < 0) return std::unexpected(fmt::format("cannot create a file in {}: {}", dir.string(), os_error(errno)));
-    auto fail = [&](std::string_view step) {
-        const int code = errno;
-        ::close(fd);
-        ::unlink(name.c_str());
-        return std::unexpected(fmt::format("cannot {} the new version of {}: {}", step, target.string(), os_error(code)));
-    };
-    if (!write_all(fd, bytes)) return fail("write");
+    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) return std::unexpected(fmt::format("cannot create a file in {}: {}", dir.string(), os_error(errno)));
     // The old file's permissions, without set-id bits; its owner can always run it.
     const mode_t mode = (old.st_mode & 0777) | S_IRUSR | S_IWUSR | S_IXUSR;
-    if (::fchmod(fd, mode) != 0) return fail("set the permissions of");
-    if (::fsync(fd) != 0) return fail("sync");
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(name.c_str());
-        return std::unexpected(fmt::format("cannot close the new version of {}: {}", target.string(), os_error(code)));
-    }
-    if (::rename(name.c_str(), target.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(name.c_str());
-        return std::unexpected(fmt::format("cannot replace {}: {}", target.string(), os_error(code)));
-    }
-    if (const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
-        ::fsync(d);
-        ::close(d);
-    }
-    return {};
+    auto written = files::write_file_atomic_at(dir_fd, target.filename().string(), bytes, mode, "update-");
+    ::close(dir_fd);
+    if (written) return {};
+    const files::AtomicWriteFailure& failure = written.error();
+    if (failure.step == "create a temporary file for")
+        return std::unexpected(fmt::format("cannot create a file in {}: {}", dir.string(), os_error(failure.code)));
+    if (failure.step == "replace")
+        return std::unexpected(fmt::format("cannot replace {}: {}", target.string(), os_error(failure.code)));
+    return std::unexpected(
+        fmt::format("cannot {} the new version of {}: {}", failure.step, target.string(), os_error(failure.code)));
 }
 
 std::expected<fs::path, std::string> running_executable() {

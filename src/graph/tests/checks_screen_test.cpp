@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include "core/text.hpp"
 #include "graph/checks.hpp"
 #include "input/mouse/position.hpp"
 #include "platform/fake/fake_platform.hpp"
@@ -226,22 +227,10 @@ TEST_F(ScreenChecksTest, OnlyTheFirstFiftyListedWindowsCanBeFound) {
               kNotHeld + "Le processus 'zzz' n'est pas en cours d'exécution");
 }
 
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-        std::uint32_t v = 0;
-        for (std::size_t k = 0; k < 3; ++k) v = (v << 8) | (k < n ? bytes[i + k] : 0);
-        for (std::size_t k = 0; k < 4; ++k) out += k <= n ? alphabet[(v >> (18 - 6 * k)) & 63] : '=';
-    }
-    return out;
-}
-
 std::string data_url(const cv::Mat& bgr) {
     std::vector<std::uint8_t> png;
     cv::imencode(".png", bgr, png);
-    return "data:image/png;base64," + base64(png);
+    return "data:image/png;base64," + base64_encode(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
 TEST_F(ScreenChecksTest, ImagePresentSearchesTheScreenOrItsArea) {

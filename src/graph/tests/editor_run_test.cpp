@@ -28,6 +28,7 @@ class EditorGraphRunTest : public ::testing::Test {
 protected:
     EditorGraphRunTest() {
         register_graph_commands(commands);
+        install_graph_runners(ctx.catalogue);
         ctx.catalogue.attach(engine::Arm::Mouse, [this](const engine::MacroAction& a, engine::RunContext&) -> engine::ActionResult {
             ++clicks;
             if (a.parameters.value("fail", false)) return std::unexpected(AppError::input_init("the button is stuck"));
@@ -203,6 +204,29 @@ TEST_F(EditorGraphRunTest, StoredGraphsRunByIdAndFromAList) {
     auto nested = engine::execute_macro_by_id(engine::run_services(ctx.context), *caller_id, std::nullopt);
     ASSERT_TRUE(nested.has_value()) << nested.error().message;
     EXPECT_EQ(clicks, 4);
+}
+
+// The runners belong to the catalogue they were installed in: a program put together
+// without them (another context, with the graph commands registered all the same) runs no
+// graph macro by id and says why.
+TEST_F(EditorGraphRunTest, AContextWhoseCatalogueHasNoGraphRunnersRunsNoGraphMacro) {
+    test::TempDir other_dir;
+    test::TestContext other{other_dir.path()};
+    macro_models::Macro graph_macro;
+    graph_macro.id = "graph";
+    graph_macro.name = "Graph";
+    graph_macro.graph_json = R"({"nodes":[{"id":"start","type":"start"}],"edges":[]})";
+    auto graph_id = macro_repository::create_macro(other.database, graph_macro);
+    ASSERT_TRUE(graph_id.has_value()) << graph_id.error().message;
+
+    const engine::RunServices services = engine::run_services(other.context);
+    EXPECT_FALSE(services.run_stored_graph);
+    EXPECT_FALSE(services.run_nested_graph);
+    auto by_id = engine::execute_macro_by_id(services, *graph_id, std::nullopt);
+    ASSERT_FALSE(by_id.has_value());
+    EXPECT_NE(by_id.error().message.find("graph runs are not available yet"), std::string::npos) << by_id.error().message;
+
+    EXPECT_TRUE(engine::run_services(ctx.context).run_stored_graph);
 }
 
 }  // namespace

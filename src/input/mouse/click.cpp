@@ -8,6 +8,8 @@
 #include <set>
 
 #include "core/logging.hpp"
+#include "core/numbers.hpp"
+#include "core/text.hpp"
 #include "input/mouse/position.hpp"
 #include "input/mouse/target_fields.hpp"
 
@@ -82,10 +84,6 @@ private:
     std::set<MouseButton> buttons_;
 };
 
-std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
 std::int32_t offset_between(std::int32_t a, std::int32_t b, Timing& timing) { return a == b ? a : timing.uniform(a, b); }
 
 // The plain clicks: move there, then one press and release with no hold.
@@ -100,10 +98,8 @@ std::expected<CommandResponse, AppError> plain_click(std::int32_t x, std::int32_
         return std::unexpected(mouse_error(x, y, r.error()));
     }
     MouseAction(std::string(name), x, y).log_success(kOs);
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     return CommandResponse::make_success(ActionType::MouseClick,
-                                         fmt::format("{} {} click at ({}, {}) successful", kOs, lower, x, y),
+                                         fmt::format("{} {} click at ({}, {}) successful", kOs, ascii_lower(name), x, y),
                                          action_metadata::Mouse{x, y, type});
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/logging.hpp"
+#include "core/numbers.hpp"
 #include "input/mouse/click.hpp"
 #include "input/mouse/target_fields.hpp"
 #include "platform/input.hpp"
@@ -22,10 +23,6 @@ constexpr std::uint32_t kDefaultDurationMs = 100;
 
 AppError mouse_error(std::int32_t x, std::int32_t y, std::string reason) {
     return InputError{input_error::Mouse{x, y, std::move(reason)}};
-}
-
-std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
 // Toward zero, into the 32-bit range; not a number gives 0.

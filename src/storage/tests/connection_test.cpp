@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixture.hpp"
+#include "history/commands.hpp"
 #include "storage/migrations.hpp"
 
 namespace velto::storage {
@@ -201,6 +202,8 @@ TEST_F(StorageTest, CallersAtOnceShareOneInitialisation) {
 }
 
 TEST_F(StorageTest, FailedInitialisationIsRetriedByTheNextCall) {
+    // The import of earlier scheduler data belongs to the history family, over the same database.
+    history::register_history_commands(commands);
     // A ledger from a later release: every storage command fails with the same text.
     fs::create_directories(data_dir);
     {

@@ -1,17 +1,6 @@
 #include "system/applications/trace.hpp"
 
-#include <cstdio>
-
 namespace velto::system::applications {
-
-void write_trace_line(std::string_view line) {
-    std::string text(line);
-    text.push_back('\n');
-    flockfile(stdout);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-    funlockfile(stdout);
-}
 
 std::string format_duration(std::chrono::nanoseconds duration) {
     const long long ns = duration.count() < 0 ? 0 : duration.count();

@@ -7,11 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "core/logging.hpp"
+
 namespace velto::system::applications {
 
 using Trace = std::function<void(std::string_view line)>;
 
-void write_trace_line(std::string_view line);
+using logging::write_trace_line;
 
 // A duration in the largest of s, ms, µs and ns that it reaches at least once (ns below
 // that), with up to nine fractional digits and no trailing zeros: "1.2345ms", "2s", "0ns".

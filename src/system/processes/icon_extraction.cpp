@@ -1,11 +1,13 @@
 #include "system/processes/icon_extraction.hpp"
 
-#include <glib.h>
 #include <png.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <vector>
+
+#include "core/text.hpp"
 
 namespace velto::system::processes {
 
@@ -56,11 +58,7 @@ std::optional<std::string> icon_data_url(const platform::WindowIcon& icon) {
     png_image_free(&image);
     if (written == 0) return std::nullopt;
 
-    gchar* base64 = g_base64_encode(png.data(), size);
-    std::string url = "data:image/png;base64,";
-    url += base64;
-    g_free(base64);
-    return url;
+    return "data:image/png;base64," + base64_encode(std::string_view(reinterpret_cast<const char*>(png.data()), size));
 }
 
 std::optional<std::string> icon_for_window(platform::WindowList& list, const std::string& path, platform::WindowId window,

@@ -174,6 +174,119 @@ cv::Point centre_of(cv::Point location, const cv::Mat& template_grey) {
     return {location.x + template_grey.cols / 2, location.y + template_grey.rows / 2};
 }
 
+// The screenshot and the template in grey, each from its own channel layout.
+struct GreyPictures {
+    cv::Mat screen;
+    cv::Mat templ;
+};
+
+std::expected<GreyPictures, std::string> grey_pictures(const cv::Mat& screenshot_bgr, const cv::Mat& template_bgr) {
+    GreyPictures grey;
+    try {
+        cv::cvtColor(screenshot_bgr, grey.screen, screenshot_bgr.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+        cv::cvtColor(template_bgr, grey.templ, cv::COLOR_BGR2GRAY);
+    } catch (const cv::Exception& e) {
+        return std::unexpected(fmt::format("Failed to convert to grayscale: {}", e.what()));
+    }
+    return grey;
+}
+
+// Every window of a flat screen area scores the same against a flat template, so a "match"
+// would be an arbitrary spot.
+std::optional<std::string> contrast_error(const cv::Mat& template_grey) {
+    double lowest = 0, highest = 0;
+    cv::minMaxLoc(template_grey, &lowest, &highest);
+    if (lowest != highest) return std::nullopt;
+    return "Template image has no contrast: every pixel has the same brightness, so it would match any flat area";
+}
+
+// Both pictures are equalised with the screenshot's mapping: equalised each on its own, a
+// template cut from the screen no longer has the screen's pixels, scores 0.7 where it lies
+// and can score higher on a look-alike. When equalisation fails the plain grey pictures stay.
+void equalise_with_the_screen(GreyPictures& grey) {
+    try {
+        const cv::Mat lut = equalisation_lut(grey.screen);
+        cv::LUT(grey.screen, lut, grey.screen);
+        cv::LUT(grey.templ, lut, grey.templ);
+    } catch (const cv::Exception&) {
+    }
+}
+
+// The methods a search tries, in order: the named one, or for "auto" an order chosen by how
+// much edge the template has.
+std::vector<const Method*> methods_to_try(std::string_view method, const cv::Mat& template_grey) {
+    if (method != "auto") return {&explicit_method(method)};
+    double density = 1.0;
+    try {
+        cv::Mat edges;
+        cv::Canny(template_grey, edges, 50, 150, 3, false);
+        density = cv::mean(edges)[0] / 255.0;
+    } catch (const cv::Exception&) {
+        density = 1.0;
+    }
+    if (density > 0.3) return {&kCcoeffNormed, &kCcoeff, &kCcorrNormed, &kSqdiffNormed};
+    return {&kCcorrNormed, &kCcoeffNormed, &kSqdiffNormed, &kCcoeff};
+}
+
+// The best spot the methods found, and whether it stands.
+struct Search {
+    double score = 0.0;
+    cv::Point location;
+    bool accepted = false;                // auto mode: a method's own threshold was reached
+    std::optional<Scored> ccoeff_normed;  // the whole-screen TM_CCOEFF_NORMED best, once run
+};
+
+// Runs the methods over the whole screenshot, the first to reach its stopping score ending
+// an automatic search; a method OpenCV refuses is passed over.
+Search run_methods(const GreyPictures& grey, const std::vector<const Method*>& methods, bool automatic) {
+    Search search;
+    cv::Mat map;  // the score map of one method
+    for (const Method* m : methods) {
+        Scored scored;
+        try {
+            cv::matchTemplate(grey.screen, grey.templ, map, m->code);
+            scored = score_map(map, m->code);
+        } catch (const cv::Exception&) {
+            continue;
+        }
+        if (m->code == cv::TM_CCOEFF_NORMED) search.ccoeff_normed = scored;
+        if (scored.score > search.score) {
+            search.score = scored.score;
+            search.location = scored.location;
+            search.accepted = !automatic || scored.score >= m->accept;
+        }
+        if (automatic && scored.score >= m->stop) break;
+    }
+    return search;
+}
+
+// Every method's spot is believed only when the template's own pixels are there; the
+// caller's threshold (`wanted`) is then held against TM_CCOEFF_NORMED at that spot, the one
+// score of the four that says how alike the pictures are whatever the method. Failing that,
+// the best TM_CCOEFF_NORMED spot of the whole screenshot is judged: the method's favourite
+// can be a bright, busy or flat look-alike beside a template that is there. Nothing when
+// neither stands.
+std::optional<TemplateMatch> confirmed_match(const Judged& judged, Search& search, double wanted, bool automatic) {
+    if (confirmed_at(judged, search.location)) {
+        if (ccoeff_normed_at(judged.screen_grey, judged.template_grey, search.location) < wanted) return std::nullopt;
+        const cv::Point centre = centre_of(search.location, judged.template_grey);
+        return TemplateMatch{search.score, centre.x, centre.y, true};
+    }
+    if (!search.ccoeff_normed) {
+        try {
+            cv::Mat map;
+            cv::matchTemplate(judged.screen_grey, judged.template_grey, map, cv::TM_CCOEFF_NORMED);
+            search.ccoeff_normed = score_map(map, cv::TM_CCOEFF_NORMED);
+        } catch (const cv::Exception&) {
+            return std::nullopt;
+        }
+    }
+    const Scored& best = *search.ccoeff_normed;
+    if (best.score < wanted || !confirmed_at(judged, best.location)) return std::nullopt;
+    const cv::Point centre = centre_of(best.location, judged.template_grey);
+    return TemplateMatch{automatic ? best.score : search.score, centre.x, centre.y, true};
+}
+
 // Bounds of the PNG file an 8-bit RGB picture makes: deflate packs at most 1032 bytes into
 // one and grows stored data by a few bytes per 16 KiB block; the chunks and the header add
 // the rest. Only a picture between the bounds needs encoding to know.
@@ -285,113 +398,30 @@ std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with
                                                                                          const cv::Mat& screenshot_bgr,
                                                                                          double confidence,
                                                                                          std::string_view method) {
-    // Both pictures are equalised with the screenshot's mapping: equalised each on its own,
-    // a template cut from the screen no longer has the screen's pixels, scores 0.7 where it
-    // lies and can score higher on a look-alike.
     const std::uint64_t pixels =
         static_cast<std::uint64_t>(screenshot_bgr.cols) * static_cast<std::uint64_t>(screenshot_bgr.rows);
     if (pixels > kMaxScreenPixels)
         return std::unexpected(fmt::format("Screenshot too large for template matching: {} pixels (max 50M)", pixels));
     return_large_buffers_to_the_system();
-    cv::Mat screen_grey;
-    cv::Mat map;  // the score map of one method
-    cv::Mat template_grey;
-    try {
-        cv::cvtColor(screenshot_bgr, screen_grey,
-                     screenshot_bgr.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
-        cv::cvtColor(template_bgr, template_grey, cv::COLOR_BGR2GRAY);
-    } catch (const cv::Exception& e) {
-        return std::unexpected(fmt::format("Failed to convert to grayscale: {}", e.what()));
-    }
-    // Every window of a flat screen area scores the same against a flat template, so a
-    // "match" would be an arbitrary spot.
-    double lowest = 0, highest = 0;
-    cv::minMaxLoc(template_grey, &lowest, &highest);
-    const cv::Mat template_plain = template_grey.clone();
-    if (lowest == highest)
-        return std::unexpected(
-            "Template image has no contrast: every pixel has the same brightness, so it would match any flat area");
-
-    try {
-        const cv::Mat lut = equalisation_lut(screen_grey);
-        cv::LUT(screen_grey, lut, screen_grey);
-        cv::LUT(template_grey, lut, template_grey);
-    } catch (const cv::Exception&) {
-        // the plain grey images, as when equalisation fails
-    }
+    auto grey = grey_pictures(screenshot_bgr, template_bgr);
+    if (!grey) return std::unexpected(std::move(grey.error()));
+    if (auto flat = contrast_error(grey->templ)) return std::unexpected(std::move(*flat));
+    const cv::Mat template_plain = grey->templ.clone();
+    equalise_with_the_screen(*grey);
 
     const bool automatic = method == "auto";
-    std::vector<const Method*> list;
-    if (automatic) {
-        double density = 1.0;
-        try {
-            cv::Mat edges;
-            cv::Canny(template_grey, edges, 50, 150, 3, false);
-            density = cv::mean(edges)[0] / 255.0;
-        } catch (const cv::Exception&) {
-            density = 1.0;
-        }
-        if (density > 0.3)
-            list = {&kCcoeffNormed, &kCcoeff, &kCcorrNormed, &kSqdiffNormed};
-        else
-            list = {&kCcorrNormed, &kCcoeffNormed, &kSqdiffNormed, &kCcoeff};
-    } else {
-        list = {&explicit_method(method)};
-    }
-
     // OpenCV would match a template larger than the screenshot the other way round; it
     // cannot lie inside, so every method counts as failed.
-    const bool fits = template_grey.cols <= screen_grey.cols && template_grey.rows <= screen_grey.rows;
+    const bool fits = grey->templ.cols <= grey->screen.cols && grey->templ.rows <= grey->screen.rows;
+    const std::vector<const Method*> methods = methods_to_try(method, grey->templ);
     if (!fits) return TemplateMatch{};
 
-    double best = 0.0;
-    cv::Point best_location;
-    bool accepted = false;  // auto mode: a method's own threshold was reached
-    std::optional<Scored> ccoeff_normed;  // the whole-screen TM_CCOEFF_NORMED best, once run
-    for (const Method* m : list) {
-        Scored scored;
-        try {
-            cv::matchTemplate(screen_grey, template_grey, map, m->code);
-            scored = score_map(map, m->code);
-        } catch (const cv::Exception&) {
-            continue;
-        }
-        if (m->code == cv::TM_CCOEFF_NORMED) ccoeff_normed = scored;
-        if (scored.score > best) {
-            best = scored.score;
-            best_location = scored.location;
-            accepted = !automatic || scored.score >= m->accept;
-        }
-        if (automatic && scored.score >= m->stop) break;
-    }
-    const cv::Point best_centre = centre_of(best_location, template_grey);
-    const TemplateMatch not_found{best, best_centre.x, best_centre.y, false};
-    if (!accepted) return not_found;
-
-    // Every method's spot is believed only when the template's own pixels are there; the
-    // caller's threshold is then held against TM_CCOEFF_NORMED at that spot, the one score
-    // of the four that says how alike the pictures are whatever the method.
-    const double wanted = automatic ? 0.0 : confidence;
-    const Judged judged{screen_grey, template_grey, screenshot_bgr, template_plain};
-    if (confirmed_at(judged, best_location)) {
-        if (ccoeff_normed_at(screen_grey, template_grey, best_location) < wanted) return not_found;
-        return TemplateMatch{best, best_centre.x, best_centre.y, true};
-    }
-    // Failing that, the best TM_CCOEFF_NORMED spot of the whole screenshot is judged: the
-    // method's favourite can be a bright, busy or flat look-alike beside a template that is
-    // there.
-    if (!ccoeff_normed) {
-        try {
-            cv::matchTemplate(screen_grey, template_grey, map, cv::TM_CCOEFF_NORMED);
-            ccoeff_normed = score_map(map, cv::TM_CCOEFF_NORMED);
-        } catch (const cv::Exception&) {
-            return not_found;
-        }
-    }
-    if (ccoeff_normed->score < wanted || !confirmed_at(judged, ccoeff_normed->location))
-        return not_found;
-    const cv::Point centre = centre_of(ccoeff_normed->location, template_grey);
-    return TemplateMatch{automatic ? ccoeff_normed->score : best, centre.x, centre.y, true};
+    Search search = run_methods(*grey, methods, automatic);
+    const cv::Point best_centre = centre_of(search.location, grey->templ);
+    const TemplateMatch not_found{search.score, best_centre.x, best_centre.y, false};
+    if (!search.accepted) return not_found;
+    const Judged judged{grey->screen, grey->templ, screenshot_bgr, template_plain};
+    return confirmed_match(judged, search, automatic ? 0.0 : confidence, automatic).value_or(not_found);
 }
 
 std::expected<TemplateMatch, std::string> ImageProcessor::find_image_in_screenshot_with_method(

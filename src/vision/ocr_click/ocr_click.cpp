@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/logging.hpp"
+#include "core/numbers.hpp"
 #include "platform/input.hpp"
 #include "vision/ocr/ocr.hpp"
 #include "vision/screenshots/png.hpp"
@@ -37,10 +38,6 @@ std::int32_t column_int(std::string_view text) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return 0;
     return value;
-}
-
-std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
 // The screenshot to read and where its top-left pixel lies on the desktop.

@@ -9,6 +9,7 @@
 
 #include "core/files.hpp"
 #include "core/logging.hpp"
+#include "core/numbers.hpp"
 #include "input/mouse/click.hpp"
 #include "platform/input.hpp"
 #include "platform/platform.hpp"
@@ -27,10 +28,6 @@ std::uint64_t now_ms() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
     return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
-}
-
-std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
 json_read::Read<float> read_f32(const nlohmann::json& v) {

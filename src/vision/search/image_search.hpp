@@ -88,7 +88,7 @@ struct ImagePresence {
 struct Screen {
     platform::ScreenCapture* capture = nullptr;  // null: this platform cannot read the screen
     platform::MonitorList monitors;
-    area::MaskedAreas masked;  // painted black in the searched picture (Velto's own windows)
+    area::MaskedAreas masked{};  // painted black in the searched picture (Velto's own windows)
 };
 
 // The platform's screen with the whole desktop as one monitor, Velto's own windows left

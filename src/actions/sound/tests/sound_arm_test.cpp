@@ -7,7 +7,7 @@
 
 #include "actions/arms.hpp"
 #include "actions/sound/sound_arm.hpp"
-#include "actions/sound/sound_names.hpp"
+#include "desktop/media/sound_names.hpp"
 #include "engine/context.hpp"
 #include "platform/fake/fake_platform.hpp"
 
@@ -104,7 +104,7 @@ TEST(SoundArm, EachNamePlaysItsThemeSoundAndAnyOtherRingsTheBell) {
 TEST(SoundArm, EveryThemeSoundIsOneTheFreedesktopThemeHolds) {
     const std::filesystem::path theme = "/usr/share/sounds/freedesktop/stereo";
     ASSERT_TRUE(std::filesystem::is_directory(theme)) << "sound-theme-freedesktop is not installed";
-    for (const auto& entry : sound_names()) {
+    for (const auto& entry : desktop::media::sound_names()) {
         EXPECT_TRUE(std::filesystem::exists(theme / (std::string(entry.theme_sound) + ".oga")))
             << entry.name << " → " << entry.theme_sound;
     }
@@ -205,14 +205,6 @@ TEST(SoundArm, WritesTheTraceAndLogLinesInOrder) {
         if (std::string_view(c.name) == "silent") {
             EXPECT_EQ(out.find("🎵"), std::string::npos) << out;
         }
-    }
-}
-
-TEST(SoundNames, ANotificationAsksForTheNamesThemeSound) {
-    EXPECT_EQ(notification_sound_for("call2"), "phone-incoming-call");
-    EXPECT_EQ(notification_sound_for("silent"), "silent");
-    for (const char* other : {"Alarm", "", "beep"}) {
-        EXPECT_EQ(notification_sound_for(other), "message") << other;
     }
 }
 

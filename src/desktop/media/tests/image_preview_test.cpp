@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/text.hpp"
 #include "desktop/media/image_preview.hpp"
 #include "temp_dir.hpp"
 
@@ -75,14 +76,6 @@ TEST(ImagePreview, APictureOfExactlyTheLimitIsReadAndOneByteMoreIsRefused) {
     write(dir / "bigger.png", at_limit + "x");
     EXPECT_EQ(load_image_preview((dir / "bigger.png").string()).error(),
               "L'image sélectionnée dépasse la taille maximale de 15 Mo");
-}
-
-TEST(Base64, PadsToAMultipleOfFour) {
-    EXPECT_EQ(base64_encode(""), "");
-    EXPECT_EQ(base64_encode("f"), "Zg==");
-    EXPECT_EQ(base64_encode("fo"), "Zm8=");
-    EXPECT_EQ(base64_encode("foo"), "Zm9v");
-    EXPECT_EQ(base64_encode("\xFB\xFF"), "+/8=");
 }
 
 }  // namespace

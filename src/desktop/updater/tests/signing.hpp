@@ -8,15 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/text.hpp"
+
 namespace velto::desktop::updater::test {
 
-inline std::string base64(std::string_view bytes) {
-    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
-    out.resize(out.size() - 1);  // the terminating zero
-    return out;
-}
+inline std::string base64(std::string_view bytes) { return base64_encode(bytes); }
 
 struct SigningKey {
     std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> pk{};

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 #include <utility>
 
 #include "core/logging.hpp"
@@ -76,6 +77,22 @@ void install_error_handler() {
         previous_handler = XSetErrorHandler(handle_error);
         previous_io_handler = XSetIOErrorHandler(handle_io_error);
     });
+}
+
+void flag_lost_connection(const Display& display, std::atomic<bool>& lost) {
+    XSetIOErrorExitHandler(
+        display.get(), [](::Display*, void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); }, &lost);
+}
+
+void flag_lost_connection(const Display& display, bool& lost) {
+    XSetIOErrorExitHandler(display.get(), [](::Display*, void* flag) { *static_cast<bool*>(flag) = true; }, &lost);
+}
+
+void abandon_lost_connection(Display display) {
+    static std::mutex abandoned_mutex;
+    static auto* abandoned = new std::vector<Display>();
+    std::lock_guard lock(abandoned_mutex);
+    abandoned->push_back(std::move(display));
 }
 
 std::expected<Display, std::string> Display::open(std::string_view name) {

@@ -4,6 +4,8 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
+
 #include <expected>
 #include <mutex>
 #include <string>
@@ -36,6 +38,16 @@ private:
     void close();
     ::Display* display_ = nullptr;
 };
+
+// Sets `lost` when this connection to the server is lost, in place of the exit handler open()
+// gives it. Either way the handler returns rather than exit (Xlib's default): the connection
+// is left dead, every later request on it returning at once. The flag must outlive it.
+void flag_lost_connection(const Display& display, std::atomic<bool>& lost);
+void flag_lost_connection(const Display& display, bool& lost);
+
+// Keeps a lost connection, unused, for the rest of the process: Xlib's lock of it stays
+// taken after the loss, and closing it would wait forever.
+void abandon_lost_connection(Display display);
 
 // Catches the X errors of one connection on this thread while it lives. Traps nest.
 class ErrorTrap {

@@ -434,12 +434,7 @@ X11Clipboard::~X11Clipboard() {
     if (!impl_->gone) {
         XDestroyWindow(impl_->display.get(), impl_->window);
     } else {
-        // After a lost connection Xlib's lock of it stays taken and closing it would wait
-        // forever: the connection is kept, unused, for the rest of the process.
-        static std::mutex abandoned_mutex;
-        static auto* abandoned = new std::vector<Display>();
-        std::lock_guard lock(abandoned_mutex);
-        abandoned->push_back(std::move(impl_->display));
+        abandon_lost_connection(std::move(impl_->display));
     }
     ::close(impl_->wake_fd);
 }

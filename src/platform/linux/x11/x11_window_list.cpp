@@ -213,7 +213,7 @@ private:
     }
     xcb_atom_t interned(xcb_intern_atom_cookie_t cookie) {
         auto reply = take(c_, cookie, &xcb_intern_atom_reply);
-        return reply ? reply->atom : XCB_ATOM_NONE;
+        return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     }
 
     xcb_get_property_cookie_t property(xcb_window_t w, xcb_atom_t name, std::uint32_t items) {

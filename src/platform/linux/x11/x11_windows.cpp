@@ -21,8 +21,6 @@ namespace velto::platform::x11 {
 
 namespace {
 
-void on_connection_lost(::Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)->store(true); }
-
 // EWMH: a request from a pager or a similar tool acting for the user, which window managers
 // honour without their focus-stealing rules.
 constexpr long kSourcePager = 2;
@@ -261,7 +259,8 @@ private:
         return {};
     }
 
-    ::Atom atom(Session& s, std::string_view name) { return atoms_->get(name); }
+    // Asked within a session, as every request of this back end is; the cache needs no more of it.
+    ::Atom atom(Session&, std::string_view name) { return atoms_->get(name); }
 
     // The window manager, when one runs: its check window names itself (EWMH), so a stale
     // property left by one that has gone does not count.
@@ -358,7 +357,7 @@ private:
             auto opened = Display::open(name_);
             if (!opened) return std::unexpected(opened.error());
             lost_ = false;
-            XSetIOErrorExitHandler(opened->get(), on_connection_lost, &lost_);
+            flag_lost_connection(*opened, lost_);
             display_ = std::move(*opened);
             atoms_ = std::make_unique<AtomCache>(display_.get());
         }

@@ -30,8 +30,6 @@ namespace velto::platform::x11 {
 
 namespace {
 
-void on_connection_lost(::Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)->store(true); }
-
 // The keymap of the core keyboard and the state of its modifiers and locks, on a connection
 // of their own (libxkbcommon reads the server through XCB).
 class Keymap {
@@ -188,7 +186,7 @@ public:
     Session(Display display, int opcode, std::unique_ptr<Keymap> keymap, CaptureSink sink, std::string name)
         : display_(std::move(display)), opcode_(opcode), keymap_(std::move(keymap)), sink_(std::move(sink)),
           name_(std::move(name)) {
-        XSetIOErrorExitHandler(display_.get(), on_connection_lost, &lost_);
+        flag_lost_connection(display_, lost_);
         wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     }
 
@@ -208,12 +206,7 @@ public:
         if (thread_.joinable()) thread_.join();
         if (wake_ >= 0) close(wake_);
         if (lost_.load()) {
-            // After a lost connection Xlib's lock of it stays taken and closing it would wait
-            // forever: the connection is kept, unused, for the rest of the process.
-            static std::mutex abandoned_mutex;
-            static auto* abandoned = new std::vector<Display>();
-            std::lock_guard lock(abandoned_mutex);
-            abandoned->push_back(std::move(display_));
+            abandon_lost_connection(std::move(display_));
         }
     }
 

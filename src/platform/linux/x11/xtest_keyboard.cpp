@@ -19,10 +19,6 @@ namespace velto::platform::x11 {
 
 namespace {
 
-// Called by Xlib when the connection breaks. Returning (rather than exiting, Xlib's
-// default) leaves the connection dead: every later request on it returns at once.
-void on_connection_lost(::Display*, void* lost) { static_cast<std::atomic<bool>*>(lost)->store(true); }
-
 std::string describe_keysym(KeySym key) {
     if (const char* name = XKeysymToString(static_cast<::KeySym>(key)); name != nullptr) return fmt::format("\"{}\"", name);
     return fmt::format("{:#x}", key);
@@ -132,7 +128,7 @@ private:
                 return std::unexpected(fmt::format("the X display \"{}\" has no XTEST extension", DisplayString(opened->get())));
             }
             lost_ = false;
-            XSetIOErrorExitHandler(opened->get(), on_connection_lost, &lost_);
+            flag_lost_connection(*opened, lost_);
             display_ = std::move(*opened);
         }
         ::Display* d = display_.get();

@@ -16,8 +16,6 @@ constexpr const char* kLostText = "the connection to the X display was lost";
 
 // A broken connection makes Xlib call this instead of ending the process; Xlib turns every
 // later request on it into nothing, so the pointer only needs to know.
-void mark_lost(::Display*, void* flag) { *static_cast<bool*>(flag) = true; }
-
 }  // namespace
 
 unsigned int XTestPointer::button_number(MouseButton button) {
@@ -41,7 +39,7 @@ std::expected<std::unique_ptr<XTestPointer>, std::string> XTestPointer::open(std
 }
 
 XTestPointer::XTestPointer(Display display) : display_(std::move(display)) {
-    XSetIOErrorExitHandler(display_.get(), mark_lost, &lost_);
+    flag_lost_connection(display_, lost_);
 }
 
 XTestPointer::~XTestPointer() {

@@ -1,8 +1,8 @@
-#include "actions/sound/sound_names.hpp"
+#include "desktop/media/sound_names.hpp"
 
 #include <array>
 
-namespace velto::actions::sound {
+namespace velto::desktop::media {
 
 namespace {
 
@@ -40,4 +40,4 @@ std::string_view notification_sound_for(std::string_view name) {
     return theme_sound_for(name).value_or(*theme_sound_for(kDefaultSound));
 }
 
-}  // namespace velto::actions::sound
+}  // namespace velto::desktop::media

@@ -1,19 +1,19 @@
-#include "actions/system/notification_arm.hpp"
+#include "actions/desktop/notification_arm.hpp"
 
-#include "actions/system/notification_params.hpp"
 #include "core/logging.hpp"
+#include "desktop/media/trace.hpp"
 #include "desktop/notifications/display.hpp"
-#include "desktop/notifications/trace.hpp"
+#include "desktop/notifications/notification_params.hpp"
 #include "engine/context.hpp"
 #include "platform/platform.hpp"
 
-namespace velto::actions::system {
+namespace velto::actions::desktop {
 
 namespace notifications = velto::desktop::notifications;
 
 engine::ActionResult notification_arm(const engine::MacroAction& action, engine::RunContext& context) {
-    NotificationParameters params = convert_to_notification_parameters(action.parameters);
-    desktop::trace("🚀 Display notification command called with: " + describe(params));
+    notifications::NotificationParameters params = notifications::convert_to_notification_parameters(action.parameters);
+    velto::desktop::trace("🚀 Display notification command called with: " + notifications::describe(params));
     platform::Notifications* service = context.platform != nullptr ? context.platform->notifications.get() : nullptr;
     auto shown = notifications::show_notification(params, service, notifications::activation_slot());
     if (!shown) {
@@ -28,4 +28,4 @@ void attach_notification_arm(engine::Catalogue& catalogue) {
     catalogue.attach(engine::Arm::Notification, notification_arm);
 }
 
-}  // namespace velto::actions::system
+}  // namespace velto::actions::desktop

@@ -5,10 +5,10 @@
 
 #include "engine/catalogue.hpp"
 
-namespace velto::actions::system {
+namespace velto::actions::desktop {
 
 engine::ActionResult notification_arm(const engine::MacroAction& action, engine::RunContext& context);
 
 void attach_notification_arm(engine::Catalogue& catalogue);
 
-}  // namespace velto::actions::system
+}  // namespace velto::actions::desktop

@@ -8,7 +8,9 @@
 // allowed). "control", "cmd", "space", "digit1" and every other part name no key here.
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/input.hpp"
 
@@ -17,7 +19,11 @@ class HotKeys;
 struct Platform;
 }  // namespace velto::platform
 
-namespace velto::desktop::shortcuts {
+namespace velto::input::keyboard {
+
+// The "+"-separated parts of a combination (empty parts kept), each trimmed of white space
+// and lower-cased.
+std::vector<std::string> shortcut_key_parts(std::string_view text);
 
 // True when every part names a key and every such key is down; false at the first part that
 // is empty, names no key, or is up, and false when the platform cannot read the keyboard.
@@ -32,4 +38,4 @@ bool is_key_combination_pressed(platform::HotKeys& keys, std::string_view combin
 bool any_watched_key_held(platform::HotKeys& keys, std::string_view combination,
                           std::span<const platform::KeySym> ours = {});
 
-}  // namespace velto::desktop::shortcuts
+}  // namespace velto::input::keyboard

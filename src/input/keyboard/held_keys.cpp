@@ -1,4 +1,4 @@
-#include "desktop/shortcuts/key_combination.hpp"
+#include "input/keyboard/held_keys.hpp"
 
 #include <X11/keysym.h>
 
@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "desktop/shortcuts/shortcut_text.hpp"
+#include "core/text.hpp"
 #include "platform/platform.hpp"
 
-namespace velto::desktop::shortcuts {
+namespace velto::input::keyboard {
 
 namespace {
 
@@ -47,6 +47,20 @@ std::optional<std::vector<KeySym>> keys_of(const std::string& part, bool digits)
 
 }  // namespace
 
+std::vector<std::string> shortcut_key_parts(std::string_view text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t plus = text.find('+', start);
+        std::string_view part = text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
+        while (!part.empty() && std::isspace(static_cast<unsigned char>(part.front()))) part.remove_prefix(1);
+        while (!part.empty() && std::isspace(static_cast<unsigned char>(part.back()))) part.remove_suffix(1);
+        parts.push_back(ascii_lower(part));
+        if (plus == std::string_view::npos) return parts;
+        start = plus + 1;
+    }
+}
+
 bool is_key_combination_pressed(platform::Platform& platform, std::string_view combination) {
     return platform.hotkeys != nullptr && is_key_combination_pressed(*platform.hotkeys, combination);
 }
@@ -69,4 +83,4 @@ bool any_watched_key_held(platform::HotKeys& keys, std::string_view combination,
     return false;
 }
 
-}  // namespace velto::desktop::shortcuts
+}  // namespace velto::input::keyboard

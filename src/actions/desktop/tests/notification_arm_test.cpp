@@ -9,7 +9,7 @@
 #include "engine/context.hpp"
 #include "platform/fake/fake_platform.hpp"
 
-namespace velto::actions::system {
+namespace velto::actions::desktop {
 namespace {
 
 using nlohmann::json;
@@ -71,4 +71,4 @@ TEST(NotificationArm, TheFallbackBoxAnswersItsOwnMessageAndAFailureIsTheArmsErro
 }
 
 }  // namespace
-}  // namespace velto::actions::system
+}  // namespace velto::actions::desktop

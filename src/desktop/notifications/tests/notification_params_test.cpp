@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "actions/system/notification_params.hpp"
+#include "desktop/notifications/notification_params.hpp"
 
-namespace velto::actions::system {
+namespace velto::desktop::notifications {
 namespace {
 
 using nlohmann::json;
@@ -70,4 +70,4 @@ TEST(NotificationParams, TheRenderingNamesTheRecordAndItsFields) {
 }
 
 }  // namespace
-}  // namespace velto::actions::system
+}  // namespace velto::desktop::notifications

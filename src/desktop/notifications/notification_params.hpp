@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace velto::actions::system {
+namespace velto::desktop::notifications {
 
 struct NotificationParameters {
     std::optional<std::string> title;
@@ -29,4 +29,4 @@ NotificationParameters convert_to_notification_parameters(const nlohmann::json& 
 // A readable rendering for the log lines.
 std::string describe(const NotificationParameters& p);
 
-}  // namespace velto::actions::system
+}  // namespace velto::desktop::notifications

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace velto::actions::sound {
+namespace velto::desktop::media {
 
 inline constexpr std::string_view kSilent = "silent";
 inline constexpr std::string_view kDefaultSound = "default";
@@ -27,4 +27,4 @@ std::optional<std::string_view> theme_sound_for(std::string_view name);
 // the default's for a name outside the table, and "silent" itself for "silent".
 std::string_view notification_sound_for(std::string_view name);
 
-}  // namespace velto::actions::sound
+}  // namespace velto::desktop::media

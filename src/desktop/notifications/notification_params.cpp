@@ -1,4 +1,4 @@
-#include "actions/system/notification_params.hpp"
+#include "desktop/notifications/notification_params.hpp"
 
 #include <initializer_list>
 #include <string_view>
@@ -6,7 +6,7 @@
 #include "core/logging.hpp"
 #include "engine/params.hpp"
 
-namespace velto::actions::system {
+namespace velto::desktop::notifications {
 
 namespace {
 
@@ -72,4 +72,4 @@ std::string describe(const NotificationParameters& p) {
     return out + " }";
 }
 
-}  // namespace velto::actions::system
+}  // namespace velto::desktop::notifications

@@ -1,27 +1,14 @@
-#include "actions/sound/sound_player.hpp"
+#include "desktop/media/sound_player.hpp"
 
 #include <fmt/format.h>
 
 #include <cstdio>
 
-#include "actions/sound/sound_names.hpp"
+#include "desktop/media/sound_names.hpp"
+#include "desktop/media/trace.hpp"
 #include "platform/sound.hpp"
 
-namespace velto::actions::sound {
-
-namespace {
-
-// Trace lines go to standard output whole, beside the logger's lines, not into the log.
-void trace(std::string_view line) {
-    std::string text(line);
-    text.push_back('\n');
-    flockfile(stdout);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-    funlockfile(stdout);
-}
-
-}  // namespace
+namespace velto::desktop::media {
 
 std::expected<std::string, std::string> play_sound_by_name(std::string_view name, platform::Sound* player) {
     trace(fmt::format("🔊 Previewing sound type: {}", name));
@@ -39,4 +26,4 @@ std::expected<std::string, std::string> play_sound_by_name(std::string_view name
     return fmt::format("Sound {} played successfully", name);
 }
 
-}  // namespace velto::actions::sound
+}  // namespace velto::desktop::media

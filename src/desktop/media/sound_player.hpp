@@ -15,11 +15,11 @@ namespace velto::platform {
 class Sound;
 }
 
-namespace velto::actions::sound {
+namespace velto::desktop::media {
 
 // The status text ("Sound {name} played successfully", or "Silent sound - no preview"),
 // or the failure: "Failed to execute sound command: {why}" when there is no player
 // (`player` null), "Failed to play sound: {why}" when not even the bell could be rung.
 std::expected<std::string, std::string> play_sound_by_name(std::string_view name, platform::Sound* player);
 
-}  // namespace velto::actions::sound
+}  // namespace velto::desktop::media
