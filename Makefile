@@ -1,10 +1,10 @@
 # Velto: build, run and test entry points.
 BUILD      ?= build
-SAN_BUILD  ?= build-sanitize
+TEST_BUILD ?= build-test
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 
-.PHONY: all setup frontend configure build run test test-cpp test-sanitize test-page test-e2e bench check clean
+.PHONY: all setup frontend configure build run test bench check clean
 
 all: build
 
@@ -23,10 +23,10 @@ build: frontend configure
 run: build
 	@bash scripts/run.sh $(BUILD)/velto
 
-# Builds and runs everything side by side (scripts/test.sh): the display-free tests are
-# built and run once, in the sanitizer build, and no benchmark is built.
+# Builds and runs everything side by side (scripts/test.sh): one build under the sanitizers
+# serves every C++ test and the end-to-end suite, and no benchmark is built.
 test: setup
-	@BUILD=$(BUILD) SAN_BUILD=$(SAN_BUILD) BUILD_TYPE=$(BUILD_TYPE) JOBS=$(JOBS) CMAKE_ARGS='$(CMAKE_ARGS)' bash scripts/test.sh
+	@TEST_BUILD=$(TEST_BUILD) JOBS=$(JOBS) CMAKE_ARGS='$(CMAKE_ARGS)' bash scripts/test.sh
 
 # The checks of the tree's structure and format (scripts/check.sh); they need no build.
 check:
@@ -37,4 +37,4 @@ bench: build
 	@bash scripts/bench.sh
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) frontend/dist
+	rm -rf $(BUILD) $(TEST_BUILD) frontend/dist

@@ -4,42 +4,60 @@
 # the sources after it in a batch. A new source that fails to compile only in a batch
 # joins this list (its target joins the list of targets).
 set(velto_unity_alone
-  src/actions/input/mouse_arm.cpp src/actions/input/text_arm.cpp
+  src/actions/input/mouse_arm.cpp
+  src/actions/input/text_arm.cpp
   src/actions/system/tests/notification_params_test.cpp
-  src/actions/system/tests/settings_arm_test.cpp src/actions/vision/text_click.cpp
-  src/app/desktop/tests/recording_geometry_test.cpp src/app/desktop/window_commands.cpp
-  src/app/services/kv_store.cpp src/app/shell/event_plugin.cpp src/app/shell/shell.cpp
-  src/app/shell/window_plugin.cpp src/core/error.cpp src/core/logging.cpp
-  src/core/tests/logging_test.cpp src/core/thread.cpp src/desktop/shortcuts/key_combination.cpp
-  src/desktop/shortcuts/tests/handler_test.cpp src/desktop/shortcuts/tests/shortcut_text_test.cpp
-  src/engine/editor_runs.cpp src/engine/run_commands.cpp src/engine/tests/editor_runs_test.cpp
-  src/engine/tests/held_input_test.cpp src/engine/tests/run_count_test.cpp
-  src/engine/tests/run_loop_test.cpp src/graph/tests/checks_system_test.cpp
-  src/graph/tests/checks_test.cpp src/history/task_repository.cpp
-  src/history/tests/scheduler_import_test.cpp src/history/tests/statistics_test.cpp
-  src/history/tests/task_repository_test.cpp src/history/tests/tasks_test.cpp
-  src/input/keyboard/tests/key_press_test.cpp src/input/mouse/movement.cpp
-  src/input/mouse/tests/commands_test.cpp src/input/mouse/tests/movement_test.cpp
-  src/macros/models.cpp src/macros/tests/repository_test.cpp src/platform/hotkeys.cpp
-  src/platform/linux/logind_power.cpp src/platform/linux/power_supply.cpp
-  src/platform/linux/sound_canberra.cpp src/platform/linux/x11/display.cpp
-  src/platform/linux/x11/x11_clipboard.cpp src/platform/linux/x11/x11_hotkeys.cpp
-  src/platform/linux/x11/x11_screen_capture.cpp src/platform/linux/x11/x11_screens.cpp
-  src/platform/linux/x11/x11_selection.cpp src/platform/linux/x11/x11_windows.cpp
-  src/platform/linux/x11/xi2_capture.cpp src/platform/linux/x11/xtest_keyboard.cpp
-  src/platform/linux/x11/xtest_pointer.cpp src/platform/platform.cpp src/recorder/key.cpp
-  src/recorder/tests/commands_test.cpp src/recorder/tests/converter_test.cpp
-  src/recorder/tests/interpreter_test.cpp src/recorder/tests/key_test.cpp
-  src/storage/tests/connection_test.cpp src/system/navigation/navigation.cpp
+  src/actions/system/tests/settings_arm_test.cpp
+  src/actions/vision/text_click.cpp
+  src/app/desktop/tests/recording_geometry_test.cpp
+  src/app/desktop/window_commands.cpp
+  src/app/services/kv_store.cpp
+  src/app/shell/event_plugin.cpp
+  src/app/shell/shell.cpp
+  src/app/shell/window_plugin.cpp
+  src/core/error.cpp
+  src/core/logging.cpp
+  src/core/thread.cpp
+  src/graph/tests/checks_system_test.cpp
+  src/graph/tests/checks_test.cpp
+  src/history/task_repository.cpp
+  src/input/mouse/movement.cpp
+  src/macros/tests/repository_test.cpp
+  src/platform/hotkeys.cpp
+  src/platform/linux/logind_power.cpp
+  src/platform/linux/power_supply.cpp
+  src/platform/linux/sound_canberra.cpp
+  src/platform/linux/x11/display.cpp
+  src/platform/linux/x11/x11_clipboard.cpp
+  src/platform/linux/x11/x11_hotkeys.cpp
+  src/platform/linux/x11/x11_screen_capture.cpp
+  src/platform/linux/x11/x11_screens.cpp
+  src/platform/linux/x11/x11_selection.cpp
+  src/platform/linux/x11/x11_windows.cpp
+  src/platform/linux/x11/xi2_capture.cpp
+  src/platform/linux/x11/xtest_keyboard.cpp
+  src/platform/linux/x11/xtest_pointer.cpp
+  src/platform/platform.cpp
+  src/storage/tests/connection_test.cpp
+  src/system/navigation/navigation.cpp
   src/vision/matching/tests/method_corpus_test.cpp
 )
 set(velto_unity_alone_targets
-  velto_actions_input velto_actions_system_settings_tests velto_actions_vision velto_core
-  velto_core_tests velto_desktop_shortcuts velto_desktop_shortcuts_tests velto_engine
-  velto_engine_tests velto_graph_tests velto_history velto_history_tests velto_input_keyboard_tests
-  velto_input_mouse velto_input_mouse_tests velto_macros velto_macros_tests velto_platform
-  velto_recorder velto_recorder_tests velto_shell velto_shell_services velto_storage_tests
-  velto_system_navigation velto_vision_matching_corpus_tests velto_windows_test
+  velto_actions_input
+  velto_actions_system_settings_tests
+  velto_actions_vision
+  velto_core
+  velto_graph_tests
+  velto_history
+  velto_input_mouse
+  velto_macros_tests
+  velto_platform
+  velto_shell
+  velto_shell_services
+  velto_storage_tests
+  velto_system_navigation
+  velto_vision_matching_corpus_tests
+  velto_windows_test
 )
 set(velto_present)
 foreach(t IN LISTS velto_unity_alone_targets)

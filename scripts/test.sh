@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test, in three lanes side by side:
-# - the program: the page, then the release build (no benchmarks, no display-free tests),
-#   then the shell's C++ tests and those needing a display (each against its own Xvfb,
-#   several at a time), then the end-to-end suite against that build's executable;
-# - the sanitizers: every display-free C++ test, built and run once under AddressSanitizer
-#   and UndefinedBehaviorSanitizer in a build of its own;
+# Builds and runs every test, in two lanes side by side:
+# - the program: the page, then one build of the whole program and all its C++ tests under
+#   AddressSanitizer and UndefinedBehaviorSanitizer (no benchmarks), then those tests (the
+#   display-free ones and those against a display of their own, several at a time), then
+#   the end-to-end suite, which drives that build's executable, so memory errors in real
+#   use are caught too;
 # - the page's checks: type check and lint, then Vitest.
 # Each stage writes to a log of its own, printed whole when the stage ends, with the time
 # it started and how long it took; a table of all stages closes the run. Every stage runs
@@ -12,14 +12,12 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-build=${BUILD:-build}
-san=${SAN_BUILD:-build-sanitize}
-build_type=${BUILD_TYPE:-RelWithDebInfo}
+build=${TEST_BUILD:-build-test}
 jobs=${JOBS:-$(nproc)}
 # The display tests and end-to-end files mostly wait on their servers and the page, so
-# more of them run at once than there are cores; the end-to-end files each drive a whole
+# more tests run at once than there are cores; the end-to-end files each drive a whole
 # desktop and a browser engine, so no more than four.
-x11_jobs=${X11_JOBS:-$((jobs * 2))}
+test_jobs=${TEST_JOBS:-$((jobs * 2))}
 e2e_jobs=${E2E_JOBS:-$((jobs / 2 < 2 ? 2 : jobs / 2 > 4 ? 4 : jobs / 2))}
 read -r -a cmake_args <<<"${CMAKE_ARGS:-}"
 
@@ -59,23 +57,22 @@ stage() {
 
 page_build() { (cd frontend && npm run --silent build); }
 
-release_build() {
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DVELTO_UNIT_TESTS=OFF "${cmake_args[@]}" \
+# One build for every C++ test and the end-to-end suite: line tables only (all a sanitizer's
+# report needs), unoptimised, under both sanitizers.
+test_build() {
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON -DVELTO_BENCH=OFF "${cmake_args[@]}" \
     && cmake --build "$build" -j "$jobs" -- -k 0
 }
 
-release_tests() {
-  ctest --test-dir "$build" -j "$x11_jobs" --output-on-failure --timeout 300
-}
-
-sanitizer_build() {
-  cmake -S . -B "$san" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_SHELL=OFF -DVELTO_SANITIZE=ON "${cmake_args[@]}" \
-    && cmake --build "$san" -j "$jobs" -- -k 0
-}
-
-sanitizer_tests() {
+# Leaks are checked in every test; those that the desktop's libraries keep until the process
+# ends (GTK, fonts, the X connection) are listed in tests/support/lsan.supp.
+sanitizer_env() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "$san" -LE x11 -j "$jobs" --output-on-failure --timeout 600
+    LSAN_OPTIONS=suppressions="$root/tests/support/lsan.supp":print_suppressions=0 "$@"
+}
+
+cpp_tests() {
+  sanitizer_env ctest --test-dir "$build" -j "$test_jobs" --output-on-failure --timeout 600
 }
 
 page_checks() {
@@ -90,7 +87,8 @@ vitest() { (cd frontend && npx --no-install vitest run); }
 # names the test and the step. Node ends a file that runs past the per-test time-out; the
 # outer time-out only guards the runner itself.
 e2e() {
-  (cd e2e && VELTO_EXE="$root/$build/velto" timeout -k 30 1800 node --test --test-concurrency="$e2e_jobs" \
+  (cd e2e && VELTO_EXE="$root/$build/velto" ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 timeout -k 30 1800 node --test --test-concurrency="$e2e_jobs" \
     --test-timeout=180000 --test-reporter=spec --test-reporter-destination=stdout \
     --test-reporter=./lib/progress.js --test-reporter-destination=stdout tests/)
   local rc=$?
@@ -98,25 +96,15 @@ e2e() {
   return $rc
 }
 
-echo "test: $jobs build jobs, $x11_jobs C++ tests and $e2e_jobs end-to-end files at a time; logs in $logs"
+echo "test: $jobs build jobs, $test_jobs C++ tests and $e2e_jobs end-to-end files at a time; logs in $logs"
 
 (
   stage page-build "Page build" page_build
-  stage build "Release build ($build)" release_build
-  stage ctest "C++ tests of the shell and against a real X display" release_tests
-  # The end-to-end files wait for the sanitizer lane: a page on cores busy with
-  # instrumented compiles answers late enough to trip their deadlines.
-  while [ ! -f "$logs/.sanitizers-done" ]; do sleep 2; done
-  stage e2e "End to end" e2e
+  stage build "Test build ($build: ASan, UBSan)" test_build
+  stage ctest "C++ tests under ASan and UBSan, display-free and against a display of their own" cpp_tests
+  stage e2e "End to end (the sanitizer build's executable)" e2e
 ) &
 program=$!
-
-(
-  stage sanitize-build "Sanitizer build ($san)" sanitizer_build
-  stage ctest-sanitize "C++ unit tests under ASan and UBSan" sanitizer_tests
-  touch "$logs/.sanitizers-done"
-) &
-sanitizers=$!
 
 (
   stage page-check "Page: type check and lint" page_checks
@@ -124,11 +112,11 @@ sanitizers=$!
 ) &
 page=$!
 
-wait "$program" "$sanitizers" "$page"
+wait "$program" "$page"
 
 echo "==== stages (start after the beginning, duration)"
 failed=()
-for id in page-build build ctest e2e sanitize-build ctest-sanitize page-check vitest; do
+for id in page-build build ctest e2e page-check vitest; do
   if [ -f "$logs/$id.result" ]; then
     read -r rc start took title <"$logs/$id.result"
   else
