@@ -5,7 +5,8 @@
 #   display-free ones and those against a display of their own, several at a time), then
 #   the end-to-end suite, which drives that build's executable, so memory errors in real
 #   use are caught too;
-# - the page's checks: type check and lint, then Vitest.
+# - the checks that need no build: no include cycle between folders, the page's type
+#   check and lint, then Vitest.
 # Each stage writes to a log of its own, printed whole when the stage ends, with the time
 # it started and how long it took; a table of all stages closes the run. Every stage runs
 # even when an earlier one failed; the exit status says whether all passed.
@@ -107,6 +108,7 @@ echo "test: $jobs build jobs, $test_jobs C++ tests and $e2e_jobs end-to-end file
 program=$!
 
 (
+  stage structure "Structure: no include cycle between folders" bash scripts/check.sh structure_checks
   stage page-check "Page: type check and lint" page_checks
   stage vitest "Page: Vitest" vitest
 ) &
@@ -116,7 +118,7 @@ wait "$program" "$page"
 
 echo "==== stages (start after the beginning, duration)"
 failed=()
-for id in page-build build ctest e2e page-check vitest; do
+for id in page-build build ctest e2e structure page-check vitest; do
   if [ -f "$logs/$id.result" ]; then
     read -r rc start took title <"$logs/$id.result"
   else
