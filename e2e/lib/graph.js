@@ -1,8 +1,7 @@
 // The node view's gestures shared by its test files: the nodes on the canvas, a macro
 // opened through the library's search, and a node added from an add button's palette.
-import { before, after } from 'node:test'
-import { Desktop, note, waitFor } from './fixture.js'
-import { pageTools, screenshot, startReadyVelto } from './page.js'
+import { waitFor } from './fixture.js'
+import { onReadyVelto, pageTools, screenshot } from './page.js'
 
 export function graphTools(current, currentDesktop) {
   const { count, click, clickOk, user, goToMacros } = pageTools(current, currentDesktop)
@@ -70,15 +69,6 @@ export function graphTools(current, currentDesktop) {
 // A test file's own desktop with Velto started on it, and the node view's gestures there:
 // the desktop and the browser are the returned object's, once its before hook has run.
 export function graphSuite() {
-  const s = {}
-  before(async () => {
-    note('before-all hook')
-    s.desktop = await new Desktop().start()
-    s.browser = await startReadyVelto(s.desktop)
-  })
-  after(async () => {
-    note('after-all hook')
-    await s.desktop?.stop()
-  })
+  const s = onReadyVelto({})
   return Object.assign(s, graphTools(() => s.browser, () => s.desktop))
 }

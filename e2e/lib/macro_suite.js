@@ -1,10 +1,9 @@
 // The macro library and editor of a test file's own desktop, as the user sees them: the
 // stored macros set up behind the page, the library's rows page after page, a macro
 // found through the search and opened, the stored actions read back.
-import { before, after } from 'node:test'
-import { Desktop, note, waitFor } from './fixture.js'
+import { waitFor } from './fixture.js'
 import { callOk } from './macros.js'
-import { invoke, pageTools, screenshot, startReadyVelto } from './page.js'
+import { invoke, onReadyVelto, pageTools, screenshot } from './page.js'
 import { editorTools } from './editor.js'
 
 export function macroEditorSuite() {
@@ -103,16 +102,7 @@ export function macroEditorSuite() {
   }
 
 
-  before(async () => {
-    note('before-all hook')
-    s.desktop = await new Desktop().start()
-    s.browser = await startReadyVelto(s.desktop)
-  })
-
-  after(async () => {
-    note('after-all hook')
-    await s.desktop?.stop()
-  })
+  onReadyVelto(s)
 
   return Object.assign(s, { BASE, call, store, toastTexts, libraryNames, tabNames, allLibraryNames, openByName, chooseFile, shot, SEARCH, storedActions, storedTypes, activeMacroId, dragRow })
 }

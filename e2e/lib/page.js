@@ -2,7 +2,8 @@
 import assert from 'node:assert/strict'
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { note, waitFor } from './fixture.js'
+import { before, after } from 'node:test'
+import { Desktop, note, waitFor } from './fixture.js'
 import { userInput } from './input.js'
 
 const SHOTS = '/tmp/shots'
@@ -36,6 +37,21 @@ export async function startReadyVelto(desktop) {
   await waitFor(() => existsSync(join(desktop.dataDir, 'velto.db')), { what: 'velto.db', timeout: 20000 })
   await skipOnboarding(browser)
   return browser
+}
+
+// The hooks of a test file that works on one desktop of its own with Velto started and
+// ready on it: `s.desktop` and `s.browser` are set once the before hook has run.
+export function onReadyVelto(s) {
+  before(async () => {
+    note('before-all hook')
+    s.desktop = await new Desktop().start()
+    s.browser = await startReadyVelto(s.desktop)
+  })
+  after(async () => {
+    note('after-all hook')
+    await s.desktop?.stop()
+  })
+  return s
 }
 
 // Saves a picture of the whole screen as /tmp/shots/<name>.png.
