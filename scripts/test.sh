@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test, in two lanes side by side:
-# - the program: the page, then one build of the whole program and all its C++ tests under
+# Builds and runs every test, the page first, then in lanes side by side:
+# - the C++ tests: one build of the whole program and all its C++ tests under
 #   AddressSanitizer and UndefinedBehaviorSanitizer (no benchmarks), then those tests (the
-#   display-free ones and those against a display of their own, several at a time), then
-#   the end-to-end suite, which drives that build's executable, so memory errors in real
-#   use are caught too;
+#   display-free ones and those against a display of their own, several at a time);
+# - the end-to-end suite: an optimised build of the executable alone, then, once the C++
+#   tests are done, the suite driving it;
 # - the checks that need no build: no include cycle between folders, the page's type
 #   check and lint, then Vitest.
 # Each stage writes to a log of its own, printed whole when the stage ends, with the time
@@ -14,6 +14,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=${TEST_BUILD:-build-test}
+e2e_build=${E2E_BUILD:-build-e2e}
 jobs=${JOBS:-$(nproc)}
 # The display tests and end-to-end files mostly wait on their servers and the page, so
 # more tests run at once than there are cores; the end-to-end files each drive a whole
@@ -72,6 +73,15 @@ sanitizer_env() {
     LSAN_OPTIONS=suppressions="$root/tests/support/lsan.supp":print_suppressions=0 "$@"
 }
 
+# The program the end-to-end suite drives: an optimised build of the executable and the
+# suite's helper program only. Under the sanitizers the program starts too slowly for
+# WebKitWebDriver, which then fails some sessions with "unknown error" before the page
+# has loaded.
+e2e_program_build() {
+  cmake -S . -B "$e2e_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_UNIT_TESTS=OFF -DVELTO_BENCH=OFF "${cmake_args[@]}" \
+    && cmake --build "$e2e_build" -j "$jobs" --target velto velto_entry_helper
+}
+
 cpp_tests() {
   sanitizer_env ctest --test-dir "$build" -j "$test_jobs" --output-on-failure --timeout 600
 }
@@ -88,8 +98,7 @@ vitest() { (cd frontend && npx --no-install vitest run); }
 # names the test and the step. Node ends a file that runs past the per-test time-out; the
 # outer time-out only guards the runner itself.
 e2e() {
-  (cd e2e && VELTO_EXE="$root/$build/velto" ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 timeout -k 30 1800 node --test --test-concurrency="$e2e_jobs" \
+  (cd e2e && VELTO_EXE="$root/$e2e_build/velto" timeout -k 30 1800 node --test --test-concurrency="$e2e_jobs" \
     --test-timeout=180000 --test-reporter=spec --test-reporter-destination=stdout \
     --test-reporter=./lib/progress.js --test-reporter-destination=stdout tests/)
   local rc=$?
@@ -99,13 +108,23 @@ e2e() {
 
 echo "test: $jobs build jobs, $test_jobs C++ tests and $e2e_jobs end-to-end files at a time; logs in $logs"
 
+stage page-build "Page build" page_build
+
 (
-  stage page-build "Page build" page_build
   stage build "Test build ($build: ASan, UBSan)" test_build
   stage ctest "C++ tests under ASan and UBSan, display-free and against a display of their own" cpp_tests
-  stage e2e "End to end (the sanitizer build's executable)" e2e
+  touch "$logs/.cpp-tests-done"
 ) &
 program=$!
+
+(
+  stage e2e-build "Program for the end-to-end suite ($e2e_build)" e2e_program_build
+  # The end-to-end files wait for the C++ tests: a page on cores busy with instrumented
+  # compiles and tests answers late enough to trip their deadlines.
+  while [ ! -f "$logs/.cpp-tests-done" ]; do sleep 2; done
+  stage e2e "End to end" e2e
+) &
+e2e_lane=$!
 
 (
   stage structure "Structure: no include cycle between folders" bash scripts/check.sh structure_checks
@@ -114,11 +133,11 @@ program=$!
 ) &
 page=$!
 
-wait "$program" "$page"
+wait "$program" "$e2e_lane" "$page"
 
 echo "==== stages (start after the beginning, duration)"
 failed=()
-for id in page-build build ctest e2e structure page-check vitest; do
+for id in page-build build ctest e2e-build e2e structure page-check vitest; do
   if [ -f "$logs/$id.result" ]; then
     read -r rc start took title <"$logs/$id.result"
   else
