@@ -190,16 +190,17 @@ TEST_F(SelectionOnX11, AClickWithoutDragIsTooSmallAndEscapeCancels) {
 }
 
 // The time limit runs from the call, screen capture and window included: long enough for
-// the overlay to be seen holding the input on a slow machine before it lets go.
+// the overlay to be seen holding the input on a slow machine (a loaded one, under the
+// sanitizers, takes over two seconds to show it) before it lets go.
 TEST_F(SelectionOnX11, AnUntouchedOverlayTimesOutAndLetsGo) {
     {
-        auto pending = start_area(2s);
+        auto pending = start_area(5s);
         ASSERT_TRUE(user_.wait_for_overlay());
         EXPECT_EQ(pending.get().error(), (CommandError{ErrorCategory::Timeout, "Timeout - aucune sélection effectuée"}));
         expect_nothing_grabbed();
     }
     {
-        auto pending = start_point(2s);
+        auto pending = start_point(5s);
         ASSERT_TRUE(user_.wait_for_overlay());
         EXPECT_EQ(pending.get().error(), (CommandError{ErrorCategory::Timeout, "Timeout - no point selected"}));
         expect_nothing_grabbed();
