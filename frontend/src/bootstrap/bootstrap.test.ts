@@ -57,7 +57,10 @@ describe('start-up settings', () => {
       'migrate_settings_from_localstorage',
       'init_database',
       'get_all_settings',
+      'plugin:app|set_theme',
     ])
+    // The shell's own widgets follow the slate theme as a dark one.
+    expect(shell.callsOf('plugin:app|set_theme')).toEqual([{ theme: 'dark' }])
     expect(shell.callsOf('migrate_settings_from_localstorage')).toEqual([
       { legacySettings: '{"theme":"slate"}' },
       { legacySettings: '{"enabled":true}' },

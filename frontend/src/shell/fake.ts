@@ -94,6 +94,7 @@ export function installFakeShell(options: FakeShellOptions = {}): FakeShell {
       if (op === 'version') return app.version
       if (op === 'name') return app.name
       if (op === 'identifier') return app.identifier
+      if (op === 'set_theme') return null
     }
     if (plugin === 'event') {
       if (op === 'emit') {

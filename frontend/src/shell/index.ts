@@ -10,7 +10,7 @@ export {
   FOCUS_CHANGED_EVENT,
 } from './window'
 export type { ShellWindow, CloseRequest, CloseRequestedHandler, PhysicalSize, PhysicalPosition } from './window'
-export { getVersion, getName, getIdentifier } from './app'
+export { getVersion, getName, getIdentifier, setNativeTheme } from './app'
 export { loadStore } from './store'
 export type { ShellStore } from './store'
 export * as dialog from './dialog'

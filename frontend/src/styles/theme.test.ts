@@ -1,7 +1,8 @@
-import { describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it } from 'vitest'
 import { readFileSync } from 'node:fs'
 import { resolve } from 'node:path'
 import { applyTheme, resolveTheme, THEMES } from './theme'
+import { installFakeShell, type FakeShell } from '@/shell/fake'
 
 const themesCss = readFileSync(resolve(__dirname, 'themes.css'), 'utf8')
 
@@ -37,5 +38,44 @@ describe('themes', () => {
     ['dark', '--theme-border-subtle', '#383448'],
   ])('%s sets %s to %s', (theme, token, value) => {
     expect(tokensOf(theme).get(token)).toBe(value)
+  })
+})
+
+describe('the native scheme', () => {
+  let shell: FakeShell | undefined
+  afterEach(() => shell?.uninstall())
+
+  it('tells a shell its first scheme and each change, slate and unknown themes being dark', async () => {
+    shell = installFakeShell()
+    const told: unknown[][] = []
+    for (const theme of ['dark', 'slate', 'blue', 'dark', 'light', 'light', 'slate']) {
+      applyTheme(theme)
+      await shell.flush()
+      told.push(shell.callsOf('plugin:app|set_theme').map((args) => args.theme))
+    }
+    expect(told.map((calls) => calls.length)).toEqual([1, 1, 1, 1, 2, 2, 3])
+    expect(shell.callsOf('plugin:app|set_theme')).toEqual([{ theme: 'dark' }, { theme: 'light' }, { theme: 'dark' }])
+  })
+
+  it('tells the shell again after it refused', async () => {
+    shell = installFakeShell()
+    applyTheme('light')
+    await shell.flush()
+    shell.handle('plugin:app|set_theme', () => {
+      throw 'no display'
+    })
+    const warn = console.warn
+    console.warn = () => {}
+    try {
+      applyTheme('dark')
+      await shell.flush()
+    } finally {
+      console.warn = warn
+    }
+    shell.handle('plugin:app|set_theme', () => null)
+    shell.calls.length = 0
+    applyTheme('slate')
+    await shell.flush()
+    expect(shell.callsOf('plugin:app|set_theme')).toEqual([{ theme: 'dark' }])
   })
 })

@@ -1,5 +1,7 @@
 // The theme switch: one root attribute selects one of the token sets of
-// themes.css, so changing it re-colours the whole page at once.
+// themes.css, so changing it re-colours the whole page at once. The shell is told
+// the theme's scheme, so that the native popups it draws for the page match.
+import { setNativeTheme } from '@/shell'
 
 export const THEMES = ['light', 'dark', 'slate'] as const
 export type ThemeName = (typeof THEMES)[number]
@@ -14,9 +16,15 @@ export function resolveTheme(value: unknown): ThemeName {
   return isTheme(value) ? value : DEFAULT_THEME
 }
 
+/** The scheme of a theme: only the light theme is drawn light. */
+export function themeScheme(theme: ThemeName): 'light' | 'dark' {
+  return theme === 'light' ? 'light' : 'dark'
+}
+
 export function applyTheme(value: unknown): ThemeName {
   const theme = resolveTheme(value)
   if (typeof document !== 'undefined') document.documentElement.setAttribute('data-theme', theme)
+  setNativeTheme(themeScheme(theme))
   return theme
 }
 

@@ -14,7 +14,7 @@ using OperationHandler = void (*)(PluginCall&);
 
 enum class Grant {
     Listed,  // in the permission set of the program's windows
-    Bridge,  // the bridge's own close handling: any view may call it, it is not a grant
+    Bridge,  // the bridge's own (close handling, the page's scheme): any view may call it, not a grant
 };
 
 struct Operation {

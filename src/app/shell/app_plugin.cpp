@@ -1,7 +1,10 @@
-// "app": what the program is.
+// "app": what the program is, and the colour scheme of its native widgets.
+
+#include <gtk/gtk.h>
 
 #include "bridge/protocol.hpp"
 #include "core/version.hpp"
+#include "dispatch/args.hpp"
 #include "shell/plugin_call.hpp"
 
 namespace velto::shell {
@@ -12,12 +15,30 @@ dispatch::Reply version(PluginCall&) { return nlohmann::ordered_json(kVersion); 
 dispatch::Reply name(PluginCall&) { return nlohmann::ordered_json(kAppName); }
 dispatch::Reply identifier(PluginCall&) { return nlohmann::ordered_json(kAppIdentifier); }
 
+// The page draws itself, but the popups the engine opens for it (a select's list, a
+// context menu) are GTK's: they follow the page's scheme through the process's
+// dark-theme preference. Set only when it changes, since a change restyles every window.
+dispatch::Reply set_theme(PluginCall& call) {
+    dispatch::Args a(call.args, call.cmd);
+    VELTO_ARG(theme, a.get<std::string>("theme"));
+    if (theme != "light" && theme != "dark")
+        return std::unexpected(nlohmann::ordered_json("Unknown theme \"" + theme + "\": light or dark"));
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return std::unexpected(nlohmann::ordered_json("No display settings to set the theme in"));
+    gboolean dark = theme == "dark";
+    gboolean current = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+    if (current != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+    return nullptr;
+}
+
 constexpr Operation kOperations[] = {
     {"version", answer<version>},
     {"name", answer<name>},
     {"identifier", answer<identifier>},
     {"bundle_type"},
     {"shell_version"},
+    {"set_theme", answer<set_theme>, Grant::Bridge},
 };
 
 }  // namespace

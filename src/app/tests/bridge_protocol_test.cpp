@@ -194,9 +194,10 @@ TEST(Acl, RefusesEverythingElse) {
     for (const auto& c : cases) EXPECT_EQ(check_access(c.cmd, c.label), Access::Refused) << c.cmd << " " << c.label;
 }
 
-TEST(Acl, CloseHandlingBelongsToTheBridge) {
+TEST(Acl, CloseHandlingAndThePagesSchemeBelongToTheBridge) {
     EXPECT_EQ(check_access("plugin:window|set_close_handled", "main"), Access::Internal);
     EXPECT_EQ(check_access("plugin:window|confirm_close", "recording-panel"), Access::Internal);
+    EXPECT_EQ(check_access("plugin:app|set_theme", "macro-overlay"), Access::Internal);
 }
 
 // A name listed twice would leave one of its rows unreachable, whichever handler it holds.

@@ -201,6 +201,39 @@ TEST_F(ShellX11, CloseWaitsForThePageOnlyWhileItHasHandlers) {
     EXPECT_TRUE(run_until([&] { return shell_->window("recording-panel") == nullptr; }));
 }
 
+TEST_F(ShellX11, ThePagesSchemeSetsTheProcesssDarkThemePreference) {
+    GtkSettings* settings = gtk_settings_get_default();
+    auto prefers_dark = [&] {
+        gboolean dark = FALSE;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+        return dark != FALSE;
+    };
+    const bool before = prefers_dark();
+    WebKitWebView* view = open_main();
+    const std::string set = "return await window.__VELTO__.invoke('plugin:app|set_theme', { theme: '";
+    EXPECT_EQ(js(view, set + "dark' });"), json(nullptr));
+    EXPECT_TRUE(prefers_dark());
+    EXPECT_EQ(js(view, set + "dark' });"), json(nullptr));  // again: nothing changes
+    EXPECT_TRUE(prefers_dark());
+    EXPECT_EQ(js(view, set + "light' });"), json(nullptr));
+    EXPECT_FALSE(prefers_dark());
+
+    json refused = js(view, R"JS(
+        const out = [];
+        for (const args of [{ theme: 'slate' }, {}, { theme: true }]) {
+            try { await window.__VELTO__.invoke('plugin:app|set_theme', args); out.push('taken'); }
+            catch (e) { out.push(e); }
+        }
+        return out;
+    )JS");
+    ASSERT_EQ(refused.size(), 3u);
+    EXPECT_EQ(refused[0], "Unknown theme \"slate\": light or dark");
+    EXPECT_NE(refused[1].get<std::string>().find("missing required key theme"), std::string::npos) << refused[1];
+    EXPECT_NE(refused[2].get<std::string>().find("theme"), std::string::npos) << refused[2];
+    EXPECT_FALSE(prefers_dark());  // a refused call leaves the preference as it was
+    g_object_set(settings, "gtk-application-prefer-dark-theme", before ? TRUE : FALSE, nullptr);
+}
+
 TEST_F(ShellX11, ReloadsThePageWhenItsWebProcessEnds) {
     WebKitWebView* view = open_main();
     js(view, "window.__marker = 1; return true;");
