@@ -17,23 +17,6 @@ export function largeScreenVelto({ tour = true } = {}) {
   s.shot = (name) => screenshot(s.browser, `realinput-${name}`)
   s.pathIs = (path) => s.browser.execute((p) => location.pathname === p, path)
 
-  // Records the name and arguments of every call the page makes to the shell, beside the
-  // call itself: what the page asked for is read back with calls().
-  s.tapCalls = () =>
-    s.browser.execute(() => {
-      window.__e2eCalls = []
-      const transport = window.__VELTO__
-      if (!transport.__e2eTapped) {
-        const invoke = transport.invoke.bind(transport)
-        transport.invoke = (cmd, args) => {
-          window.__e2eCalls?.push([cmd, JSON.parse(JSON.stringify(args ?? null))])
-          return invoke(cmd, args)
-        }
-        transport.__e2eTapped = true
-      }
-    })
-  s.calls = () => s.browser.execute(() => window.__e2eCalls ?? [])
-
   // Skips the tour of a first start, as its own button does, and reloads the page.
   s.skipTour = async () => {
     if (await s.tools.count('[data-onboarding] [data-skip]')) await s.tools.clickOk('[data-onboarding] [data-skip]')

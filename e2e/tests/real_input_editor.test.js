@@ -11,7 +11,7 @@ import { largeScreenVelto } from '../lib/large_screen.js'
 const s = largeScreenVelto({ tour: false })
 const { count, texts, clickOk, user } = s.tools
 const { pickFromCatalogue, hoverRow, delayInGap, newMacro, editorWith } = editorTools(s.tools)
-const { call, shot, tapCalls, calls } = s
+const { call, shot } = s
 
 // Clicks the label of delay `index` and tells whether its editor opened.
 async function clickDelayLabel(index) {
@@ -80,20 +80,54 @@ test("a row's More actions menu closes after Delete, after Escape and after a cl
   assert.deepEqual(left.filter(Boolean), [], 'the menu stayed open')
 })
 
+// With saving by hand only, an edit stays unsaved until the user saves: Ctrl+S in the key
+// capture dialog must leave it so (the tab's unsaved marker shown, the stored row as it
+// was), while the same keys in the editor save it. How long the editor takes to save on
+// Ctrl+S is measured first, so that the dialog is given the same time, thrice over, to
+// show a save it should not make.
 test('Ctrl+S pressed in the key capture dialog is captured there and does not save the macro', async () => {
-  await editorWith('simple-keyboard', 'key-category', '.keyboard-action-editor')
-  await clickOk('.input-type-choice [data-value="combination"]')
-  await waitFor(() => count('.key-capture-button'), { what: 'the capture button' })
-  await clickOk('.key-capture-button')
-  await waitFor(() => count('.key-capture-modal'), { what: 'the capture dialog' })
-  await tapCalls()
-  await user().key('ctrl+s')
-  const shown = () => s.browser.execute(() => document.querySelector('.key-capture-modal .display-text')?.textContent.trim() ?? null)
-  await waitFor(async () => (await shown()) === 'Ctrl + S', { what: 'the dialog to capture Ctrl+S', detail: () => '' })
-  const saves = (await calls()).filter(([cmd]) => /save/i.test(cmd)).map(([cmd]) => cmd)
-  assert.deepEqual(saves, [], 'Ctrl+S in the capture dialog reached the editor')
-  assert.equal(await count('.key-capture-modal'), 1, 'the dialog stays open')
-  await user().key('Escape')
-  await waitFor(async () => (await count('.key-capture-modal')) === 0, { what: 'the dialog to close' })
-})
+  await call('set_setting', { key: 'autoSave.mode', value: 'manual' })
+  await s.browser.refresh()
+  try {
+    await editorWith('simple-keyboard', 'key-category', '.keyboard-action-editor')
+    const macroId = await s.browser.execute(
+      () => document.querySelector('[data-testid="macro-tab"][aria-selected="true"]')?.dataset.macroId ?? null,
+    )
+    assert.ok(macroId, 'the new tab names its macro')
+    const storedRow = async () => (await call('get_macro_with_actions', { macroId })).actions?.[0]?.parameters ?? null
+    const marked = () => count('[data-testid="macro-tab"][aria-selected="true"] [data-testid="tab-modified"]')
+    await waitFor(marked, { what: 'the unsaved marker on the new tab' })
+    assert.equal(await storedRow(), null, 'the new row was stored before any save')
 
+    const started = Date.now()
+    await user().key('ctrl+s')
+    await waitFor(async () => !(await marked()) && (await storedRow()) !== null, { what: 'Ctrl+S in the editor to save the row' })
+    const saveTook = Date.now() - started
+
+    // An edit left unsaved: the row becomes a key combination.
+    await clickOk('.input-type-choice [data-value="combination"]')
+    await waitFor(marked, { what: 'the unsaved marker after the edit' })
+    const before = await storedRow()
+    await waitFor(() => count('.key-capture-button'), { what: 'the capture button' })
+    await clickOk('.key-capture-button')
+    await waitFor(() => count('.key-capture-modal'), { what: 'the capture dialog' })
+    await user().key('ctrl+s')
+    const shown = () => s.browser.execute(() => document.querySelector('.key-capture-modal .display-text')?.textContent.trim() ?? null)
+    await waitFor(async () => (await shown()) === 'Ctrl + S', { what: 'the dialog to capture Ctrl+S' })
+    assert.equal(await count('.key-capture-modal'), 1, 'the dialog stays open')
+    const savedFromDialog = await waitFor(async () => !(await marked()) || (await storedRow()) !== before, {
+      what: 'a save',
+      timeout: Math.max(3000, 3 * saveTook),
+    })
+      .then(() => true)
+      .catch(() => false)
+    assert.equal(savedFromDialog, false, 'Ctrl+S in the capture dialog saved the macro')
+    await user().key('Escape')
+    await waitFor(async () => (await count('.key-capture-modal')) === 0, { what: 'the dialog to close' })
+    assert.ok(await marked(), 'the edit is no longer marked unsaved')
+    assert.equal(await storedRow(), before, 'the stored row changed')
+  } finally {
+    await call('set_setting', { key: 'autoSave.mode', value: 'auto' })
+    await s.browser.refresh()
+  }
+})
