@@ -1,18 +1,20 @@
 // Velto used by hand on a 1920 × 1080 screen, its window maximised: every gesture is real
 // X input at the element's place on the screen. The name of a new macro, Home following
-// runs while shown, and the launch editor's file chooser.
+// runs while shown, the launch editor's file chooser, and the colours of a select's list.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { waitFor } from '../lib/fixture.js'
+import { note, waitFor } from '../lib/fixture.js'
 import { actionRow, storeMacro } from '../lib/macros.js'
 import { join } from 'node:path'
+import { readFileSync } from 'node:fs'
+import { decodePng, PREFIX } from '../lib/png.js'
 import { answerFileDialog, clientWindowByTitle } from '../lib/x11.js'
 import { windowGeometry } from '../lib/input.js'
 
 import { editorTools } from '../lib/editor.js'
 import { largeScreenVelto } from '../lib/large_screen.js'
 const s = largeScreenVelto({ tour: false })
-const { count, texts, clickOk, goToMacros, pressUntil } = s.tools
+const { count, texts, clickOk, user, goToMacros, pressUntil } = s.tools
 const { showLibrary, editorWith } = editorTools(s.tools)
 const { call, shot, pathIs } = s
 
@@ -122,4 +124,80 @@ test("the launch editor's Parcourir offers every file first, and the chosen prog
     await shot('parcourir-field')
     throw new Error(`${e.message} (the field holds ${JSON.stringify(await field())})`)
   })
+})
+
+// The windows drawn on the screen right now, from the root's children: id and geometry.
+async function mappedTopWindows() {
+  const tree = await s.desktop.run('xwininfo', ['-root', '-children'])
+  assert.equal(tree.code, 0, `xwininfo -root -children: ${tree.err}`)
+  return [...tree.out.matchAll(/^\s+(0x[0-9a-f]+) .*?\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s/gm)].map((m) => m[1])
+}
+
+// The mean luminance (0 to 255) of a rectangle of the screen, 4 pixels in from its edges,
+// from a picture of the whole screen as another program would take it.
+async function screenLuminance({ x, y, width, height }) {
+  const picture = join(s.desktop.root, `screen-${Date.now()}.png`)
+  const taken = await s.desktop.run('import', ['-window', 'root', `PNG24:${picture}`], { timeout: 60000 })
+  assert.equal(taken.code, 0, `import: ${taken.err}`)
+  const png = decodePng(PREFIX + readFileSync(picture).toString('base64'))
+  let sum = 0
+  let n = 0
+  for (let py = Math.max(0, y + 4); py < Math.min(png.height, y + height - 4); py++) {
+    for (let px = Math.max(0, x + 4); px < Math.min(png.width, x + width - 4); px++) {
+      const [r, g, b] = png.at(px, py)
+      sum += 0.2126 * r + 0.7152 * g + 0.0722 * b
+      n++
+    }
+  }
+  assert.ok(n > 0, `no pixel inside ${JSON.stringify({ x, y, width, height })}`)
+  return sum / n
+}
+
+// A select's list is a window of the toolkit's own, drawn by the shell, not by the page: it
+// must follow the page's scheme (dark for the dark and slate themes), and light back.
+test("the list of a Settings select is drawn in the page's scheme, dark then light", async () => {
+  // The text size select of the Interface section, where the theme is chosen too.
+  const select = '.sv-select[aria-label]'
+  const listLuminance = async () => {
+    const before = new Set(await mappedTopWindows())
+    await user().click({ selector: select })
+    const popup = await waitFor(
+      async () => {
+        let largest = null
+        for (const id of await mappedTopWindows()) {
+          if (before.has(id)) continue
+          const g = await windowGeometry(s.desktop, id)
+          if (g.viewable && g.width > 20 && g.height > 20 && (!largest || g.width * g.height > largest.width * largest.height)) largest = g
+        }
+        return largest
+      },
+      { what: "the select's list on the screen" },
+    )
+    // The list is drawn once the window is there; its colours are those of a few frames later.
+    const seen = await screenLuminance(popup)
+    await user().key('Escape')
+    await waitFor(async () => !(await mappedTopWindows()).some((id) => !before.has(id)), { what: "the select's list to close" })
+    return seen
+  }
+  const chooseTheme = async (theme) => {
+    await clickOk(`.sv-choice[aria-pressed][data-theme-choice="${theme}"]`)
+    await waitFor(() => s.browser.execute((t) => document.documentElement.dataset.theme === t, theme), { what: `the ${theme} theme` })
+  }
+  await pressUntil('ctrl+comma', () => pathIs('/settings'), 'the Settings view')
+  await clickOk('[data-section="interface"]')
+  await waitFor(() => count(select), { what: 'a select in Settings' })
+  try {
+    await chooseTheme('dark')
+    const dark = await listLuminance()
+    await chooseTheme('slate')
+    const slate = await listLuminance()
+    await chooseTheme('light')
+    const light = await listLuminance()
+    note(`luminance of the select's list: dark ${dark.toFixed(0)}, slate ${slate.toFixed(0)}, light ${light.toFixed(0)}`)
+    assert.ok(dark < 100, `the list is drawn light (luminance ${dark.toFixed(0)}) in the dark theme`)
+    assert.ok(slate < 100, `the list is drawn light (luminance ${slate.toFixed(0)}) in the slate theme`)
+    assert.ok(light > 160, `the list is drawn dark (luminance ${light.toFixed(0)}) in the light theme`)
+  } finally {
+    await call('set_setting', { key: 'theme', value: 'dark' })
+  }
 })
