@@ -13,7 +13,7 @@ import { macroEditorSuite } from '../lib/macro_suite.js'
 const s = macroEditorSuite()
 const { count, click, clickOk, user, goToMacros } = s.tools
 const { showLibrary } = editorTools(s.tools)
-const { BASE, call, store, toastTexts, libraryNames, tabNames, allLibraryNames, openByName, chooseFile, SEARCH } = s
+const { BASE, call, store, toastTexts, libraryNames, tabNames, allLibraryNames, chooseFile, SEARCH } = s
 
 test('the library: order, copies, new names, deletion with and without Shift', async () => {
   // Two favourites and five others, each updated at its own time.
@@ -111,33 +111,47 @@ test('a page of the library holds as many rows as the window has room for', asyn
   assert.ok(tall.rows > small.rows, `a taller window shows more rows (${small.rows} at 600, ${tall.rows} at 760)`)
 })
 
+// The library is searched for the exported macro, as a user looks for it, so that its copies
+// show on one page, read as they are shown; paging through the whole library with real
+// clicks at every check took most of this test's time on a loaded machine. What is stored
+// is read from the back end.
 test('export to a file and import back', async () => {
   const id = 'aaaaaaaa-0000-4000-8000-000000000021'
   await store(id, 'Exported', {
     actions: [actionRow('aaaaaaaa-0000-4000-8000-0000000000a1', id, 0, 'delay', { duration: 250, unit: 'ms' })],
   })
+  const storedCount = async () => (await call('get_all_macros', {})).length
+  const shownCopies = async () => (await libraryNames()).filter((n) => n.startsWith('Exported')).length
+  // The search as typed; the macro stored behind the page shows once an import has
+  // reloaded the library.
+  const searchExported = async () => {
+    await showLibrary()
+    await user().fill(SEARCH, 'Exported')
+    await waitFor(() => s.browser.execute((q) => [...document.querySelectorAll(q)].some((i) => i.value === 'Exported'), SEARCH), {
+      what: 'the search typed',
+    })
+  }
   // The document the export writes, imported back through the library's file input.
   const document = await call('export_macro_to_json', { macroId: id })
   const file = join(s.desktop.root, 'Exported.json')
   writeFileSync(file, document)
-  await showLibrary()
+  await searchExported()
   await chooseFile('[data-library-import-input]', file)
-  await waitFor(async () => (await allLibraryNames()).filter((n) => n.startsWith('Exported')).length === 2, {
-    what: 'the imported copy in the library',
-    // A loaded machine can keep the page busy with the import for a while.
-    timeout: 45000,
-  })
+  await waitFor(async () => (await shownCopies()) === 2, { what: 'the imported copy in the library' })
   // A file that is not an export is refused with a message, and nothing is stored.
   const foreign = join(s.desktop.root, 'foreign.json')
   writeFileSync(foreign, '{"hello": "world"}')
-  const before = (await allLibraryNames()).length
+  const before = await storedCount()
   await chooseFile('[data-library-import-input]', foreign)
   await waitFor(async () => (await toastTexts()).some((t) => t.length > 0), { what: 'the refusal toast' })
-  assert.equal((await allLibraryNames()).length, before)
+  assert.equal(await storedCount(), before)
+  assert.equal(await shownCopies(), 2)
 
   // Export from the editor's menu: the save dialog asks where, the file holds the document,
-  // and it comes back in through the library's import.
-  await openByName('Exported')
+  // and it comes back in through the library's import. The copies bear the same name: the
+  // original is the row of its id.
+  await clickOk(`[data-macro="${id}"] .name`)
+  await waitFor(() => count(`[data-testid="macro-tab"][aria-selected="true"][data-macro-id="${id}"]`), { what: 'the tab of Exported' })
   await clickOk('[data-testid="more-actions"]')
   await clickOk('[data-testid="export-macro"]')
   const saved = join(s.desktop.root, 'saved', 'Exported.json')
@@ -146,12 +160,10 @@ test('export to a file and import back', async () => {
   await waitFor(async () => (await toastTexts()).some((t) => t.includes('Exported.json')), { what: 'the export toast' })
   await waitFor(() => existsSync(saved), { what: 'the exported file' })
   assert.deepEqual(JSON.parse(readFileSync(saved, 'utf8')).actions, JSON.parse(document).actions)
-  await showLibrary()
+  await searchExported()
   await chooseFile('[data-library-import-input]', saved)
-  await waitFor(async () => (await allLibraryNames()).filter((n) => n.startsWith('Exported')).length === 3, {
-    what: 'the copy imported from the exported file',
-    timeout: 20000,
-  })
+  await waitFor(async () => (await shownCopies()) === 3, { what: 'the copy imported from the exported file' })
+  assert.equal(await storedCount(), before + 1)
 })
 
 // The stored actions of a macro, in order, as [type, parameters].
