@@ -6,7 +6,7 @@ import { clockUserCount, useClock } from './clock'
 import { resetExecutionBus, useExecutionBus } from './executionBus'
 import { KeyValueStore, recentApplicationsStore } from './keyValueStore'
 import { vKeyboardClick } from './keyboardClick'
-import { pickRecentlyOpened, resetRecentMacros, toRecentMacroFile, useRecentMacros, type StoredMacro } from './recentMacros'
+import { pickRecentlyOpened, resetRecentMacros, toRecentMacroFile, useRecentMacros, type StoredMacro } from '../macros/recentMacros'
 
 let shell: FakeShell
 

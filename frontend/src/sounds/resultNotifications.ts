@@ -1,7 +1,7 @@
-import { SettingsService } from '@/services/settings/SettingsService'
+import { SettingsService } from '@/settings/SettingsService'
 import * as notificationsApi from '@/services/api/notifications'
 import type { NotificationParams } from '@/services/api/notifications'
-import { isWindowFocused, listen, toUserError, translate, type UnlistenFn } from '@/services/settings/frameServices'
+import { isWindowFocused, listen, toUserError, translate, type UnlistenFn } from '@/settings/frameServices'
 
 export type { NotificationParams } from '@/services/api/notifications'
 

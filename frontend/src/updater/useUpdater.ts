@@ -1,9 +1,9 @@
 import { computed, readonly, ref, shallowRef } from 'vue'
-import { flagOnUnlessFalse, startupSettings, type SettingsMap } from '@/services/settings/appSettings'
-import { SettingsService } from '@/services/settings/SettingsService'
+import { flagOnUnlessFalse, startupSettings, type SettingsMap } from '@/settings/appSettings'
+import { SettingsService } from '@/settings/SettingsService'
 import * as updatesApi from '@/services/api/updates'
 import type { UpdateInfo } from '@/services/api/updates'
-import { appVersion, listen, normalizeError, reportError, type UnlistenFn } from '@/services/settings/frameServices'
+import { appVersion, listen, normalizeError, reportError, type UnlistenFn } from '@/settings/frameServices'
 
 export type UpdateStatus = 'idle' | 'checking' | 'available' | 'upToDate' | 'downloading' | 'error'
 
