@@ -48,7 +48,7 @@ describe('useExecutionBus', () => {
     expect(bus.executionEventBus.value).toBe(12_345)
   })
 
-  it.each(['macro-execution-completed', 'macro-execution-failed', 'macro-execution-stopped'])(
+  it.each(['macro-execution-completed', 'macro-execution-failed', 'macro-execution-stopped'] as const)(
     'also follows the end of a tracked run (%s), such as one started by a hot key',
     async (event) => {
       vi.useFakeTimers({ now: 10_000 })

@@ -82,11 +82,11 @@ export async function notifyMacroResult(outcome: MacroOutcome, payload: MacroEnd
 
 /** Subscribes the result notifications; answers the functions that end them. */
 export async function listenForMacroResults(): Promise<UnlistenFn[]> {
-  const completed = await listen<MacroEndPayload>('macro-execution-completed', (message) => {
+  const completed = await listen('macro-execution-completed', (message) => {
     void notifyMacroResult('completed', message.payload)
   })
   try {
-    const failed = await listen<MacroEndPayload>('macro-execution-failed', (message) => {
+    const failed = await listen('macro-execution-failed', (message) => {
       void notifyMacroResult('failed', message.payload)
     })
     return [completed, failed]

@@ -1,16 +1,16 @@
 // Follows the runs of the mounted editor: the back end's run events drive the
 // tracker, which starts from the runs already under way.
 import { onBeforeUnmount, onMounted } from 'vue'
-import { listen, type UnlistenFn } from '@/shell'
+import { listen, type ShellEventName, type ShellEvents, type UnlistenFn } from '@/shell'
 import { listActiveExecutions } from '@/services/api/execution'
-import type { createRunTracker, RunEvent } from './runState'
+import type { createRunTracker } from './runState'
 
 export function useRunEvents(tracker: ReturnType<typeof createRunTracker>): void {
   const unlisteners: UnlistenFn[] = []
   let alive = true
 
-  function subscribe<T>(event: string, handler: (payload: T) => void): void {
-    listen<T>(event, (message) => handler(message.payload))
+  function subscribe<K extends ShellEventName>(event: K, handler: (payload: ShellEvents[K]) => void): void {
+    listen(event, (message) => handler(message.payload))
       .then((stop) => {
         if (alive) unlisteners.push(stop)
         else stop()
@@ -19,12 +19,12 @@ export function useRunEvents(tracker: ReturnType<typeof createRunTracker>): void
   }
 
   onMounted(() => {
-    subscribe<{ actionId?: string }>('action-execution-start', (payload) => tracker.actionStarted(payload?.actionId))
-    subscribe<{ actionId?: string }>('action-execution-end', (payload) => void tracker.actionEnded(payload?.actionId))
-    subscribe<{ nodeId?: string }>('macro-execution-node-failed', (payload) => tracker.nodeFailed(payload?.nodeId))
-    subscribe<RunEvent>('macro-execution-started', (payload) => tracker.macroStarted(payload ?? {}))
-    for (const end of ['macro-execution-completed', 'macro-execution-failed', 'macro-execution-stopped']) {
-      subscribe<RunEvent>(end, (payload) => tracker.macroEnded(payload ?? {}))
+    subscribe('action-execution-start', (payload) => tracker.actionStarted(payload?.actionId))
+    subscribe('action-execution-end', (payload) => void tracker.actionEnded(payload?.actionId))
+    subscribe('macro-execution-node-failed', (payload) => tracker.nodeFailed(payload?.nodeId))
+    subscribe('macro-execution-started', (payload) => tracker.macroStarted(payload ?? {}))
+    for (const end of ['macro-execution-completed', 'macro-execution-failed', 'macro-execution-stopped'] as const) {
+      subscribe(end, (payload) => tracker.macroEnded(payload ?? {}))
     }
     listActiveExecutions()
       .then((active) => alive && tracker.seed(active))

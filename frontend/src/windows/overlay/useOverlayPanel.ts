@@ -3,7 +3,7 @@
 // the panel is shown, since the window outlives a change made in the main window), a
 // clock for the elapsed times, and the auto-hide that follows the user's activity.
 import { computed, ref, watch, type Ref } from 'vue'
-import { getCurrentWindow, listen, type UnlistenFn } from '@/shell'
+import { getCurrentWindow, listen, type ShellEventName, type ShellEvents, type UnlistenFn } from '@/shell'
 import { MacroDatabase } from '@/macros/MacroDatabase'
 import { listActiveExecutions, executeMacroByIdAsync } from '@/services/api/execution'
 import { hideMacroOverlay, setMacroOverlayPosition, stopMacroExecution } from '@/services/api/windows'
@@ -186,7 +186,7 @@ export function useOverlayPanel(): OverlayPanel {
     ]
   }
 
-  async function listenTo(name: string, handler: (payload: unknown) => void): Promise<void> {
+  async function listenTo<K extends ShellEventName>(name: K, handler: (payload: ShellEvents[K]) => void): Promise<void> {
     const unlisten = await listen(name, (event) => handler(event.payload))
     if (mounted) unlisteners.push(unlisten)
     else unlisten()
