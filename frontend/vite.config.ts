@@ -5,24 +5,24 @@ import { fileURLToPath, URL } from 'node:url'
 // Test files that need a module graph of their own (see test.projects): most replace
 // a module others import with vi.mock.
 const OWN_MODULES = [
+  'src/help/helpView.test.ts',
+  'src/history/historyView.test.ts',
+  'src/home/homeSchedules.test.ts',
+  'src/home/homeView.test.ts',
+  'src/macros/library/MacrosTable.test.ts',
+  'src/macros/library/useMacroImport.test.ts',
+  'src/macros/library/useMacroRowActions.test.ts',
+  'src/marketplace/marketplaceView.test.ts',
+  'src/marketplace/useMarketplace.test.ts',
   'src/onboarding/onboarding.test.ts',
   'src/recording/recordingFlow.test.ts',
   'src/recording/useRecording.test.ts',
+  'src/scheduler/schedulerView.test.ts',
   'src/scheduler/useScheduler.test.ts',
-  'src/services/settings/accessibility.test.ts',
-  'src/services/settings/useSettings.test.ts',
-  'src/views/help/helpView.test.ts',
-  'src/views/history/historyView.test.ts',
-  'src/views/home/homeSchedules.test.ts',
-  'src/views/home/homeView.test.ts',
-  'src/views/macros/library/MacrosTable.test.ts',
-  'src/views/macros/library/useMacroImport.test.ts',
-  'src/views/macros/library/useMacroRowActions.test.ts',
-  'src/views/marketplace/marketplaceView.test.ts',
-  'src/views/marketplace/useMarketplace.test.ts',
-  'src/views/scheduler/schedulerView.test.ts',
+  'src/settings/accessibility.test.ts',
+  'src/settings/useSettings.test.ts',
   // Counts every rule of the one icon sheet the page makes, which other files fill.
-  'src/views/macros/list/rowIcon.test.ts',
+  'src/macros/list/rowIcon.test.ts',
 ]
 
 export default defineConfig({

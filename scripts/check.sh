@@ -71,6 +71,19 @@ sys.exit(1 if faults else 0)
 PY
 }
 
+prettier=frontend/node_modules/.bin/prettier
+
+# The files under the folder $1 matching the patterns after it that Prettier would change,
+# named from the root; fails when Prettier cannot read one (not when one merely differs).
+prettier_differs() {
+  local dir=$1 out status
+  shift
+  out=$(cd "$dir" && "$root/$prettier" --list-different "$@")
+  status=$?
+  [ -z "$out" ] || sed "s#^#$dir/#" <<<"$out"
+  [ "$status" -le 1 ]
+}
+
 # The C and C++ sources against .clang-format, and the page's and the end-to-end suite's
 # sources against Prettier's configuration (.prettierrc.json). scripts/format.sh rewrites
 # them as the checks want.
@@ -106,10 +119,16 @@ PY
     echo "format: clang-format is not installed (scripts/packages.txt lists it)"
     rc=1
   fi
-  local prettier=frontend/node_modules/.bin/prettier
   if [ -x "$prettier" ]; then
-    (cd frontend && node_modules/.bin/prettier --check --log-level warn 'src/**/*.{ts,js,vue,css}' '*.{ts,js}') || rc=1
-    (cd e2e && ../frontend/node_modules/.bin/prettier --check --log-level warn 'lib/**/*.js' 'tests/**/*.js') || rc=1
+    # Each page and end-to-end file that Prettier would change, one name a line.
+    list=$(prettier_differs frontend 'src/**/*.{ts,js,vue,css}' '*.{ts,js}') || rc=1
+    list+=$'\n'$(prettier_differs e2e 'lib/**/*.js' 'tests/**/*.js') || rc=1
+    list=$(sed '/^$/d' <<<"$list")
+    if [ -n "$list" ]; then
+      echo "format: $(wc -l <<<"$list") page and end-to-end files differ from .prettierrc.json (scripts/format.sh rewrites them):"
+      head -n 20 <<<"$list" | sed 's/^/  /'
+      rc=1
+    fi
   else
     echo "format: Prettier is not installed (not among frontend's devDependencies): the page's format is not checked"
     rc=1

@@ -1,7 +1,7 @@
 import { reactive, readonly } from 'vue'
-import { startupSettings } from '@/services/settings/appSettings'
-import { SettingsService } from '@/services/settings/SettingsService'
-import { reportError } from '@/services/settings/frameServices'
+import { startupSettings } from '@/settings/appSettings'
+import { SettingsService } from '@/settings/SettingsService'
+import { reportError } from '@/settings/frameServices'
 import { RESERVED_COMBOS, SHORTCUT_CATEGORIES, SHORTCUT_DEFINITIONS, SHORTCUT_IDS } from './definitions'
 import { checkCombo, comboFromKeyEvent, combosMatch, type ComboProblem } from './combos'
 

@@ -4,7 +4,7 @@ import { createApp, type Component } from 'vue'
 import i18n, { localeFromSettings, setLocale } from '@/i18n'
 import { connect } from '@/shell'
 import { reportError } from '@/services/toasts'
-import { initAccessibility } from '@/services/settings/accessibility'
+import { initAccessibility } from '@/settings/accessibility'
 import { initSoundPreferences } from '@/sounds'
 import { initUpdaterPreferences } from '@/updater/useUpdater'
 import { loadShortcutOverrides } from '@/appShortcuts'
@@ -28,11 +28,11 @@ function initServicePreferences(settings: SettingsMap, mode: WindowMode): void {
 async function rootComponent(mode: WindowMode): Promise<Component> {
   switch (mode) {
     case 'countdown':
-      return (await import('@/roots/CountdownApp.vue')).default
+      return (await import('@/windows/CountdownApp.vue')).default
     case 'recordingPanel':
-      return (await import('@/roots/RecordingPanelApp.vue')).default
+      return (await import('@/windows/RecordingPanelApp.vue')).default
     case 'overlay':
-      return (await import('@/roots/OverlayApp.vue')).default
+      return (await import('@/windows/overlay/OverlayApp.vue')).default
     default:
       return (await import('@/App.vue')).default
   }

@@ -1,9 +1,9 @@
 // The services the main frame drives, as they exist in this page.
 import type { Router } from 'vue-router'
-import { SettingsService } from '@/services/settings/SettingsService'
+import { SettingsService } from '@/settings/SettingsService'
 import { reportError } from '@/services/toasts'
 import { useNativeShortcuts } from '@/services/nativeShortcuts'
-import { getAllMacros } from '@/services/recentMacros'
+import { getAllMacros } from '@/macros/recentMacros'
 import { listenForMacroResults, parseNotificationLaunch, playSoundEffect } from '@/sounds'
 import { useUpdater } from '@/updater/useUpdater'
 import { useOnboarding } from '@/onboarding'

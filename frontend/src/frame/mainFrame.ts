@@ -2,7 +2,7 @@
 // start-up, the macro overlay shown and hidden around runs, desktop macro
 // launches, and what closing the window means.
 import { ref } from 'vue'
-import { getCurrentWindow, listen, type UnlistenFn } from '@/shell'
+import { getCurrentWindow, listen, type ShellEventName, type ShellEvents, type UnlistenFn } from '@/shell'
 import * as executionApi from '@/services/api/execution'
 import type { DesktopMacroLaunch } from '@/services/api/execution'
 import * as shortcutsApi from '@/services/api/shortcuts'
@@ -162,13 +162,13 @@ export function createMainFrame(deps: MainFrameDeps) {
    * The shell's delivery does not wait for a handler's promise, so its failure is
    * handed to `failed` here (a handler that throws at once is the delivery's concern).
    */
-  async function listenTo<T>(
-    event: string,
-    handler: (payload: T) => unknown,
+  async function listenTo<K extends ShellEventName>(
+    event: K,
+    handler: (payload: ShellEvents[K]) => unknown,
     failed: (err: unknown) => void = logFailure(`Handling ${event}`),
   ): Promise<void> {
     keep(
-      await listen<T>(event, (message) => {
+      await listen(event, (message) => {
         const result = handler(message.payload)
         if (typeof (result as PromiseLike<unknown> | null)?.then === 'function') Promise.resolve(result).catch(failed)
       }),
@@ -242,7 +242,7 @@ export function createMainFrame(deps: MainFrameDeps) {
       }, reportFailure('Opening the macro of a notification')),
     )
     await step(() =>
-      listenTo<{ background?: boolean; error?: unknown; macroName?: string } | null>(
+      listenTo(
         'macro-execution-failed',
         (payload) => {
           if (payload?.background === true && payload.error !== undefined && payload.error !== null && payload.error !== '') {
@@ -257,7 +257,7 @@ export function createMainFrame(deps: MainFrameDeps) {
     await step(async () => desktopLaunch(await executionApi.takePendingMacroLaunch()))
     // The overlay around runs is the page's own doing, not the user's: a failure is logged.
     await step(() => listenTo('macro-execution-started', () => onRunStarted(), logFailure('Failed to show the overlay for a run')))
-    for (const event of ['macro-execution-completed', 'macro-execution-failed', 'macro-execution-stopped']) {
+    for (const event of ['macro-execution-completed', 'macro-execution-failed', 'macro-execution-stopped'] as const) {
       await step(() => listenTo(event, () => onRunEnded(), logFailure('Failed to follow the end of a run')))
     }
     await step(() =>
@@ -266,7 +266,7 @@ export function createMainFrame(deps: MainFrameDeps) {
     await step(() => listenTo('f9-pressed', () => deps.recording.onF9()))
     await step(() => listenTo('recording-panel-stop', () => deps.recording.onPanelStop()))
     await step(() =>
-      keep(onPageEvent<StartRecordingDetail>(START_RECORDING, (detail) => deps.recording.onStartRecording(detail))),
+      keep(onPageEvent(START_RECORDING, (detail) => deps.recording.onStartRecording(detail))),
     )
 
     if (failures.length > 0) throw failures[0]

@@ -20,7 +20,7 @@ describe('the macro client', () => {
   it('is the only page code that sends the macro commands', () => {
     const bypassing = sources(srcDir)
       .map((path) => relative(srcDir, path))
-      .filter((path) => !path.startsWith('macros/') && !path.startsWith('services/api/'))
+      .filter((path) => !/^macros\/[^/]+$/.test(path) && !path.startsWith('services/api/'))
       .filter((path) => {
         const text = readFileSync(join(srcDir, path), 'utf8')
         return /^\s*import\s+(?!type\b)[^'"]*from\s+['"](@\/services\/api\/macros|\.\.?\/(api\/)?macros)['"]/m.test(text)

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
 import { notifications, resetToasts } from '@/services/toasts'
-import { useSettings } from '@/services/settings/useSettings'
+import { useSettings } from '@/settings/useSettings'
 import { installFakeLibrary, type FakeLibrary } from './testing/fakeLibrary'
 import { resetAutoSave, useAutoSave } from './useAutoSave'
 import { resetMacroTabs, useMacroTabs } from './useMacroTabs'

@@ -4,7 +4,7 @@
 import { computed, ref } from 'vue'
 import { t } from '@/i18n'
 import { reportError } from '@/services/toasts'
-import { useSettings } from '@/services/settings/useSettings'
+import { useSettings } from '@/settings/useSettings'
 import { useMacroTabs } from './useMacroTabs'
 import type { SaveState } from './types'
 

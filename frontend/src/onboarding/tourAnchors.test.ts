@@ -6,12 +6,12 @@ import type { Component } from 'vue'
 import { i18n } from '@/i18n'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
 import { TOUR_STEPS } from './steps'
-import MacroActions from '@/views/macros/library/MacroActions.vue'
-import EditorToolbar from '@/views/macros/editor/EditorToolbar.vue'
+import MacroActions from '@/macros/library/MacroActions.vue'
+import EditorToolbar from '@/macros/editor/EditorToolbar.vue'
 import CaptureActionsButton from '@/recording/CaptureActionsButton.vue'
 import CaptureConfigModal from '@/recording/CaptureConfigModal.vue'
-import RadialMenu from '@/views/macros/editor/RadialMenu.vue'
-import { buildActionCatalogue } from '@/views/macros/editor/catalogue'
+import RadialMenu from '@/macros/editor/RadialMenu.vue'
+import { buildActionCatalogue } from '@/macros/editor/catalogue'
 
 let shell: FakeShell
 beforeEach(() => {

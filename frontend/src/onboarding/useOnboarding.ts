@@ -1,7 +1,7 @@
 // The guided tour's state, one per window: which step shows, and what the
 // macros view is asked to do for it.
 import { computed, ref } from 'vue'
-import { SettingsService } from '@/services/settings/SettingsService'
+import { SettingsService } from '@/settings/SettingsService'
 import { reportError } from '@/services/toasts'
 import { TOUR_STEPS, type EditorAction } from './steps'
 

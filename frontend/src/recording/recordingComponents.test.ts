@@ -8,8 +8,8 @@ import type { RecordingPreview } from '@/services/api/recorder'
 import RecordingSaveModal from './RecordingSaveModal.vue'
 import RecordingOverlay from './RecordingOverlay.vue'
 import CaptureActionsButton from './CaptureActionsButton.vue'
-import CountdownApp from '@/roots/CountdownApp.vue'
-import RecordingPanelApp from '@/roots/RecordingPanelApp.vue'
+import CountdownApp from '@/windows/CountdownApp.vue'
+import RecordingPanelApp from '@/windows/RecordingPanelApp.vue'
 import { clockText, durationSummary } from './format'
 
 let shell: FakeShell

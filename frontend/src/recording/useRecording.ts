@@ -92,7 +92,7 @@ async function begin(withMovements: boolean): Promise<void> {
     }, DURATION_TICK_MS)
     // The back end records from here on: without its count the recording still goes on.
     try {
-      const unlisten = await listen<unknown>(ACTION_CAPTURED_EVENT, (event) => {
+      const unlisten = await listen(ACTION_CAPTURED_EVENT, (event) => {
         const count = event.payload
         if (typeof count === 'number' && Number.isFinite(count)) actionCount.value = count
       })

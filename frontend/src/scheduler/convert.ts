@@ -2,7 +2,7 @@
 // snake_case; a value that is not "filled" (absent, null, false, 0 or the
 // empty text) is stored as null, so a repeat of false or a count of 0 comes
 // back unset.
-import type { ScheduledTaskRecord } from '@/services/api/history'
+import type { ScheduledTask } from '@/services/api/history'
 import type { AbsoluteSchedule, NewSchedulerTask, RelativeSchedule, RepeatUnit, SchedulerTask } from './types'
 
 type Filled<T> = Exclude<T, null | undefined | false | 0 | ''>
@@ -36,7 +36,7 @@ function scheduleColumns(task: NewSchedulerTask) {
 }
 
 /** The whole record of a task, its 25 members in the table's order. */
-export function taskToRow(task: SchedulerTask): ScheduledTaskRecord {
+export function taskToRow(task: SchedulerTask): ScheduledTask {
   const schedule = scheduleColumns(task)
   return {
     id: task.id,
@@ -56,7 +56,7 @@ export function taskToRow(task: SchedulerTask): ScheduledTaskRecord {
 }
 
 /** A new task is stored switched off and never run. */
-export function newTaskToRow(task: NewSchedulerTask): Omit<ScheduledTaskRecord, 'id' | 'created_at' | 'updated_at'> {
+export function newTaskToRow(task: NewSchedulerTask): Omit<ScheduledTask, 'id' | 'created_at' | 'updated_at'> {
   return {
     name: task.name,
     macro_file_path: task.macroFilePath,
@@ -75,7 +75,7 @@ function optionalNumber(value: unknown): number | null {
   return typeof value === 'number' ? value : null
 }
 
-export function rowToTask(row: ScheduledTaskRecord): SchedulerTask {
+export function rowToTask(row: ScheduledTask): SchedulerTask {
   const task: SchedulerTask = {
     id: row.id,
     name: row.name,

@@ -1,6 +1,6 @@
 // The scheduler's client of the back end's task and history commands.
 import * as historyApi from '@/services/api/history'
-import type { ExecutionHistory, ScheduledTaskRecord } from '@/services/api/history'
+import type { ExecutionHistory, ScheduledTask } from '@/services/api/history'
 import { initDatabase } from '@/services/api/storage'
 import { newTaskToRow, rowToTask, taskToRow } from './convert'
 import type { NewSchedulerTask, SchedulerTask } from './types'
@@ -21,17 +21,17 @@ export const SchedulerDatabase = {
 
   async getAllTasks(): Promise<SchedulerTask[]> {
     const rows = await historyApi.getAllScheduledTasks()
-    return (Array.isArray(rows) ? rows : []).map((row) => rowToTask(row as unknown as ScheduledTaskRecord))
+    return (Array.isArray(rows) ? rows : []).map((row) => rowToTask(row))
   },
 
   async createTask(task: NewSchedulerTask): Promise<string> {
     const now = Date.now()
-    const record: ScheduledTaskRecord = { id: newTaskId(), ...newTaskToRow(task), created_at: now, updated_at: now }
+    const record: ScheduledTask = { id: newTaskId(), ...newTaskToRow(task), created_at: now, updated_at: now }
     return historyApi.createScheduledTask(record)
   },
 
   async updateTask(task: SchedulerTask): Promise<void> {
-    await historyApi.updateScheduledTask(taskToRow(task) as unknown as historyApi.ScheduledTask)
+    await historyApi.updateScheduledTask(taskToRow(task))
   },
 
   async deleteTask(id: string): Promise<void> {

@@ -1,11 +1,11 @@
 // An in-memory back end for the scheduler's tests: the task table, the run
 // history, the macro library and the two run commands, over the fake shell.
 import { installFakeShell, type CommandHandler, type FakeShell } from '@/shell/fake'
-import type { ExecutionHistory, ScheduledTaskRecord } from '@/services/api/history'
+import type { ExecutionHistory, ScheduledTask } from '@/services/api/history'
 
 export interface TestBackend {
   shell: FakeShell
-  tasks: ScheduledTaskRecord[]
+  tasks: ScheduledTask[]
   history: ExecutionHistory[]
   macros: { id: string; name: string; icon_name?: string; icon_color?: string }[]
   /** Targets run so far, with the command that ran them. */
@@ -14,7 +14,7 @@ export interface TestBackend {
   runBehaviour: (target: string) => unknown
 }
 
-export function record(over: Partial<ScheduledTaskRecord> = {}): ScheduledTaskRecord {
+export function record(over: Partial<ScheduledTask> = {}): ScheduledTask {
   return {
     id: 'task-1',
     name: 'Task 1',
@@ -48,7 +48,7 @@ export function record(over: Partial<ScheduledTaskRecord> = {}): ScheduledTaskRe
 export function installTestBackend(extra: Record<string, CommandHandler> = {}): TestBackend {
   let nextHistoryId = 1
   const backend = {
-    tasks: [] as ScheduledTaskRecord[],
+    tasks: [] as ScheduledTask[],
     history: [] as ExecutionHistory[],
     macros: [{ id: 'macro-1', name: 'Macro 1' }],
     runs: [] as { cmd: string; target: string }[],
@@ -60,13 +60,13 @@ export function installTestBackend(extra: Record<string, CommandHandler> = {}): 
       init_database: () => null,
       get_all_scheduled_tasks: () => copy([...backend.tasks].sort((a, b) => b.created_at - a.created_at)),
       create_scheduled_task: ({ task }) => {
-        const row = task as ScheduledTaskRecord
+        const row = task as ScheduledTask
         if (backend.tasks.some((t) => t.id === row.id)) throw { category: 'unknown', message: 'UNIQUE constraint failed' }
         backend.tasks.push(copy(row))
         return row.id
       },
       update_scheduled_task: ({ task }) => {
-        const row = task as ScheduledTaskRecord
+        const row = task as ScheduledTask
         const i = backend.tasks.findIndex((t) => t.id === row.id)
         if (i >= 0) backend.tasks[i] = { ...copy(row), created_at: backend.tasks[i].created_at }
         return null

@@ -6,7 +6,7 @@ import { clockUserCount, useClock } from './clock'
 import { resetExecutionBus, useExecutionBus } from './executionBus'
 import { KeyValueStore, recentApplicationsStore } from './keyValueStore'
 import { vKeyboardClick } from './keyboardClick'
-import { pickRecentlyOpened, resetRecentMacros, toRecentMacroFile, useRecentMacros, type StoredMacro } from './recentMacros'
+import { pickRecentlyOpened, resetRecentMacros, toRecentMacroFile, useRecentMacros, type StoredMacro } from '../macros/recentMacros'
 
 let shell: FakeShell
 
@@ -48,7 +48,7 @@ describe('useExecutionBus', () => {
     expect(bus.executionEventBus.value).toBe(12_345)
   })
 
-  it.each(['macro-execution-completed', 'macro-execution-failed', 'macro-execution-stopped'])(
+  it.each(['macro-execution-completed', 'macro-execution-failed', 'macro-execution-stopped'] as const)(
     'also follows the end of a tracked run (%s), such as one started by a hot key',
     async (event) => {
       vi.useFakeTimers({ now: 10_000 })

@@ -2,7 +2,7 @@
 // back end's manager is the one record of what is bound.
 import * as shortcutsApi from '@/services/api/shortcuts'
 import type { ManagedShortcut, ShortcutTarget } from '@/services/api/shortcuts'
-import { getAllMacros } from './recentMacros'
+import { getAllMacros } from '../macros/recentMacros'
 
 export type { ManagedShortcut } from '@/services/api/shortcuts'
 

@@ -18,9 +18,15 @@ export function requestStartRecording(detail: StartRecordingDetail): void {
   window.dispatchEvent(new CustomEvent(START_RECORDING, { detail }))
 }
 
+/** Every event between the components of one window, by name, with its detail. */
+export interface PageEvents {
+  [REQUEST_APP_CLOSE]: null
+  [START_RECORDING]: StartRecordingDetail
+}
+
 /** Returns the function that removes the listener. */
-export function onPageEvent<T = undefined>(name: string, handler: (detail: T) => void): () => void {
-  const listener = (event: Event) => handler((event as CustomEvent<T>).detail)
+export function onPageEvent<K extends keyof PageEvents>(name: K, handler: (detail: PageEvents[K]) => void): () => void {
+  const listener = (event: Event) => handler((event as CustomEvent<PageEvents[K]>).detail)
   window.addEventListener(name, listener)
   return () => window.removeEventListener(name, listener)
 }

@@ -3,7 +3,7 @@ import { mount } from '@vue/test-utils'
 import { nextTick } from 'vue'
 import { setLocale } from '@/i18n'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
-import NotificationContainer from './NotificationContainer.vue'
+import NotificationContainer from '../frame/NotificationContainer.vue'
 import { notifications, removeNotification, reportError, resetToasts, showNotification } from './toasts'
 
 let shell: FakeShell

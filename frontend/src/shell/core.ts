@@ -1,4 +1,5 @@
 import { currentTransport, SHELL_MISSING, type VeltoTransport } from './transport'
+import type { ShellEventName, ShellEvents } from './events'
 
 export type InvokeArgs = Record<string, unknown>
 
@@ -99,7 +100,7 @@ export function connect(transport: VeltoTransport | undefined = currentTransport
   return true
 }
 
-export function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
+export function listen<K extends ShellEventName>(event: K, handler: EventHandler<ShellEvents[K]>): Promise<UnlistenFn> {
   const id = nextListenerId++
   let forEvent = handlers.get(event)
   if (!forEvent) {
@@ -119,9 +120,9 @@ export function listen<T = unknown>(event: string, handler: EventHandler<T>): Pr
 }
 
 /** Like `listen`, but the handler runs for the first emission only. */
-export async function once<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
+export async function once<K extends ShellEventName>(event: K, handler: EventHandler<ShellEvents[K]>): Promise<UnlistenFn> {
   let unlisten: UnlistenFn = () => {}
-  unlisten = await listen<T>(event, (message) => {
+  unlisten = await listen(event, (message) => {
     unlisten()
     handler(message)
   })
@@ -129,21 +130,21 @@ export async function once<T = unknown>(event: string, handler: EventHandler<T>)
 }
 
 /** Sends an event to every window of the application, this one included. */
-export async function emit(event: string, payload?: unknown): Promise<void> {
+export async function emit<K extends ShellEventName>(event: K, payload?: ShellEvents[K]): Promise<void> {
   const args: InvokeArgs = { event }
   if (payload !== undefined) args.payload = payload
   await invoke('plugin:event|emit', args)
 }
 
 /** Sends an event to the window with the given label only. */
-export async function emitTo(target: string, event: string, payload?: unknown): Promise<void> {
+export async function emitTo<K extends ShellEventName>(target: string, event: K, payload?: ShellEvents[K]): Promise<void> {
   const args: InvokeArgs = { target, event }
   if (payload !== undefined) args.payload = payload
   await invoke('plugin:event|emit_to', args)
 }
 
 /** Number of page listeners of an event (used by the window module and tests). */
-export function listenerCount(event: string): number {
+export function listenerCount(event: ShellEventName): number {
   return handlers.get(event)?.size ?? 0
 }
 

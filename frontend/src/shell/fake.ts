@@ -5,6 +5,7 @@
 import { resetEvents } from './core'
 import { resetWindowState, CLOSE_REQUESTED_EVENT, FOCUS_CHANGED_EVENT } from './window'
 import type { AppInfo, EventSink, VeltoTransport } from './transport'
+import type { ShellEventName } from './events'
 
 export type CommandHandler = (args: Record<string, unknown>) => unknown
 
@@ -30,8 +31,11 @@ export interface FakeShell {
   /** The arguments of every call of one command. */
   callsOf(cmd: string): Record<string, unknown>[]
   handle(cmd: string, handler: CommandHandler): void
-  /** An event from the back end or another window, delivered to this view. */
-  emit(name: string, payload?: unknown): void
+  /**
+   * An event from the back end or another window, delivered to this view; its payload
+   * may be any value, as the shell's own are unchecked.
+   */
+  emit(name: ShellEventName, payload?: unknown): void
   /** The window manager asks to close this view's window. */
   requestClose(): void
   setFocused(focused: boolean): void

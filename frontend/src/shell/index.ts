@@ -3,6 +3,7 @@
 // key-value store files and the native dialogs.
 export { invoke, listen, once, emit, emitTo, connect, callsSettled } from './core'
 export type { InvokeArgs, ShellEvent, EventHandler, UnlistenFn } from './core'
+export type { ShellEvents, ShellEventName, RunPayload, DownloadProgress } from './events'
 export {
   getCurrentWindow,
   currentLabel,

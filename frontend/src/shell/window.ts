@@ -144,6 +144,6 @@ export function getCurrentWindow(): ShellWindow {
         if (closeHandlers.delete(id)) reportCloseHandled()
       })
     },
-    onFocusChanged: (handler) => listen<boolean>(FOCUS_CHANGED_EVENT, handler),
+    onFocusChanged: (handler) => listen(FOCUS_CHANGED_EVENT, handler),
   }
 }

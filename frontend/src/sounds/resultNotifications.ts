@@ -1,7 +1,7 @@
-import { SettingsService } from '@/services/settings/SettingsService'
+import { SettingsService } from '@/settings/SettingsService'
 import * as notificationsApi from '@/services/api/notifications'
 import type { NotificationParams } from '@/services/api/notifications'
-import { isWindowFocused, listen, toUserError, translate, type UnlistenFn } from '@/services/settings/frameServices'
+import { isWindowFocused, listen, toUserError, translate, type UnlistenFn } from '@/settings/frameServices'
 
 export type { NotificationParams } from '@/services/api/notifications'
 
@@ -82,11 +82,11 @@ export async function notifyMacroResult(outcome: MacroOutcome, payload: MacroEnd
 
 /** Subscribes the result notifications; answers the functions that end them. */
 export async function listenForMacroResults(): Promise<UnlistenFn[]> {
-  const completed = await listen<MacroEndPayload>('macro-execution-completed', (message) => {
+  const completed = await listen('macro-execution-completed', (message) => {
     void notifyMacroResult('completed', message.payload)
   })
   try {
-    const failed = await listen<MacroEndPayload>('macro-execution-failed', (message) => {
+    const failed = await listen('macro-execution-failed', (message) => {
       void notifyMacroResult('failed', message.payload)
     })
     return [completed, failed]

@@ -1,4 +1,4 @@
-import { flagOnUnlessFalse, type SettingsMap } from '@/services/settings/appSettings'
+import { flagOnUnlessFalse, type SettingsMap } from '@/settings/appSettings'
 
 export const SOUND_EFFECTS = ['macroEnd', 'recordingStart'] as const
 export type SoundEffect = (typeof SOUND_EFFECTS)[number]

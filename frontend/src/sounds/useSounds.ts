@@ -1,7 +1,7 @@
 import { reactive, readonly } from 'vue'
-import { startupSettings, type SettingsMap } from '@/services/settings/appSettings'
-import { SettingsService } from '@/services/settings/SettingsService'
-import { reportError } from '@/services/settings/frameServices'
+import { startupSettings, type SettingsMap } from '@/settings/appSettings'
+import { SettingsService } from '@/settings/SettingsService'
+import { reportError } from '@/settings/frameServices'
 import {
   EFFECT_SETTING_KEYS,
   SOUND_EFFECTS,

@@ -1,18 +1,16 @@
 import { computed, readonly, ref, shallowRef } from 'vue'
-import { flagOnUnlessFalse, startupSettings, type SettingsMap } from '@/services/settings/appSettings'
-import { SettingsService } from '@/services/settings/SettingsService'
+import { flagOnUnlessFalse, startupSettings, type SettingsMap } from '@/settings/appSettings'
+import { SettingsService } from '@/settings/SettingsService'
 import * as updatesApi from '@/services/api/updates'
 import type { UpdateInfo } from '@/services/api/updates'
-import { appVersion, listen, normalizeError, reportError, type UnlistenFn } from '@/services/settings/frameServices'
+import { appVersion, listen, normalizeError, reportError, type UnlistenFn } from '@/settings/frameServices'
 
 export type UpdateStatus = 'idle' | 'checking' | 'available' | 'upToDate' | 'downloading' | 'error'
 
 export type { UpdateInfo } from '@/services/api/updates'
 
-export interface DownloadProgress {
-  downloaded: number
-  total: number | null
-}
+import type { DownloadProgress } from '@/shell'
+export type { DownloadProgress }
 
 export const FIRST_CHECK_DELAY_MS = 8000
 export const CHECK_PERIOD_MS = 12 * 60 * 60 * 1000
@@ -101,7 +99,7 @@ async function installUpdate(): Promise<void> {
   errorMessage.value = null
   let unlisten: UnlistenFn | null = null
   try {
-    unlisten = await listen<DownloadProgress>('update-download-progress', (message) => {
+    unlisten = await listen('update-download-progress', (message) => {
       const payload = message.payload
       if (payload && typeof payload === 'object') {
         progress.value = {

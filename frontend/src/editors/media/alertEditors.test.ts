@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { i18n } from '@/i18n'
 import type { FakeShell } from '@/shell/fake'
-import { useSettings } from '@/services/settings/useSettings'
+import { useSettings } from '@/settings/useSettings'
 import SoundSelector from '@/editors/sections/SoundSelector.vue'
 import { action, flushAll, installEditorShell, mountEditor } from '@/editors/system/testing'
 import AlertNotificationEditor from './AlertNotificationEditor.vue'

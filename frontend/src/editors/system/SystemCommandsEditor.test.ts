@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { i18n } from '@/i18n'
 import type { FakeShell } from '@/shell/fake'
-import { useSettings } from '@/services/settings/useSettings'
+import { useSettings } from '@/settings/useSettings'
 import SystemCommandsEditor from './SystemCommandsEditor.vue'
 import SystemNavigationEditor from './SystemNavigationEditor.vue'
 import { action, choose, installEditorShell, mountEditor, typeNumber } from './testing'

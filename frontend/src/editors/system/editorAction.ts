@@ -1,7 +1,7 @@
 // What the system, condition and media editors share: the action they are
 // given, and the one way they hand back a changed copy of it.
 import { computed } from 'vue'
-import { useSettings } from '@/services/settings/useSettings'
+import { useSettings } from '@/settings/useSettings'
 
 export type Parameters = Record<string, unknown>
 

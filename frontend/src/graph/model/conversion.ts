@@ -1,5 +1,5 @@
 import type { EditorAction } from '@/macros/types'
-import { convertDelayToMilliseconds, getBestUnit } from '@/views/macros/list/delayUnits'
+import { convertDelayToMilliseconds, getBestUnit } from '@/macros/list/delayUnits'
 import { findMainChain, isLinearGraph } from './chain'
 import { layoutStep } from './layout'
 import {

@@ -1,6 +1,6 @@
 import { computed, inject, provide, type InjectionKey } from 'vue'
 import { Position } from '@vue-flow/core'
-import { useSettings } from '@/services/settings/useSettings'
+import { useSettings } from '@/settings/useSettings'
 
 export type GraphOrientation = 'horizontal' | 'vertical'
 export type AddAnchor = 'right' | 'bottom'

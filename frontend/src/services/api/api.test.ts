@@ -50,16 +50,16 @@ describe('the lint rule on bridge calls', () => {
   }
 
   // Reading the configuration and its plugins is most of the first lint's time.
-  beforeAll(() => eslint.calculateConfigForFile(join(frontendDir, 'src/views/home/probe.ts')))
+  beforeAll(() => eslint.calculateConfigForFile(join(frontendDir, 'src/home/probe.ts')))
 
   it.each([
-    ['a view', 'src/views/home/probe.ts', "import { invoke } from '@/shell'\nvoid invoke('get_all_macros')\n"],
-    ['a renamed import', 'src/views/home/probe.ts', "import { invoke as call } from '@/shell'\nvoid call('get_all_macros')\n"],
+    ['a view', 'src/home/probe.ts', "import { invoke } from '@/shell'\nvoid invoke('get_all_macros')\n"],
+    ['a renamed import', 'src/home/probe.ts', "import { invoke as call } from '@/shell'\nvoid call('get_all_macros')\n"],
     ['the bridge module itself', 'src/services/probe.ts', "import { invoke } from '@/shell/core'\nvoid invoke('get_all_macros')\n"],
-    ['a re-export', 'src/services/settings/probe.ts', "export { invoke } from '@/shell'\n"],
+    ['a re-export', 'src/settings/probe.ts', "export { invoke } from '@/shell'\n"],
     [
       'a component',
-      'src/views/home/Probe.vue',
+      'src/home/Probe.vue',
       "<script setup lang=\"ts\">\nimport { invoke } from '@/shell'\nvoid invoke('get_all_macros')\n</script>\n",
     ],
   ])('refuses invoke in %s', async (_, file, code) => {
@@ -67,7 +67,7 @@ describe('the lint rule on bridge calls', () => {
   })
 
   it('refuses the transport outside the bridge', async () => {
-    expect(await rules('src/views/home/probe.ts', "void window.__VELTO__?.invoke('get_all_macros', {})\n")).toContain(
+    expect(await rules('src/home/probe.ts', "void window.__VELTO__?.invoke('get_all_macros', {})\n")).toContain(
       'no-restricted-properties',
     )
   })
@@ -75,7 +75,7 @@ describe('the lint rule on bridge calls', () => {
   it.each([
     ['a family client', 'src/services/api/probe.ts', "import { invoke } from '@/shell'\nexport const probe = () => invoke<null>('get_all_macros')\n"],
     ['the bridge', 'src/shell/probe.ts', "import { invoke } from './core'\nexport const probe = () => invoke<null>('plugin:app|name')\n"],
-    ['events in a view', 'src/views/home/probe.ts', "import { emit, listen } from '@/shell'\nvoid emit('macros-changed')\nvoid listen('x', () => {})\n"],
+    ['events in a view', 'src/home/probe.ts', "import { emit, listen } from '@/shell'\nvoid emit('macros-changed')\nvoid listen('x', () => {})\n"],
   ])('lets %s through', async (_, file, code) => {
     expect(await rules(file, code)).toEqual([])
   })

@@ -38,12 +38,6 @@ export interface HistoryFilterQuery {
   offset: number | null
 }
 
-/**
- * A scheduled task record. The page changes a few members and writes the
- * record back whole, so the rest is kept as the back end sent it.
- */
-export type ScheduledTask = Record<string, unknown>
-
 export function getExecutionHistory(): Promise<ExecutionHistory[]> {
   return invoke<ExecutionHistory[]>('get_execution_history')
 }
@@ -86,7 +80,7 @@ export function deleteScheduledTask(taskId: string): Promise<null> {
 // ---- scheduled tasks: the scheduler's own calls -----------------------------
 
 /** The stored record of a scheduled task, every member present, null when unset. */
-export interface ScheduledTaskRecord {
+export interface ScheduledTask {
   id: string
   name: string
   macro_file_path: string
@@ -115,7 +109,7 @@ export interface ScheduledTaskRecord {
 }
 
 /** Answers the record's own id. */
-export function createScheduledTask(task: ScheduledTaskRecord): Promise<string> {
+export function createScheduledTask(task: ScheduledTask): Promise<string> {
   return invoke<string>('create_scheduled_task', { task })
 }
 
