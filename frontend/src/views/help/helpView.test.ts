@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import type { Component } from 'vue'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { i18n } from '@/i18n'
@@ -10,7 +11,8 @@ vi.mock('@/services/toasts', () => ({ showNotification: vi.fn() }))
 import { showNotification } from '@/services/toasts'
 
 let shell: FakeShell
-async function mountHelp() {
+// The view alone, or inside the window's main area (RoutedView).
+async function mountHelp(host: Component = HelpTutorialsView) {
   const router = createRouter({
     history: createMemoryHistory(),
     routes: [
@@ -19,7 +21,7 @@ async function mountHelp() {
     ],
   })
   await router.push('/help')
-  const wrapper = mount(HelpTutorialsView, { global: { plugins: [i18n, router] } })
+  const wrapper = mount(host, { global: { plugins: [i18n, router] } })
   await flushPromises()
   return { wrapper, router }
 }
@@ -33,16 +35,7 @@ afterEach(() => shell?.uninstall())
 describe('HelpTutorialsView', () => {
   it('is kept while another view is shown, and opens each visit on the first category', async () => {
     shell = installFakeShell()
-    const router = createRouter({
-      history: createMemoryHistory(),
-      routes: [
-        { path: '/help', component: HelpTutorialsView },
-        { path: '/macros', component: { template: '<p>macros</p>' } },
-      ],
-    })
-    await router.push('/help')
-    const wrapper = mount(RoutedView, { global: { plugins: [i18n, router] } })
-    await flushPromises()
+    const { wrapper, router } = await mountHelp(RoutedView)
     const built = wrapper.find('.help-view').element
     await wrapper.find('[data-category="scheduler"]').trigger('click')
     await wrapper.find('input[type="search"]').setValue('introuvable-xyz')

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import type { Component } from 'vue'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { i18n } from '@/i18n'
@@ -10,13 +11,17 @@ import { wheelTarget } from './selectOptions'
 
 vi.mock('@/services/toasts', () => ({ showNotification: vi.fn() }))
 
-async function mountAt(path: string) {
+// The view alone, or inside the window's main area (RoutedView).
+async function mountAt(path: string, host: Component = MarketplaceView) {
   const router = createRouter({
     history: createMemoryHistory(),
-    routes: [{ path: '/marketplace', component: MarketplaceView }],
+    routes: [
+      { path: '/marketplace', component: MarketplaceView },
+      { path: '/', component: { template: '<p>home</p>' } },
+    ],
   })
   await router.push(path)
-  const wrapper = mount(MarketplaceView, { global: { plugins: [i18n, router] }, attachTo: document.body })
+  const wrapper = mount(host, { global: { plugins: [i18n, router] }, attachTo: document.body })
   await flushPromises()
   return { wrapper, router }
 }
@@ -58,16 +63,7 @@ describe('SelectField wheel', () => {
 
 describe('MarketplaceView', () => {
   it('is kept while another view is shown: no dialog left open, the address read on each visit', async () => {
-    const router = createRouter({
-      history: createMemoryHistory(),
-      routes: [
-        { path: '/marketplace', component: MarketplaceView },
-        { path: '/', component: { template: '<p>home</p>' } },
-      ],
-    })
-    await router.push('/marketplace')
-    const wrapper = mount(RoutedView, { global: { plugins: [i18n, router] }, attachTo: document.body })
-    await flushPromises()
+    const { wrapper, router } = await mountAt('/marketplace', RoutedView)
     const built = wrapper.find('.marketplace-view').element
     await wrapper.find('[data-item="item-8"]').trigger('click')
     expect(document.querySelector('[data-item-dialog]')).not.toBeNull()
