@@ -4,6 +4,7 @@
 import { existsSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, waitFor } from '../e2e/lib/fixture.js'
+import { measured } from './cpu.mjs'
 
 const count = Number(process.env.VELTO_BENCH_ACTIONS || 100000)
 const reads = Number(process.env.VELTO_BENCH_READS || 5)
@@ -54,8 +55,9 @@ try {
   console.log(`save_macro_with_actions of ${count} actions, page to page: ${saved.ms.toFixed(0)} ms`)
 
   const times = []
+  const cpu = { shell: 0, web: 0 }
   for (let i = 0; i < reads; i++) {
-    const r = await browser.executeAsync(
+    const { result: r, shell, web } = await measured(desktop, () => browser.executeAsync(
       async (id, count, done) => {
         try {
           const t0 = performance.now()
@@ -69,14 +71,17 @@ try {
       },
       saved.id,
       count,
-    )
+    ))
+    cpu.shell += shell
+    cpu.web += web
     if (r.error) throw new Error(`get_macro_with_actions failed: ${r.error}`)
     if (!r.ok) throw new Error('get_macro_with_actions answered another macro')
     times.push(r.ms)
   }
   console.log(
     `get_macro_with_actions of ${count} actions, page to page: median ${median(times).toFixed(0)} ms, ` +
-      `min ${Math.min(...times).toFixed(0)} ms, max ${Math.max(...times).toFixed(0)} ms over ${times.length} reads (target: under 1000 ms)`,
+      `min ${Math.min(...times).toFixed(0)} ms, max ${Math.max(...times).toFixed(0)} ms over ${times.length} reads (target: under 1000 ms; ` +
+      `CPU a read: shell ${(cpu.shell / reads).toFixed(0)} ms, web process ${(cpu.web / reads).toFixed(0)} ms)`,
   )
 } finally {
   await desktop.stop()

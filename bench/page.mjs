@@ -3,37 +3,13 @@
 // route changes, and when Home became interactive relative to the page's load, and a
 // full-screen capture of a 1920 × 1080 screen as a PNG data URL, page to page; beside the
 // times, the CPU time the shell and its web process spent on each.
-import { readFileSync } from 'node:fs'
-import { Desktop, VELTO_EXE, waitFor } from '../e2e/lib/fixture.js'
+import { Desktop, waitFor } from '../e2e/lib/fixture.js'
 import { skipOnboarding } from '../e2e/lib/page.js'
+import { measured } from './cpu.mjs'
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b)
   return s[Math.floor(s.length / 2)]
-}
-
-// CPU time so far, in ms, of the shell and of its web processes (clock ticks of 10 ms):
-// on a busy machine a time per call or per frame mostly tells how long the work waited
-// for a core, its CPU time what it cost.
-const TICK_MS = 10
-function cpuTime(desktop) {
-  const used = { shell: 0, web: 0 }
-  for (const { pid, cmd } of desktop.driver.members()) {
-    const kind = cmd === VELTO_EXE ? 'shell' : cmd.endsWith('/WebKitWebProcess') ? 'web' : null
-    if (!kind) continue
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
-      used[kind] += (Number(fields[11]) + Number(fields[12])) * TICK_MS
-    } catch {}
-  }
-  return used
-}
-async function measured(desktop, work) {
-  const before = cpuTime(desktop)
-  const result = await work()
-  const after = cpuTime(desktop)
-  return { result, shell: after.shell - before.shell, web: after.web - before.web }
 }
 
 const desktop = await new Desktop({ screen: '1920x1080' }).start()
@@ -104,15 +80,19 @@ try {
   const routes = ['/macros', '/scheduler', '/marketplace', '/help', '/']
   const changes = []
   const byRoute = {}
+  // The engine settles the navigation's promises, and so builds the next view, before the
+  // click returns.
+  const scriptByRoute = {}
   for (let round = 0; round < 6; round++) {
     for (const path of routes) {
-      const ms = await browser.executeAsync(
+      const { ms, script } = await browser.executeAsync(
         (path, done) => {
           const button = document.querySelector(`[data-tour="nav-${path}"] button`)
           const t0 = performance.now()
           button.click()
+          const script = performance.now() - t0
           const check = () => {
-            if (location.pathname === path) requestAnimationFrame(() => done(performance.now() - t0))
+            if (location.pathname === path) requestAnimationFrame(() => done({ ms: performance.now() - t0, script }))
             else setTimeout(check, 1)
           }
           check()
@@ -123,11 +103,13 @@ try {
         // the first round loads each view's code
         changes.push(ms)
         ;(byRoute[path] ||= []).push(ms)
+        ;(scriptByRoute[path] ||= []).push(script)
       }
     }
   }
   console.log(`route change to the next painted frame: median ${median(changes).toFixed(1)} ms, max ${Math.max(...changes).toFixed(1)} ms over ${changes.length} changes`)
   console.log(`  median by route entered: ${Object.entries(byRoute).map(([path, ms]) => `${path} ${median(ms).toFixed(0)} ms`).join(', ')}`)
+  console.log(`  of which the click's own script (the navigation, the views unbuilt and built): ${Object.entries(scriptByRoute).map(([path, ms]) => `${path} ${median(ms).toFixed(0)} ms`).join(', ')}`)
 } finally {
   await desktop.stop()
 }

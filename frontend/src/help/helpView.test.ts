@@ -1,15 +1,18 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import type { Component } from 'vue'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { i18n } from '@/i18n'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
 import HelpTutorialsView from './HelpTutorialsView.vue'
+import RoutedView from '@/router/RoutedView.vue'
 
 vi.mock('@/services/toasts', () => ({ showNotification: vi.fn() }))
 import { showNotification } from '@/services/toasts'
 
 let shell: FakeShell
-async function mountHelp() {
+// The view alone, or inside the window's main area (RoutedView).
+async function mountHelp(host: Component = HelpTutorialsView) {
   const router = createRouter({
     history: createMemoryHistory(),
     routes: [
@@ -18,7 +21,7 @@ async function mountHelp() {
     ],
   })
   await router.push('/help')
-  const wrapper = mount(HelpTutorialsView, { global: { plugins: [i18n, router] } })
+  const wrapper = mount(host, { global: { plugins: [i18n, router] } })
   await flushPromises()
   return { wrapper, router }
 }
@@ -30,6 +33,24 @@ beforeEach(() => {
 afterEach(() => shell?.uninstall())
 
 describe('HelpTutorialsView', () => {
+  it('is kept while another view is shown, and opens each visit on the first category', async () => {
+    shell = installFakeShell()
+    const { wrapper, router } = await mountHelp(RoutedView)
+    const built = wrapper.find('.help-view').element
+    await wrapper.find('[data-category="scheduler"]').trigger('click')
+    await wrapper.find('input[type="search"]').setValue('introuvable-xyz')
+    await router.push('/macros')
+    await flushPromises()
+    expect(wrapper.find('.help-view').exists()).toBe(false)
+    await router.push('/help')
+    await flushPromises()
+    expect(wrapper.find('.help-view').element).toBe(built)
+    expect((wrapper.find('input[type="search"]').element as HTMLInputElement).value).toBe('')
+    expect(wrapper.findAll('section.article')).toHaveLength(2)
+    expect(wrapper.find('.contents').text()).toContain('01')
+    wrapper.unmount()
+  })
+
   it('opens on the first category; choosing another empties the search', async () => {
     shell = installFakeShell()
     const { wrapper } = await mountHelp()

@@ -1,21 +1,27 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import type { Component } from 'vue'
 import { flushPromises, mount } from '@vue/test-utils'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { i18n } from '@/i18n'
 import MarketplaceView from './MarketplaceView.vue'
+import RoutedView from '@/router/RoutedView.vue'
 import SelectField from './SelectField.vue'
 import { resetMarketplaceFilters } from './useMarketplace'
 import { wheelTarget } from './selectOptions'
 
 vi.mock('@/services/toasts', () => ({ showNotification: vi.fn() }))
 
-async function mountAt(path: string) {
+// The view alone, or inside the window's main area (RoutedView).
+async function mountAt(path: string, host: Component = MarketplaceView) {
   const router = createRouter({
     history: createMemoryHistory(),
-    routes: [{ path: '/marketplace', component: MarketplaceView }],
+    routes: [
+      { path: '/marketplace', component: MarketplaceView },
+      { path: '/', component: { template: '<p>home</p>' } },
+    ],
   })
   await router.push(path)
-  const wrapper = mount(MarketplaceView, { global: { plugins: [i18n, router] }, attachTo: document.body })
+  const wrapper = mount(host, { global: { plugins: [i18n, router] }, attachTo: document.body })
   await flushPromises()
   return { wrapper, router }
 }
@@ -56,6 +62,25 @@ describe('SelectField wheel', () => {
 })
 
 describe('MarketplaceView', () => {
+  it('is kept while another view is shown: no dialog left open, the address read on each visit', async () => {
+    const { wrapper, router } = await mountAt('/marketplace', RoutedView)
+    const built = wrapper.find('.marketplace-view').element
+    await wrapper.find('[data-item="item-8"]').trigger('click')
+    expect(document.querySelector('[data-item-dialog]')).not.toBeNull()
+    await router.push('/')
+    await flushPromises()
+    await router.push('/marketplace')
+    await flushPromises()
+    expect(wrapper.find('.marketplace-view').element).toBe(built)
+    expect(document.querySelector('[data-item-dialog]')).toBeNull()
+    await router.push('/')
+    await router.push('/marketplace?openItemId=item-4')
+    await flushPromises()
+    expect(document.querySelector('[data-item-dialog] h2')?.textContent).toBe('Kit de publication réseaux sociaux')
+    expect(router.currentRoute.value.fullPath).toBe('/marketplace')
+    wrapper.unmount()
+  })
+
   it('opens the item named in the address and clears the query', async () => {
     const { router, wrapper } = await mountAt('/marketplace?openItemId=item-4')
     expect(document.querySelector('[data-item-dialog] h2')?.textContent).toBe('Kit de publication réseaux sociaux')

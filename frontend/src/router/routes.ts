@@ -13,3 +13,8 @@ export const routes: RouteRecordRaw[] = [
   { path: '/help', name: 'HelpTutorials', component: () => import('@/help/HelpTutorialsView.vue') },
   { path: '/settings', name: 'Settings', component: () => import('@/settings/SettingsView.vue') },
 ]
+
+// Views built from the page's own content alone, whose building is most of the time a
+// route change to them takes: built once and kept, out of the document, while another
+// view is shown. Each starts every visit as a fresh one would (see its onActivated).
+export const KEPT_VIEWS = ['MarketplaceView', 'HelpTutorialsView']

@@ -6,6 +6,7 @@ import { installTestBackend, record, type TestBackend } from '@/scheduler/testBa
 import { resetScheduler } from '@/scheduler/useScheduler'
 import type { ExecutionHistory } from '@/services/api/history'
 import SchedulerView from './SchedulerView.vue'
+import WeeklyExecutionsBarChart from './WeeklyExecutionsBarChart.vue'
 import { delayText, progressText, repetitionTimeText, successBreakdown } from './schedulerView'
 import type { SchedulerTask } from '@/scheduler/types'
 
@@ -299,5 +300,27 @@ describe('scheduler catalogue', () => {
     const fr = keys((await import('@/i18n/locales/fr/scheduler')).default).sort()
     const en = keys((await import('@/i18n/locales/en/scheduler')).default).sort()
     expect(en).toEqual(fr)
+  })
+})
+
+describe('WeeklyExecutionsBarChart', () => {
+  it("lets the view's first frame go out without the chart, and draws it right after", async () => {
+    // The library already loaded, as it is from the second visit on.
+    await Promise.all([import('apexcharts/core'), import('apexcharts/bar')])
+    const chart = mount(WeeklyExecutionsBarChart, { props: { data: [{ x: 'Lun', y: 3 }] }, global: { plugins: [i18n] } })
+    for (let i = 0; i < 5; i++) await vi.advanceTimersByTimeAsync(0)
+    expect(drawn).toHaveLength(0)
+    await vi.advanceTimersToNextFrame()
+    await vi.waitFor(() => expect(drawn).toHaveLength(1))
+    chart.unmount()
+    expect(drawn[0].destroyed).toBe(true)
+  })
+
+  it('draws nothing when it goes before its first frame', async () => {
+    const chart = mount(WeeklyExecutionsBarChart, { props: { data: [{ x: 'Lun', y: 3 }] }, global: { plugins: [i18n] } })
+    chart.unmount()
+    await vi.advanceTimersToNextFrame()
+    for (let i = 0; i < 5; i++) await vi.advanceTimersByTimeAsync(0)
+    expect(drawn).toHaveLength(0)
   })
 })

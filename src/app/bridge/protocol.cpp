@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bridge/transport_js.hpp"
 #include "core/json_text.hpp"
 #include "core/version.hpp"
 
@@ -277,7 +278,7 @@ private:
 
     void escape(unsigned unit) {
         static constexpr char kHex[] = "0123456789abcdef";
-        const char e[6] = {'\\', 'u', kHex[(unit >> 12) & 15], kHex[(unit >> 8) & 15], kHex[(unit >> 4) & 15],
+        const char e[6] = {'\\',           'u', kHex[(unit >> 12) & 15], kHex[(unit >> 8) & 15], kHex[(unit >> 4) & 15],
                            kHex[unit & 15]};
         sink_.put(std::string_view(e, 6));
     }
@@ -424,125 +425,18 @@ std::optional<std::string> settle_script(const dispatch::Reply& reply, std::stri
 
 std::string command_not_found(std::string_view cmd) { return "Command " + std::string(cmd) + " not found"; }
 std::string not_allowed_by_acl(std::string_view cmd) { return "Command " + std::string(cmd) + " not allowed by ACL"; }
-std::string not_available_yet(std::string_view cmd) {
-    return "Command " + std::string(cmd) + " is not available yet";
-}
+std::string not_available_yet(std::string_view cmd) { return "Command " + std::string(cmd) + " is not available yet"; }
 
 std::string transport_script(std::string_view label, std::string_view sender_key) {
     nlohmann::ordered_json app{{"name", kAppName}, {"version", velto::kVersion}, {"identifier", kAppIdentifier}};
-    std::string script = R"JS((function () {
-  'use strict';
-  if (window.__VELTO__) return;
-  var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.velto;
-  // Taken before any page script runs: nothing the page replaces later sees a message, so
-  // the key below stays with this transport. Without it the shell answers nothing (the
-  // handler is reachable from every frame of the view, the transport only from the top).
-  var post = channel ? channel.postMessage.bind(channel) : null;
-  var stringify = JSON.stringify;
-  var parse = JSON.parse;
-  var key = stringify(@KEY@);  // as JSON text
-  var label = @LABEL@;
-  var app = Object.freeze(@APP@);
-  var queued = [];
-  var sink = null;
-  function hand(fn, name, payload) {
-    try { fn(name, payload); } catch (e) { console.error('[Velto] event handler failed:', name, e); }
-  }
-  // JSON would drop these without a word; the command would then see other arguments.
-  function sendable(k, v) {
-    var kind = typeof v;
-    if (kind === 'function' || kind === 'symbol') throw new TypeError('a ' + kind + ' is not JSON');
-    return v;
-  }
-  function unsendable(cmd, why) {
-    return Promise.reject('The arguments of ' + cmd + ' cannot be sent: ' + why);
-  }
-  // Large replies arrive as a script call first; the message's own reply then names them.
-  var settled = Object.create(null);
-  function receive(text) {
-    var reply;
-    try { reply = parse(text); } catch (e) { throw 'Malformed bridge reply'; }
-    if (reply && typeof reply.ticket === 'string') {
-      var ticket = reply.ticket;
-      reply = settled[ticket];
-      delete settled[ticket];
-    }
-    if (reply && reply.ok === true) return reply.value;
-    throw (reply && typeof reply === 'object' && 'error' in reply) ? reply.error : 'Malformed bridge reply';
-  }
-  // Arrays of objects that share their members come as tables, each row's mask telling which
-  // values are the row above's (see settle_script); the arrays are put back where they stood.
-  // Each table's rows are made by one object literal naming its members in order: the engine
-  // builds those many times faster than objects whose members are set one by one under
-  // computed names. A member named "__proto__" never comes as a table.
-  var makeFunction = Function;
-  function maker(keys) {
-    var body = 'var m = row[0], n = 1; return {';
-    for (var c = 0; c < keys.length; c++) {
-      var k = stringify(String(keys[c]));
-      body += (c ? ',' : '') + k + ': (m & ' + (1 << c) + ') ? above[' + k + '] : row[n++]';
-    }
-    return makeFunction('row', 'above', body + '};');
-  }
-  function rebuild(reply, tables) {
-    for (var t = 0; t < tables.length; t++) {
-      var rows = tables[t].r, make = maker(tables[t].k), out = [], above = null;
-      for (var r = 0; r < rows.length; r++) {
-        above = make(rows[r], above);
-        out.push(above);
-      }
-      var path = tables[t].p, at = reply;
-      for (var p = 0; p < path.length - 1; p++) at = at[path[p]];
-      at[path[path.length - 1]] = out;
-    }
-  }
-  var transport = {
-    invoke: function (cmd, args) {
-      if (!post) return Promise.reject('The Velto shell is not reachable from this page');
-      var argsText, cmdText;
-      try {
-        argsText = stringify(args === undefined ? {} : args, sendable);
-        cmdText = stringify(cmd);
-      } catch (e) {
-        return unsendable(cmd, e && e.message ? e.message : String(e));
-      }
-      if (argsText === undefined) return unsendable(cmd, 'they are not JSON');
-      // Written out here rather than with JSON.stringify, which would show the key to any
-      // toJSON the page defines.
-      var text = '{"key":' + key + ',"cmd":' + (cmdText === undefined ? 'null' : cmdText) + ',"args":' + argsText + '}';
-      var sent;
-      try { sent = post(text); } catch (e) { return Promise.reject(e && e.message ? e.message : String(e)); }
-      return sent.then(receive);
-    },
-    label: label,
-    window: Object.freeze({ label: label }),
-    app: app,
-    deliver: function (name, payload) {
-      if (sink) hand(sink, name, payload); else queued.push([name, payload]);
-    },
-    settle: function (box) {
-      if (!box || typeof box.t !== 'string') return false;
-      if (box.s) rebuild(box.r, box.s);
-      settled[box.t] = box.r;
-      return true;
-    },
-    setEventSink: function (fn) {
-      if (typeof fn !== 'function') throw new TypeError('setEventSink expects a function');
-      sink = fn;
-      var pending = queued;
-      queued = [];
-      for (var i = 0; i < pending.length; i++) hand(fn, pending[i][0], pending[i][1]);
-    }
-  };
-  Object.defineProperty(window, '__VELTO__', { value: Object.freeze(transport), writable: false, configurable: false });
-})();
-)JS";
-    auto put = [&script](std::string_view marker, const std::string& value) {
-        script.replace(script.find(marker), marker.size(), value);
+    std::string script(kTransportProgram);
+    // Each name stands once in the program, where its value goes.
+    auto put = [&script](std::string_view name, const std::string& value) {
+        script.replace(script.find(name), name.size(), value);
     };
-    put("@KEY@", to_script_json(std::string(sender_key)));
-    put("@LABEL@", to_script_json(std::string(label)));
-    put("@APP@", to_script_json(app));
+    put("VELTO_SENDER_KEY", to_script_json(std::string(sender_key)));
+    put("VELTO_LABEL", to_script_json(std::string(label)));
+    put("VELTO_APP", to_script_json(app));
     return script;
 }
 
