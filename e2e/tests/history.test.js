@@ -20,10 +20,17 @@ async function call(cmd, args) {
   return r.value
 }
 
+// The Home view's scheduler runs while these tests do: when its list is loaded while the
+// task below exists, it keeps the task after the test deletes it behind its back, and an
+// active task whose daily series began in the past is due at once, so its run would land in
+// the history and the statistics of the next test. Starting in a year still ahead keeps the
+// task from ever being due.
+const START_DATE = '2099-03-29'
+
 function task(id, overrides = {}) {
   return {
     id, name: 'Morning run', macro_file_path: MACRO, macro_name: 'Tiny', is_active: false, task_type: 'absolute',
-    abs_time: '10:30', abs_start_date: '2026-03-29', abs_repeat: true, abs_repeat_value: 1, abs_repeat_unit: 'days',
+    abs_time: '10:30', abs_start_date: START_DATE, abs_repeat: true, abs_repeat_value: 1, abs_repeat_unit: 'days',
     abs_repeat_interval: 86400, abs_repeat_count: null, abs_current_repetition: null, rel_delay: null,
     rel_repeat: null, rel_repeat_interval: null, rel_repeat_count: null, rel_current_repetition: null,
     last_execution: null, next_execution: null, execution_count: 0, failed_executions: null,
