@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "bridge/protocol.hpp"
+#include "app/bridge/protocol.hpp"
 #include "macros/repository.hpp"
 #include "storage/database.hpp"
 #include "storage/migrations.hpp"

@@ -21,7 +21,7 @@ import sys
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCES = ('.c', '.cc', '.cpp', '.h', '.hpp')
 # Where a quoted include is looked for after the including file's own folder.
-INCLUDE_ROOTS = ('src', 'src/app', 'tests/support')
+INCLUDE_ROOTS = ('src', 'tests/support')
 
 
 def layer(root, path):

@@ -1,4 +1,4 @@
-#include "assets/asset_server.hpp"
+#include "app/assets/asset_server.hpp"
 
 #include <brotli/decode.h>
 #include <glib.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "assets/asset_table.hpp"
+#include "app/assets/asset_table.hpp"
 
 namespace velto::shell {
 

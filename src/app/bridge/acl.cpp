@@ -1,10 +1,10 @@
-#include "bridge/acl.hpp"
+#include "app/bridge/acl.hpp"
 
 #include <algorithm>
 #include <string>
 
-#include "bridge/plugins.hpp"
-#include "bridge/protocol.hpp"
+#include "app/bridge/plugins.hpp"
+#include "app/bridge/protocol.hpp"
 
 namespace velto::shell {
 

@@ -1,4 +1,4 @@
-#include "bridge/protocol.hpp"
+#include "app/bridge/protocol.hpp"
 
 #include <sys/mman.h>
 #include <sys/random.h>

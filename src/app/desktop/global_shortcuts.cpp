@@ -1,4 +1,4 @@
-#include "desktop/global_shortcuts.hpp"
+#include "app/desktop/global_shortcuts.hpp"
 
 #include <memory>
 #include <mutex>
@@ -7,9 +7,9 @@
 #include "core/managed_state.hpp"
 #include "core/thread.hpp"
 #include "desktop/shortcuts/handler.hpp"
-#include "desktop/windows.hpp"
+#include "app/desktop/windows.hpp"
 #include "platform/platform.hpp"
-#include "shell/shell_log.hpp"
+#include "app/shell/shell_log.hpp"
 
 namespace velto::shell {
 

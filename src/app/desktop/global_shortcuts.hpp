@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/program_run.hpp"
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 
 namespace velto {
 class NativeShortcutManager;

@@ -1,4 +1,4 @@
-#include "desktop/icon.hpp"
+#include "app/desktop/icon.hpp"
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>

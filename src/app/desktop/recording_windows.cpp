@@ -1,4 +1,4 @@
-#include "desktop/recording_windows.hpp"
+#include "app/desktop/recording_windows.hpp"
 
 #include <cairo.h>
 
@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "core/thread.hpp"
-#include "desktop/windows.hpp"
+#include "app/desktop/windows.hpp"
 #include "platform/platform.hpp"
 
 namespace velto::shell {

@@ -18,7 +18,7 @@
 
 #include "dispatch/registry.hpp"
 #include "platform/windows.hpp"
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 
 namespace velto::shell {
 

@@ -1,8 +1,8 @@
-#include "desktop/window_commands.hpp"
+#include "app/desktop/window_commands.hpp"
 
-#include "desktop/recording_windows.hpp"
-#include "desktop/windows.hpp"
-#include "windows/tray_menu.hpp"
+#include "app/desktop/recording_windows.hpp"
+#include "app/desktop/windows.hpp"
+#include "app/windows/tray_menu.hpp"
 
 namespace velto::shell {
 

@@ -4,7 +4,7 @@
 // thread and failing with a plain text; and quitting.
 
 #include "dispatch/registry.hpp"
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 
 namespace velto::shell {
 

@@ -1,10 +1,10 @@
-#include "desktop/windows.hpp"
+#include "app/desktop/windows.hpp"
 
 #include <gdk/gdkx.h>
 
 #include <cmath>
 
-#include "shell/shell_log.hpp"
+#include "app/shell/shell_log.hpp"
 
 namespace velto::shell {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 
 namespace velto::shell {
 

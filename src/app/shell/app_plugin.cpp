@@ -1,8 +1,8 @@
 // "app": what the program is.
 
-#include "bridge/protocol.hpp"
+#include "app/bridge/protocol.hpp"
 #include "core/version.hpp"
-#include "shell/plugin_call.hpp"
+#include "app/shell/plugin_call.hpp"
 
 namespace velto::shell {
 

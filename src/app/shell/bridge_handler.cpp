@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "bridge/acl.hpp"
-#include "bridge/protocol.hpp"
+#include "app/bridge/acl.hpp"
+#include "app/bridge/protocol.hpp"
 #include "core/runtime.hpp"
-#include "shell/plugin_call.hpp"
-#include "shell/view_state.hpp"
+#include "app/shell/plugin_call.hpp"
+#include "app/shell/view_state.hpp"
 
 namespace velto::shell {
 

@@ -1,6 +1,6 @@
-#include "shell/navigation.hpp"
+#include "app/shell/navigation.hpp"
 
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 
 namespace velto::shell {
 

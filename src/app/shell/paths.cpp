@@ -1,4 +1,4 @@
-#include "shell/paths.hpp"
+#include "app/shell/paths.hpp"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "bridge/plugins.hpp"
-#include "shell/view_state.hpp"
+#include "app/bridge/plugins.hpp"
+#include "app/shell/view_state.hpp"
 
 namespace velto::shell {
 

@@ -1,8 +1,8 @@
-#include "bridge/plugins.hpp"
+#include "app/bridge/plugins.hpp"
 
 #include <algorithm>
 
-#include "shell/plugin_call.hpp"
+#include "app/shell/plugin_call.hpp"
 
 namespace velto::shell {
 

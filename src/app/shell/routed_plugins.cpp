@@ -1,8 +1,8 @@
 // The plugins the program's services serve: "store" (store files) and "dialog" (native
 // dialogs). Their rows hand the call to the route the program set for the plugin.
 
-#include "bridge/store_operations.hpp"
-#include "shell/plugin_call.hpp"
+#include "app/bridge/store_operations.hpp"
+#include "app/shell/plugin_call.hpp"
 
 namespace velto::shell {
 

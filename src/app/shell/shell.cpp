@@ -1,12 +1,12 @@
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <future>
 
-#include "shell/view_state.hpp"
-#include "shell/web_context.hpp"
+#include "app/shell/view_state.hpp"
+#include "app/shell/web_context.hpp"
 
 namespace velto::shell {
 

@@ -36,7 +36,7 @@
 #include <thread>
 #include <vector>
 
-#include "assets/asset_table.hpp"
+#include "app/assets/asset_table.hpp"
 #include "core/app.hpp"
 #include "dispatch/registry.hpp"
 

@@ -1,4 +1,4 @@
-#include "shell/shell_log.hpp"
+#include "app/shell/shell_log.hpp"
 
 #include "core/logging.hpp"
 

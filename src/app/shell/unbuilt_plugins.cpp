@@ -1,7 +1,7 @@
 // Plugins the page is granted but that are not built: each operation answers "not
 // available yet".
 
-#include "shell/plugin_call.hpp"
+#include "app/shell/plugin_call.hpp"
 
 namespace velto::shell {
 

@@ -1,8 +1,8 @@
 #include <gio/gio.h>
 
-#include "shell/navigation.hpp"
-#include "shell/shell_log.hpp"
-#include "shell/view_state.hpp"
+#include "app/shell/navigation.hpp"
+#include "app/shell/shell_log.hpp"
+#include "app/shell/view_state.hpp"
 
 namespace velto::shell {
 

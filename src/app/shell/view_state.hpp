@@ -1,7 +1,7 @@
 #pragma once
 // What the shell keeps per window, shared by its source files.
 
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 
 namespace velto::shell {
 

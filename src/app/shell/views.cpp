@@ -1,6 +1,6 @@
-#include "bridge/protocol.hpp"
+#include "app/bridge/protocol.hpp"
 #include "platform/own_windows.hpp"
-#include "shell/view_state.hpp"
+#include "app/shell/view_state.hpp"
 
 #include <gdk/gdkx.h>  // after the headers above: its macros (None, Bool) would break them
 

@@ -1,11 +1,11 @@
-#include "shell/web_context.hpp"
+#include "app/shell/web_context.hpp"
 
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
-#include "assets/asset_server.hpp"
+#include "app/assets/asset_server.hpp"
 #include "core/version.hpp"
-#include "shell/paths.hpp"
+#include "app/shell/paths.hpp"
 
 namespace velto::shell {
 

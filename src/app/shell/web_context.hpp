@@ -2,7 +2,7 @@
 // The one web context every view shares, with its persistent data manager and the
 // velto:// scheme that serves the embedded page.
 
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 
 namespace velto::shell {
 

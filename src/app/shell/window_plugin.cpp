@@ -2,9 +2,9 @@
 // window (moving, resizing, keeping it on top, decorations, the title) is not granted: the
 // program does that through its own commands.
 
-#include "bridge/protocol.hpp"
+#include "app/bridge/protocol.hpp"
 #include "dispatch/args.hpp"
-#include "shell/plugin_call.hpp"
+#include "app/shell/plugin_call.hpp"
 
 namespace velto::shell {
 

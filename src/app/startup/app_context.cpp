@@ -1,12 +1,12 @@
-#include "startup/app_context.hpp"
+#include "app/startup/app_context.hpp"
 
 #include <exception>
 #include <optional>
 
 #include "core/panic.hpp"
 #include "core/thread.hpp"
-#include "desktop/icon.hpp"
-#include "desktop/windows.hpp"
+#include "app/desktop/icon.hpp"
+#include "app/desktop/windows.hpp"
 
 namespace velto::shell {
 

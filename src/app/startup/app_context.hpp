@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "assets/asset_table.hpp"
-#include "shell/shell.hpp"
+#include "app/assets/asset_table.hpp"
+#include "app/shell/shell.hpp"
 
 namespace velto::shell {
 

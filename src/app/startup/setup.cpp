@@ -1,4 +1,4 @@
-#include "startup/setup.hpp"
+#include "app/startup/setup.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -8,11 +8,11 @@
 #include "core/logging.hpp"
 #include "core/panic.hpp"
 #include "core/thread.hpp"
-#include "desktop/global_shortcuts.hpp"
-#include "desktop/icon.hpp"
-#include "desktop/windows.hpp"
-#include "shell/paths.hpp"
-#include "shell/shell_log.hpp"
+#include "app/desktop/global_shortcuts.hpp"
+#include "app/desktop/icon.hpp"
+#include "app/desktop/windows.hpp"
+#include "app/shell/paths.hpp"
+#include "app/shell/shell_log.hpp"
 
 namespace velto::shell {
 

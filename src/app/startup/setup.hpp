@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/executions.hpp"
-#include "shell/shell.hpp"
-#include "startup/app_context.hpp"
+#include "app/shell/shell.hpp"
+#include "app/startup/app_context.hpp"
 
 namespace velto::shell {
 

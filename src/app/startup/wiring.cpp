@@ -1,4 +1,4 @@
-#include "startup/wiring.hpp"
+#include "app/startup/wiring.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -12,16 +12,16 @@
 #include "commands/support_commands.hpp"
 #include "core/logging.hpp"
 #include "core/panic.hpp"
-#include "desktop/global_shortcuts.hpp"
-#include "desktop/window_commands.hpp"
-#include "desktop/windows.hpp"
+#include "app/desktop/global_shortcuts.hpp"
+#include "app/desktop/window_commands.hpp"
+#include "app/desktop/windows.hpp"
 #include "desktop/notifications/display.hpp"
 #include "engine/program_run.hpp"
 #include "families/families.hpp"
 #include "platform/linux/x11/process.hpp"
-#include "shell/paths.hpp"
-#include "shell/shell_log.hpp"
-#include "windows/tray_menu.hpp"
+#include "app/shell/paths.hpp"
+#include "app/shell/shell_log.hpp"
+#include "app/windows/tray_menu.hpp"
 
 namespace velto::shell {
 

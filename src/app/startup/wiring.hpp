@@ -15,9 +15,9 @@
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/registry.hpp"
 #include "platform/platform.hpp"
-#include "shell/shell.hpp"
-#include "startup/app_context.hpp"
-#include "startup/setup.hpp"
+#include "app/shell/shell.hpp"
+#include "app/startup/app_context.hpp"
+#include "app/startup/setup.hpp"
 #include "storage/app_database.hpp"
 
 namespace velto {

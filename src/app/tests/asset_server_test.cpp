@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "assets/asset_server.hpp"
+#include "app/assets/asset_server.hpp"
 
 namespace velto::shell {
 const AssetTable& fixture_assets();  // generated from tests/fixtures/dist

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 
 namespace velto::shell {
 

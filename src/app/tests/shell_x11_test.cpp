@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/version.hpp"
-#include "desktop/windows.hpp"
-#include "shell/shell.hpp"
+#include "app/desktop/windows.hpp"
+#include "app/shell/shell.hpp"
 #include "fixture_shell.hpp"
 #include "x11_support.hpp"
 

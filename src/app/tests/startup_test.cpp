@@ -16,11 +16,11 @@
 #include <thread>
 
 #include "core/executions.hpp"
-#include "desktop/icon.hpp"
-#include "shell/navigation.hpp"
-#include "shell/paths.hpp"
-#include "shell/shell.hpp"
-#include "startup/setup.hpp"
+#include "app/desktop/icon.hpp"
+#include "app/shell/navigation.hpp"
+#include "app/shell/paths.hpp"
+#include "app/shell/shell.hpp"
+#include "app/startup/setup.hpp"
 #include "temp_dir.hpp"
 
 extern char** environ;

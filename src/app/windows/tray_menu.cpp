@@ -1,10 +1,10 @@
-#include "windows/tray_menu.hpp"
+#include "app/windows/tray_menu.hpp"
 
 #include <memory>
 #include <string>
 
-#include "desktop/icon.hpp"
-#include "desktop/windows.hpp"
+#include "app/desktop/icon.hpp"
+#include "app/desktop/windows.hpp"
 
 namespace velto::shell {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "platform/tray.hpp"
-#include "shell/shell.hpp"
-#include "startup/app_context.hpp"
+#include "app/shell/shell.hpp"
+#include "app/startup/app_context.hpp"
 
 namespace velto::shell {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/windows.hpp"
+#include "app/desktop/windows.hpp"
 
 using velto::shell::initial_overlay_position;
 using velto::shell::LogicalPoint;

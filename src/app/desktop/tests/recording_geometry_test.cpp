@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "desktop/recording_windows.hpp"
+#include "app/desktop/recording_windows.hpp"
 #include "platform/fake/fake_windows.hpp"
 
 using velto::platform::WindowRect;

@@ -10,13 +10,13 @@
 #include <memory>
 
 #include "command_context.hpp"
-#include "desktop/recording_windows.hpp"
-#include "desktop/windows.hpp"
-#include "desktop/window_commands.hpp"
+#include "app/desktop/recording_windows.hpp"
+#include "app/desktop/windows.hpp"
+#include "app/desktop/window_commands.hpp"
 #include "dispatch/registry.hpp"
 #include "platform/linux/x11/process.hpp"
 #include "platform/linux/x11/x11_windows.hpp"
-#include "tests/x11_support.hpp"
+#include "app/tests/x11_support.hpp"
 
 // Xlib's macros (Status, None, Bool …) last, after every header of the program's own.
 #include <X11/Xatom.h>

@@ -1,4 +1,4 @@
-#include "windows/tray_menu.hpp"
+#include "app/windows/tray_menu.hpp"
 
 #include <gtest/gtest.h>
 
