@@ -5,8 +5,8 @@
 
 #include "core/panic.hpp"
 #include "core/thread.hpp"
-#include "app/desktop/icon.hpp"
-#include "app/desktop/windows.hpp"
+#include "app/windows/icon.hpp"
+#include "app/windows/windows.hpp"
 
 namespace velto::shell {
 

@@ -8,9 +8,9 @@
 #include "core/logging.hpp"
 #include "core/panic.hpp"
 #include "core/thread.hpp"
-#include "app/desktop/global_shortcuts.hpp"
-#include "app/desktop/icon.hpp"
-#include "app/desktop/windows.hpp"
+#include "app/windows/global_shortcuts.hpp"
+#include "app/windows/icon.hpp"
+#include "app/windows/windows.hpp"
 #include "app/shell/paths.hpp"
 #include "app/shell/shell_log.hpp"
 

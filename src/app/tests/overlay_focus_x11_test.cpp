@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/desktop/windows.hpp"
+#include "app/windows/windows.hpp"
 #include "entry_helper.hpp"
 #include "fixture_shell.hpp"
 #include "app/shell/shell.hpp"

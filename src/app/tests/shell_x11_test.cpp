@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/version.hpp"
-#include "app/desktop/windows.hpp"
+#include "app/windows/windows.hpp"
 #include "app/shell/shell.hpp"
 #include "fixture_shell.hpp"
 #include "x11_support.hpp"

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "core/executions.hpp"
-#include "app/desktop/icon.hpp"
+#include "app/windows/icon.hpp"
 #include "app/shell/navigation.hpp"
 #include "app/shell/paths.hpp"
 #include "app/shell/shell.hpp"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "command_context.hpp"
-#include "app/desktop/window_commands.hpp"
-#include "app/desktop/windows.hpp"
+#include "app/windows/window_commands.hpp"
+#include "app/windows/windows.hpp"
 #include "dispatch/registry.hpp"
 #include "app/startup/app_context.hpp"
 #include "app/startup/setup.hpp"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "app/desktop/icon.hpp"
-#include "app/desktop/windows.hpp"
+#include "app/windows/icon.hpp"
+#include "app/windows/windows.hpp"
 
 namespace velto::shell {
 

@@ -1,7 +1,7 @@
-#include "app/desktop/window_commands.hpp"
+#include "app/windows/window_commands.hpp"
 
-#include "app/desktop/recording_windows.hpp"
-#include "app/desktop/windows.hpp"
+#include "app/windows/recording_windows.hpp"
+#include "app/windows/windows.hpp"
 #include "app/windows/tray_menu.hpp"
 
 namespace velto::shell {

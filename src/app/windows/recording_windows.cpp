@@ -1,4 +1,4 @@
-#include "app/desktop/recording_windows.hpp"
+#include "app/windows/recording_windows.hpp"
 
 #include <cairo.h>
 
@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "core/thread.hpp"
-#include "app/desktop/windows.hpp"
+#include "app/windows/windows.hpp"
 #include "platform/platform.hpp"
 
 namespace velto::shell {

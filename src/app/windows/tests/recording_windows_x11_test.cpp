@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "command_context.hpp"
-#include "app/desktop/recording_windows.hpp"
-#include "app/desktop/windows.hpp"
-#include "app/desktop/window_commands.hpp"
+#include "app/windows/recording_windows.hpp"
+#include "app/windows/windows.hpp"
+#include "app/windows/window_commands.hpp"
 #include "dispatch/registry.hpp"
 #include "platform/linux/x11/process.hpp"
 #include "platform/linux/x11/x11_windows.hpp"

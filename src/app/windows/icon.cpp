@@ -1,4 +1,4 @@
-#include "app/desktop/icon.hpp"
+#include "app/windows/icon.hpp"
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>

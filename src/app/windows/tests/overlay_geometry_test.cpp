@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/desktop/windows.hpp"
+#include "app/windows/windows.hpp"
 
 using velto::shell::initial_overlay_position;
 using velto::shell::LogicalPoint;

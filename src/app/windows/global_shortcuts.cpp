@@ -1,4 +1,4 @@
-#include "app/desktop/global_shortcuts.hpp"
+#include "app/windows/global_shortcuts.hpp"
 
 #include <memory>
 #include <mutex>
@@ -7,7 +7,7 @@
 #include "core/managed_state.hpp"
 #include "core/thread.hpp"
 #include "desktop/shortcuts/handler.hpp"
-#include "app/desktop/windows.hpp"
+#include "app/windows/windows.hpp"
 #include "platform/platform.hpp"
 #include "app/shell/shell_log.hpp"
 

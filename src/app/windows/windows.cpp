@@ -1,4 +1,4 @@
-#include "app/desktop/windows.hpp"
+#include "app/windows/windows.hpp"
 
 #include <gdk/gdkx.h>
 

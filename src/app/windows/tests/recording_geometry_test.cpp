@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "app/desktop/recording_windows.hpp"
+#include "app/windows/recording_windows.hpp"
 #include "platform/fake/fake_windows.hpp"
 
 using velto::platform::WindowRect;
