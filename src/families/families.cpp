@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "actions/arms.hpp"
-#include "commands/core_commands.hpp"
+#include "support/core_commands.hpp"
 #include "desktop/autostart/commands.hpp"
 #include "desktop/launchers/commands.hpp"
 #include "desktop/notifications/commands.hpp"

@@ -4,7 +4,7 @@
 // its registration to families.cpp and its library to this folder's CMakeLists.txt; the
 // shell adds only the families that need its windows (window commands, app lifecycle).
 
-#include "commands/support_commands.hpp"
+#include "support/support_commands.hpp"
 
 namespace velto::dispatch {
 class CommandSet;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "app/services/dialogs.hpp"
-#include "commands/support_commands.hpp"
+#include "support/support_commands.hpp"
 #include "core/logging.hpp"
 #include "core/panic.hpp"
 #include "app/windows/global_shortcuts.hpp"

@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "command_context.hpp"
-#include "commands/support.hpp"
-#include "commands/support_commands.hpp"
+#include "support/support.hpp"
+#include "support/support_commands.hpp"
 #include "core/version.hpp"
 #include "desktop/launchers/tests/entry_check.hpp"
 #include "temp_dir.hpp"

@@ -4,9 +4,9 @@
 #include <future>
 #include <sstream>
 
-#include "commands/core_commands.hpp"
+#include "support/core_commands.hpp"
 #include "command_context.hpp"
-#include "commands/support_commands.hpp"
+#include "support/support_commands.hpp"
 #include "core/logging.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "temp_dir.hpp"

@@ -1,4 +1,4 @@
-#include "commands/support.hpp"
+#include "support/support.hpp"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "commands/support_commands.hpp"
+#include "support/support_commands.hpp"
 
 #include <algorithm>
 
-#include "commands/support.hpp"
+#include "support/support.hpp"
 #include "core/app.hpp"
 #include "core/files.hpp"
 #include "core/log_text.hpp"

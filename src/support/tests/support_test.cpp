@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "commands/support.hpp"
+#include "support/support.hpp"
 #include "core/log_text.hpp"
 #include "core/logging.hpp"
 #include "temp_dir.hpp"

@@ -1,4 +1,4 @@
-#include "commands/core_commands.hpp"
+#include "support/core_commands.hpp"
 
 #include "core/executions.hpp"
 #include "core/logging.hpp"
