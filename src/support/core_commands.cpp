@@ -3,7 +3,7 @@
 #include "core/executions.hpp"
 #include "core/logging.hpp"
 
-namespace velto::commands {
+namespace velto::support {
 
 using dispatch::CommandContext;
 using nlohmann::ordered_json;
@@ -38,4 +38,4 @@ void register_core_commands(dispatch::CommandSet& commands) {
     });
 }
 
-}  // namespace velto::commands
+}  // namespace velto::support

@@ -10,7 +10,7 @@
 #include "core/version.hpp"
 #include "platform/platform.hpp"
 
-namespace velto::commands {
+namespace velto::support {
 
 using dispatch::CommandContext;
 
@@ -89,4 +89,4 @@ void register_support_commands(dispatch::CommandSet& commands, SupportShellFacts
     });
 }
 
-}  // namespace velto::commands
+}  // namespace velto::support

@@ -115,12 +115,12 @@ int main(int argc, char** argv) {
         write_literal(os, assets[i].compressed);
         os << ";\n";
     }
-    os << "constexpr velto::shell::AssetEntry entries[] = {\n";
+    os << "constexpr velto::app::AssetEntry entries[] = {\n";
     for (std::size_t i = 0; i < assets.size(); ++i)
         os << "    {" << cpp_key(assets[i].key) << ", {asset_" << i << ", " << assets[i].compressed.size() << "}},\n";
-    os << "};\n}  // namespace\n\nnamespace velto::shell {\nconst AssetTable& " << function
+    os << "};\n}  // namespace\n\nnamespace velto::app {\nconst AssetTable& " << function
        << "() {\n    static const AssetTable table{entries, " << assets.size() << "};\n    return table;\n}\n"
-       << "}  // namespace velto::shell\n";
+       << "}  // namespace velto::app\n";
 
     // Written beside the target and renamed, so an interrupted run leaves no half file.
     fs::path tmp = output;

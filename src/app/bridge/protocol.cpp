@@ -14,7 +14,7 @@
 #include "core/json_text.hpp"
 #include "core/version.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 std::expected<BridgeCall, std::string> parse_bridge_message(std::string_view json_text) {
     auto message = parse_json_text(json_text, {.replace_lone_surrogates = true});
@@ -551,4 +551,4 @@ std::string deliver_script(std::string_view event, const nlohmann::ordered_json&
            to_script_json(payload) + ");";
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

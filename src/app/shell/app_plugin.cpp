@@ -4,7 +4,7 @@
 #include "core/version.hpp"
 #include "app/shell/plugin_call.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -24,4 +24,4 @@ constexpr Operation kOperations[] = {
 
 constexpr Plugin kAppPlugin{"app", kOperations};
 
-}  // namespace velto::shell
+}  // namespace velto::app

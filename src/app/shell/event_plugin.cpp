@@ -3,7 +3,7 @@
 #include "dispatch/args.hpp"
 #include "app/shell/plugin_call.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -41,4 +41,4 @@ constexpr Operation kOperations[] = {
 
 constexpr Plugin kEventPlugin{"event", kOperations};
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -4,7 +4,7 @@
 
 #include "app/shell/plugin_call.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 std::span<const Plugin> plugins() {
     // The tables are constants, set before any code runs.
@@ -27,4 +27,4 @@ const Operation* find_operation(const Plugin& plugin, std::string_view operation
     return it == plugin.operations.end() ? nullptr : &*it;
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

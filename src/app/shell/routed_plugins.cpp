@@ -4,7 +4,7 @@
 #include "app/bridge/store_operations.hpp"
 #include "app/shell/plugin_call.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -30,4 +30,4 @@ constexpr Operation kDialogOperations[] = {
 constexpr Plugin kStorePlugin{"store", kStoreOperationRows};
 constexpr Plugin kDialogPlugin{"dialog", kDialogOperations};
 
-}  // namespace velto::shell
+}  // namespace velto::app

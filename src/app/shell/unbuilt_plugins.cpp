@@ -3,7 +3,7 @@
 
 #include "app/shell/plugin_call.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -72,4 +72,4 @@ constexpr Plugin kMenuPlugin{"menu", kMenu};
 constexpr Plugin kTrayPlugin{"tray", kTray};
 constexpr Plugin kResourcesPlugin{"resources", kResources};
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -4,7 +4,7 @@
 
 #include <gdk/gdkx.h>  // after the headers above: its macros (None, Bool) would break them
 
-namespace velto::shell {
+namespace velto::app {
 
 using nlohmann::ordered_json;
 
@@ -188,4 +188,4 @@ void Shell::show_and_focus(std::string_view label) {
     gtk_window_present(s->window);
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

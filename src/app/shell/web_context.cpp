@@ -7,7 +7,7 @@
 #include "core/version.hpp"
 #include "app/shell/paths.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -80,4 +80,4 @@ WebContext make_web_context(const ShellOptions& options, Shell& shell) {
     return web;
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -6,7 +6,7 @@
 #include "dispatch/args.hpp"
 #include "app/shell/plugin_call.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -186,4 +186,4 @@ constexpr Operation kOperations[] = {
 
 constexpr Plugin kWindowPlugin{"window", kOperations};
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -8,7 +8,7 @@
 #include "app/windows/icon.hpp"
 #include "app/windows/windows.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 AppContext app_context(const AssetTable& assets) {
     AppContext context;
@@ -41,4 +41,4 @@ std::expected<AppContext, std::string> build_app_context(const AssetTable& asset
     return std::move(*result);
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

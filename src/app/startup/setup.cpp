@@ -14,7 +14,7 @@
 #include "app/shell/paths.hpp"
 #include "app/shell/shell_log.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 bool starts_hidden(const std::vector<std::string>& args, const PendingDesktopLaunch& pending) {
     return std::find(args.begin(), args.end(), "--minimized") != args.end() || pending.has_pending();
@@ -85,4 +85,4 @@ void on_second_instance(Shell& shell, const std::vector<std::string>& args, cons
     shell.show_and_focus(kMainLabel);
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -23,7 +23,7 @@
 #include "app/shell/shell_log.hpp"
 #include "app/windows/tray_menu.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -40,8 +40,8 @@ void open_log_file_early(const std::expected<std::filesystem::path, std::string>
 }
 
 // The web engine's version and the desktop's scale, for the diagnostic report.
-commands::SupportShellFacts support_shell_facts() {
-    commands::SupportShellFacts facts;
+support::SupportShellFacts support_shell_facts() {
+    support::SupportShellFacts facts;
     facts.web_engine_version = [] {
         return std::optional<std::string>(std::to_string(webkit_get_major_version()) + "." +
                                           std::to_string(webkit_get_minor_version()) + "." +
@@ -183,4 +183,4 @@ SetupInputs setup_inputs(std::vector<std::string> args, PendingDesktopLaunch& pe
     return inputs;
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

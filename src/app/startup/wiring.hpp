@@ -31,7 +31,7 @@ namespace velto::engine {
 class Catalogue;
 }
 
-namespace velto::shell {
+namespace velto::app {
 
 using DataDirSource = std::function<std::expected<std::filesystem::path, std::string>()>;
 
@@ -83,4 +83,4 @@ void listen_for_later_starts(SingleInstance& instance, Shell& shell);
 SetupInputs setup_inputs(std::vector<std::string> args, PendingDesktopLaunch& pending, const AppContext& context,
                          platform::Platform& platform);
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace velto::shell;
+using namespace velto::app;
 using nlohmann::json;
 using nlohmann::ordered_json;
 

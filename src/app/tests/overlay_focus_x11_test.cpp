@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace velto::shell;
+using namespace velto::app;
 using velto::test::run_until;
 using velto::test::TestClient;
 using velto::test::X11Session;

@@ -27,7 +27,7 @@ extern char** environ;
 
 namespace {
 
-using namespace velto::shell;
+using namespace velto::app;
 
 TEST(StartHidden, OnlyTheExactFlagOrAPendingLaunch) {
     velto::PendingDesktopLaunch none;
@@ -95,8 +95,8 @@ TEST(Icon, PurpleQuillOnTransparentGround) {
 namespace {
 
 TEST(Navigation, OnlyOurOriginInTheTopFrameAndUserLinksGoOutside) {
-    using velto::shell::judge_navigation;
-    using velto::shell::NavigationKind;
+    using velto::app::judge_navigation;
+    using velto::app::NavigationKind;
     struct Case {
         NavigationKind kind;
         const char* uri;

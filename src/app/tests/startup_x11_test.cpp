@@ -26,7 +26,7 @@
 
 namespace {
 
-using namespace velto::shell;
+using namespace velto::app;
 using velto::test::call_js;
 using velto::test::run_until;
 using velto::test::wait_loaded;

@@ -11,7 +11,7 @@
 #include "platform/platform.hpp"
 #include "app/shell/shell_log.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::expected<void, std::string> setup_global_shortcut_handler(Shell& shell) {
     return {};
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

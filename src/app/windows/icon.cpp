@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -92,4 +92,4 @@ GdkPixbuf* icon_pixbuf(const std::vector<std::uint8_t>& rgba) {
     return pixbuf;
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -17,7 +17,7 @@
 #include "app/windows/windows.hpp"
 #include "platform/platform.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -343,4 +343,4 @@ void register_recording_window_commands(dispatch::CommandSet& commands, Shell& s
     });
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -6,7 +6,7 @@
 #include "app/windows/icon.hpp"
 #include "app/windows/windows.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -69,4 +69,4 @@ void keep_in_background(GtkWindow* main) {
     else gtk_window_iconify(main);
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -13,7 +13,7 @@
 #include "app/shell/shell.hpp"
 #include "app/startup/app_context.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 inline constexpr std::string_view kTrayId = "velto-tray";
 inline constexpr std::string_view kTrayTooltip = "Velto";
@@ -47,4 +47,4 @@ bool tray_available();
 // else minimised, so that it stays in the taskbar.
 void keep_in_background(GtkWindow* main);
 
-}  // namespace velto::shell
+}  // namespace velto::app

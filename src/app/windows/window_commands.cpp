@@ -4,7 +4,7 @@
 #include "app/windows/windows.hpp"
 #include "app/windows/tray_menu.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -81,4 +81,4 @@ void register_app_lifecycle_commands(dispatch::CommandSet& commands) {
     });
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -6,9 +6,9 @@
 #include "dispatch/registry.hpp"
 #include "app/shell/shell.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 void register_window_commands(dispatch::CommandSet& commands, Shell& shell);
 void register_app_lifecycle_commands(dispatch::CommandSet& commands);
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -11,7 +11,7 @@
 #include "dispatch/dispatcher.hpp"
 #include "temp_dir.hpp"
 
-namespace velto::commands {
+namespace velto::support {
 namespace {
 
 using dispatch::Dispatcher;
@@ -104,4 +104,4 @@ TEST_F(CoreCommandsTest, LogFrontendErrorNeedsItsMessage) {
 }
 
 }  // namespace
-}  // namespace velto::commands
+}  // namespace velto::support

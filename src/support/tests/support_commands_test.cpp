@@ -10,7 +10,7 @@
 #include "desktop/launchers/tests/entry_check.hpp"
 #include "temp_dir.hpp"
 
-namespace velto::commands {
+namespace velto::support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -131,4 +131,4 @@ TEST_F(SupportCommandsTest, TheReportFallsBackFactByFact) {
 }
 
 }  // namespace
-}  // namespace velto::commands
+}  // namespace velto::support

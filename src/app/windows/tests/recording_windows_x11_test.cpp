@@ -25,13 +25,13 @@
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
-namespace velto::shell {
+namespace velto::app {
 const AssetTable& fixture_assets();
 }
 
 namespace {
 
-using namespace velto::shell;
+using namespace velto::app;
 using namespace std::chrono_literals;
 using nlohmann::json;
 using velto::dispatch::Reply;

@@ -4,7 +4,7 @@
 
 #include "platform/fake/fake_tray.hpp"
 
-using namespace velto::shell;
+using namespace velto::app;
 using velto::platform::RgbaImage;
 using velto::platform::TrayOptions;
 namespace fake = velto::platform::fake;
