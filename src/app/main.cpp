@@ -24,11 +24,11 @@
 #include "engine/held_input.hpp"
 #include "families/families.hpp"
 #include "platform/platform.hpp"
-#include "shell/paths.hpp"
-#include "shell/shell.hpp"
-#include "startup/app_context.hpp"
-#include "startup/setup.hpp"
-#include "startup/wiring.hpp"
+#include "app/shell/paths.hpp"
+#include "app/shell/shell.hpp"
+#include "app/startup/app_context.hpp"
+#include "app/startup/setup.hpp"
+#include "app/startup/wiring.hpp"
 #include "storage/app_database.hpp"
 
 namespace {
