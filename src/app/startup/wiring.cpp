@@ -179,7 +179,7 @@ SetupInputs setup_inputs(std::vector<std::string> args, PendingDesktopLaunch& pe
     inputs.args = std::move(args);
     inputs.pending = &pending;
     inputs.context = &context;
-    inputs.setup_tray = [&context, &platform](Shell& shell) { return setup_tray(shell, context, platform.create_tray); };
+    inputs.setup_tray = [&context, &platform](Shell& shell) { return setup_tray(shell, context.default_icon, platform.create_tray); };
     return inputs;
 }
 

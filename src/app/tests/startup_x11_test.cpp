@@ -152,7 +152,7 @@ TEST_F(StartupX11, MainWindowCommands) {
     EXPECT_TRUE(main_visible());
     // With a tray icon that a host shows, it is hidden; once the host is gone, minimised again.
     velto::platform::fake::FakeTrayHost host;
-    ASSERT_TRUE(setup_tray(*shell_, context_, host.factory()));
+    ASSERT_TRUE(setup_tray(*shell_, context_.default_icon, host.factory()));
     EXPECT_EQ(call("is_tray_available"), velto::dispatch::Reply(true));
     EXPECT_EQ(call("hide_main_window"), velto::dispatch::Reply(nullptr));
     EXPECT_FALSE(main_visible());
@@ -246,7 +246,7 @@ TEST_F(StartupX11, OverlayCommandsShowHideToggleAndPlaceIt) {
 
 TEST_F(StartupX11, TrayOpensTheMainWindowTogglesTheOverlayAndAsksThePageToQuit) {
     velto::platform::fake::FakeTrayHost host;
-    ASSERT_TRUE(setup_tray(*shell_, context_, host.factory()));
+    ASSERT_TRUE(setup_tray(*shell_, context_.default_icon, host.factory()));
     auto* tray = host.last();
     ASSERT_NE(tray, nullptr);
     ASSERT_TRUE(tray->options().icon);
@@ -274,7 +274,7 @@ TEST_F(StartupX11, TrayOpensTheMainWindowTogglesTheOverlayAndAsksThePageToQuit) 
 
     velto::platform::fake::FakeTrayHost refusing;
     refusing.refuse_with("no tray here");
-    auto refused = setup_tray(*shell_, context_, refusing.factory());
+    auto refused = setup_tray(*shell_, context_.default_icon, refusing.factory());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "no tray here");
 }

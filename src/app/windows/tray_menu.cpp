@@ -46,10 +46,10 @@ platform::TrayOptions tray_options(std::optional<platform::RgbaImage> icon, Tray
     return options;
 }
 
-std::expected<void, std::string> setup_tray(Shell& shell, const AppContext& context,
+std::expected<void, std::string> setup_tray(Shell& shell, const std::vector<std::uint8_t>& default_icon,
                                             const platform::TrayFactory& factory) {
     std::optional<platform::RgbaImage> icon;
-    if (!context.default_icon.empty()) icon = platform::RgbaImage{kIconSize, kIconSize, context.default_icon};
+    if (!default_icon.empty()) icon = platform::RgbaImage{kIconSize, kIconSize, default_icon};
     TrayActions actions;
     actions.show_main = [&shell] { shell.show_and_focus(kMainLabel); };
     // What the toggle went through it logs itself; the tray has nothing to add.

@@ -3,15 +3,16 @@
 // picture, and a menu to open the main window, show or hide the macro overlay, or ask the
 // page to quit. The platform layer only shows it (platform/tray.hpp).
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/tray.hpp"
 #include "app/shell/shell.hpp"
-#include "app/startup/app_context.hpp"
 
 namespace velto::app {
 
@@ -34,9 +35,10 @@ struct TrayActions {
 platform::TrayOptions tray_options(std::optional<platform::RgbaImage> icon, TrayActions actions);
 
 // Builds the tray through `factory` (the platform's create_tray) with its items acting on the
-// shell, and keeps it for the life of the process. The caller logs a failure and goes on
+// shell and the window icon as its picture (32 × 32 RGBA; none when empty), and keeps it for
+// the life of the process. The caller logs a failure and goes on
 // without a tray.
-std::expected<void, std::string> setup_tray(Shell& shell, const AppContext& context,
+std::expected<void, std::string> setup_tray(Shell& shell, const std::vector<std::uint8_t>& default_icon,
                                             const platform::TrayFactory& factory);
 
 // Whether the tray icon is shown now: it was built and a tray host shows it. Without, a
