@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "bridge/protocol.hpp"
+#include "app/bridge/protocol.hpp"
 #include "macros/repository.hpp"
 #include "storage/database.hpp"
 #include "storage/migrations.hpp"
@@ -103,7 +103,7 @@ void BM_LargeMacroReplyText(benchmark::State& state) {
     dispatch::Reply reply = macro_models::to_json(macro);
     std::size_t size = 0;
     for (auto _ : state) {
-        std::string text = shell::encode_reply(reply);
+        std::string text = app::encode_reply(reply);
         size = text.size();
         benchmark::DoNotOptimize(text);
     }
@@ -118,7 +118,7 @@ void BM_LargeMacroReplyScript(benchmark::State& state) {
     dispatch::Reply reply = macro_models::to_json(macro);
     std::size_t size = 0;
     for (auto _ : state) {
-        auto script = shell::settle_script(reply, "1");
+        auto script = app::settle_script(reply, "1");
         if (!script) throw std::runtime_error("the reply would go as text");
         size = script->size();
         benchmark::DoNotOptimize(script);
@@ -131,7 +131,7 @@ BENCHMARK(BM_LargeMacroReplyScript)->Unit(benchmark::kMillisecond)->MinTime(1.0)
 void BM_LargeMacroGeneralWriter(benchmark::State& state) {
     auto value = macro_models::to_json(must(macro_repository::get_macro_with_actions_with_pool(library().pool, kMacroId)));
     for (auto _ : state) {
-        std::string text = shell::to_script_json(value);
+        std::string text = app::to_script_json(value);
         benchmark::DoNotOptimize(text);
     }
 }

@@ -9,8 +9,8 @@ set(velto_unity_alone
   src/actions/system/tests/notification_params_test.cpp
   src/actions/system/tests/settings_arm_test.cpp
   src/actions/vision/text_click.cpp
-  src/app/desktop/tests/recording_geometry_test.cpp
-  src/app/desktop/window_commands.cpp
+  src/app/windows/tests/recording_geometry_test.cpp
+  src/app/windows/window_commands.cpp
   src/app/services/kv_store.cpp
   src/app/shell/event_plugin.cpp
   src/app/shell/shell.cpp

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Fails when the #include lines of src/ make a cycle between its folders.
 
-Each folder of src/ (core, dispatch, storage …) is a layer: a file's quoted includes give an
-edge from the file's folder to the included file's folder, and a folder must never reach
-itself again through them. Tests (any file under a tests/ folder) are left out: they sit
-above the code they test and may include any layer. An include is resolved as the compiler
-does: beside the including file first, then under each include root.
+Each folder of src/ (core, dispatch, storage …) is a layer, and so is each folder of src/app
+(app/shell, app/windows …): a file's quoted includes give an edge from the file's folder to
+the included file's folder, and a folder must never reach itself again through them. Tests
+(any file under a tests/ folder) are left out: they sit above the code they test and may
+include any layer. An include is resolved as the compiler does: beside the including file
+first, then under each include root.
 
     scripts/folder_cycles.py [--root DIR]
 
@@ -21,14 +22,19 @@ import sys
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 SOURCES = ('.c', '.cc', '.cpp', '.h', '.hpp')
 # Where a quoted include is looked for after the including file's own folder.
-INCLUDE_ROOTS = ('src', 'src/app', 'tests/support')
+INCLUDE_ROOTS = ('src', 'tests/support')
+# Folders whose own folders are layers too (app/bridge, app/shell …).
+SPLIT = ('app',)
 
 
 def layer(root, path):
-    """The src/ folder a file belongs to, or None for a file outside src/ or a test."""
+    """The src/ folder (or src/app folder) a file belongs to, or None for a file outside src/ or
+    a test."""
     rel = os.path.relpath(path, os.path.join(root, 'src')).split(os.sep)
     if rel[0] == '..' or len(rel) < 2 or 'tests' in rel[:-1]:
         return None
+    if rel[0] in SPLIT and len(rel) > 2:
+        return rel[0] + '/' + rel[1]
     return rel[0]
 
 

@@ -60,9 +60,10 @@ stage() {
 page_build() { (cd frontend && npm run --silent build); }
 
 # One build for every C++ test and the end-to-end suite: line tables only (all a sanitizer's
-# report needs), unoptimised, under both sanitizers.
+# report needs), unoptimised, under both sanitizers. Any warning stops it; make build and
+# make run leave warnings as warnings, as a user's newer compiler may warn where ours does not.
 test_build() {
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON -DVELTO_BENCH=OFF "${cmake_args[@]}" \
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON -DVELTO_BENCH=OFF -DVELTO_WERROR=ON "${cmake_args[@]}" \
     && cmake --build "$build" -j "$jobs" -- -k 0
 }
 

@@ -24,11 +24,11 @@
 #include "engine/held_input.hpp"
 #include "families/families.hpp"
 #include "platform/platform.hpp"
-#include "shell/paths.hpp"
-#include "shell/shell.hpp"
-#include "startup/app_context.hpp"
-#include "startup/setup.hpp"
-#include "startup/wiring.hpp"
+#include "app/shell/paths.hpp"
+#include "app/shell/shell.hpp"
+#include "app/startup/app_context.hpp"
+#include "app/startup/setup.hpp"
+#include "app/startup/wiring.hpp"
 #include "storage/app_database.hpp"
 
 namespace {
@@ -59,21 +59,21 @@ int run(int argc, char** argv) {
     std::optional<DesktopMacroLaunch> launch = parse_desktop_macro_launch(args);
 
     // 3. One instance per user: a later start hands its command line over and ends here.
-    const shell::DataDirSource data_dir = [] { return shell::app_data_dir_from(shell::process_environment()); };
-    std::optional<shell::SingleInstance> instance = shell::claim_single_instance(data_dir);
+    const app::DataDirSource data_dir = [] { return app::app_data_dir_from(app::process_environment()); };
+    std::optional<app::SingleInstance> instance = app::claim_single_instance(data_dir);
 
     // 4. Managed state, for the life of the process.
     auto executions = std::make_unique<ExecutionManager>();
     auto pending_launch = std::make_unique<PendingDesktopLaunch>(std::move(launch));
     auto pending_update = std::make_unique<PendingUpdate>();
-    auto stores = std::make_unique<shell::KvStoreRegistry>(data_dir().value_or(std::filesystem::path()));
+    auto stores = std::make_unique<app::KvStoreRegistry>(data_dir().value_or(std::filesystem::path()));
 
     // 5. The commands: every family that is built registers its own.
     auto commands = std::make_unique<dispatch::CommandSet>();
-    shell::register_command_families(*commands);
+    app::register_command_families(*commands);
 
     // 6. The application context, on a thread with a large stack.
-    auto context = shell::build_app_context(shell::frontend_assets());
+    auto context = app::build_app_context(app::frontend_assets());
     if (!context) {
         std::fprintf(stderr, "velto: creation of the generated application context failed: %s\n",
                      context.error().c_str());
@@ -83,10 +83,10 @@ int run(int argc, char** argv) {
     // 7. The toolkit and the shell with its windows, then the platform, routes and commands.
     //    The windows come first: their web process starts and loads the page while the rest
     //    is made, and nothing the page sends is read before the main loop runs.
-    if (!shell::start_toolkit(argc, argv)) fatal("running the application failed: cannot open the display");
-    auto app = std::make_unique<shell::Shell>(shell::shell_options(*context, data_dir, *stores));
-    shell::Shell& shell = *app;
-    if (auto created = shell::create_windows(shell, *context); !created)
+    if (!app::start_toolkit(argc, argv)) fatal("running the application failed: cannot open the display");
+    auto owned_shell = std::make_unique<app::Shell>(app::shell_options(*context, data_dir, *stores));
+    app::Shell& shell = *owned_shell;
+    if (auto created = app::create_windows(shell, *context); !created)
         fatal("running the application failed: " + created.error());
     std::unique_ptr<platform::Platform> os = platform::make_platform();
     // What runs hold is recorded, so that a start after a kill lets go of what was left down.
@@ -94,17 +94,17 @@ int run(int argc, char** argv) {
     if (auto dir = data_dir()) held_record = engine::HeldInputRecord::start(*os, *dir / "held-input.json");
     auto catalogue = std::make_unique<engine::Catalogue>();
     families::equip_catalogue(*catalogue);
-    shell::route_plugins(shell, *stores);
+    app::route_plugins(shell, *stores);
     auto database = std::make_unique<storage::AppDatabase>(shell);
-    auto dispatcher = shell::connect_commands(
+    auto dispatcher = app::connect_commands(
         shell, *commands, {*executions, *pending_launch, *shortcuts, *pending_update, *os, *catalogue, *database});
 
     // 8. Later starts of the program talk to this one from now on.
-    if (instance) shell::listen_for_later_starts(*instance, shell);
+    if (instance) app::listen_for_later_starts(*instance, shell);
 
     // 9. The set-up step, then the main loop until the program quits.
     diagnostics::run_guarded(
-        [&] { shell::setup_app(shell, shell::setup_inputs(args, *pending_launch, *context, *os)); });
+        [&] { app::setup_app(shell, app::setup_inputs(args, *pending_launch, *context, *os)); });
     gtk_main();
     // The loop only ends through quitting, which does not come back here.
     logging::flush();

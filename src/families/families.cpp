@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "actions/arms.hpp"
-#include "commands/core_commands.hpp"
+#include "support/core_commands.hpp"
 #include "desktop/autostart/commands.hpp"
 #include "desktop/launchers/commands.hpp"
 #include "desktop/notifications/commands.hpp"
@@ -32,9 +32,9 @@
 
 namespace velto::families {
 
-void register_command_families(dispatch::CommandSet& commands, commands::SupportShellFacts support_facts) {
-    commands::register_core_commands(commands);
-    commands::register_support_commands(commands, std::move(support_facts));
+void register_command_families(dispatch::CommandSet& commands, support::SupportShellFacts support_facts) {
+    support::register_core_commands(commands);
+    support::register_support_commands(commands, std::move(support_facts));
     storage::register_storage_commands(commands);
     history::register_history_commands(commands);
     macros::register_macro_commands(commands);

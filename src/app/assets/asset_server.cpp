@@ -1,4 +1,4 @@
-#include "assets/asset_server.hpp"
+#include "app/assets/asset_server.hpp"
 
 #include <brotli/decode.h>
 #include <glib.h>
@@ -11,7 +11,7 @@
 
 #include "core/text.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 const AssetEntry* AssetTable::find(std::string_view key) const {
     const AssetEntry* end = entries + size;
@@ -177,4 +177,4 @@ std::optional<ServedAsset> resolve_asset(const AssetTable& table, std::string_vi
     return std::nullopt;
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -1,12 +1,12 @@
-#include "bridge/acl.hpp"
+#include "app/bridge/acl.hpp"
 
 #include <algorithm>
 #include <string>
 
-#include "bridge/plugins.hpp"
-#include "bridge/protocol.hpp"
+#include "app/bridge/plugins.hpp"
+#include "app/bridge/protocol.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 const std::vector<std::string_view>& granted_window_labels() {
     static const std::vector<std::string_view> labels{"macro-overlay", "main", "recording-countdown",
@@ -39,4 +39,4 @@ Access check_access(std::string_view cmd, std::string_view window_label) {
     return Access::Granted;
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

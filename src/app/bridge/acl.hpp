@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velto::shell {
+namespace velto::app {
 
 enum class Access {
     Granted,
@@ -22,4 +22,4 @@ const std::vector<std::string_view>& granted_operations();
 
 Access check_access(std::string_view cmd, std::string_view window_label);
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-namespace velto::shell {
+namespace velto::app {
 
 struct PluginCall;  // one call as the shell hands it to a handler (shell/plugin_call.hpp)
 using OperationHandler = void (*)(PluginCall&);
@@ -34,4 +34,4 @@ std::span<const Plugin> plugins();
 const Plugin* find_plugin(std::string_view name);
 const Operation* find_operation(const Plugin& plugin, std::string_view operation);
 
-}  // namespace velto::shell
+}  // namespace velto::app

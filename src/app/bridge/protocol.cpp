@@ -1,4 +1,4 @@
-#include "bridge/protocol.hpp"
+#include "app/bridge/protocol.hpp"
 
 #include <sys/mman.h>
 #include <sys/random.h>
@@ -11,11 +11,11 @@
 #include <system_error>
 #include <vector>
 
-#include "bridge/transport_js.hpp"
+#include "app/bridge/transport_js.hpp"
 #include "core/json_text.hpp"
 #include "core/version.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 std::expected<BridgeCall, std::string> parse_bridge_message(std::string_view json_text) {
     auto message = parse_json_text(json_text, {.replace_lone_surrogates = true});
@@ -445,4 +445,4 @@ std::string deliver_script(std::string_view event, const nlohmann::ordered_json&
            to_script_json(payload) + ");";
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

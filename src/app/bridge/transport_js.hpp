@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-namespace velto::shell {
+namespace velto::app {
 
 // The text of transport.js, as the build read it.
 extern const std::string_view kTransportProgram;
 
-}  // namespace velto::shell
+}  // namespace velto::app

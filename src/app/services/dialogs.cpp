@@ -13,7 +13,7 @@
 
 #include "core/files.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -330,4 +330,4 @@ dispatch::Reply dialog_call(std::string_view operation, const json& args, GtkWin
     return chosen;
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -22,8 +22,8 @@ extern "C" {
 typedef struct _GtkWindow GtkWindow;
 }
 
-namespace velto::shell {
+namespace velto::app {
 
 dispatch::Reply dialog_call(std::string_view operation, const nlohmann::json& args, GtkWindow* parent);
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -19,7 +19,7 @@
 #include "core/json_text.hpp"
 #include "core/panic.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -284,4 +284,4 @@ bool KvStoreRegistry::drain(std::chrono::milliseconds timeout) {
     return marker->cv.wait_for(lock, timeout, [&] { return marker->reached; });
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

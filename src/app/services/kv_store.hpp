@@ -25,7 +25,7 @@
 #include "core/thread_pool.hpp"
 #include "dispatch/registry.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 class KvStoreRegistry {
 public:
@@ -66,4 +66,4 @@ private:
     ThreadPool worker_{{.min_threads = 0, .max_threads = 1, .name = "velto-store"}};
 };
 
-}  // namespace velto::shell
+}  // namespace velto::app

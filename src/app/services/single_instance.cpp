@@ -28,7 +28,7 @@
 #include "core/panic.hpp"
 #include "core/thread.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -464,4 +464,4 @@ std::expected<void, std::string> SingleInstance::listen(Handler handler) {
     return {};
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

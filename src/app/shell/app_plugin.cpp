@@ -2,12 +2,12 @@
 
 #include <gtk/gtk.h>
 
-#include "bridge/protocol.hpp"
+#include "app/bridge/protocol.hpp"
 #include "core/version.hpp"
+#include "app/shell/plugin_call.hpp"
 #include "dispatch/args.hpp"
-#include "shell/plugin_call.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -45,4 +45,4 @@ constexpr Operation kOperations[] = {
 
 constexpr Plugin kAppPlugin{"app", kOperations};
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "bridge/acl.hpp"
-#include "bridge/protocol.hpp"
+#include "app/bridge/acl.hpp"
+#include "app/bridge/protocol.hpp"
 #include "core/runtime.hpp"
-#include "shell/plugin_call.hpp"
-#include "shell/view_state.hpp"
+#include "app/shell/plugin_call.hpp"
+#include "app/shell/view_state.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
@@ -236,4 +236,4 @@ void run_route_later(PluginCall& call) {
     g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_once, job, delete_function);
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

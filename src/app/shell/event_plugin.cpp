@@ -1,9 +1,9 @@
 // "event": the page's own events, to every view or to one. Listening stays in the page.
 
 #include "dispatch/args.hpp"
-#include "shell/plugin_call.hpp"
+#include "app/shell/plugin_call.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -41,4 +41,4 @@ constexpr Operation kOperations[] = {
 
 constexpr Plugin kEventPlugin{"event", kOperations};
 
-}  // namespace velto::shell
+}  // namespace velto::app

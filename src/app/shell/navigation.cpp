@@ -1,8 +1,8 @@
-#include "shell/navigation.hpp"
+#include "app/shell/navigation.hpp"
 
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 std::string page_url(std::string_view page) {
     if (page.empty() || page == "index.html" || page == "/") return std::string(kOrigin) + "/";
@@ -36,4 +36,4 @@ NavigationVerdict judge_navigation(NavigationKind kind, std::string_view uri, bo
     return {};
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace velto::shell {
+namespace velto::app {
 
 enum class NavigationKind {
     Navigation,  // a frame is about to load an address
@@ -20,4 +20,4 @@ struct NavigationVerdict {
 NavigationVerdict judge_navigation(NavigationKind kind, std::string_view uri, bool main_frame_document,
                                    bool user_gesture);
 
-}  // namespace velto::shell
+}  // namespace velto::app

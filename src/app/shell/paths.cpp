@@ -1,4 +1,4 @@
-#include "shell/paths.hpp"
+#include "app/shell/paths.hpp"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 
 #include "core/files.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::expected<void, std::string> make_private_folder(const std::filesystem::path
     return {};
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

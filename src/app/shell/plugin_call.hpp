@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "bridge/plugins.hpp"
-#include "shell/view_state.hpp"
+#include "app/bridge/plugins.hpp"
+#include "app/shell/view_state.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 struct PluginCall {
     Shell& shell;
@@ -44,4 +44,4 @@ extern const Plugin kMenuPlugin;
 extern const Plugin kTrayPlugin;
 extern const Plugin kResourcesPlugin;
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -1,10 +1,10 @@
-#include "bridge/plugins.hpp"
+#include "app/bridge/plugins.hpp"
 
 #include <algorithm>
 
-#include "shell/plugin_call.hpp"
+#include "app/shell/plugin_call.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 std::span<const Plugin> plugins() {
     // The tables are constants, set before any code runs.
@@ -27,4 +27,4 @@ const Operation* find_operation(const Plugin& plugin, std::string_view operation
     return it == plugin.operations.end() ? nullptr : &*it;
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -1,10 +1,10 @@
 // The plugins the program's services serve: "store" (store files) and "dialog" (native
 // dialogs). Their rows hand the call to the route the program set for the plugin.
 
-#include "bridge/store_operations.hpp"
-#include "shell/plugin_call.hpp"
+#include "app/bridge/store_operations.hpp"
+#include "app/shell/plugin_call.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -30,4 +30,4 @@ constexpr Operation kDialogOperations[] = {
 constexpr Plugin kStorePlugin{"store", kStoreOperationRows};
 constexpr Plugin kDialogPlugin{"dialog", kDialogOperations};
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -1,14 +1,14 @@
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <future>
 
-#include "shell/view_state.hpp"
-#include "shell/web_context.hpp"
+#include "app/shell/view_state.hpp"
+#include "app/shell/web_context.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 using nlohmann::ordered_json;
 
@@ -97,4 +97,4 @@ const PluginRoute* Shell::plugin_route(std::string_view plugin) const {
     return it == plugin_routes_.end() ? nullptr : &it->second;
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

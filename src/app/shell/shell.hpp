@@ -36,11 +36,11 @@
 #include <thread>
 #include <vector>
 
-#include "assets/asset_table.hpp"
+#include "app/assets/asset_table.hpp"
 #include "core/app.hpp"
 #include "dispatch/registry.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 inline constexpr std::string_view kOrigin = "velto://localhost";
 
@@ -166,4 +166,4 @@ private:
     std::set<std::string, std::less<>> live_labels_;
 };
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -1,11 +1,11 @@
-#include "shell/shell_log.hpp"
+#include "app/shell/shell_log.hpp"
 
 #include "core/logging.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 void log_error(std::string_view message) { Logger::log(LogCategory::Error, message); }
 
 void log_system(std::string_view message) { Logger::log(LogCategory::System, message); }
 
-}  // namespace velto::shell
+}  // namespace velto::app

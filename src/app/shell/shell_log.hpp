@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-namespace velto::shell {
+namespace velto::app {
 
 void log_error(std::string_view message);
 void log_system(std::string_view message);
 
-}  // namespace velto::shell
+}  // namespace velto::app

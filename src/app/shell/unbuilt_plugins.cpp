@@ -1,9 +1,9 @@
 // Plugins the page is granted but that are not built: each operation answers "not
 // available yet".
 
-#include "shell/plugin_call.hpp"
+#include "app/shell/plugin_call.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -72,4 +72,4 @@ constexpr Plugin kMenuPlugin{"menu", kMenu};
 constexpr Plugin kTrayPlugin{"tray", kTray};
 constexpr Plugin kResourcesPlugin{"resources", kResources};
 
-}  // namespace velto::shell
+}  // namespace velto::app

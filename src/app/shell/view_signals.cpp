@@ -1,10 +1,10 @@
 #include <gio/gio.h>
 
-#include "shell/navigation.hpp"
-#include "shell/shell_log.hpp"
-#include "shell/view_state.hpp"
+#include "app/shell/navigation.hpp"
+#include "app/shell/shell_log.hpp"
+#include "app/shell/view_state.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 using State = Shell::ViewState;
 
@@ -135,4 +135,4 @@ void connect_view_signals(State& state) {
     g_signal_connect(s->window, "destroy", G_CALLBACK(ViewSignals::destroyed), s);
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

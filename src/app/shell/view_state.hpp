@@ -1,9 +1,9 @@
 #pragma once
 // What the shell keeps per window, shared by its source files.
 
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 struct Shell::ViewState {
     Shell* shell = nullptr;
@@ -32,4 +32,4 @@ bool install_bridge(Shell::ViewState& state);
 // The shell's handlers on the signals of the view and its window (view_signals.cpp).
 void connect_view_signals(Shell::ViewState& state);
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -1,10 +1,10 @@
-#include "bridge/protocol.hpp"
+#include "app/bridge/protocol.hpp"
 #include "platform/own_windows.hpp"
-#include "shell/view_state.hpp"
+#include "app/shell/view_state.hpp"
 
 #include <gdk/gdkx.h>  // after the headers above: its macros (None, Bool) would break them
 
-namespace velto::shell {
+namespace velto::app {
 
 using nlohmann::ordered_json;
 
@@ -188,4 +188,4 @@ void Shell::show_and_focus(std::string_view label) {
     gtk_window_present(s->window);
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -1,13 +1,13 @@
-#include "shell/web_context.hpp"
+#include "app/shell/web_context.hpp"
 
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
-#include "assets/asset_server.hpp"
+#include "app/assets/asset_server.hpp"
 #include "core/version.hpp"
-#include "shell/paths.hpp"
+#include "app/shell/paths.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -80,4 +80,4 @@ WebContext make_web_context(const ShellOptions& options, Shell& shell) {
     return web;
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -2,9 +2,9 @@
 // The one web context every view shares, with its persistent data manager and the
 // velto:// scheme that serves the embedded page.
 
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 struct WebContext {
     WebKitWebsiteDataManager* data_manager = nullptr;  // both owned by the caller
@@ -14,4 +14,4 @@ struct WebContext {
 // `shell` answers WebDriver's request for a view when the options allow automation.
 WebContext make_web_context(const ShellOptions& options, Shell& shell);
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -2,11 +2,11 @@
 // window (moving, resizing, keeping it on top, decorations, the title) is not granted: the
 // program does that through its own commands.
 
-#include "bridge/protocol.hpp"
+#include "app/bridge/protocol.hpp"
 #include "dispatch/args.hpp"
-#include "shell/plugin_call.hpp"
+#include "app/shell/plugin_call.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -186,4 +186,4 @@ constexpr Operation kOperations[] = {
 
 constexpr Plugin kWindowPlugin{"window", kOperations};
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -1,14 +1,14 @@
-#include "startup/app_context.hpp"
+#include "app/startup/app_context.hpp"
 
 #include <exception>
 #include <optional>
 
 #include "core/panic.hpp"
 #include "core/thread.hpp"
-#include "desktop/icon.hpp"
-#include "desktop/windows.hpp"
+#include "app/windows/icon.hpp"
+#include "app/windows/windows.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 AppContext app_context(const AssetTable& assets) {
     AppContext context;
@@ -41,4 +41,4 @@ std::expected<AppContext, std::string> build_app_context(const AssetTable& asset
     return std::move(*result);
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

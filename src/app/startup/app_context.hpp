@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "assets/asset_table.hpp"
-#include "shell/shell.hpp"
+#include "app/assets/asset_table.hpp"
+#include "app/shell/shell.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 struct AppContext {
     const AssetTable* assets = nullptr;
@@ -28,4 +28,4 @@ inline constexpr std::size_t kContextThreadStack = 8u * 1024u * 1024u;
 // failure of the build itself (already reported to the panic hook).
 std::expected<AppContext, std::string> build_app_context(const AssetTable& assets);
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -1,4 +1,4 @@
-#include "startup/setup.hpp"
+#include "app/startup/setup.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -8,13 +8,13 @@
 #include "core/logging.hpp"
 #include "core/panic.hpp"
 #include "core/thread.hpp"
-#include "desktop/global_shortcuts.hpp"
-#include "desktop/icon.hpp"
-#include "desktop/windows.hpp"
-#include "shell/paths.hpp"
-#include "shell/shell_log.hpp"
+#include "app/windows/global_shortcuts.hpp"
+#include "app/windows/icon.hpp"
+#include "app/windows/windows.hpp"
+#include "app/shell/paths.hpp"
+#include "app/shell/shell_log.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 bool starts_hidden(const std::vector<std::string>& args, const PendingDesktopLaunch& pending) {
     return std::find(args.begin(), args.end(), "--minimized") != args.end() || pending.has_pending();
@@ -85,4 +85,4 @@ void on_second_instance(Shell& shell, const std::vector<std::string>& args, cons
     shell.show_and_focus(kMainLabel);
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

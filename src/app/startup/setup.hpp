@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/executions.hpp"
-#include "shell/shell.hpp"
-#include "startup/app_context.hpp"
+#include "app/shell/shell.hpp"
+#include "app/startup/app_context.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 // "--minimized" given (exactly), or a desktop macro launch waits for the page.
 bool starts_hidden(const std::vector<std::string>& args, const PendingDesktopLaunch& pending);
@@ -35,4 +35,4 @@ void setup_app(Shell& shell, const SetupInputs& inputs);
 // as "desktop-macro-launch-requested"; anything else brings the main window forward.
 void on_second_instance(Shell& shell, const std::vector<std::string>& args, const std::string& cwd);
 
-}  // namespace velto::shell
+}  // namespace velto::app

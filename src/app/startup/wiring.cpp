@@ -1,4 +1,4 @@
-#include "startup/wiring.hpp"
+#include "app/startup/wiring.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -9,21 +9,21 @@
 #include <cstdlib>
 
 #include "app/services/dialogs.hpp"
-#include "commands/support_commands.hpp"
+#include "support/support_commands.hpp"
 #include "core/logging.hpp"
 #include "core/panic.hpp"
-#include "desktop/global_shortcuts.hpp"
-#include "desktop/window_commands.hpp"
-#include "desktop/windows.hpp"
+#include "app/windows/global_shortcuts.hpp"
+#include "app/windows/window_commands.hpp"
+#include "app/windows/windows.hpp"
 #include "desktop/notifications/display.hpp"
 #include "engine/program_run.hpp"
 #include "families/families.hpp"
 #include "platform/linux/x11/process.hpp"
-#include "shell/paths.hpp"
-#include "shell/shell_log.hpp"
-#include "windows/tray_menu.hpp"
+#include "app/shell/paths.hpp"
+#include "app/shell/shell_log.hpp"
+#include "app/windows/tray_menu.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -40,8 +40,8 @@ void open_log_file_early(const std::expected<std::filesystem::path, std::string>
 }
 
 // The web engine's version and the desktop's scale, for the diagnostic report.
-commands::SupportShellFacts support_shell_facts() {
-    commands::SupportShellFacts facts;
+support::SupportShellFacts support_shell_facts() {
+    support::SupportShellFacts facts;
     facts.web_engine_version = [] {
         return std::optional<std::string>(std::to_string(webkit_get_major_version()) + "." +
                                           std::to_string(webkit_get_minor_version()) + "." +
@@ -179,8 +179,8 @@ SetupInputs setup_inputs(std::vector<std::string> args, PendingDesktopLaunch& pe
     inputs.args = std::move(args);
     inputs.pending = &pending;
     inputs.context = &context;
-    inputs.setup_tray = [&context, &platform](Shell& shell) { return setup_tray(shell, context, platform.create_tray); };
+    inputs.setup_tray = [&context, &platform](Shell& shell) { return setup_tray(shell, context.default_icon, platform.create_tray); };
     return inputs;
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -15,9 +15,9 @@
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/registry.hpp"
 #include "platform/platform.hpp"
-#include "shell/shell.hpp"
-#include "startup/app_context.hpp"
-#include "startup/setup.hpp"
+#include "app/shell/shell.hpp"
+#include "app/startup/app_context.hpp"
+#include "app/startup/setup.hpp"
 #include "storage/app_database.hpp"
 
 namespace velto {
@@ -31,7 +31,7 @@ namespace velto::engine {
 class Catalogue;
 }
 
-namespace velto::shell {
+namespace velto::app {
 
 using DataDirSource = std::function<std::expected<std::filesystem::path, std::string>()>;
 
@@ -83,4 +83,4 @@ void listen_for_later_starts(SingleInstance& instance, Shell& shell);
 SetupInputs setup_inputs(std::vector<std::string> args, PendingDesktopLaunch& pending, const AppContext& context,
                          platform::Platform& platform);
 
-}  // namespace velto::shell
+}  // namespace velto::app

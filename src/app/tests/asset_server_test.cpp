@@ -3,19 +3,19 @@
 #include <fstream>
 #include <iterator>
 
-#include "assets/asset_server.hpp"
+#include "app/assets/asset_server.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 const AssetTable& fixture_assets();  // generated from tests/fixtures/dist
 }
 
 namespace {
 
-using velto::shell::asset_key_for_path;
-using velto::shell::content_type_for;
-using velto::shell::fixture_assets;
-using velto::shell::resolve_asset;
-using velto::shell::uri_path;
+using velto::app::asset_key_for_path;
+using velto::app::content_type_for;
+using velto::app::fixture_assets;
+using velto::app::resolve_asset;
+using velto::app::uri_path;
 
 std::string fixture_file(const std::string& rel) {
     std::ifstream in(std::string(VELTO_ASSET_FIXTURE_DIR) + "/" + rel, std::ios::binary);
@@ -124,10 +124,10 @@ TEST(AssetTable, LookupIsExact) {
 }
 
 TEST(AssetTable, CorruptStreamIsNotServed) {
-    static const velto::shell::AssetEntry entries[] = {{"/index.html", "not brotli at all"}};
-    velto::shell::AssetTable broken{entries, 1};
+    static const velto::app::AssetEntry entries[] = {{"/index.html", "not brotli at all"}};
+    velto::app::AssetTable broken{entries, 1};
     EXPECT_FALSE(resolve_asset(broken, "/"));
-    EXPECT_FALSE(velto::shell::brotli_decode(""));  // an empty stream is truncated, not empty content
+    EXPECT_FALSE(velto::app::brotli_decode(""));  // an empty stream is truncated, not empty content
 }
 
 }  // namespace

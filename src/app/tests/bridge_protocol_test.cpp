@@ -4,17 +4,17 @@
 #include <set>
 #include <vector>
 
-#include "bridge/acl.hpp"
-#include "bridge/plugins.hpp"
-#include "bridge/protocol.hpp"
-#include "bridge/store_operations.hpp"
+#include "app/bridge/acl.hpp"
+#include "app/bridge/plugins.hpp"
+#include "app/bridge/protocol.hpp"
+#include "app/bridge/store_operations.hpp"
 #include "core/version.hpp"
 
 #include <jsc/jsc.h>
 
 namespace {
 
-using namespace velto::shell;
+using namespace velto::app;
 using nlohmann::json;
 using nlohmann::ordered_json;
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 const AssetTable& fixture_assets();
 
@@ -21,4 +21,4 @@ inline ShellOptions fixture_shell_options(const std::filesystem::path& data) {
     return options;
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "desktop/windows.hpp"
+#include "app/windows/windows.hpp"
 #include "entry_helper.hpp"
 #include "fixture_shell.hpp"
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 #include "x11_support.hpp"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the names of the headers above.
@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace velto::shell;
+using namespace velto::app;
 using velto::test::run_until;
 using velto::test::TestClient;
 using velto::test::X11Session;

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "core/version.hpp"
-#include "desktop/windows.hpp"
-#include "shell/shell.hpp"
+#include "app/windows/windows.hpp"
+#include "app/shell/shell.hpp"
 #include "fixture_shell.hpp"
 #include "x11_support.hpp"
 
 namespace {
 
-using namespace velto::shell;
+using namespace velto::app;
 using velto::test::call_js;
 using velto::test::run_until;
 using velto::test::wait_loaded;

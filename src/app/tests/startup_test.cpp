@@ -16,18 +16,18 @@
 #include <thread>
 
 #include "core/executions.hpp"
-#include "desktop/icon.hpp"
-#include "shell/navigation.hpp"
-#include "shell/paths.hpp"
-#include "shell/shell.hpp"
-#include "startup/setup.hpp"
+#include "app/windows/icon.hpp"
+#include "app/shell/navigation.hpp"
+#include "app/shell/paths.hpp"
+#include "app/shell/shell.hpp"
+#include "app/startup/setup.hpp"
 #include "temp_dir.hpp"
 
 extern char** environ;
 
 namespace {
 
-using namespace velto::shell;
+using namespace velto::app;
 
 TEST(StartHidden, OnlyTheExactFlagOrAPendingLaunch) {
     velto::PendingDesktopLaunch none;
@@ -95,8 +95,8 @@ TEST(Icon, PurpleQuillOnTransparentGround) {
 namespace {
 
 TEST(Navigation, OnlyOurOriginInTheTopFrameAndUserLinksGoOutside) {
-    using velto::shell::judge_navigation;
-    using velto::shell::NavigationKind;
+    using velto::app::judge_navigation;
+    using velto::app::NavigationKind;
     struct Case {
         NavigationKind kind;
         const char* uri;

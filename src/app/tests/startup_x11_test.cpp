@@ -13,20 +13,20 @@
 #include <vector>
 
 #include "command_context.hpp"
-#include "desktop/window_commands.hpp"
-#include "desktop/windows.hpp"
+#include "app/windows/window_commands.hpp"
+#include "app/windows/windows.hpp"
 #include "dispatch/registry.hpp"
-#include "startup/app_context.hpp"
-#include "startup/setup.hpp"
-#include "startup/wiring.hpp"
-#include "windows/tray_menu.hpp"
+#include "app/startup/app_context.hpp"
+#include "app/startup/setup.hpp"
+#include "app/startup/wiring.hpp"
+#include "app/windows/tray_menu.hpp"
 #include "platform/fake/fake_tray.hpp"
 #include "fixture_shell.hpp"
 #include "x11_support.hpp"
 
 namespace {
 
-using namespace velto::shell;
+using namespace velto::app;
 using velto::test::call_js;
 using velto::test::run_until;
 using velto::test::wait_loaded;
@@ -152,7 +152,7 @@ TEST_F(StartupX11, MainWindowCommands) {
     EXPECT_TRUE(main_visible());
     // With a tray icon that a host shows, it is hidden; once the host is gone, minimised again.
     velto::platform::fake::FakeTrayHost host;
-    ASSERT_TRUE(setup_tray(*shell_, context_, host.factory()));
+    ASSERT_TRUE(setup_tray(*shell_, context_.default_icon, host.factory()));
     EXPECT_EQ(call("is_tray_available"), velto::dispatch::Reply(true));
     EXPECT_EQ(call("hide_main_window"), velto::dispatch::Reply(nullptr));
     EXPECT_FALSE(main_visible());
@@ -246,7 +246,7 @@ TEST_F(StartupX11, OverlayCommandsShowHideToggleAndPlaceIt) {
 
 TEST_F(StartupX11, TrayOpensTheMainWindowTogglesTheOverlayAndAsksThePageToQuit) {
     velto::platform::fake::FakeTrayHost host;
-    ASSERT_TRUE(setup_tray(*shell_, context_, host.factory()));
+    ASSERT_TRUE(setup_tray(*shell_, context_.default_icon, host.factory()));
     auto* tray = host.last();
     ASSERT_NE(tray, nullptr);
     ASSERT_TRUE(tray->options().icon);
@@ -274,7 +274,7 @@ TEST_F(StartupX11, TrayOpensTheMainWindowTogglesTheOverlayAndAsksThePageToQuit) 
 
     velto::platform::fake::FakeTrayHost refusing;
     refusing.refuse_with("no tray here");
-    auto refused = setup_tray(*shell_, context_, refusing.factory());
+    auto refused = setup_tray(*shell_, context_.default_icon, refusing.factory());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "no tray here");
 }

@@ -1,12 +1,12 @@
-#include "windows/tray_menu.hpp"
+#include "app/windows/tray_menu.hpp"
 
 #include <memory>
 #include <string>
 
-#include "desktop/icon.hpp"
-#include "desktop/windows.hpp"
+#include "app/windows/icon.hpp"
+#include "app/windows/windows.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -46,10 +46,10 @@ platform::TrayOptions tray_options(std::optional<platform::RgbaImage> icon, Tray
     return options;
 }
 
-std::expected<void, std::string> setup_tray(Shell& shell, const AppContext& context,
+std::expected<void, std::string> setup_tray(Shell& shell, const std::vector<std::uint8_t>& default_icon,
                                             const platform::TrayFactory& factory) {
     std::optional<platform::RgbaImage> icon;
-    if (!context.default_icon.empty()) icon = platform::RgbaImage{kIconSize, kIconSize, context.default_icon};
+    if (!default_icon.empty()) icon = platform::RgbaImage{kIconSize, kIconSize, default_icon};
     TrayActions actions;
     actions.show_main = [&shell] { shell.show_and_focus(kMainLabel); };
     // What the toggle went through it logs itself; the tray has nothing to add.
@@ -69,4 +69,4 @@ void keep_in_background(GtkWindow* main) {
     else gtk_window_iconify(main);
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

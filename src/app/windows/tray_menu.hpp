@@ -3,17 +3,18 @@
 // picture, and a menu to open the main window, show or hide the macro overlay, or ask the
 // page to quit. The platform layer only shows it (platform/tray.hpp).
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/tray.hpp"
-#include "shell/shell.hpp"
-#include "startup/app_context.hpp"
+#include "app/shell/shell.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 inline constexpr std::string_view kTrayId = "velto-tray";
 inline constexpr std::string_view kTrayTooltip = "Velto";
@@ -34,9 +35,10 @@ struct TrayActions {
 platform::TrayOptions tray_options(std::optional<platform::RgbaImage> icon, TrayActions actions);
 
 // Builds the tray through `factory` (the platform's create_tray) with its items acting on the
-// shell, and keeps it for the life of the process. The caller logs a failure and goes on
+// shell and the window icon as its picture (32 × 32 RGBA; none when empty), and keeps it for
+// the life of the process. The caller logs a failure and goes on
 // without a tray.
-std::expected<void, std::string> setup_tray(Shell& shell, const AppContext& context,
+std::expected<void, std::string> setup_tray(Shell& shell, const std::vector<std::uint8_t>& default_icon,
                                             const platform::TrayFactory& factory);
 
 // Whether the tray icon is shown now: it was built and a tray host shows it. Without, a
@@ -47,4 +49,4 @@ bool tray_available();
 // else minimised, so that it stays in the taskbar.
 void keep_in_background(GtkWindow* main);
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -54,8 +54,6 @@ json action_data(const std::string& id, const std::string& macro_id, int positio
                 {"updated_at", 1}};
 }
 
-}  // namespace
-
 TEST_F(MacroCommands, EveryCommandIsAsynchronousAndBuilt) {
     for (const char* name : {"create_macro", "update_macro", "delete_macro", "duplicate_macro", "get_all_macros",
                              "get_macro_with_actions", "update_macro_shortcut", "update_macro_icon", "save_macro_actions",
@@ -202,9 +200,7 @@ TEST_F(MacroCommands, NulInStoredTextsKeepsTheLibraryListed) {
     ASSERT_TRUE(ok("delete_macro", {{"macroId", copy["macro_info"]["id"]}}).is_null());
 }
 
-namespace {
 std::string nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
-}  // namespace
 
 // A text that could not be read back (by an export, an import or a run) is refused before
 // anything is written; the deepest one allowed comes back unchanged.
@@ -260,3 +256,5 @@ TEST_F(MacroCommands, DeepJsonTextsAreRefusedOnTheWayIn) {
         EXPECT_EQ(back["actions"][1]["parameters"], parameters);
     }
 }
+
+}  // namespace

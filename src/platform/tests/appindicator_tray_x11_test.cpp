@@ -134,7 +134,6 @@ std::vector<GtkWidget*> items_of(GtkWidget* menu) {
     return out;
 }
 
-}  // namespace
 
 TEST_F(TrayTest, CreatesWithoutATrayHostAndWritesTheIconOnce) {
     Recorder rec;
@@ -277,3 +276,5 @@ TEST_F(TrayTest, TheHostsSecondaryActivationClicksTheItemNamedForIt) {
     g_object_unref(host);
     g_object_unref(own);
 }
+
+}  // namespace

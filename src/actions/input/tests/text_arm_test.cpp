@@ -23,8 +23,8 @@ const std::string kNotConfigured =
 
 struct Expect {
     std::string speed_type = "instant";
-    std::optional<std::string> speed_level;
-    std::optional<std::uint32_t> custom_delay, min_delay, max_delay;
+    std::optional<std::string> speed_level{};
+    std::optional<std::uint32_t> custom_delay{}, min_delay{}, max_delay{};
     bool clear_before = false, press_enter = false;
 };
 

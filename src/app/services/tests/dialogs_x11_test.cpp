@@ -17,7 +17,7 @@
 namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;
-using velto::shell::dialog_call;
+using velto::app::dialog_call;
 
 namespace {
 
@@ -121,7 +121,6 @@ std::string chooser_filename(GtkDialog* d) {
     return out;
 }
 
-}  // namespace
 
 TEST_F(DialogsTest, QuestionsAndMessagesAnswerWithTheButtonChosen) {
     GtkWidget* parent = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -359,3 +358,5 @@ TEST_F(DialogsTest, ClosingTheParentWindowEndsTheDialogWithoutAnAnswer) {
         EXPECT_EQ(*reply, std::string(op) == "confirm" ? ordered_json(false) : ordered_json(nullptr));
     }
 }
+
+}  // namespace

@@ -19,7 +19,7 @@
 namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;
-using velto::shell::KvStoreRegistry;
+using velto::app::KvStoreRegistry;
 
 namespace {
 

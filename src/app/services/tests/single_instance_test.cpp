@@ -26,8 +26,8 @@
 #include "temp_dir.hpp"
 
 namespace fs = std::filesystem;
-using velto::shell::SingleInstance;
-namespace frame = velto::shell::instance_frame;
+using velto::app::SingleInstance;
+namespace frame = velto::app::instance_frame;
 using Clock = std::chrono::steady_clock;
 
 namespace {

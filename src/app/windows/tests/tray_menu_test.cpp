@@ -1,10 +1,10 @@
-#include "windows/tray_menu.hpp"
+#include "app/windows/tray_menu.hpp"
 
 #include <gtest/gtest.h>
 
 #include "platform/fake/fake_tray.hpp"
 
-using namespace velto::shell;
+using namespace velto::app;
 using velto::platform::RgbaImage;
 using velto::platform::TrayOptions;
 namespace fake = velto::platform::fake;

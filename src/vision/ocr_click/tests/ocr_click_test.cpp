@@ -39,7 +39,7 @@ std::vector<Box> paint_words(FakePlatform& fake, const std::vector<std::pair<std
 TextClickSetup setup_over(FakePlatform& fake, const test::TempDir& temp) {
     ocr::OcrSetup ocr = ocr::find_setup(temp / "languages");
     EXPECT_FALSE(ocr.program.empty()) << "tesseract is not on PATH";
-    return TextClickSetup{screenshots::screen_source(&fake.platform), ocr, temp.path()};
+    return TextClickSetup{screenshots::screen_source(&fake.platform), ocr, temp.path(), {}};
 }
 
 ConditionalClickParameters text_click(std::string text, std::int32_t dx = 0, std::int32_t dy = 0) {

@@ -5,16 +5,16 @@
 
 #include <limits>
 
-#include "desktop/recording_windows.hpp"
+#include "app/windows/recording_windows.hpp"
 #include "platform/fake/fake_windows.hpp"
 
 using velto::platform::WindowRect;
 using velto::platform::fake::FakeWindows;
-using velto::shell::panel_position;
-using velto::shell::panel_width;
-using velto::shell::parse_window_handle;
-using velto::shell::ScreenPoint;
-using velto::shell::target_window_rect;
+using velto::app::panel_position;
+using velto::app::panel_width;
+using velto::app::parse_window_handle;
+using velto::app::ScreenPoint;
+using velto::app::target_window_rect;
 
 namespace {
 

@@ -4,11 +4,11 @@
 // thread and failing with a plain text; and quitting.
 
 #include "dispatch/registry.hpp"
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 void register_window_commands(dispatch::CommandSet& commands, Shell& shell);
 void register_app_lifecycle_commands(dispatch::CommandSet& commands);
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -1,10 +1,10 @@
-#include "desktop/window_commands.hpp"
+#include "app/windows/window_commands.hpp"
 
-#include "desktop/recording_windows.hpp"
-#include "desktop/windows.hpp"
-#include "windows/tray_menu.hpp"
+#include "app/windows/recording_windows.hpp"
+#include "app/windows/windows.hpp"
+#include "app/windows/tray_menu.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -81,4 +81,4 @@ void register_app_lifecycle_commands(dispatch::CommandSet& commands) {
     });
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

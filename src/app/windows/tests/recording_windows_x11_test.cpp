@@ -10,13 +10,13 @@
 #include <memory>
 
 #include "command_context.hpp"
-#include "desktop/recording_windows.hpp"
-#include "desktop/windows.hpp"
-#include "desktop/window_commands.hpp"
+#include "app/windows/recording_windows.hpp"
+#include "app/windows/windows.hpp"
+#include "app/windows/window_commands.hpp"
 #include "dispatch/registry.hpp"
 #include "platform/linux/x11/process.hpp"
 #include "platform/linux/x11/x11_windows.hpp"
-#include "tests/x11_support.hpp"
+#include "app/tests/x11_support.hpp"
 
 // Xlib's macros (Status, None, Bool …) last, after every header of the program's own.
 #include <X11/Xatom.h>
@@ -25,13 +25,13 @@
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
-namespace velto::shell {
+namespace velto::app {
 const AssetTable& fixture_assets();
 }
 
 namespace {
 
-using namespace velto::shell;
+using namespace velto::app;
 using namespace std::chrono_literals;
 using nlohmann::json;
 using velto::dispatch::Reply;

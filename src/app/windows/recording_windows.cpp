@@ -1,4 +1,4 @@
-#include "desktop/recording_windows.hpp"
+#include "app/windows/recording_windows.hpp"
 
 #include <cairo.h>
 
@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "core/thread.hpp"
-#include "desktop/windows.hpp"
+#include "app/windows/windows.hpp"
 #include "platform/platform.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -343,4 +343,4 @@ void register_recording_window_commands(dispatch::CommandSet& commands, Shell& s
     });
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

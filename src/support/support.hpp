@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace velto::commands::support {
+namespace velto::support {
 
 inline constexpr std::size_t kReadLogsLines = 3000;
 inline constexpr std::size_t kFrontendMessageChars = 2000;
@@ -74,4 +74,4 @@ struct ReportFacts {
 // The report's text, one fact a line, then the log lines, ending with a line feed.
 std::string diagnostic_report(const ReportFacts& facts);
 
-}  // namespace velto::commands::support
+}  // namespace velto::support

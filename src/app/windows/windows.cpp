@@ -1,12 +1,12 @@
-#include "desktop/windows.hpp"
+#include "app/windows/windows.hpp"
 
 #include <gdk/gdkx.h>
 
 #include <cmath>
 
-#include "shell/shell_log.hpp"
+#include "app/shell/shell_log.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 constexpr int kOverlayWidth = 300;
@@ -220,4 +220,4 @@ std::expected<void, std::string> set_macro_overlay_position(Shell& shell, std::s
     return {};
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "engine/program_run.hpp"
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 
 namespace velto {
 class NativeShortcutManager;
 }
 
-namespace velto::shell {
+namespace velto::app {
 
 // What the handler runs targets with, handed over when the commands are connected (before
 // the set-up step); they live as long as the process.
@@ -24,4 +24,4 @@ void prepare_global_shortcut_handler(Shell& shell, engine::RunServices services,
 // handler: Failed to register F9 shortcut: {}".
 std::expected<void, std::string> setup_global_shortcut_handler(Shell& shell);
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -8,7 +8,7 @@
 
 #include "dispatch/registry.hpp"
 
-namespace velto::commands {
+namespace velto::support {
 
 // What only the desktop shell can tell the diagnostic report; each may be left empty, and
 // the report then says "unknown" (web engine) or takes a scale of 1 (display).
@@ -19,4 +19,4 @@ struct SupportShellFacts {
 
 void register_support_commands(dispatch::CommandSet& commands, SupportShellFacts facts = {});
 
-}  // namespace velto::commands
+}  // namespace velto::support

@@ -1,4 +1,4 @@
-#include "desktop/global_shortcuts.hpp"
+#include "app/windows/global_shortcuts.hpp"
 
 #include <memory>
 #include <mutex>
@@ -7,11 +7,11 @@
 #include "core/managed_state.hpp"
 #include "core/thread.hpp"
 #include "desktop/shortcuts/handler.hpp"
-#include "desktop/windows.hpp"
+#include "app/windows/windows.hpp"
 #include "platform/platform.hpp"
-#include "shell/shell_log.hpp"
+#include "app/shell/shell_log.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::expected<void, std::string> setup_global_shortcut_handler(Shell& shell) {
     return {};
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -1,4 +1,4 @@
-#include "commands/support.hpp"
+#include "support/support.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -18,7 +18,7 @@
 #include "core/logging.hpp"
 #include "core/text.hpp"
 
-namespace velto::commands::support {
+namespace velto::support {
 
 namespace {
 
@@ -204,4 +204,4 @@ std::string diagnostic_report(const ReportFacts& f) {
         f.version, f.profile, f.system, f.web_engine, f.display, f.data_folder, f.database, f.log_lines);
 }
 
-}  // namespace velto::commands::support
+}  // namespace velto::support

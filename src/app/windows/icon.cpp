@@ -1,11 +1,11 @@
-#include "desktop/icon.hpp"
+#include "app/windows/icon.hpp"
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstring>
 
-namespace velto::shell {
+namespace velto::app {
 
 namespace {
 
@@ -92,4 +92,4 @@ GdkPixbuf* icon_pixbuf(const std::vector<std::uint8_t>& rgba) {
     return pixbuf;
 }
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <utility>
 
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 inline constexpr std::string_view kMainLabel = "main";
 inline constexpr std::string_view kOverlayLabel = "macro-overlay";
@@ -74,4 +74,4 @@ std::expected<bool, std::string> toggle_macro_overlay(Shell& shell);
 // Moves the overlay to the corner of the primary monitor that `position` names (UI thread).
 std::expected<void, std::string> set_macro_overlay_position(Shell& shell, std::string_view position);
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -4,13 +4,13 @@
 #include <fstream>
 
 #include "command_context.hpp"
-#include "commands/support.hpp"
-#include "commands/support_commands.hpp"
+#include "support/support.hpp"
+#include "support/support_commands.hpp"
 #include "core/version.hpp"
 #include "desktop/launchers/tests/entry_check.hpp"
 #include "temp_dir.hpp"
 
-namespace velto::commands {
+namespace velto::support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -131,4 +131,4 @@ TEST_F(SupportCommandsTest, TheReportFallsBackFactByFact) {
 }
 
 }  // namespace
-}  // namespace velto::commands
+}  // namespace velto::support

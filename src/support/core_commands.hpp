@@ -4,8 +4,8 @@
 
 #include "dispatch/registry.hpp"
 
-namespace velto::commands {
+namespace velto::support {
 
 void register_core_commands(dispatch::CommandSet& commands);
 
-}  // namespace velto::commands
+}  // namespace velto::support

@@ -18,9 +18,9 @@
 
 #include "dispatch/registry.hpp"
 #include "platform/windows.hpp"
-#include "shell/shell.hpp"
+#include "app/shell/shell.hpp"
 
-namespace velto::shell {
+namespace velto::app {
 
 inline constexpr std::string_view kRecordingPanelLabel = "recording-panel";
 inline constexpr std::string_view kCountdownLabel = "recording-countdown";
@@ -78,4 +78,4 @@ int panel_followers();
 // show_recording_countdown and close_recording_countdown.
 void register_recording_window_commands(dispatch::CommandSet& commands, Shell& shell);
 
-}  // namespace velto::shell
+}  // namespace velto::app

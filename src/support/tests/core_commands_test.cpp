@@ -4,14 +4,14 @@
 #include <future>
 #include <sstream>
 
-#include "commands/core_commands.hpp"
+#include "support/core_commands.hpp"
 #include "command_context.hpp"
-#include "commands/support_commands.hpp"
+#include "support/support_commands.hpp"
 #include "core/logging.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "temp_dir.hpp"
 
-namespace velto::commands {
+namespace velto::support {
 namespace {
 
 using dispatch::Dispatcher;
@@ -104,4 +104,4 @@ TEST_F(CoreCommandsTest, LogFrontendErrorNeedsItsMessage) {
 }
 
 }  // namespace
-}  // namespace velto::commands
+}  // namespace velto::support

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/windows.hpp"
+#include "app/windows/windows.hpp"
 
-using velto::shell::initial_overlay_position;
-using velto::shell::LogicalPoint;
-using velto::shell::MonitorInfo;
-using velto::shell::overlay_corner;
+using velto::app::initial_overlay_position;
+using velto::app::LogicalPoint;
+using velto::app::MonitorInfo;
+using velto::app::overlay_corner;
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <fstream>
 
-#include "commands/support.hpp"
+#include "support/support.hpp"
 #include "core/log_text.hpp"
 #include "core/logging.hpp"
 #include "temp_dir.hpp"
 
-namespace velto::commands::support {
+namespace velto::support {
 namespace {
 
 namespace fs = std::filesystem;
@@ -97,9 +97,9 @@ TEST(FrontendErrorLineTest, FormsCutsAndEscapes) {
 }
 
 }  // namespace
-}  // namespace velto::commands::support
+}  // namespace velto::support
 
-namespace velto::commands::support {
+namespace velto::support {
 namespace {
 
 TEST(ReportPiecesTest, DatabaseSizesInMegabytes) {
@@ -144,4 +144,4 @@ TEST(ReportPiecesTest, TheReportReadsLineByLine) {
 }
 
 }  // namespace
-}  // namespace velto::commands::support
+}  // namespace velto::support

@@ -1,9 +1,9 @@
-#include "commands/core_commands.hpp"
+#include "support/core_commands.hpp"
 
 #include "core/executions.hpp"
 #include "core/logging.hpp"
 
-namespace velto::commands {
+namespace velto::support {
 
 using dispatch::CommandContext;
 using nlohmann::ordered_json;
@@ -38,4 +38,4 @@ void register_core_commands(dispatch::CommandSet& commands) {
     });
 }
 
-}  // namespace velto::commands
+}  // namespace velto::support

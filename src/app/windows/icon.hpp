@@ -9,7 +9,7 @@ extern "C" {
 typedef struct _GdkPixbuf GdkPixbuf;
 }
 
-namespace velto::shell {
+namespace velto::app {
 
 inline constexpr int kIconSize = 32;
 
@@ -20,4 +20,4 @@ std::vector<std::uint8_t> quill_icon_rgba();
 // buffer has the wrong size.
 GdkPixbuf* icon_pixbuf(const std::vector<std::uint8_t>& rgba);
 
-}  // namespace velto::shell
+}  // namespace velto::app

@@ -1,8 +1,8 @@
-#include "commands/support_commands.hpp"
+#include "support/support_commands.hpp"
 
 #include <algorithm>
 
-#include "commands/support.hpp"
+#include "support/support.hpp"
 #include "core/app.hpp"
 #include "core/files.hpp"
 #include "core/log_text.hpp"
@@ -10,7 +10,7 @@
 #include "core/version.hpp"
 #include "platform/platform.hpp"
 
-namespace velto::commands {
+namespace velto::support {
 
 using dispatch::CommandContext;
 
@@ -89,4 +89,4 @@ void register_support_commands(dispatch::CommandSet& commands, SupportShellFacts
     });
 }
 
-}  // namespace velto::commands
+}  // namespace velto::support
