@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test, the page first, then in lanes side by side:
-# - the C++ tests: one build of the whole program and all its C++ tests under
+# - the program: one build of the whole program and all its C++ tests under
 #   AddressSanitizer and UndefinedBehaviorSanitizer (no benchmarks), then those tests (the
-#   display-free ones and those against a display of their own, several at a time);
-# - the end-to-end suite: an optimised build of the executable alone, then, once the C++
-#   tests are done, the suite driving it;
+#   display-free ones and those against a display of their own, several at a time), then
+#   the end-to-end suite driving that build's executable, so that what the sanitizers find
+#   in real use fails the run too;
 # - the checks that need no build: no include cycle between folders, the page's type
 #   check and lint, then Vitest.
 # Each stage writes to a log of its own, printed whole when the stage ends, with the time
@@ -14,7 +14,6 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=${TEST_BUILD:-build-test}
-e2e_build=${E2E_BUILD:-build-e2e}
 jobs=${JOBS:-$(nproc)}
 # The display tests and end-to-end files mostly wait on their servers and the page, so
 # more tests run at once than there are cores; the end-to-end files each drive a whole
@@ -59,9 +58,10 @@ stage() {
 
 page_build() { (cd frontend && npm run --silent build); }
 
-# One build for every C++ test and the end-to-end suite: line tables only (all a sanitizer's
-# report needs), unoptimised, under both sanitizers. Any warning stops it; make build and
-# make run leave warnings as warnings, as a user's newer compiler may warn where ours does not.
+# One build for every C++ test and the end-to-end suite: unoptimised, with line tables
+# (all a sanitizer's report needs), under both sanitizers. Any warning stops it; make build
+# and make run leave warnings as warnings, as a user's newer compiler may warn where ours
+# does not.
 test_build() {
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_SANITIZE=ON -DVELTO_BENCH=OFF -DVELTO_WERROR=ON "${cmake_args[@]}" \
     && cmake --build "$build" -j "$jobs" -- -k 0
@@ -72,15 +72,6 @@ test_build() {
 sanitizer_env() {
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions="$root/tests/support/lsan.supp":print_suppressions=0 "$@"
-}
-
-# The program the end-to-end suite drives: an optimised build of the executable and the
-# suite's helper program only. Under the sanitizers the program starts too slowly for
-# WebKitWebDriver, which then fails some sessions with "unknown error" before the page
-# has loaded.
-e2e_program_build() {
-  cmake -S . -B "$e2e_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTO_UNIT_TESTS=OFF -DVELTO_BENCH=OFF "${cmake_args[@]}" \
-    && cmake --build "$e2e_build" -j "$jobs" --target velto velto_entry_helper
 }
 
 cpp_tests() {
@@ -94,12 +85,14 @@ page_checks() {
 vitest() { (cd frontend && npx --no-install vitest run); }
 
 # The end-to-end suite, $e2e_jobs files at a time (each file starts a private desktop of
-# its own). Node's `spec` reporter prints each test as it ends, the progress reporter each
-# file and test as it starts, and the fixture each step of its hooks, so a run that stops
-# names the test and the step. Node ends a file that runs past the per-test time-out; the
-# outer time-out only guards the runner itself.
+# its own), driving the test build's executable: what the sanitizers report in any of its
+# processes fails the file (e2e/lib/fixture.js). Node's `spec` reporter prints each test as
+# it ends, the progress reporter each file and test as it starts, and the fixture each step
+# of its hooks, so a run that stops names the test and the step. Node ends a file that runs
+# past the per-test time-out; the outer time-out only guards the runner itself.
 e2e() {
-  (cd e2e && VELTO_EXE="$root/$e2e_build/velto" timeout -k 30 1800 node --test --test-concurrency="$e2e_jobs" \
+  (cd e2e && VELTO_EXE="$root/$build/velto" ASAN_OPTIONS=abort_on_error=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 timeout -k 30 1800 node --test --test-concurrency="$e2e_jobs" \
     --test-timeout=180000 --test-reporter=spec --test-reporter-destination=stdout \
     --test-reporter=./lib/progress.js --test-reporter-destination=stdout tests/)
   local rc=$?
@@ -111,21 +104,14 @@ echo "test: $jobs build jobs, $test_jobs C++ tests and $e2e_jobs end-to-end file
 
 stage page-build "Page build" page_build
 
+# The end-to-end files come after the C++ tests: a page on cores busy with instrumented
+# tests answers late enough to trip their deadlines.
 (
   stage build "Test build ($build: ASan, UBSan)" test_build
   stage ctest "C++ tests under ASan and UBSan, display-free and against a display of their own" cpp_tests
-  touch "$logs/.cpp-tests-done"
+  stage e2e "End to end (the test build's program)" e2e
 ) &
 program=$!
-
-(
-  stage e2e-build "Program for the end-to-end suite ($e2e_build)" e2e_program_build
-  # The end-to-end files wait for the C++ tests: a page on cores busy with instrumented
-  # compiles and tests answers late enough to trip their deadlines.
-  while [ ! -f "$logs/.cpp-tests-done" ]; do sleep 2; done
-  stage e2e "End to end" e2e
-) &
-e2e_lane=$!
 
 (
   stage structure "Structure: no include cycle between folders" bash scripts/check.sh structure_checks
@@ -134,11 +120,11 @@ e2e_lane=$!
 ) &
 page=$!
 
-wait "$program" "$e2e_lane" "$page"
+wait "$program" "$page"
 
 echo "==== stages (start after the beginning, duration)"
 failed=()
-for id in page-build build ctest e2e-build e2e structure page-check vitest; do
+for id in page-build build ctest e2e structure page-check vitest; do
   if [ -f "$logs/$id.result" ]; then
     read -r rc start took title <"$logs/$id.result"
   else

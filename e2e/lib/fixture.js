@@ -249,7 +249,29 @@ export class Desktop {
       XDG_RUNTIME_DIR: join(this.root, 'runtime'),
       WAYLAND_DISPLAY: '',
       NO_AT_BRIDGE: '1',
+      ...this.#sanitizerEnv(),
     }
+  }
+
+  // A program built with the sanitizers writes what they find to files of the desktop's
+  // log folder, one per process (its standard error goes wherever WebKitWebDriver's goes):
+  // `stop` fails the file when any was written. Leaks are not looked for here: the program
+  // ends by its window being closed, and the C++ tests check leaks.
+  #sanitizerEnv() {
+    const prefix = join(this.logDir, 'sanitizer')
+    const options = (name, extra) => {
+      const own = process.env[name]
+      return own === undefined ? {} : { [name]: `${own}${own ? ':' : ''}${extra}log_path=${prefix}` }
+    }
+    return { ...options('ASAN_OPTIONS', 'detect_leaks=0:'), ...options('UBSAN_OPTIONS', '') }
+  }
+
+  // What the sanitizers reported in this desktop's processes, if anything.
+  sanitizerReports() {
+    if (!existsSync(this.logDir)) return []
+    return readdirSync(this.logDir)
+      .filter((f) => f.startsWith('sanitizer.'))
+      .map((f) => `${f}:\n${readFileSync(join(this.logDir, f), 'utf8')}`)
   }
 
   get dataDir() {
@@ -468,6 +490,7 @@ export class Desktop {
     // writing (a cache, a log) would make the removal fail.
     const ends = await Promise.allSettled(children.map((c) => c.gone(END_DEADLINE)))
     for (const e of ends) if (e.status === 'rejected') problems.push(e.reason.message)
+    for (const r of this.sanitizerReports()) problems.push(`a sanitizer reported an error in ${r}`)
     live.delete(this)
     try {
       rmSync(this.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 })

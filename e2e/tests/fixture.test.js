@@ -116,3 +116,32 @@ test('a wait whose check never answers ends at its deadline, naming what it wait
   const never = waitFor(() => new Promise(() => {}), { timeout: 300, what: 'a reply that never comes' })
   await assert.rejects(withDeadline(never, 5000, 'waitFor to give up'), /timed out after 0.3 s waiting for a reply that never comes/)
 })
+
+test('what a sanitizer reports in a process of the desktop fails the desktop, and nothing is left behind', async () => {
+  const saved = process.env.ASAN_OPTIONS
+  process.env.ASAN_OPTIONS = 'abort_on_error=1'
+  const desktop = new Desktop()
+  try {
+    const path = /log_path=([^:]+)/.exec(desktop.env.ASAN_OPTIONS)?.[1]
+    assert.ok(path?.startsWith(desktop.logDir), `the report goes to the desktop's logs: ${desktop.env.ASAN_OPTIONS}`)
+    assert.match(desktop.env.ASAN_OPTIONS, /^abort_on_error=1:/, 'the options of the run are kept')
+    writeFileSync(`${path}.4242`, 'ERROR: AddressSanitizer: heap-use-after-free on address 0x1\n')
+  } finally {
+    if (saved === undefined) delete process.env.ASAN_OPTIONS
+    else process.env.ASAN_OPTIONS = saved
+  }
+  await assert.rejects(desktop.stop(), /sanitizer reported an error in sanitizer\.4242:\nERROR: AddressSanitizer: heap-use-after-free/)
+  assert.equal(existsSync(desktop.root), false)
+})
+
+test('without sanitizer options of its own, a desktop gives its programs none', async () => {
+  const saved = process.env.ASAN_OPTIONS
+  delete process.env.ASAN_OPTIONS
+  try {
+    const desktop = new Desktop()
+    assert.equal(desktop.env.ASAN_OPTIONS, undefined)
+    await desktop.stop()
+  } finally {
+    if (saved !== undefined) process.env.ASAN_OPTIONS = saved
+  }
+})

@@ -63,6 +63,21 @@ std::expected<void, std::string> write_icon(const fs::path& file, const std::str
     return {};
 }
 
+}  // namespace
+
+void add_icon_search_folder(const std::string& folder) {
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    gchar** path = nullptr;
+    gint count = 0;
+    gtk_icon_theme_get_search_path(theme, &path, &count);
+    bool present = false;
+    for (gint i = 0; i < count && !present; ++i) present = g_strcmp0(path[i], folder.c_str()) == 0;
+    g_strfreev(path);
+    if (!present) gtk_icon_theme_append_search_path(theme, folder.c_str());
+}
+
+namespace {
+
 class AppIndicatorTray : public Tray {
 public:
     explicit AppIndicatorTray(TrayOptions options) : options_(std::move(options)) {}
@@ -92,6 +107,11 @@ public:
             icon_dir = dir.string();
         }
 
+        // The indicator looks for its folder in GTK's icon search path and adds it when absent; its
+        // search goes on past the end of the list until some word of memory is not null, which
+        // with a sanitizer's allocator can be an unmapped page. The folder is put there first, so
+        // that search ends on it.
+        if (!icon_dir.empty()) add_icon_search_folder(icon_dir);
         indicator_ = app_indicator_new(options_.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
         if (!icon_dir.empty()) app_indicator_set_icon_theme_path(indicator_, icon_dir.c_str());
         if (!icon_name.empty()) app_indicator_set_icon_full(indicator_, icon_name.c_str(), options_.tooltip.c_str());

@@ -20,6 +20,9 @@ std::filesystem::path tray_icon_folder();
 // No session bus, no watcher, or a watcher that does not answer within two seconds: none.
 bool status_notifier_host_present();
 
+// Adds the folder to GTK's icon search path unless it is there already.
+void add_icon_search_folder(const std::string& folder);
+
 namespace linux_tray {
 // The indicator and menu behind a tray made by create_tray; null for any other tray.
 AppIndicator* indicator_of(Tray& tray);

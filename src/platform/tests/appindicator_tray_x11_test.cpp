@@ -176,6 +176,28 @@ TEST_F(TrayTest, CreatesWithoutATrayHostAndWritesTheIconOnce) {
     EXPECT_TRUE(rec.calls.empty());
 }
 
+// The indicator's own search of GTK's icon path for its folder reads past the end of the list
+// unless the folder is in it, which can crash under a sanitizer's allocator: the folder is in
+// the path from the start, once, and stays once after the indicator's own look.
+TEST_F(TrayTest, TheIconFolderIsInGtksIconPathOnceFromTheStart) {
+    const auto occurrences = [] {
+        gchar** path = nullptr;
+        gint count = 0;
+        gtk_icon_theme_get_search_path(gtk_icon_theme_get_default(), &path, &count);
+        int found = 0;
+        for (gint i = 0; i < count; ++i) found += tray_icon_folder() == path[i] ? 1 : 0;
+        g_strfreev(path);
+        return found;
+    };
+    Recorder rec;
+    auto tray = create_tray(rec.options(test_icon()));
+    ASSERT_TRUE(tray.has_value()) << tray.error();
+    EXPECT_EQ(occurrences(), 1);
+    // The indicator's own updates run from the main loop.
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+    EXPECT_EQ(occurrences(), 1);
+}
+
 TEST_F(TrayTest, TheMenuHoldsItsItemsInOrderWithPlainLabelsAndReportsClicksById) {
     Recorder rec;
     auto tray = create_tray(rec.options(std::nullopt));
