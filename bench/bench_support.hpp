@@ -59,7 +59,9 @@ public:
     std::expected<void, std::string> emit_to(std::string_view, std::string_view, const nlohmann::ordered_json&) override {
         return {};
     }
-    std::expected<std::filesystem::path, std::string> app_data_dir() const override { return std::filesystem::path("/nonexistent"); }
+    std::expected<std::filesystem::path, std::string> app_data_dir() const override {
+        return std::filesystem::path("/nonexistent");
+    }
     void run_on_ui(const std::function<void()>& fn) override { fn(); }
     [[noreturn]] void exit(int code) override { std::exit(code); }
 };

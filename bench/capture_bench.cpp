@@ -56,7 +56,9 @@ void capture_with(benchmark::State& state, platform::x11::CaptureTransport trans
     }
 }
 
-void BM_CaptureScreen_SharedMemory(benchmark::State& state) { capture_with(state, platform::x11::CaptureTransport::SharedMemory); }
+void BM_CaptureScreen_SharedMemory(benchmark::State& state) {
+    capture_with(state, platform::x11::CaptureTransport::SharedMemory);
+}
 void BM_CaptureScreen_GetImage(benchmark::State& state) { capture_with(state, platform::x11::CaptureTransport::GetImage); }
 
 void BM_EncodeScreenPng(benchmark::State& state) {

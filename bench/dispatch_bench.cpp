@@ -25,10 +25,11 @@ struct World {
         commands.registry(Family::Window).add("is_macro_overlay_visible", noop);
         commands.registry(Family::Core).add("list_active_executions", noop);
         // A typed body, reading one argument: the adapter's cost.
-        commands.registry(Family::Storage).add("get_setting", [](CommandContext&, const std::string& key) -> std::expected<std::string, CommandError> { return key; });
+        commands.registry(Family::Storage)
+            .add("get_setting",
+                 [](CommandContext&, const std::string& key) -> std::expected<std::string, CommandError> { return key; });
         commands.registry(Family::Storage).add("get_database_path", noop);
-        dispatcher = std::make_unique<Dispatcher>(
-            commands, host.context());
+        dispatcher = std::make_unique<Dispatcher>(commands, host.context());
     }
 };
 

@@ -18,9 +18,7 @@ using namespace velto;
 class NoWaiting final : public engine::Pacing {
 public:
     void pause(std::uint64_t) override {}
-    bool sleep_unless_cancelled(const engine::CancelToken& cancel, std::uint64_t) override {
-        return !cancel.is_cancelled();
-    }
+    bool sleep_unless_cancelled(const engine::CancelToken& cancel, std::uint64_t) override { return !cancel.is_cancelled(); }
 };
 
 graph::MacroGraph read(const std::string& text) {
@@ -78,8 +76,8 @@ void BM_GraphStep(benchmark::State& state) {
     std::size_t visits = 0;
     for (auto _ : state) visits += b.run(g);
     // Seconds per visited node.
-    state.counters["per_step"] = benchmark::Counter(static_cast<double>(visits), benchmark::Counter::kIsRate |
-                                                                                   benchmark::Counter::kInvert);
+    state.counters["per_step"] =
+        benchmark::Counter(static_cast<double>(visits), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GraphStep)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -88,7 +86,11 @@ void BM_HundredThousandCheckSteps(benchmark::State& state) {
     const graph::MacroGraph g = read(check_loop(33332));
     for (auto _ : state) benchmark::DoNotOptimize(b.run(g));
 }
-BENCHMARK(BM_HundredThousandCheckSteps)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_HundredThousandCheckSteps)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -46,9 +46,9 @@ struct History {
 void fill(History& h) {
     auto conn = must(h.pool->acquire());
     auto tx = must(storage::Transaction::begin(*conn));
-    auto insert = must(conn->prepare(
-        "INSERT INTO execution_history (task_id, task_name, macro_file_path, macro_name, timestamp, success, "
-        "execution_count, error_message, error_category) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?)"));
+    auto insert = must(
+        conn->prepare("INSERT INTO execution_history (task_id, task_name, macro_file_path, macro_name, timestamp, success, "
+                      "execution_count, error_message, error_category) VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?)"));
     const std::int64_t span = 60 * kDay;
     for (int i = 0; i < kRuns; ++i) {
         const std::string macro = std::to_string(i % 50);
@@ -57,8 +57,12 @@ void fill(History& h) {
         const std::int64_t at = h.now - span + (span / kRuns) * i + (i * 7919) % 1000;
         must(insert.bind_all({"shortcut_" + macro, "Shortcut: Macro " + macro, "macro_id:" + macro, "Macro " + macro, at,
                               !(stopped || failed),
-                              stopped ? storage::Param("Stopped") : failed ? storage::Param("Window not found") : nullptr,
-                              stopped ? storage::Param("cancelled") : failed ? storage::Param("element_not_found") : nullptr}));
+                              stopped  ? storage::Param("Stopped")
+                              : failed ? storage::Param("Window not found")
+                                       : nullptr,
+                              stopped  ? storage::Param("cancelled")
+                              : failed ? storage::Param("element_not_found")
+                                       : nullptr}));
         must(insert.run());
     }
     must(tx.commit());

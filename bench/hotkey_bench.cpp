@@ -115,10 +115,10 @@ void BM_HotKeyReleaseToRunStarted(benchmark::State& state) {
     desktop::shortcuts::register_shortcut_commands(commands);
 
     // Never freed: the listener and the release watches may still call it as the process ends.
-    auto* handler = new desktop::shortcuts::HotKeyHandler(
-        engine::RunServices{app, executions, catalogue, &os, database}, shortcuts, *os.hotkeys, {});
-    bench::must(os.hotkeys->start(
-        [handler](const platform::HotKey& key, platform::HotKeyState s) { handler->on_hot_key(key, s); }));
+    auto* handler = new desktop::shortcuts::HotKeyHandler(engine::RunServices{app, executions, catalogue, &os, database},
+                                                          shortcuts, *os.hotkeys, {});
+    bench::must(
+        os.hotkeys->start([handler](const platform::HotKey& key, platform::HotKeyState s) { handler->on_hot_key(key, s); }));
     auto bound = commands.find("register_native_shortcut")
                      ->call({{"shortcut", "Ctrl+Shift+K"}, {"filePath", kMacroId}, {"fileName", "Bench"}}, context);
     if (!bound) throw std::runtime_error(bound.error().dump());

@@ -70,7 +70,8 @@ void fill(const storage::PoolHandle& pool, int macros, int actions_each) {
         "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"));
     for (int i = 0; i < macros; ++i) {
         auto m = macro(macro_id(i), i);
-        must(insert_macro.bind_all({m.id, m.name, m.created_at, m.updated_at, m.tags, m.icon_name, m.icon_color, m.execution_mode}));
+        must(insert_macro.bind_all(
+            {m.id, m.name, m.created_at, m.updated_at, m.tags, m.icon_name, m.icon_color, m.execution_mode}));
         must(insert_macro.run());
         for (int k = 0; k < actions_each; ++k) {
             auto a = action(m.id, k);

@@ -9,18 +9,18 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
-#include <thread>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_support.hpp"
@@ -125,8 +125,8 @@ void BM_FindImagePythonOpenCv(benchmark::State& state) {
     const std::string template_path = (folder.path() / "template.png").string();
     cv::imwrite(screen_path, p.screen);
     cv::imwrite(template_path, p.templ);
-    const std::string command = std::string("/usr/bin/python3 ") + VELTO_MATCHING_CV_SCRIPT + " " + screen_path + " " +
-                                template_path + " 15";
+    const std::string command =
+        std::string("/usr/bin/python3 ") + VELTO_MATCHING_CV_SCRIPT + " " + screen_path + " " + template_path + " 15";
     for (auto _ : state) {
         std::unique_ptr<FILE, int (*)(FILE*)> out(::popen(command.c_str(), "r"), ::pclose);
         if (!out) throw std::runtime_error("cannot start python3");

@@ -4,14 +4,14 @@
 // median_us.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <vector>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "command_host.hpp"
 #include "core/app.hpp"
@@ -19,8 +19,8 @@
 #include "core/managed_state.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "input/mouse/commands.hpp"
-#include "private_desktop.hpp"
 #include "platform/linux/x11/xtest_pointer.hpp"
+#include "private_desktop.hpp"
 
 namespace {
 

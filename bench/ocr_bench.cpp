@@ -41,8 +41,8 @@ struct Fixture {
         std::vector<std::uint8_t> bytes;
         cv::imencode(".png", image, bytes);
         png = dir / "area.png";
-        std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(png, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         gchar* text = g_base64_encode(bytes.data(), bytes.size());
         base64 = text;
         g_free(text);
@@ -88,7 +88,8 @@ bool bare_tesseract(const Fixture& f) {
     args.push_back(nullptr);
     gchar** env = g_environ_setenv(g_get_environ(), "OMP_THREAD_LIMIT", "1", TRUE);
     gint status = 0;
-    const gboolean ran = g_spawn_sync(nullptr, args.data(), env, static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+    const gboolean ran = g_spawn_sync(nullptr, args.data(), env,
+                                      static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
                                       nullptr, nullptr, nullptr, nullptr, &status, nullptr);
     g_strfreev(env);
     return ran && g_spawn_check_wait_status(status, nullptr);

@@ -49,7 +49,8 @@ struct World {
         for (long size : {16L, 32L, 48L}) {
             icons.push_back(size);
             icons.push_back(size);
-            for (long i = 0; i < size * size; ++i) icons.push_back(static_cast<long>(0xFF000000ul | (i * 2654435761ul & 0xFFFFFF)));
+            for (long i = 0; i < size * size; ++i)
+                icons.push_back(static_cast<long>(0xFF000000ul | (i * 2654435761ul & 0xFFFFFF)));
         }
         const std::string sleep = "/bin/sleep";
         for (int i = 0; i < kWindows; ++i) {

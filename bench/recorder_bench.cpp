@@ -90,9 +90,7 @@ void BM_CaptureOneInput(benchmark::State& bench) {
                 break;
             case 1: in = keys.key(word[(i / 4) % 5], true); break;
             case 2: in = keys.key(word[(i / 4) % 5], false); break;
-            default:
-                in.kind = (i / 4) % 2 ? CapturedInput::Kind::ButtonUp : CapturedInput::Kind::ButtonDown;
-                in.code = 1;
+            default: in.kind = (i / 4) % 2 ? CapturedInput::Kind::ButtonUp : CapturedInput::Kind::ButtonDown; in.code = 1;
         }
         at += 8;
         feed(state, time, in, at);

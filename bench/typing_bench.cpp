@@ -2,13 +2,13 @@
 // per character through the clipboard, and xdotool's key-by-key typing of the same text
 // in the same run, then 10 runs per character with every core busy. Prints each time and
 // whether every character arrived in order.
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "busy_cores.hpp"
 #include "entry_helper.hpp"

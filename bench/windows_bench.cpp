@@ -56,9 +56,17 @@ World& world() {
 }
 
 nlohmann::json move_params(const std::string& hwnd, int x) {
-    return {{"category", "positioning"}, {"action_type", "move"}, {"movement_type", "absolute"}, {"x", x}, {"y", 120},
-            {"hwnd", hwnd}, {"enable_random_offset", false}, {"random_offset_min_x", 0}, {"random_offset_max_x", 0},
-            {"random_offset_min_y", 0}, {"random_offset_max_y", 0}};
+    return {{"category", "positioning"},
+            {"action_type", "move"},
+            {"movement_type", "absolute"},
+            {"x", x},
+            {"y", 120},
+            {"hwnd", hwnd},
+            {"enable_random_offset", false},
+            {"random_offset_min_x", 0},
+            {"random_offset_max_x", 0},
+            {"random_offset_min_y", 0},
+            {"random_offset_max_y", 0}};
 }
 
 void run(benchmark::State& state, bool pauses, const char* action) {

@@ -24,7 +24,9 @@ export function editorTools({ count, click, clickOk, user, goToMacros }) {
       await waitFor(() => count(`[data-action="${leaf}"]`), { what: `the sub-entry ${leaf}` })
       await clickOk(`[data-action="${leaf}"]`)
     }
-    await waitFor(async () => (await count('[data-testid="radial-backdrop"]')) === 0, { what: 'the catalogue to close' })
+    await waitFor(async () => (await count('[data-testid="radial-backdrop"]')) === 0, {
+      what: 'the catalogue to close',
+    })
   }
 
   // The pointer over row `index`, as a user's hand brings it there.
@@ -39,7 +41,9 @@ export function editorTools({ count, click, clickOk, user, goToMacros }) {
     const gap = `[data-test="gap-button-${side}"]`
     const before = await count('[data-test="delay-label"]')
     await hoverRow(index)
-    await waitFor(() => count(`${gap} [data-test="gap-plus"]`), { what: `the gap button ${side === 'top' ? 'above' : 'below'} row ${index}` })
+    await waitFor(() => count(`${gap} [data-test="gap-plus"]`), {
+      what: `the gap button ${side === 'top' ? 'above' : 'below'} row ${index}`,
+    })
     await clickOk(`${gap} [data-test="gap-plus"]`)
     await waitFor(() => count(`${gap} [data-test="gap-delay"]`), { what: 'the delay choice' })
     await clickOk(`${gap} [data-test="gap-delay"]`)

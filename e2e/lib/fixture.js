@@ -116,7 +116,12 @@ class Child {
     this.logPath = logPath
     const fd = openSync(logPath, 'a')
     try {
-      this.proc = spawn(cmd, args, { env, detached: true, stdio: ['ignore', stdout === 'pipe' ? 'pipe' : fd, fd], ...options })
+      this.proc = spawn(cmd, args, {
+        env,
+        detached: true,
+        stdio: ['ignore', stdout === 'pipe' ? 'pipe' : fd, fd],
+        ...options,
+      })
     } finally {
       closeSync(fd)
     }
@@ -230,7 +235,8 @@ export class Desktop {
     this.root = mkdtempSync(join(tmpdir(), 'velto_e2e_'))
     this.home = join(this.root, 'home')
     this.logDir = join(this.root, 'logs')
-    for (const d of ['home', 'data', 'config', 'cache', 'runtime', 'logs']) mkdirSync(join(this.root, d), { mode: 0o700 })
+    for (const d of ['home', 'data', 'config', 'cache', 'runtime', 'logs'])
+      mkdirSync(join(this.root, d), { mode: 0o700 })
     live.add(this)
   }
 
@@ -422,7 +428,12 @@ export class Desktop {
                 })
                 s.on('error', () => resolve(false))
               }),
-            { what: `WebKitWebDriver to listen on port ${port}`, timeout: START_DEADLINE, detail: () => drv.report(), signal },
+            {
+              what: `WebKitWebDriver to listen on port ${port}`,
+              timeout: START_DEADLINE,
+              detail: () => drv.report(),
+              signal,
+            },
           ),
         )
         this.driver = drv

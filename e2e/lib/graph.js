@@ -11,7 +11,11 @@ export function graphTools(current, currentDesktop) {
   const canvasNodes = async () => {
     await click('[data-testid="graph-fit"]')
     return browser.execute(() =>
-      [...document.querySelectorAll('[data-testid="graph-node"]')].map((n) => [n.dataset.nodeId, n.dataset.kind, n.dataset.state ?? null]),
+      [...document.querySelectorAll('[data-testid="graph-node"]')].map((n) => [
+        n.dataset.nodeId,
+        n.dataset.kind,
+        n.dataset.state ?? null,
+      ]),
     )
   }
 
@@ -24,16 +28,26 @@ export function graphTools(current, currentDesktop) {
     await waitFor(
       async () => {
         const active = await browser.execute(
-          () => document.querySelector('[data-testid="macro-tab"][aria-selected="true"] [data-testid="tab-name"]')?.textContent.trim() ?? null,
+          () =>
+            document
+              .querySelector('[data-testid="macro-tab"][aria-selected="true"] [data-testid="tab-name"]')
+              ?.textContent.trim() ?? null,
         )
         if (active === name) return true
         await click('[data-testid="library-tab"]')
         await click('[data-testid="library-macros"]')
         const search = '[data-library-search] input, input[data-library-search]'
         if (!(await count(search))) return false
-        if ((await browser.execute((s) => document.querySelector(s).value, search)) !== name) await user().fill(search, name)
+        if ((await browser.execute((s) => document.querySelector(s).value, search)) !== name)
+          await user().fill(search, name)
         const row = '[data-macro] .name'
-        if (await browser.execute((s, n) => [...document.querySelectorAll(s)].some((r) => r.textContent.trim() === n), row, name)) {
+        if (
+          await browser.execute(
+            (s, n) => [...document.querySelectorAll(s)].some((r) => r.textContent.trim() === n),
+            row,
+            name,
+          )
+        ) {
           await user().click({ selector: row, text: name })
         }
         return false
@@ -52,12 +66,28 @@ export function graphTools(current, currentDesktop) {
     const groups = await count('[data-palette-panel] [data-testid="palette-group"]')
     for (let i = 0; i < groups && !(await count(item)); i++) {
       const group = '[data-palette-panel] [data-testid="palette-group"]'
-      if (!(await browser.execute((s, index) => document.querySelectorAll(s)[index].getAttribute('aria-expanded') === 'true', group, i))) {
+      if (
+        !(await browser.execute(
+          (s, index) => document.querySelectorAll(s)[index].getAttribute('aria-expanded') === 'true',
+          group,
+          i,
+        ))
+      ) {
         await clickOk(group, { index: i })
       }
-      await waitFor(() => browser.execute((index) => document.querySelectorAll('[data-palette-panel] [data-testid="palette-group"]')[index]?.getAttribute('aria-expanded') === 'true', i), {
-        what: `palette group ${i} open`,
-      })
+      await waitFor(
+        () =>
+          browser.execute(
+            (index) =>
+              document
+                .querySelectorAll('[data-palette-panel] [data-testid="palette-group"]')
+                [index]?.getAttribute('aria-expanded') === 'true',
+            i,
+          ),
+        {
+          what: `palette group ${i} open`,
+        },
+      )
     }
     if (!(await count(item))) await shot('graph-debug-palette')
     await clickOk(item)
@@ -70,5 +100,11 @@ export function graphTools(current, currentDesktop) {
 // the desktop and the browser are the returned object's, once its before hook has run.
 export function graphSuite() {
   const s = onReadyVelto({})
-  return Object.assign(s, graphTools(() => s.browser, () => s.desktop))
+  return Object.assign(
+    s,
+    graphTools(
+      () => s.browser,
+      () => s.desktop,
+    ),
+  )
 }

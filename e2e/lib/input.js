@@ -78,7 +78,9 @@ function boxInPage(selector, index, fx, fy, text, part) {
     top = document.elementFromPoint(x, y)
   }
   const describe = (n) =>
-    n ? `<${n.tagName.toLowerCase()}${n.id ? `#${n.id}` : ''}${n.className && typeof n.className === 'string' ? `.${n.className.trim().split(/\s+/).join('.')}` : ''}>` : 'nothing'
+    n
+      ? `<${n.tagName.toLowerCase()}${n.id ? `#${n.id}` : ''}${n.className && typeof n.className === 'string' ? `.${n.className.trim().split(/\s+/).join('.')}` : ''}>`
+      : 'nothing'
   return {
     x,
     y,
@@ -100,7 +102,10 @@ export function userInput(desktop, current, { windowTitle = 'Velto', windowId } 
   let found = null
   const window = async () => {
     if (windowId) return typeof windowId === 'function' ? windowId() : windowId
-    found ??= await waitFor(() => clientWindowByTitle(desktop, windowTitle), { what: `the window "${windowTitle}"`, timeout: 20000 })
+    found ??= await waitFor(() => clientWindowByTitle(desktop, windowTitle), {
+      what: `the window "${windowTitle}"`,
+      timeout: 20000,
+    })
     return found
   }
 
@@ -120,7 +125,13 @@ export function userInput(desktop, current, { windowTitle = 'Velto', windowId } 
     await current().execute(() => {
       window.__e2eProbe = null
       window.__e2eProbeListener ??= (e) =>
-        (window.__e2eProbe = { sx: e.screenX, sy: e.screenY, cx: e.clientX, cy: e.clientY, dpr: window.devicePixelRatio || 1 })
+        (window.__e2eProbe = {
+          sx: e.screenX,
+          sy: e.screenY,
+          cx: e.clientX,
+          cy: e.clientY,
+          dpr: window.devicePixelRatio || 1,
+        })
       window.addEventListener('mousemove', window.__e2eProbeListener, true)
     })
     let seen
@@ -144,12 +155,16 @@ export function userInput(desktop, current, { windowTitle = 'Velto', windowId } 
   }
 
   // The screen point of an element (selector, index) at fractions (fx, fy) of its box.
-  async function pointOf(selector, { index = 0, fx = 0.5, fy = 0.5, covered = false, text = null, textIncludes = null } = {}) {
+  async function pointOf(
+    selector,
+    { index = 0, fx = 0.5, fy = 0.5, covered = false, text = null, textIncludes = null } = {},
+  ) {
     const o = await origin()
     const b = await current().execute(boxInPage, selector, index, fx, fy, text, textIncludes)
     assert.ok(!b.missing, `nothing to reach at ${selector}${text ?? textIncludes ?? ''} (index ${index})`)
     assert.ok(!b.hidden, `${selector} (index ${index}) is not shown: it has no size on the screen`)
-    if (!covered) assert.ok(!b.covering, `${selector} (index ${index}) is covered by ${b.covering} where it would be clicked`)
+    if (!covered)
+      assert.ok(!b.covering, `${selector} (index ${index}) is covered by ${b.covering} where it would be clicked`)
     return { x: Math.round(o.x + b.x * o.dpr), y: Math.round(o.y + b.y * o.dpr) }
   }
 
@@ -219,11 +234,18 @@ export function userInput(desktop, current, { windowTitle = 'Velto', windowId } 
     // A window the manager keeps (another program's, or Velto's overlay) counts; the
     // toolkit's own pop-ups (a tooltip) are left out.
     const under = first.under
-    if (!(typeof target === 'object' && target.covered) && under && under !== Number(await window()) && under !== (await topLevel())) {
+    if (
+      !(typeof target === 'object' && target.covered) &&
+      under &&
+      under !== Number(await window()) &&
+      under !== (await topLevel())
+    ) {
       const info = await desktop.run('xwininfo', ['-id', String(under)])
       if (!/Override Redirect State:\s+yes/.test(info.out)) {
         const name = info.out.match(/Window id: \S+ (.*)/)?.[1] ?? ''
-        assert.fail(`${target.selector ?? JSON.stringify(target)} lies under the window ${name} (${under}) where it would be clicked`)
+        assert.fail(
+          `${target.selector ?? JSON.stringify(target)} lies under the window ${name} (${under}) where it would be clicked`,
+        )
       }
     }
     // The hand comes to the point and presses in one gesture: a macro that moves the
@@ -238,10 +260,17 @@ export function userInput(desktop, current, { windowTitle = 'Velto', windowId } 
   // an element or a point; `to` may also be { dx, dy } from the start point.
   async function drag(from, to, { steps = 8, button = 1 } = {}) {
     const a = await moveTo(from)
-    const b = to.dx !== undefined || to.dy !== undefined ? { x: a.x + (to.dx ?? 0), y: a.y + (to.dy ?? 0) } : await resolve(to)
+    const b =
+      to.dx !== undefined || to.dy !== undefined ? { x: a.x + (to.dx ?? 0), y: a.y + (to.dy ?? 0) } : await resolve(to)
     const moves = []
     for (let i = 1; i <= steps; i++) {
-      moves.push('mousemove', Math.round(a.x + ((b.x - a.x) * i) / steps), Math.round(a.y + ((b.y - a.y) * i) / steps), 'sleep', 0.03)
+      moves.push(
+        'mousemove',
+        Math.round(a.x + ((b.x - a.x) * i) / steps),
+        Math.round(a.y + ((b.y - a.y) * i) / steps),
+        'sleep',
+        0.03,
+      )
     }
     await xdo('mousedown', button, 'sleep', 0.05, ...moves, 'sleep', 0.05, 'mouseup', button)
   }

@@ -12,7 +12,10 @@ import { clientWindowByTitle } from './x11.js'
 // With `tour: false` the tour is put away before the first test.
 export function largeScreenVelto({ tour = true } = {}) {
   const s = { desktop: null, browser: null }
-  s.tools = pageTools(() => s.browser, () => s.desktop)
+  s.tools = pageTools(
+    () => s.browser,
+    () => s.desktop,
+  )
   s.call = (cmd, args) => callOk(s.browser, cmd, args)
   s.shot = (name) => screenshot(s.browser, `realinput-${name}`)
   s.pathIs = (path) => s.browser.execute((p) => location.pathname === p, path)
@@ -39,7 +42,10 @@ export function largeScreenVelto({ tour = true } = {}) {
     await s.desktop.run('xdotool', ['windowsize', id, '100%', '100%'])
     await waitFor(() => s.browser.execute(() => window.innerWidth > 1800), { what: 'the maximised window' })
     if (!tour) {
-      await waitFor(() => s.tools.count('[data-onboarding] [data-skip]'), { what: 'the tour of the first start', timeout: 20000 })
+      await waitFor(() => s.tools.count('[data-onboarding] [data-skip]'), {
+        what: 'the tour of the first start',
+        timeout: 20000,
+      })
       await s.skipTour()
     }
   })

@@ -8,7 +8,10 @@ import { editorTools } from './editor.js'
 
 export function macroEditorSuite() {
   const s = { desktop: null, browser: null }
-  s.tools = pageTools(() => s.browser, () => s.desktop)
+  s.tools = pageTools(
+    () => s.browser,
+    () => s.desktop,
+  )
   const { count, texts, click, clickOk, user } = s.tools
   const { showLibrary } = editorTools(s.tools)
 
@@ -20,9 +23,23 @@ export function macroEditorSuite() {
   async function store(id, name, { updated = BASE, favorite = false, actions = [] } = {}) {
     await call('save_macro_with_actions', {
       macroData: {
-        id, name, created_at: BASE, updated_at: updated, last_opened: null, is_favorite: favorite, is_enabled: true,
-        folder_id: null, version: 1, tags: '', execution_count: 0, icon_name: 'KivoIcon', icon_color: 'blue',
-        shortcut: null, execution_mode: 'debounce', actions_count: actions.length, graph_json: null,
+        id,
+        name,
+        created_at: BASE,
+        updated_at: updated,
+        last_opened: null,
+        is_favorite: favorite,
+        is_enabled: true,
+        folder_id: null,
+        version: 1,
+        tags: '',
+        execution_count: 0,
+        icon_name: 'KivoIcon',
+        icon_color: 'blue',
+        shortcut: null,
+        execution_mode: 'debounce',
+        actions_count: actions.length,
+        graph_json: null,
       },
       actions,
     })
@@ -45,7 +62,9 @@ export function macroEditorSuite() {
       const more = await s.browser.execute(() => document.querySelector('[data-page-next]')?.disabled === false)
       if (!more) return names
       await click('[data-page-next]')
-      await waitFor(async () => JSON.stringify(await libraryNames()) !== JSON.stringify(page), { what: 'the next page' })
+      await waitFor(async () => JSON.stringify(await libraryNames()) !== JSON.stringify(page), {
+        what: 'the next page',
+      })
     }
   }
 
@@ -62,18 +81,36 @@ export function macroEditorSuite() {
       },
       { what: `${name} in the library`, interval: 300, timeout: 20000 },
     )
-    const index = await s.browser.execute((n) => [...document.querySelectorAll('[data-macro]')].findIndex((r) => r.querySelector('.name')?.textContent.trim() === n), name)
+    const index = await s.browser.execute(
+      (n) =>
+        [...document.querySelectorAll('[data-macro]')].findIndex(
+          (r) => r.querySelector('.name')?.textContent.trim() === n,
+        ),
+      name,
+    )
     await clickOk('[data-macro] .name', { index })
-    await waitFor(async () => (await texts('[data-testid="macro-tab"][aria-selected="true"] [data-testid="tab-name"]'))[0] === name, {
-      what: `the tab of ${name}`,
-    })
+    await waitFor(
+      async () => (await texts('[data-testid="macro-tab"][aria-selected="true"] [data-testid="tab-name"]'))[0] === name,
+      {
+        what: `the tab of ${name}`,
+      },
+    )
   }
 
   // The file input is hidden from the pointer; WebDriver only fills inputs it could reach.
   async function chooseFile(selector, path) {
     await s.browser.execute((s) => {
       const input = document.querySelector(s)
-      Object.assign(input.style, { opacity: '1', pointerEvents: 'auto', width: '200px', height: '30px', position: 'fixed', left: '0', top: '0', zIndex: '99999' })
+      Object.assign(input.style, {
+        opacity: '1',
+        pointerEvents: 'auto',
+        width: '200px',
+        height: '30px',
+        position: 'fixed',
+        left: '0',
+        top: '0',
+        zIndex: '99999',
+      })
     }, selector)
     await (await s.browser.$(selector)).setValue(path)
   }
@@ -91,18 +128,39 @@ export function macroEditorSuite() {
       .map((a) => [a.action_type, JSON.parse(a.parameters)])
   }
   const storedTypes = async (macroId) => (await storedActions(macroId))?.map(([type]) => type) ?? null
-  const activeMacroId = () => s.browser.execute(() => document.querySelector('[data-testid="macro-tab"][aria-selected="true"]')?.dataset.macroId ?? null)
-
+  const activeMacroId = () =>
+    s.browser.execute(
+      () => document.querySelector('[data-testid="macro-tab"][aria-selected="true"]')?.dataset.macroId ?? null,
+    )
 
   // Drags the grip of visible row `from` to the edge of row `to` with the real pointer.
   const dragRow = async (from, to) => {
     const grip = await user().pointOf('[data-test="action-row"] [data-test="row-grip"]', { index: from })
-    const target = await user().pointOf('[data-test="action-row"]', { index: to, fy: to > from ? 0.95 : 0.05, covered: true })
+    const target = await user().pointOf('[data-test="action-row"]', {
+      index: to,
+      fy: to > from ? 0.95 : 0.05,
+      covered: true,
+    })
     await user().drag(grip, { x: grip.x, y: target.y }, { steps: 10 })
   }
 
-
   onReadyVelto(s)
 
-  return Object.assign(s, { BASE, call, store, toastTexts, libraryNames, tabNames, allLibraryNames, openByName, chooseFile, shot, SEARCH, storedActions, storedTypes, activeMacroId, dragRow })
+  return Object.assign(s, {
+    BASE,
+    call,
+    store,
+    toastTexts,
+    libraryNames,
+    tabNames,
+    allLibraryNames,
+    openByName,
+    chooseFile,
+    shot,
+    SEARCH,
+    storedActions,
+    storedTypes,
+    activeMacroId,
+    dragRow,
+  })
 }

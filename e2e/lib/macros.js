@@ -15,9 +15,19 @@ export async function callOk(browser, cmd, args) {
 // One action row of a macro, at `position`, enabled.
 export function actionRow(id, macroId, position, actionType, parameters) {
   return {
-    id, macro_id: macroId, action_type: actionType, category: null, parameters: JSON.stringify(parameters),
-    description: null, repeat_count: null, position, position_x: null, position_y: null, is_enabled: true,
-    created_at: STAMP, updated_at: STAMP,
+    id,
+    macro_id: macroId,
+    action_type: actionType,
+    category: null,
+    parameters: JSON.stringify(parameters),
+    description: null,
+    repeat_count: null,
+    position,
+    position_x: null,
+    position_y: null,
+    is_enabled: true,
+    created_at: STAMP,
+    updated_at: STAMP,
   }
 }
 
@@ -26,9 +36,23 @@ export function actionRow(id, macroId, position, actionType, parameters) {
 export async function storeMacro(browser, id, name, actions, fields = {}) {
   await callOk(browser, 'save_macro_with_actions', {
     macroData: {
-      id, name, created_at: STAMP, updated_at: STAMP, last_opened: null, is_favorite: false, is_enabled: true,
-      folder_id: null, version: 1, tags: '[]', execution_count: 0, icon_name: 'KivoIcon', icon_color: 'purple',
-      shortcut: null, execution_mode: 'debounce', actions_count: actions.length, graph_json: null,
+      id,
+      name,
+      created_at: STAMP,
+      updated_at: STAMP,
+      last_opened: null,
+      is_favorite: false,
+      is_enabled: true,
+      folder_id: null,
+      version: 1,
+      tags: '[]',
+      execution_count: 0,
+      icon_name: 'KivoIcon',
+      icon_color: 'purple',
+      shortcut: null,
+      execution_mode: 'debounce',
+      actions_count: actions.length,
+      graph_json: null,
       ...fields,
     },
     actions,

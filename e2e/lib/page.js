@@ -119,7 +119,10 @@ export async function settledInPage(browser, name, { timeout = 15000 } = {}) {
 export function pageTools(current, currentDesktop) {
   const count = (selector) => current().execute((s) => document.querySelectorAll(s).length, selector)
   const texts = (selector) =>
-    current().execute((s) => [...document.querySelectorAll(s)].map((el) => el.textContent.replace(/\s+/g, ' ').trim()), selector)
+    current().execute(
+      (s) => [...document.querySelectorAll(s)].map((el) => el.textContent.replace(/\s+/g, ' ').trim()),
+      selector,
+    )
   let hands
   let handsOf
   // One set of hands per browser and desktop: a restart makes new ones.
@@ -132,11 +135,12 @@ export function pageTools(current, currentDesktop) {
     return hands
   }
   const click = async (selector, { shift = false, index = 0 } = {}) => {
-    if ((await current().execute((s, i) => !document.querySelectorAll(s)[i], selector, index))) return false
+    if (await current().execute((s, i) => !document.querySelectorAll(s)[i], selector, index)) return false
     await user().click({ selector, index }, { shift })
     return true
   }
-  const clickOk = async (selector, options) => assert.ok(await click(selector, options), `nothing to click at ${selector}`)
+  const clickOk = async (selector, options) =>
+    assert.ok(await click(selector, options), `nothing to click at ${selector}`)
   // Presses a shortcut of the page, with no field holding the keyboard, again until
   // `reached()` (a page still starting misses it).
   const pressUntil = (combo, reached, what) =>

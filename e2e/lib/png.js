@@ -45,7 +45,9 @@ export function decodePng(url) {
       else if (filter === 3) v += (a + b) >> 1
       else if (filter === 4) {
         const p = a + b - c
-        const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c)
+        const pa = Math.abs(p - a),
+          pb = Math.abs(p - b),
+          pc = Math.abs(p - c)
         v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c
       }
       pixels[y * stride + i] = v & 0xff
@@ -53,7 +55,9 @@ export function decodePng(url) {
   }
   const at = (x, y) => {
     const i = y * stride + x * channels
-    return channels === 4 ? [pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]] : [pixels[i], pixels[i + 1], pixels[i + 2], 255]
+    return channels === 4
+      ? [pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]]
+      : [pixels[i], pixels[i + 1], pixels[i + 2], 255]
   }
   return { width, height, at }
 }

@@ -18,11 +18,22 @@ export async function startDesktopWithPulseAudio(desktop) {
   process.env.DBUS_SYSTEM_BUS_ADDRESS = `unix:path=${join(desktop.root, 'no-system-bus')}`
   await desktop.start()
   desktop.child('pulseaudio', 'pulseaudio', [
-    '-n', '--daemonize=no', '--system=no', '--use-pid-file=no', '--exit-idle-time=-1', '--realtime=no',
-    '--high-priority=no', '-L', 'module-null-sink sink_name=velto_test',
-    '-L', `module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
+    '-n',
+    '--daemonize=no',
+    '--system=no',
+    '--use-pid-file=no',
+    '--exit-idle-time=-1',
+    '--realtime=no',
+    '--high-priority=no',
+    '-L',
+    'module-null-sink sink_name=velto_test',
+    '-L',
+    `module-native-protocol-unix auth-anonymous=1 socket=${socket}`,
   ])
-  await waitFor(async () => (await desktop.run('pactl', ['info'])).code === 0, { what: 'the PulseAudio server', timeout: 20000 })
+  await waitFor(async () => (await desktop.run('pactl', ['info'])).code === 0, {
+    what: 'the PulseAudio server',
+    timeout: 20000,
+  })
 }
 
 export async function pactl(desktop, ...args) {

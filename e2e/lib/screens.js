@@ -32,10 +32,19 @@ const CUT_ON_PURPOSE = [
   ['[data-library-name-cell] .name', 'a macro name of any length in a column that the other columns share'],
   ['[data-testid="tab-name"]', 'a tab shows the start of its macro name, the strip holds many tabs'],
   ['.recent-file-row .name', "Home's recent files give the macro name the room the table has left"],
-  ['.item-card .title, .item-card .description', "a Marketplace card's title and description are cut to the card's width"],
+  [
+    '.item-card .title, .item-card .description',
+    "a Marketplace card's title and description are cut to the card's width",
+  ],
   ['.history-view .macro-name', 'a run names its macro in a column the other columns share'],
-  ['.home-view .history-row .macro-name', "Home's recent history names a run's macro in a column the other columns share"],
-  ['.quick-access .tile .title', "a Marketplace tile on Home is a picture; its title is cut to the tile's width, whole in the tile's tooltip"],
+  [
+    '.home-view .history-row .macro-name',
+    "Home's recent history names a run's macro in a column the other columns share",
+  ],
+  [
+    '.quick-access .tile .title',
+    "a Marketplace tile on Home is a picture; its title is cut to the tile's width, whole in the tile's tooltip",
+  ],
 ]
 
 // The boxes of the page whose text is wider than they are while they clip it, as
@@ -45,7 +54,8 @@ function cutTexts(allowed) {
     const named = el.closest('[data-testid],[data-test],[data-view]')
     const attr = named && ['data-testid', 'data-test', 'data-view'].find((a) => named.hasAttribute(a))
     const mark = named ? `[${attr}="${named.getAttribute(attr)}"] ` : ''
-    const cls = typeof el.className === 'string' && el.className.trim() ? `.${el.className.trim().split(/\s+/).join('.')}` : ''
+    const cls =
+      typeof el.className === 'string' && el.className.trim() ? `.${el.className.trim().split(/\s+/).join('.')}` : ''
     return `${mark}${el.tagName.toLowerCase()}${cls}`
   }
   const found = []
@@ -69,7 +79,12 @@ function cutTexts(allowed) {
     const title = el.closest('[title]')?.getAttribute('title') ?? ''
     const tooltip = title.replace(/\s+/g, ' ').trim().includes(text) || !!el.closest('.tooltip-trigger')
     const kept = purpose && style.textOverflow === 'ellipsis' && tooltip
-    found.push([describe(el), text.slice(0, 80), kept ? purpose[1] : null, `${el.scrollWidth} px in ${el.clientWidth} px`])
+    found.push([
+      describe(el),
+      text.slice(0, 80),
+      kept ? purpose[1] : null,
+      `${el.scrollWidth} px in ${el.clientWidth} px`,
+    ])
   }
   // A table cell that clips what it holds (a badge, an icon and its text) rather than a
   // text of its own, which the walk above measures.
@@ -96,7 +111,8 @@ function cutTexts(allowed) {
     measure.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`
     const needed = Math.ceil(measure.measureText(text).width)
     const room = field.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight)
-    if (needed > room + 1) found.push([`${describe(field)} placeholder`, text.slice(0, 80), null, `${needed} px in ${Math.floor(room)} px`])
+    if (needed > room + 1)
+      found.push([`${describe(field)} placeholder`, text.slice(0, 80), null, `${needed} px in ${Math.floor(room)} px`])
   }
   return found
 }
@@ -104,14 +120,20 @@ function cutTexts(allowed) {
 export function screensIn(theme) {
   let desktop
   let browser
-  const { user } = pageTools(() => browser, () => desktop)
+  const { user } = pageTools(
+    () => browser,
+    () => desktop,
+  )
 
   async function useWindowSize(width, height) {
     await browser.setWindowRect(null, null, width, height)
-    await waitFor(async () => {
-      const [w, h] = await browser.execute(() => [window.innerWidth, window.innerHeight])
-      return w === width && h === height
-    }, { what: `a ${width}×${height} window` })
+    await waitFor(
+      async () => {
+        const [w, h] = await browser.execute(() => [window.innerWidth, window.innerHeight])
+        return w === width && h === height
+      },
+      { what: `a ${width}×${height} window` },
+    )
   }
 
   before(async () => {
@@ -119,10 +141,16 @@ export function screensIn(theme) {
     desktop = await new Desktop().start()
     browser = await startReadyVelto(desktop)
     // Something to show: a few macros, one run of each, a long name among them.
-    const names = ['Rapport du matin', 'Ouvrir la messagerie', "Ouvrir le rapport mensuel et l'envoyer à toute l'équipe"]
+    const names = [
+      'Rapport du matin',
+      'Ouvrir la messagerie',
+      "Ouvrir le rapport mensuel et l'envoyer à toute l'équipe",
+    ]
     for (const [i, name] of names.entries()) {
       const id = `aaaaaaaa-0000-4000-8000-00000000030${i}`
-      await storeMacro(browser, id, name, [actionRow(`aaaaaaaa-0000-4000-8000-0000000003a${i}`, id, 0, 'wait', { duration: 1 })])
+      await storeMacro(browser, id, name, [
+        actionRow(`aaaaaaaa-0000-4000-8000-0000000003a${i}`, id, 0, 'wait', { duration: 1 }),
+      ])
       await callOk(browser, 'execute_macro_actions_from_editor', {
         actions: [{ id: `w${i}`, action_type: 'wait', parameters: { duration: 1 } }],
         macroId: id,
@@ -140,7 +168,9 @@ export function screensIn(theme) {
     const cut = []
     await callOk(browser, 'set_setting', { key: 'theme', value: theme })
     await browser.refresh()
-    await waitFor(() => browser.execute((t) => document.documentElement.dataset.theme === t, theme), { what: `the ${theme} theme` })
+    await waitFor(() => browser.execute((t) => document.documentElement.dataset.theme === t, theme), {
+      what: `the ${theme} theme`,
+    })
     for (const [width, height] of SIZES) {
       await useWindowSize(width, height)
       for (const [path, name, ready, shortcut] of VIEWS) {
@@ -151,21 +181,29 @@ export function screensIn(theme) {
         } else {
           await user().click(`[data-tour="nav-${path}"] button`)
         }
-        await waitFor(() => browser.execute((s) => !!document.querySelector(s), ready), { what: `the view at ${path}`, timeout: 20000 })
+        await waitFor(() => browser.execute((s) => !!document.querySelector(s), ready), {
+          what: `the view at ${path}`,
+          timeout: 20000,
+        })
         // The pointer is taken off the sidebar, whose hover would be in the picture.
         await user().moveTo({ selector: '#main-content', fx: 0.98, fy: 0.98, covered: true })
-        await waitFor(async () => (await browser.execute(() => document.querySelectorAll('.toast__message').length)) === 0, {
-          what: 'the toasts gone',
-          timeout: 20000,
-          interval: 500,
-        })
+        await waitFor(
+          async () => (await browser.execute(() => document.querySelectorAll('.toast__message').length)) === 0,
+          {
+            what: 'the toasts gone',
+            timeout: 20000,
+            interval: 500,
+          },
+        )
         await screenshot(browser, `screens-${name}-${theme}-${width}x${height}`)
         for (const [where, text, purpose, sizes] of await browser.execute(cutTexts, CUT_ON_PURPOSE)) {
           if (!purpose) cut.push(`${name} ${width}×${height} ${theme}: ${where} "${text}" (${sizes})`)
         }
         if (path === '/settings') {
           await user().key('Escape')
-          await waitFor(() => browser.execute(() => !document.querySelector('.settings-view__dialog')), { what: 'Settings to close' })
+          await waitFor(() => browser.execute(() => !document.querySelector('.settings-view__dialog')), {
+            what: 'Settings to close',
+          })
         }
       }
     }

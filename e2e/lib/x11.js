@@ -4,7 +4,10 @@ import { waitFor } from './fixture.js'
 // The managed top-level window (from the window manager's client list) with this title.
 export async function clientWindowByTitle(desktop, title) {
   const list = await desktop.xprop(['-root', '_NET_CLIENT_LIST'])
-  const ids = (list.split('#')[1] || '').split(',').map((s) => s.trim()).filter(Boolean)
+  const ids = (list.split('#')[1] || '')
+    .split(',')
+    .map((s) => s.trim())
+    .filter(Boolean)
   for (const id of ids) {
     const name = await desktop.xprop(['-id', id, '_NET_WM_NAME', 'WM_NAME'])
     if (name.includes(`= "${title}"`)) return id
@@ -14,7 +17,12 @@ export async function clientWindowByTitle(desktop, title) {
 
 export async function netWmState(desktop, id) {
   const out = await desktop.xprop(['-id', id, '_NET_WM_STATE'])
-  return out.includes('=') ? out.split('=')[1].split(',').map((s) => s.trim()) : []
+  return out.includes('=')
+    ? out
+        .split('=')[1]
+        .split(',')
+        .map((s) => s.trim())
+    : []
 }
 
 // Answers the native file dialog titled `title` as a user would: types the whole path into

@@ -88,7 +88,10 @@ test('search_application_path answers a name that is nowhere with its error, and
 
   const path = await invoke(browser, 'search_application_path', { processName: '../bin/sh' })
   assert.equal(path.ok, false)
-  assert.equal(path.error.message, "Invalid application name '../bin/sh': expected a bare file name, without '/' or '..'")
+  assert.equal(
+    path.error.message,
+    "Invalid application name '../bin/sh': expected a bare file name, without '/' or '..'",
+  )
 })
 
 test('execute_application_launch starts the program at the path and answers its process id', async () => {

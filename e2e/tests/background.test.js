@@ -20,15 +20,30 @@ let mainId
 
 async function watcherOwned() {
   const r = await desktop.run('gdbus', [
-    'call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
-    '--method', 'org.freedesktop.DBus.NameHasOwner', WATCHER,
+    'call',
+    '--session',
+    '--dest',
+    'org.freedesktop.DBus',
+    '--object-path',
+    '/org/freedesktop/DBus',
+    '--method',
+    'org.freedesktop.DBus.NameHasOwner',
+    WATCHER,
   ])
   return r.out.includes('true')
 }
 
 async function mock(method, ...args) {
   const r = await desktop.run('gdbus', [
-    'call', '--session', '--dest', WATCHER, '--object-path', WATCHER_PATH, '--method', `org.freedesktop.DBus.Mock.${method}`, ...args,
+    'call',
+    '--session',
+    '--dest',
+    WATCHER,
+    '--object-path',
+    WATCHER_PATH,
+    '--method',
+    `org.freedesktop.DBus.Mock.${method}`,
+    ...args,
   ])
   assert.equal(r.code, 0, r.err)
 }
@@ -59,7 +74,13 @@ async function clickOnScreen(selector) {
     { what: `${selector} on the page` },
   )
   const r = await desktop.run('xdotool', [
-    'mousemove', '--window', mainId, String(Math.round(rect.x)), String(Math.round(rect.y)), 'click', '1',
+    'mousemove',
+    '--window',
+    mainId,
+    String(Math.round(rect.x)),
+    String(Math.round(rect.y)),
+    'click',
+    '1',
   ])
   assert.equal(r.code, 0, r.err)
 }
@@ -80,7 +101,9 @@ const noteText = () => browser.execute(() => document.querySelector('[data-close
 
 async function bringBack() {
   assert.deepEqual(await invoke(browser, 'show_main_window', {}), { ok: true, value: null })
-  await waitFor(async () => (await mainState()).normal && !(await mainState()).hiddenFlag, { what: 'the main window back' })
+  await waitFor(async () => (await mainState()).normal && !(await mainState()).hiddenFlag, {
+    what: 'the main window back',
+  })
 }
 
 before(async () => {
@@ -102,7 +125,10 @@ test('without a tray host the dialog says why and keeping in background minimise
   await waitFor(async () => (await noteText()) === NO_TRAY_FR, { what: 'the no-tray note', detail: noteText })
   await screenshot(browser, 'close-dialog-no-tray')
   await clickOnScreen('[data-close-dialog] [data-choice="background"]')
-  await waitFor(async () => (await mainState()).iconic, { what: 'the main window minimised', detail: async () => JSON.stringify(await mainState()) })
+  await waitFor(async () => (await mainState()).iconic, {
+    what: 'the main window minimised',
+    detail: async () => JSON.stringify(await mainState()),
+  })
   const state = await mainState()
   assert.equal(state.listed, true, 'still in the window list of the taskbar')
   assert.equal(await browser.execute(() => !!document.querySelector('[data-close-dialog]')), false)
@@ -113,7 +139,9 @@ test('the note in the close dialog, light and dark, at 800x600 and full screen',
   for (const theme of ['light', 'dark']) {
     assert.ok((await invoke(browser, 'set_setting', { key: 'theme', value: theme })).ok)
     await browser.refresh()
-    await waitFor(() => browser.execute((t) => document.documentElement.dataset.theme === t, theme), { what: `the ${theme} theme` })
+    await waitFor(() => browser.execute((t) => document.documentElement.dataset.theme === t, theme), {
+      what: `the ${theme} theme`,
+    })
     for (const size of ['800x600', 'max']) {
       if (size === 'max') await desktop.run('xdotool', ['windowsize', mainId, '100%', '100%'])
       else await desktop.run('xdotool', ['windowsize', '--sync', mainId, '800', '600'])
@@ -121,7 +149,9 @@ test('the note in the close dialog, light and dark, at 800x600 and full screen',
       await waitFor(async () => (await noteText()) === NO_TRAY_FR, { what: 'the no-tray note' })
       await screenshot(browser, `close-dialog-no-tray-${theme}-${size}`)
       await clickOnScreen('[data-close-dialog] [data-choice="cancel"]')
-      await waitFor(() => browser.execute(() => !document.querySelector('[data-close-dialog]')), { what: 'the dialog closed' })
+      await waitFor(() => browser.execute(() => !document.querySelector('[data-close-dialog]')), {
+        what: 'the dialog closed',
+      })
     }
   }
   await invoke(browser, 'set_setting', { key: 'theme', value: 'light' })
@@ -148,7 +178,10 @@ test('a watcher with no host registered counts as no tray host', async () => {
   assert.deepEqual(await invoke(browser, 'is_tray_available', {}), { ok: true, value: true })
   await openCloseDialog()
   // The dialog asked when it opened; no note comes.
-  await waitFor(() => browser.execute(() => !!document.querySelector('[data-close-dialog] [data-choice="background"]')), { what: 'the buttons' })
+  await waitFor(
+    () => browser.execute(() => !!document.querySelector('[data-close-dialog] [data-choice="background"]')),
+    { what: 'the buttons' },
+  )
   await screenshot(browser, 'close-dialog-with-tray')
   assert.equal(await noteText(), null)
   await clickOnScreen('[data-close-dialog] [data-choice="background"]')

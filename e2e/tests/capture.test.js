@@ -35,7 +35,12 @@ test('a full capture is the whole screen as an opaque PNG', async () => {
   assert.ok(r.timestamp >= before && r.timestamp <= Date.now() + 1000, `timestamp ${r.timestamp}`)
   const png = decodePng(r.data_url)
   assert.deepEqual([png.width, png.height], [1280, 800])
-  for (const [x, y] of [[0, 0], [640, 400], [1279, 799]]) assert.equal(png.at(x, y)[3], 255)
+  for (const [x, y] of [
+    [0, 0],
+    [640, 400],
+    [1279, 799],
+  ])
+    assert.equal(png.at(x, y)[3], 255)
 })
 
 test('an area holds the pixels of that part of the screen, cut at the edge', async () => {
@@ -62,7 +67,10 @@ test('an area holds the pixels of that part of the screen, cut at the edge', asy
 test('bad requests answer their errors', async () => {
   const missing = await invoke(browser, 'capture_screen_area', { parameters: { x: 1 } })
   assert.equal(missing.ok, false)
-  assert.equal(missing.error, 'invalid args `parameters` for command `capture_screen_area`: missing field `capture_type`')
+  assert.equal(
+    missing.error,
+    'invalid args `parameters` for command `capture_screen_area`: missing field `capture_type`',
+  )
 
   const empty = await invoke(browser, 'capture_screen_area', {
     parameters: { capture_type: 'area', x: -1, y: 0, width: 10, height: 10 },

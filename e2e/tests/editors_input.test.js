@@ -11,7 +11,10 @@ import { editorTools } from '../lib/editor.js'
 
 let desktop
 let browser
-const tools = pageTools(() => browser, () => desktop)
+const tools = pageTools(
+  () => browser,
+  () => desktop,
+)
 const { count, clickOk, goToMacros } = tools
 const { editorWith } = editorTools(tools)
 
@@ -27,7 +30,11 @@ async function focusedField() {
     field.addEventListener('keydown', (e) =>
       window.__e2eKeys.push({ code: e.code, ctrl: e.ctrlKey, shift: e.shiftKey, alt: e.altKey }),
     )
-    document.addEventListener('mousedown', (e) => window.__e2eClicks.push({ x: e.screenX, y: e.screenY, button: e.button }), true)
+    document.addEventListener(
+      'mousedown',
+      (e) => window.__e2eClicks.push({ x: e.screenX, y: e.screenY, button: e.button }),
+      true,
+    )
     document.body.appendChild(field)
     field.focus()
   })
@@ -42,7 +49,12 @@ async function runFromEditor(actions) {
 async function pointer() {
   const r = await desktop.run('xdotool', ['getmouselocation', '--shell'])
   assert.equal(r.code, 0, r.err)
-  const fields = Object.fromEntries(r.out.trim().split('\n').map((l) => l.split('=')))
+  const fields = Object.fromEntries(
+    r.out
+      .trim()
+      .split('\n')
+      .map((l) => l.split('=')),
+  )
   return { x: Number(fields.X), y: Number(fields.Y) }
 }
 
@@ -69,7 +81,14 @@ test('a left click as the click editor stores it lands where the editor said', a
     {
       id: 'c1',
       action_type: 'left_click',
-      parameters: { button: 'left', clickType: 'simple', clickPhase: 'complete', positionMode: 'absolute', x: target.x, y: target.y },
+      parameters: {
+        button: 'left',
+        clickType: 'simple',
+        clickPhase: 'complete',
+        positionMode: 'absolute',
+        x: target.x,
+        y: target.y,
+      },
     },
   ])
   assert.deepEqual(await pointer(), target)
@@ -89,7 +108,11 @@ test('a key combination as the key editor stores it arrives with its modifiers',
     {
       id: 'k1',
       action_type: 'key_category',
-      parameters: { inputType: 'combination', pressType: 'complete', capturedCombination: ['Control', 'Shift', 'KeyA:a'] },
+      parameters: {
+        inputType: 'combination',
+        pressType: 'complete',
+        capturedCombination: ['Control', 'Shift', 'KeyA:a'],
+      },
     },
   ])
   const keys = await waitFor(
@@ -121,15 +144,21 @@ test('a text as the text editor stores it is typed into the focused field', asyn
   assert.equal(typed, 'Bonjour velto 42')
 })
 
-const shownKeys = () => browser.execute(() => document.querySelector('.key-capture-modal .display-text')?.textContent.trim() ?? null)
+const shownKeys = () =>
+  browser.execute(() => document.querySelector('.key-capture-modal .display-text')?.textContent.trim() ?? null)
 const started = async (macroId) =>
-  (await recordedEvents(browser)).filter(([name, p]) => name === 'macro-execution-started' && p.macroId === macroId).length
+  (await recordedEvents(browser)).filter(([name, p]) => name === 'macro-execution-started' && p.macroId === macroId)
+    .length
 
 test('the key capture dialog holds a registered hot key back while it listens, and lets it fire after', async () => {
   const HOTKEY_MACRO = 'bbbbbbbb-0000-4000-8000-000000000001'
   await storeMacro(browser, HOTKEY_MACRO, 'Raccourci', [actionRow('h1', HOTKEY_MACRO, 0, 'wait', { duration: 1 })])
   await callOk(browser, 'register_native_shortcut', {
-    shortcut: 'Ctrl+Alt+K', filePath: HOTKEY_MACRO, fileName: 'Raccourci', executionMode: 'instant', targetKind: 'macro',
+    shortcut: 'Ctrl+Alt+K',
+    filePath: HOTKEY_MACRO,
+    fileName: 'Raccourci',
+    executionMode: 'instant',
+    targetKind: 'macro',
   })
 
   // A new macro in the editor with one key press, its editor open.
@@ -181,10 +210,10 @@ test('the key capture dialog holds a registered hot key back while it listens, a
 })
 
 async function overlayShown(title) {
-  await waitFor(
-    async () => (await desktop.run('xdotool', ['search', '--onlyvisible', '--name', title])).code === 0,
-    { what: `the overlay "${title}"`, timeout: 15000 },
-  )
+  await waitFor(async () => (await desktop.run('xdotool', ['search', '--onlyvisible', '--name', title])).code === 0, {
+    what: `the overlay "${title}"`,
+    timeout: 15000,
+  })
 }
 
 const fieldValue = (selector) => browser.execute((s) => document.querySelector(s)?.value ?? null, selector)
@@ -270,17 +299,31 @@ test('the image capture dialog stores a PNG of the area that the image search th
   await clickOk('.image-capture-modal .select-area')
   await overlayShown('Velto area selection')
   const dragged = await desktop.run('xdotool', [
-    'mousemove', String(area.x), String(area.y), 'mousedown', '1',
-    'mousemove', String(area.x + 90), String(area.y + 30),
-    'mousemove', String(area.x + area.width), String(area.y + area.height), 'mouseup', '1',
+    'mousemove',
+    String(area.x),
+    String(area.y),
+    'mousedown',
+    '1',
+    'mousemove',
+    String(area.x + 90),
+    String(area.y + 30),
+    'mousemove',
+    String(area.x + area.width),
+    String(area.y + area.height),
+    'mouseup',
+    '1',
   ])
   assert.equal(dragged.code, 0, dragged.err)
   await waitFor(() => count('.image-capture-button .preview-picture'), { what: 'the captured image in the editor' })
-  const dataUrl = await browser.execute(() => document.querySelector('.image-capture-button .preview-picture').getAttribute('src'))
+  const dataUrl = await browser.execute(() =>
+    document.querySelector('.image-capture-button .preview-picture').getAttribute('src'),
+  )
   const png = decodePng(dataUrl)
   assert.equal(png.width, area.width)
   assert.equal(png.height, area.height)
-  const shownArea = await browser.execute(() => document.querySelector('.image-capture-button .image-area')?.textContent.trim())
+  const shownArea = await browser.execute(() =>
+    document.querySelector('.image-capture-button .image-area')?.textContent.trim(),
+  )
   assert.equal(shownArea, `${area.width}×${area.height}px (${area.x}, ${area.y})`)
 
   // The parameters as the editor holds them now, run from the editor's command.
@@ -289,8 +332,14 @@ test('the image capture dialog stores a PNG of the area that the image search th
       id: 'i1',
       action_type: 'conditional_click',
       parameters: {
-        advanced_type: 'image', x: 0, y: 0, imageSelectionType: 'screen', recognitionMode: 'manual', matchMethod: 'exact',
-        confidenceThreshold: 0.75, capturedImage: { area, dataUrl },
+        advanced_type: 'image',
+        x: 0,
+        y: 0,
+        imageSelectionType: 'screen',
+        recognitionMode: 'manual',
+        matchMethod: 'exact',
+        confidenceThreshold: 0.75,
+        capturedImage: { area, dataUrl },
       },
     },
   ])

@@ -15,7 +15,10 @@ import { invoke, pageTools, skipOnboarding } from '../lib/page.js'
 
 let desktop
 let browser
-const { count, clickOk, user, goToMacros } = pageTools(() => browser, () => desktop)
+const { count, clickOk, user, goToMacros } = pageTools(
+  () => browser,
+  () => desktop,
+)
 
 // Types a whole value over what a field holds, then leaves the field with Tab.
 const typeInto = async (selector, value) => {
@@ -44,7 +47,9 @@ async function openRowEditor(macroId, editorSelector) {
   await clickOk('[data-testid="library-macros"]')
   await waitFor(() => count(`[data-macro="${macroId}"]`), { what: `the macro ${macroId} in the library` })
   await clickOk(`[data-macro="${macroId}"]`)
-  await waitFor(async () => (await count('[data-test="action-row"]')) === 1, { what: 'the macro row in the list editor' })
+  await waitFor(async () => (await count('[data-test="action-row"]')) === 1, {
+    what: 'the macro row in the list editor',
+  })
   await clickOk('[data-test="row-expand"]')
   await waitFor(() => count(editorSelector), { what: `the editor ${editorSelector}` })
 }
@@ -70,17 +75,27 @@ after(async () => {
 test('the volume editor stores the level a user sets and the run sets the sink to it', async () => {
   const macroId = 'volume-macro'
   await storeMacro(browser, macroId, 'Volume', [
-    actionRow('v1', macroId, 0, 'settings_category', { category: 'sound', mode: 'set', adjustValue: 0, fixedValue: 50 }),
+    actionRow('v1', macroId, 0, 'settings_category', {
+      category: 'sound',
+      mode: 'set',
+      adjustValue: 0,
+      fixedValue: 50,
+    }),
   ])
   await openRowEditor(macroId, '.system-settings-editor input.fixed-value')
 
   // The level is a slider: the user takes it (a click sets it where it is pressed), brings
   // it to its start with Home, then up by steps of 2 with the right arrow.
   await clickOk('.system-settings-editor input.fixed-value')
-  const lowest = Number(await browser.execute(() => document.querySelector('.system-settings-editor input.fixed-value').min))
+  const lowest = Number(
+    await browser.execute(() => document.querySelector('.system-settings-editor input.fixed-value').min),
+  )
   await user().key('Home')
   await user().key(...Array((36 - lowest) / 2).fill('Right'))
-  await waitFor(async () => (await storedParameters(macroId))?.fixedValue === 36, { what: 'the level 36 saved', timeout: 20000 })
+  await waitFor(async () => (await storedParameters(macroId))?.fixedValue === 36, {
+    what: 'the level 36 saved',
+    timeout: 20000,
+  })
   await pactl('set-sink-volume', '@DEFAULT_SINK@', '80%')
   await runStored(macroId)
   await waitFor(async () => (await sinkPercent()) === 36, { what: 'the sink at 36%' })
@@ -89,16 +104,22 @@ test('the volume editor stores the level a user sets and the run sets the sink t
   await clickOk('.system-settings-editor .option-card[data-value="adjust"]')
   await waitFor(() => count('.system-settings-editor input.adjust-value'), { what: 'the adjustment field' })
   assert.ok(await typeInto('.system-settings-editor input.adjust-value', '37'))
-  await waitFor(async () => {
-    const p = await storedParameters(macroId)
-    return p?.mode === 'adjust' && p.adjustValue === 38
-  }, { what: 'the adjustment 38 saved', timeout: 20000 })
+  await waitFor(
+    async () => {
+      const p = await storedParameters(macroId)
+      return p?.mode === 'adjust' && p.adjustValue === 38
+    },
+    { what: 'the adjustment 38 saved', timeout: 20000 },
+  )
   await runStored(macroId)
   await waitFor(async () => (await sinkPercent()) === 74, { what: 'the sink at 74%' })
 
   // A typed -101 is kept within the bounds.
   assert.ok(await typeInto('.system-settings-editor input.adjust-value', '-101'))
-  await waitFor(async () => (await storedParameters(macroId))?.adjustValue === -100, { what: 'the adjustment -100 saved', timeout: 20000 })
+  await waitFor(async () => (await storedParameters(macroId))?.adjustValue === -100, {
+    what: 'the adjustment -100 saved',
+    timeout: 20000,
+  })
   const description = await browser.execute(() => document.querySelector('[data-test="action-row"]')?.textContent ?? '')
   assert.match(description, /Son - Ajuster -100%/)
 })
@@ -114,14 +135,23 @@ test('the launch editor stores a typed executable and the run starts it', async 
   await openRowEditor(macroId, '.application-launch-editor .path-field')
 
   assert.ok(await typeInto('.application-launch-editor .path-field', script))
-  await waitFor(async () => (await storedParameters(macroId))?.applicationPath === script, { what: 'the path saved', timeout: 20000 })
+  await waitFor(async () => (await storedParameters(macroId))?.applicationPath === script, {
+    what: 'the path saved',
+    timeout: 20000,
+  })
   // The field shows the file's name, the stored path stays whole.
   const shown = await browser.execute(() => document.querySelector('.application-launch-editor .path-field').value)
   assert.equal(shown, 'leave-mark.sh')
-  assert.deepEqual(await storedParameters(macroId), { selectionMode: 'browse', runAsAdmin: false, applicationPath: script })
+  assert.deepEqual(await storedParameters(macroId), {
+    selectionMode: 'browse',
+    runAsAdmin: false,
+    applicationPath: script,
+  })
 
   await runStored(macroId)
-  await waitFor(() => existsSync(mark) && readFileSync(mark, 'utf8').trim() === 'started', { what: 'the script to leave its mark' })
+  await waitFor(() => existsSync(mark) && readFileSync(mark, 'utf8').trim() === 'started', {
+    what: 'the script to leave its mark',
+  })
 })
 
 test('the key-held condition stores key names for a captured combination', async () => {

@@ -22,7 +22,9 @@ const store = (id, name, actions) => storeMacro(browser, id, name, actions)
 
 // Rows of the program's database, as JSON objects.
 function query(sql) {
-  const out = execFileSync('sqlite3', ['-json', '-readonly', join(desktop.dataDir, 'velto.db'), sql], { encoding: 'utf8' })
+  const out = execFileSync('sqlite3', ['-json', '-readonly', join(desktop.dataDir, 'velto.db'), sql], {
+    encoding: 'utf8',
+  })
   return out.trim() === '' ? [] : JSON.parse(out)
 }
 
@@ -52,7 +54,9 @@ before(async () => {
     actionRow('a2000000-0000-4000-8000-000000000002', OUTER, 1, 'execute_macro', { macroId: INNER }),
     actionRow('a2000000-0000-4000-8000-000000000003', OUTER, 2, 'wait', { duration: 50 }),
   ])
-  await store(LONG, 'Long wait', [actionRow('a3000000-0000-4000-8000-000000000001', LONG, 0, 'wait', { duration: 600000 })])
+  await store(LONG, 'Long wait', [
+    actionRow('a3000000-0000-4000-8000-000000000001', LONG, 0, 'wait', { duration: 600000 }),
+  ])
 })
 
 after(async () => {
@@ -123,7 +127,9 @@ test('an editor run with a macro id and name writes its history row and one step
   assert.equal(rows[0].failed_action_id, 'e3')
   assert.equal(rows[0].failed_action_index, null)
   assert.equal(rows[0].error_category, 'invalid_parameters')
-  const steps = query(`SELECT step_index, node_id, status FROM execution_steps WHERE execution_id = ${rows[0].id} ORDER BY step_index`)
+  const steps = query(
+    `SELECT step_index, node_id, status FROM execution_steps WHERE execution_id = ${rows[0].id} ORDER BY step_index`,
+  )
   assert.deepEqual(steps, [
     { step_index: 0, node_id: 'e2', status: 'passed' },
     { step_index: 1, node_id: 'e3', status: 'failed' },
@@ -138,11 +144,19 @@ test('a stop reaches a run in the middle of a long wait', async () => {
   assert.deepEqual(active, [{ executionId, macroId: LONG, macroName: 'Long wait' }])
   assert.equal(await call('stop_macro_execution', { executionId }), null)
   const events = await eventsUntil((es) => es.some(([n]) => n === 'macro-execution-stopped'), 'the run to stop')
-  assert.deepEqual(events.map(([n]) => n), ['macro-execution-started', 'macro-execution-stopped'])
+  assert.deepEqual(
+    events.map(([n]) => n),
+    ['macro-execution-started', 'macro-execution-stopped'],
+  )
   assert.deepEqual(events[1][1], { executionId, macroId: LONG, macroName: 'Long wait' })
   assert.deepEqual(await call('list_active_executions'), [])
-  const rows = query(`SELECT success, error_message, error_category FROM execution_history WHERE task_id = 'shortcut_${LONG}'`)
+  const rows = query(
+    `SELECT success, error_message, error_category FROM execution_history WHERE task_id = 'shortcut_${LONG}'`,
+  )
   assert.deepEqual(rows, [{ success: 0, error_message: 'Execution stopped by user', error_category: 'cancelled' }])
   // The run is over: its id is no longer known.
-  assert.deepEqual(await invoke(browser, 'stop_macro_execution', { executionId }), { ok: false, error: 'Execution not found' })
+  assert.deepEqual(await invoke(browser, 'stop_macro_execution', { executionId }), {
+    ok: false,
+    error: 'Execution not found',
+  })
 })

@@ -114,7 +114,10 @@ test('a test file ended by the runner ends its desktop with it and removes its f
 
 test('a wait whose check never answers ends at its deadline, naming what it waited for', async () => {
   const never = waitFor(() => new Promise(() => {}), { timeout: 300, what: 'a reply that never comes' })
-  await assert.rejects(withDeadline(never, 5000, 'waitFor to give up'), /timed out after 0.3 s waiting for a reply that never comes/)
+  await assert.rejects(
+    withDeadline(never, 5000, 'waitFor to give up'),
+    /timed out after 0.3 s waiting for a reply that never comes/,
+  )
 })
 
 test('what a sanitizer reports in a process of the desktop fails the desktop, and nothing is left behind', async () => {
@@ -130,7 +133,10 @@ test('what a sanitizer reports in a process of the desktop fails the desktop, an
     if (saved === undefined) delete process.env.ASAN_OPTIONS
     else process.env.ASAN_OPTIONS = saved
   }
-  await assert.rejects(desktop.stop(), /sanitizer reported an error in sanitizer\.4242:\nERROR: AddressSanitizer: heap-use-after-free/)
+  await assert.rejects(
+    desktop.stop(),
+    /sanitizer reported an error in sanitizer\.4242:\nERROR: AddressSanitizer: heap-use-after-free/,
+  )
   assert.equal(existsSync(desktop.root), false)
 })
 

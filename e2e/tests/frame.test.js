@@ -8,7 +8,10 @@ import { invoke, pageTools, skipOnboarding } from '../lib/page.js'
 
 let desktop
 let browser
-const { user } = pageTools(() => browser, () => desktop)
+const { user } = pageTools(
+  () => browser,
+  () => desktop,
+)
 
 const pathname = () => browser.execute(() => location.pathname)
 
@@ -17,10 +20,13 @@ async function waitForPath(path) {
 }
 
 async function waitForFrame() {
-  await waitFor(() => browser.execute(() => !!document.querySelector('.title-bar') && !!document.querySelector('nav, .sidebar')), {
-    what: 'the main frame',
-    timeout: 20000,
-  })
+  await waitFor(
+    () => browser.execute(() => !!document.querySelector('.title-bar') && !!document.querySelector('nav, .sidebar')),
+    {
+      what: 'the main frame',
+      timeout: 20000,
+    },
+  )
 }
 
 before(async () => {
@@ -44,7 +50,9 @@ test('every route of the sidebar opens its view', async () => {
   }
   // Settings opens as a dialog over the frame; Escape closes it.
   await user().key('Escape')
-  await waitFor(() => browser.execute(() => !document.querySelector('.settings-view__dialog')), { what: 'Settings to close' })
+  await waitFor(() => browser.execute(() => !document.querySelector('.settings-view__dialog')), {
+    what: 'Settings to close',
+  })
 })
 
 test('Ctrl+1 to Ctrl+6 and Ctrl+, navigate', async () => {
@@ -68,9 +76,13 @@ test('minimise and maximise change the X window state', async () => {
   const id = await waitFor(() => clientWindowByTitle(desktop, 'Velto'), { what: 'the main X window' })
   const press = (control) => user().click(`[data-window-control="${control}"]`)
   await press('maximize')
-  await waitFor(async () => (await netWmState(desktop, id)).includes('_NET_WM_STATE_MAXIMIZED_VERT'), { what: 'maximised' })
+  await waitFor(async () => (await netWmState(desktop, id)).includes('_NET_WM_STATE_MAXIMIZED_VERT'), {
+    what: 'maximised',
+  })
   await press('maximize')
-  await waitFor(async () => !(await netWmState(desktop, id)).includes('_NET_WM_STATE_MAXIMIZED_VERT'), { what: 'restored' })
+  await waitFor(async () => !(await netWmState(desktop, id)).includes('_NET_WM_STATE_MAXIMIZED_VERT'), {
+    what: 'restored',
+  })
   await press('minimize')
   await waitFor(async () => (await netWmState(desktop, id)).includes('_NET_WM_STATE_HIDDEN'), { what: 'minimised' })
   // Brought back as a taskbar would.
@@ -92,18 +104,25 @@ test('theme and language chosen in Settings are found again after a restart', as
   await user().click('[data-section="interface"]')
   const clickChoice = (text) => user().click({ selector: 'button.sv-choice', text })
   await clickChoice('Ardoise')
-  await waitFor(() => browser.execute(() => document.documentElement.dataset.theme === 'slate'), { what: 'the slate theme' })
+  await waitFor(() => browser.execute(() => document.documentElement.dataset.theme === 'slate'), {
+    what: 'the slate theme',
+  })
   await clickChoice('Anglais')
   await waitFor(() => browser.execute(() => document.documentElement.lang === 'en'), { what: 'English' })
   // Settings are written through the back end: wait until both are stored before restarting.
-  await waitFor(async () => {
-    const r = await invoke(browser, 'get_all_settings')
-    return r.ok && r.value.theme === 'slate' && r.value.locale === 'en'
-  }, { what: 'the stored settings' })
+  await waitFor(
+    async () => {
+      const r = await invoke(browser, 'get_all_settings')
+      return r.ok && r.value.theme === 'slate' && r.value.locale === 'en'
+    },
+    { what: 'the stored settings' },
+  )
 
   await desktop.restartVelto()
   browser = desktop.browser
   await waitForFrame()
   assert.equal(await browser.execute(() => document.documentElement.dataset.theme), 'slate')
-  await waitFor(() => browser.execute(() => document.documentElement.lang === 'en'), { what: 'English after the restart' })
+  await waitFor(() => browser.execute(() => document.documentElement.lang === 'en'), {
+    what: 'English after the restart',
+  })
 })

@@ -19,7 +19,9 @@ test("an edge drawn with the pointer from an action's output to an if node's inp
   await clickOk('[data-testid="graph-view-button"]')
   await waitFor(async () => (await canvasNodes()).some(([id]) => id === move), { what: 'the action on the canvas' })
   await addFromButton('[data-testid="node-palette-button"]', 'if')
-  const ifId = await waitFor(async () => (await canvasNodes()).find(([, kind]) => kind === 'logic')?.[0], { what: 'the if node' })
+  const ifId = await waitFor(async () => (await canvasNodes()).find(([, kind]) => kind === 'logic')?.[0], {
+    what: 'the if node',
+  })
   const edges = () => g.browser.execute(() => document.querySelectorAll('.vue-flow__edge').length)
   const before = await edges()
   const handle = (node, id) => `.vue-flow__handle[data-nodeid="${node}"][data-handleid="${id}"]`
@@ -28,7 +30,10 @@ test("an edge drawn with the pointer from an action's output to an if node's inp
   const to = await user().pointOf(handle(ifId, 'in'), { covered: true })
   await user().drag(from, to, { steps: 12 })
   try {
-    await waitFor(async () => (await edges()) === before + 1, { what: 'the edge drawn between the two handles', timeout: 10000 })
+    await waitFor(async () => (await edges()) === before + 1, {
+      what: 'the edge drawn between the two handles',
+      timeout: 10000,
+    })
   } catch (e) {
     await shot('graph-edge-drag')
     throw e
@@ -38,7 +43,9 @@ test("an edge drawn with the pointer from an action's output to an if node's inp
     async () => {
       const value = await callOk(g.browser, 'get_macro_with_actions', { macroId: macro })
       const graph = value.macro_info.graph_json ? JSON.parse(value.macro_info.graph_json) : null
-      return graph?.edges.some((e) => e.source === move && e.sourceHandle === 'next' && e.target === ifId && e.targetHandle === 'in')
+      return graph?.edges.some(
+        (e) => e.source === move && e.sourceHandle === 'next' && e.target === ifId && e.targetHandle === 'in',
+      )
     },
     { what: 'the edge saved', timeout: 20000 },
   )

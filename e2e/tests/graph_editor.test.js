@@ -16,12 +16,17 @@ const { count, clickOk, canvasNodes, openMacro, addFromButton, shot } = g
 const MACRO = 'aaaaaaaa-0000-4000-8000-000000000171'
 const MOVE = 'aaaaaaaa-0000-4000-8000-0000000001a1'
 
-
 // What the database holds for the macro: its graph document (or null) and its action types.
 async function stored() {
   const value = await callOk(g.browser, 'get_macro_with_actions', { macroId: MACRO })
   const graph = value.macro_info.graph_json ? JSON.parse(value.macro_info.graph_json) : null
-  return { graph, types: value.actions.slice().sort((a, b) => a.position - b.position).map((a) => a.action_type) }
+  return {
+    graph,
+    types: value.actions
+      .slice()
+      .sort((a, b) => a.position - b.position)
+      .map((a) => a.action_type),
+  }
 }
 
 test('an if node added in the node view, saved, run with its failing node marked, then undone back to the list', async () => {
@@ -30,9 +35,12 @@ test('an if node added in the node view, saved, run with its failing node marked
   ])
   await openMacro('Graphe')
   await clickOk('[data-testid="graph-view-button"]')
-  await waitFor(async () => JSON.stringify((await canvasNodes()).map(([id]) => id)) === JSON.stringify(['start', MOVE]), {
-    what: 'the start node and the action on the canvas',
-  })
+  await waitFor(
+    async () => JSON.stringify((await canvasNodes()).map(([id]) => id)) === JSON.stringify(['start', MOVE]),
+    {
+      what: 'the start node and the action on the canvas',
+    },
+  )
 
   // The action's add button: an if node after it, joined to it by the gesture.
   await addFromButton(`[data-node-id="${MOVE}"] [data-testid="add-node-button"]`, 'if')
@@ -41,7 +49,11 @@ test('an if node added in the node view, saved, run with its failing node marked
   } catch (e) {
     await shot('graph-debug-if')
     note(JSON.stringify(await canvasNodes()))
-    note(await g.browser.execute(() => document.querySelector('[data-palette-panel]')?.outerHTML.slice(0, 400) ?? 'no panel'))
+    note(
+      await g.browser.execute(
+        () => document.querySelector('[data-palette-panel]')?.outerHTML.slice(0, 400) ?? 'no panel',
+      ),
+    )
     note(JSON.stringify(await stored()))
     throw e
   }
@@ -78,23 +90,33 @@ test('an if node added in the node view, saved, run with its failing node marked
     (await canvasNodes()).filter(([, , state]) => state === 'failed-last-run').map(([id]) => id),
     [failingId],
   )
-  await waitFor(async () => (await g.browser.execute(() => document.querySelector('[data-testid="run-button"]')?.textContent.trim())) === 'Exécuter', {
-    what: 'the run over',
-    timeout: 20000,
-  })
+  await waitFor(
+    async () =>
+      (await g.browser.execute(() => document.querySelector('[data-testid="run-button"]')?.textContent.trim())) ===
+      'Exécuter',
+    {
+      what: 'the run over',
+      timeout: 20000,
+    },
+  )
 
   // Pictures of the node view, light and dark, 800×600 and maximised.
   const window = await waitFor(() => clientWindowByTitle(g.desktop, 'Velto'), { what: 'the main X window' })
   for (const theme of ['light', 'dark']) {
     await callOk(g.browser, 'set_setting', { key: 'theme', value: theme })
     await g.browser.execute((t) => (document.documentElement.dataset.theme = t), theme)
-    await waitFor(() => g.browser.execute((t) => document.documentElement.dataset.theme === t, theme), { what: `the ${theme} theme` })
+    await waitFor(() => g.browser.execute((t) => document.documentElement.dataset.theme === t, theme), {
+      what: `the ${theme} theme`,
+    })
     for (const size of ['800x600', 'max']) {
       if (size === 'max') await g.desktop.run('xdotool', ['windowsize', window, '100%', '100%'])
       else await g.desktop.run('xdotool', ['windowsize', '--sync', window, '800', '600'])
-      await waitFor(() => g.browser.execute((max) => (max ? window.innerWidth > 1000 : window.innerWidth <= 800), size === 'max'), {
-        what: `the page at ${size}`,
-      })
+      await waitFor(
+        () => g.browser.execute((max) => (max ? window.innerWidth > 1000 : window.innerWidth <= 800), size === 'max'),
+        {
+          what: `the page at ${size}`,
+        },
+      )
       // Fitted again until every node lies inside the resized canvas.
       await waitFor(
         async () =>
@@ -116,19 +138,28 @@ test('an if node added in the node view, saved, run with its failing node marked
           .map(([s, right]) => `${s} ends at ${Math.round(right)} of ${window.innerWidth}`),
       )
       assert.deepEqual(overflow, [], `at ${size}`)
-      await waitFor(async () => (await count('.toast__message')) === 0, { what: 'the toasts gone', timeout: 20000, interval: 500 })
+      await waitFor(async () => (await count('.toast__message')) === 0, {
+        what: 'the toasts gone',
+        timeout: 20000,
+        interval: 500,
+      })
       await shot(`graph-${theme}-${size}`)
     }
   }
 
   // Undo, step by step, to the graph the list made: each gesture was two steps.
   for (let step = 0; step < 4; step++) {
-    await waitFor(() => count('[data-testid="graph-undo"]:not(.gc-tool--inert)'), { what: `undo step ${step + 1} available` })
+    await waitFor(() => count('[data-testid="graph-undo"]:not(.gc-tool--inert)'), {
+      what: `undo step ${step + 1} available`,
+    })
     await clickOk('[data-testid="graph-undo"]')
   }
-  await waitFor(async () => JSON.stringify((await canvasNodes()).map(([id]) => id)) === JSON.stringify(['start', MOVE]), {
-    what: 'the canvas back at the start',
-  })
+  await waitFor(
+    async () => JSON.stringify((await canvasNodes()).map(([id]) => id)) === JSON.stringify(['start', MOVE]),
+    {
+      what: 'the canvas back at the start',
+    },
+  )
   assert.equal(await count('[data-testid="graph-undo"]:not(.gc-tool--inert)'), 0)
   await clickOk('[data-testid="save-button"]')
   await waitFor(
@@ -140,5 +171,7 @@ test('an if node added in the node view, saved, run with its failing node marked
   )
   // And the list view takes it back.
   await clickOk('[data-testid="list-view-button"]')
-  await waitFor(async () => (await count('[data-test="action-row"]')) === 1, { what: 'the action row in the list view' })
+  await waitFor(async () => (await count('[data-test="action-row"]')) === 1, {
+    what: 'the action row in the list view',
+  })
 })

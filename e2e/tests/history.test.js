@@ -29,12 +29,32 @@ const START_DATE = '2099-03-29'
 
 function task(id, overrides = {}) {
   return {
-    id, name: 'Morning run', macro_file_path: MACRO, macro_name: 'Tiny', is_active: false, task_type: 'absolute',
-    abs_time: '10:30', abs_start_date: START_DATE, abs_repeat: true, abs_repeat_value: 1, abs_repeat_unit: 'days',
-    abs_repeat_interval: 86400, abs_repeat_count: null, abs_current_repetition: null, rel_delay: null,
-    rel_repeat: null, rel_repeat_interval: null, rel_repeat_count: null, rel_current_repetition: null,
-    last_execution: null, next_execution: null, execution_count: 0, failed_executions: null,
-    created_at: STAMP, updated_at: STAMP, ...overrides,
+    id,
+    name: 'Morning run',
+    macro_file_path: MACRO,
+    macro_name: 'Tiny',
+    is_active: false,
+    task_type: 'absolute',
+    abs_time: '10:30',
+    abs_start_date: START_DATE,
+    abs_repeat: true,
+    abs_repeat_value: 1,
+    abs_repeat_unit: 'days',
+    abs_repeat_interval: 86400,
+    abs_repeat_count: null,
+    abs_current_repetition: null,
+    rel_delay: null,
+    rel_repeat: null,
+    rel_repeat_interval: null,
+    rel_repeat_count: null,
+    rel_current_repetition: null,
+    last_execution: null,
+    next_execution: null,
+    execution_count: 0,
+    failed_executions: null,
+    created_at: STAMP,
+    updated_at: STAMP,
+    ...overrides,
   }
 }
 
@@ -43,18 +63,47 @@ before(async () => {
   desktop = await new Desktop().start()
   browser = await desktop.startVelto()
   await waitFor(() => existsSync(join(desktop.dataDir, 'velto.db')), { what: 'velto.db', timeout: 20000 })
-  for (const [id, name, action] of [[MACRO, 'Tiny', 'c1'], [INNER, 'Inner', 'c2']]) {
+  for (const [id, name, action] of [
+    [MACRO, 'Tiny', 'c1'],
+    [INNER, 'Inner', 'c2'],
+  ]) {
     await call('save_macro_with_actions', {
       macroData: {
-        id, name, created_at: STAMP, updated_at: STAMP, last_opened: null, is_favorite: false,
-        is_enabled: true, folder_id: null, version: 1, tags: '[]', execution_count: 0, icon_name: 'KivoIcon',
-        icon_color: 'blue', shortcut: null, execution_mode: 'debounce', actions_count: 1, graph_json: null,
+        id,
+        name,
+        created_at: STAMP,
+        updated_at: STAMP,
+        last_opened: null,
+        is_favorite: false,
+        is_enabled: true,
+        folder_id: null,
+        version: 1,
+        tags: '[]',
+        execution_count: 0,
+        icon_name: 'KivoIcon',
+        icon_color: 'blue',
+        shortcut: null,
+        execution_mode: 'debounce',
+        actions_count: 1,
+        graph_json: null,
       },
-      actions: [{
-        id: `${action}000000-0000-4000-8000-000000000001`, macro_id: id, action_type: 'wait', category: null,
-        parameters: '{"duration":10}', description: null, repeat_count: null, position: 0, position_x: null,
-        position_y: null, is_enabled: true, created_at: STAMP, updated_at: STAMP,
-      }],
+      actions: [
+        {
+          id: `${action}000000-0000-4000-8000-000000000001`,
+          macro_id: id,
+          action_type: 'wait',
+          category: null,
+          parameters: '{"duration":10}',
+          description: null,
+          repeat_count: null,
+          position: 0,
+          position_x: null,
+          position_y: null,
+          is_enabled: true,
+          created_at: STAMP,
+          updated_at: STAMP,
+        },
+      ],
     })
   }
 })
@@ -77,7 +126,10 @@ test('a task is created, listed, updated and deleted; bad records are refused wh
 
   const weeks = await invoke(browser, 'create_scheduled_task', { task: task('b', { abs_repeat_unit: 'weeks' }) })
   assert.equal(weeks.ok, false)
-  assert.equal(weeks.error.message, "CHECK constraint failed: abs_repeat_unit IN ('seconds', 'minutes', 'hours', 'days')")
+  assert.equal(
+    weeks.error.message,
+    "CHECK constraint failed: abs_repeat_unit IN ('seconds', 'minutes', 'hours', 'days')",
+  )
   const flag = await invoke(browser, 'create_scheduled_task', { task: task('c', { is_active: 1 }) })
   assert.deepEqual(flag, {
     ok: false,
@@ -97,9 +149,18 @@ test('a task is created, listed, updated and deleted; bad records are refused wh
 test('a saved run and an editor run with steps read back, and the statistics count them', async () => {
   const now = Date.now()
   const saved = await call('save_execution_history', {
-    taskId: 'a3a3a3a3-0000-4000-8000-000000000002', taskName: 'Morning run', macroFilePath: MACRO, macroName: 'Tiny',
-    timestamp: now, success: false, executionCount: 1, errorMessage: 'Window not found', failedActionId: null,
-    failedActionIndex: null, errorCategory: null, successfulActionCount: null,
+    taskId: 'a3a3a3a3-0000-4000-8000-000000000002',
+    taskName: 'Morning run',
+    macroFilePath: MACRO,
+    macroName: 'Tiny',
+    timestamp: now,
+    success: false,
+    executionCount: 1,
+    errorMessage: 'Window not found',
+    failedActionId: null,
+    failedActionIndex: null,
+    errorCategory: null,
+    successfulActionCount: null,
   })
   assert.equal(typeof saved, 'number')
 
@@ -108,7 +169,8 @@ test('a saved run and an editor run with steps read back, and the statistics cou
       { id: 'e1', action_type: 'execute_macro', parameters: { macroId: INNER } },
       { id: 'e2', action_type: 'execute_macro', parameters: { macroId: INNER } },
     ],
-    macroId: MACRO, macroName: 'Tiny',
+    macroId: MACRO,
+    macroName: 'Tiny',
   })
   const editorRuns = await call('get_macro_execution_history', { macroId: MACRO, limit: null })
   assert.equal(editorRuns.length, 1)
@@ -117,11 +179,23 @@ test('a saved run and an editor run with steps read back, and the statistics cou
   assert.equal(run.success, true)
   assert.equal(Object.keys(run).length, 13)
   const steps = await call('get_execution_steps', { executionId: run.id })
-  assert.deepEqual(steps.map((s) => [s.execution_id, s.step_index, s.node_id, s.status]), [
-    [run.id, 0, 'e1', 'passed'],
-    [run.id, 1, 'e2', 'passed'],
+  assert.deepEqual(
+    steps.map((s) => [s.execution_id, s.step_index, s.node_id, s.status]),
+    [
+      [run.id, 0, 'e1', 'passed'],
+      [run.id, 1, 'e2', 'passed'],
+    ],
+  )
+  assert.deepEqual(Object.keys(steps[0]), [
+    'id',
+    'execution_id',
+    'step_index',
+    'node_id',
+    'edge_id',
+    'status',
+    'error_message',
+    'timestamp',
   ])
-  assert.deepEqual(Object.keys(steps[0]), ['id', 'execution_id', 'step_index', 'node_id', 'edge_id', 'status', 'error_message', 'timestamp'])
   const durations = await call('get_execution_durations', { executionIds: [run.id, saved] })
   assert.deepEqual(Object.keys(durations), [String(run.id)])
   assert.ok(durations[run.id] >= 0)
@@ -129,17 +203,31 @@ test('a saved run and an editor run with steps read back, and the statistics cou
   const history = await call('get_execution_history')
   assert.deepEqual(history.map((r) => r.id).sort(), [saved, run.id].sort())
   const failures = await call('get_filtered_execution_history', {
-    days: 1, successFilter: false, macroNameFilter: 'tin', limit: null, offset: null,
+    days: 1,
+    successFilter: false,
+    macroNameFilter: 'tin',
+    limit: null,
+    offset: null,
   })
-  assert.deepEqual(failures.map((r) => r.id), [saved])
+  assert.deepEqual(
+    failures.map((r) => r.id),
+    [saved],
+  )
 
   const stats = await call('get_execution_stats', { days: 7 })
   assert.deepEqual(stats, {
-    total_executions: 2, successful_executions: 1, failed_executions: 1, success_rate: 50,
-    most_used_macro: 'Tiny', last_execution: Math.max(now, run.timestamp),
+    total_executions: 2,
+    successful_executions: 1,
+    failed_executions: 1,
+    success_rate: 50,
+    most_used_macro: 'Tiny',
+    last_execution: Math.max(now, run.timestamp),
   })
   const trends = await call('get_execution_trends', { days: 7 })
-  assert.equal(trends.reduce((n, d) => n + d.total_executions, 0), 2)
+  assert.equal(
+    trends.reduce((n, d) => n + d.total_executions, 0),
+    2,
+  )
   assert.deepEqual(await call('get_macro_usage_stats', { limit: 5 }), [
     { macro_name: 'Tiny', execution_count: 2, success_count: 1, last_execution: Math.max(now, run.timestamp) },
   ])

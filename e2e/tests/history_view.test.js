@@ -10,7 +10,10 @@ import { pageTools, recordEvents, recordedEvents, startReadyVelto } from '../lib
 
 let desktop
 let browser
-const { user } = pageTools(() => browser, () => desktop)
+const { user } = pageTools(
+  () => browser,
+  () => desktop,
+)
 
 const INNER = '22222222-bbbb-4000-8000-000000000001'
 const LONG = '22222222-bbbb-4000-8000-000000000002'
@@ -19,15 +22,25 @@ const OUTER = '22222222-bbbb-4000-8000-000000000003'
 const call = (cmd, args) => callOk(browser, cmd, args)
 const store = (id, name, actions) => storeMacro(browser, id, name, actions)
 
-const text = (selector) => browser.execute((s) => [...document.querySelectorAll(s)].map((el) => el.textContent.replace(/\s+/g, ' ').trim()), selector)
+const text = (selector) =>
+  browser.execute(
+    (s) => [...document.querySelectorAll(s)].map((el) => el.textContent.replace(/\s+/g, ' ').trim()),
+    selector,
+  )
 
 before(async () => {
   note('before-all hook')
   desktop = await new Desktop().start()
   browser = await startReadyVelto(desktop)
-  await store(INNER, 'Inner step', [actionRow('b1000000-0000-4000-8000-000000000001', INNER, 0, 'wait', { duration: 20 })])
-  await store(OUTER, 'Outer run', [actionRow('b3000000-0000-4000-8000-000000000001', OUTER, 0, 'wait', { duration: 20 })])
-  await store(LONG, 'Long wait', [actionRow('b2000000-0000-4000-8000-000000000001', LONG, 0, 'wait', { duration: 600000 })])
+  await store(INNER, 'Inner step', [
+    actionRow('b1000000-0000-4000-8000-000000000001', INNER, 0, 'wait', { duration: 20 }),
+  ])
+  await store(OUTER, 'Outer run', [
+    actionRow('b3000000-0000-4000-8000-000000000001', OUTER, 0, 'wait', { duration: 20 }),
+  ])
+  await store(LONG, 'Long wait', [
+    actionRow('b2000000-0000-4000-8000-000000000001', LONG, 0, 'wait', { duration: 600000 }),
+  ])
 })
 
 after(async () => {
@@ -46,13 +59,20 @@ test('runs of the real engine appear in the History view, with the steps of an e
   // A run stopped by the user.
   await recordEvents(browser)
   const executionId = await call('execute_macro_by_id_async', { macroId: LONG })
-  await waitFor(async () => (await recordedEvents(browser)).some(([n]) => n === 'macro-execution-started'), { what: 'the long run to start' })
+  await waitFor(async () => (await recordedEvents(browser)).some(([n]) => n === 'macro-execution-started'), {
+    what: 'the long run to start',
+  })
   await call('stop_macro_execution', { executionId })
-  await waitFor(async () => (await recordedEvents(browser)).some(([n]) => n === 'macro-execution-stopped'), { what: 'the long run to stop' })
+  await waitFor(async () => (await recordedEvents(browser)).some(([n]) => n === 'macro-execution-stopped'), {
+    what: 'the long run to stop',
+  })
 
   await browser.execute(() => document.activeElement instanceof HTMLElement && document.activeElement.blur())
   await user().key('ctrl+5')
-  await waitFor(async () => (await text('[data-row] [data-macro-name]')).length === 2, { what: 'two runs in the History view', timeout: 20000 })
+  await waitFor(async () => (await text('[data-row] [data-macro-name]')).length === 2, {
+    what: 'two runs in the History view',
+    timeout: 20000,
+  })
   const names = await text('[data-row] [data-macro-name]')
   const statuses = await text('[data-row] [data-status]')
   const byName = Object.fromEntries(names.map((name, i) => [name, statuses[i]]))

@@ -71,7 +71,7 @@ test('a launcher on the desktop starts Velto with exactly the macro id', async (
   assert.deepEqual(await execArguments(file), [realpathSync(VELTO_EXE), '--run-macro', id, '--show-overlay'])
   await validates(file)
 
-  const icon = readFileSync(join(desktop.dataDir, 'shortcut-icons', '7c1e _q_ $HOME `id` 100% \'a\' _ ;_&.png'))
+  const icon = readFileSync(join(desktop.dataDir, 'shortcut-icons', "7c1e _q_ $HOME `id` 100% 'a' _ ;_&.png"))
   assert.deepEqual([...icon.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])
   assert.equal(icon.readUInt32BE(16), 256)
   assert.equal(icon.readUInt32BE(20), 256)
@@ -81,17 +81,34 @@ test('a launcher on the desktop starts Velto with exactly the macro id', async (
 test('a fresh account without its desktop folder gets it made, and launchers that map to one name each keep theirs', async () => {
   renameSync(join(desktop.home, 'Bureau'), join(desktop.home, 'Ailleurs'))
   try {
-    const first = await call('create_macro_desktop_shortcut', { macroId: 'm-dots', macroName: '..', showOverlay: false })
+    const first = await call('create_macro_desktop_shortcut', {
+      macroId: 'm-dots',
+      macroName: '..',
+      showOverlay: false,
+    })
     assert.deepEqual(first, { path: join(desktop.home, 'Bureau', 'Velto macro.desktop') })
-    const second = await call('create_macro_desktop_shortcut', { macroId: 'm-empty', macroName: '', showOverlay: false })
+    const second = await call('create_macro_desktop_shortcut', {
+      macroId: 'm-empty',
+      macroName: '',
+      showOverlay: false,
+    })
     assert.deepEqual(second, { path: join(desktop.home, 'Bureau', 'Velto macro (2).desktop') })
     const again = await call('create_macro_desktop_shortcut', { macroId: 'm-dots', macroName: '..', showOverlay: true })
     assert.deepEqual(again, first)
-    assert.deepEqual(await execArguments(first.path), [realpathSync(VELTO_EXE), '--run-macro', 'm-dots', '--show-overlay'])
+    assert.deepEqual(await execArguments(first.path), [
+      realpathSync(VELTO_EXE),
+      '--run-macro',
+      'm-dots',
+      '--show-overlay',
+    ])
     assert.deepEqual(await execArguments(second.path), [realpathSync(VELTO_EXE), '--run-macro', 'm-empty'])
     await validates(first.path)
     await validates(second.path)
-    const blank = await invoke(browser, 'create_macro_desktop_shortcut', { macroId: '  ', macroName: 'x', showOverlay: false })
+    const blank = await invoke(browser, 'create_macro_desktop_shortcut', {
+      macroId: '  ',
+      macroName: 'x',
+      showOverlay: false,
+    })
     assert.deepEqual(blank, { ok: false, error: 'Macro id is required' })
   } finally {
     rmSync(join(desktop.home, 'Bureau'), { recursive: true, force: true })
@@ -103,9 +120,16 @@ test('a desktop folder that cannot be made is named in the refusal', async () =>
   writeFileSync(join(desktop.home, 'a-file'), 'x')
   writeFileSync(join(desktop.root, 'config', 'user-dirs.dirs'), 'XDG_DESKTOP_DIR="$HOME/a-file/Bureau"\n')
   try {
-    const r = await invoke(browser, 'create_macro_desktop_shortcut', { macroId: 'm-1', macroName: 'x', showOverlay: false })
+    const r = await invoke(browser, 'create_macro_desktop_shortcut', {
+      macroId: 'm-1',
+      macroName: 'x',
+      showOverlay: false,
+    })
     assert.equal(r.ok, false)
-    assert.equal(r.error, `Desktop directory is unavailable: ${join(desktop.home, 'a-file', 'Bureau')}: Not a directory`)
+    assert.equal(
+      r.error,
+      `Desktop directory is unavailable: ${join(desktop.home, 'a-file', 'Bureau')}: Not a directory`,
+    )
   } finally {
     writeFileSync(join(desktop.root, 'config', 'user-dirs.dirs'), 'XDG_DESKTOP_DIR="$HOME/Bureau"\n')
   }

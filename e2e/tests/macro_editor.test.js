@@ -25,7 +25,9 @@ test('a macro built from the catalogue, edited, reordered, undone and redone, an
   await pickFromCatalogue('[data-testid="add-action"]', 'mouse-actions', 'left-click')
   await waitFor(async () => (await count('[data-test="action-row"]')) === 1, { what: 'the click row' })
   assert.ok(await hoverRow(0))
-  await waitFor(() => count('[data-test="gap-button-top"] [data-test="gap-plus"]'), { what: 'the gap button above the row' })
+  await waitFor(() => count('[data-test="gap-button-top"] [data-test="gap-plus"]'), {
+    what: 'the gap button above the row',
+  })
   await clickOk('[data-test="gap-button-top"] [data-test="gap-plus"]')
   await waitFor(() => count('[data-test="gap-button-top"] [data-test="gap-action"]'), { what: 'the gap choices' })
   await pickFromCatalogue('[data-test="gap-button-top"] [data-test="gap-action"]', 'simple-keyboard', 'key-category')
@@ -33,41 +35,65 @@ test('a macro built from the catalogue, edited, reordered, undone and redone, an
 
   // A wait in the gap between them.
   await delayInGap(0, 'bottom')
-  await waitFor(async () => JSON.stringify(await storedTypes(macroId)) === JSON.stringify(['key_category', 'delay', 'left_click']), {
-    what: 'the key, the wait and the click saved in that order',
-    timeout: 20000,
-  })
+  await waitFor(
+    async () => JSON.stringify(await storedTypes(macroId)) === JSON.stringify(['key_category', 'delay', 'left_click']),
+    {
+      what: 'the key, the wait and the click saved in that order',
+      timeout: 20000,
+    },
+  )
 
   // Edit the wait: 1 s 250 ms.
   await clickOk('[data-test="delay-label"]')
   await waitFor(() => count('[data-test="delay-menu"]'), { what: 'the delay editor' })
-  for (const [field, value] of [['seconds', '1'], ['milliseconds', '250']]) await user().fill(`[data-test="delay-${field}"]`, value)
+  for (const [field, value] of [
+    ['seconds', '1'],
+    ['milliseconds', '250'],
+  ])
+    await user().fill(`[data-test="delay-${field}"]`, value)
   // A click outside the editor closes it.
   await user().click({ selector: '[data-test="action-row"]', index: 0, fx: 0.9, fy: 0.5, covered: true })
-  await waitFor(async () => (await storedActions(macroId))?.[1]?.[1]?.duration === 1250, { what: 'the wait of 1250 ms saved', timeout: 20000 })
+  await waitFor(async () => (await storedActions(macroId))?.[1]?.[1]?.duration === 1250, {
+    what: 'the wait of 1250 ms saved',
+    timeout: 20000,
+  })
 
   // Drag the click above the key: the wait stays where the click was, after the key.
   await dragRow(1, 0)
-  await waitFor(async () => (await count('[data-test="delay-choice"]')) > 0 || JSON.stringify(await storedTypes(macroId)) === JSON.stringify(['left_click', 'delay', 'key_category']), {
-    what: 'the move',
-  })
+  await waitFor(
+    async () =>
+      (await count('[data-test="delay-choice"]')) > 0 ||
+      JSON.stringify(await storedTypes(macroId)) === JSON.stringify(['left_click', 'delay', 'key_category']),
+    {
+      what: 'the move',
+    },
+  )
   if (await count('[data-test="delay-choice"]')) await clickOk('[data-choice="keep-before"]')
-  await waitFor(async () => JSON.stringify(await storedTypes(macroId)) === JSON.stringify(['left_click', 'key_category', 'delay']), {
-    what: 'the click first, the wait kept where it was',
-    timeout: 20000,
-  })
+  await waitFor(
+    async () => JSON.stringify(await storedTypes(macroId)) === JSON.stringify(['left_click', 'key_category', 'delay']),
+    {
+      what: 'the click first, the wait kept where it was',
+      timeout: 20000,
+    },
+  )
 
   // Undo the move, redo it.
   await clickOk('[data-test="list-undo"]')
-  await waitFor(async () => JSON.stringify(await storedTypes(macroId)) === JSON.stringify(['key_category', 'delay', 'left_click']), {
-    what: 'the move undone',
-    timeout: 20000,
-  })
+  await waitFor(
+    async () => JSON.stringify(await storedTypes(macroId)) === JSON.stringify(['key_category', 'delay', 'left_click']),
+    {
+      what: 'the move undone',
+      timeout: 20000,
+    },
+  )
   await clickOk('[data-test="list-redo"]')
-  await waitFor(async () => JSON.stringify(await storedTypes(macroId)) === JSON.stringify(['left_click', 'key_category', 'delay']), {
-    what: 'the move redone',
-    timeout: 20000,
-  })
+  await waitFor(
+    async () => JSON.stringify(await storedTypes(macroId)) === JSON.stringify(['left_click', 'key_category', 'delay']),
+    {
+      what: 'the move redone',
+      timeout: 20000,
+    },
+  )
 
   // A second tab, then a restart: both tabs come back in their order, the first active, the values kept.
   const tabsBefore = await tabNames()
@@ -75,10 +101,16 @@ test('a macro built from the catalogue, edited, reordered, undone and redone, an
   const activeBefore = await activeMacroId()
   s.browser = await s.desktop.restartVelto()
   await goToMacros()
-  await waitFor(async () => JSON.stringify(await tabNames()) === JSON.stringify(tabsBefore), { what: 'the tabs back in order', timeout: 20000 })
+  await waitFor(async () => JSON.stringify(await tabNames()) === JSON.stringify(tabsBefore), {
+    what: 'the tabs back in order',
+    timeout: 20000,
+  })
   assert.equal(await activeMacroId(), activeBefore)
   const stored = await storedActions(macroId)
-  assert.deepEqual(stored.map(([type]) => type), ['left_click', 'key_category', 'delay'])
+  assert.deepEqual(
+    stored.map(([type]) => type),
+    ['left_click', 'key_category', 'delay'],
+  )
   assert.equal(stored[2][1].duration, 1250)
 })
 
@@ -89,7 +121,14 @@ test('runs from the editor: stop turns back into run, a stop ends the run, a fai
   const rows = [
     actionRow('aaaaaaaa-0000-4000-8000-0000000000b1', id, 0, 'left_click', { ...corner }),
     // A thousand clicks 200 ms apart: long enough to watch it run and to stop it.
-    { ...actionRow('aaaaaaaa-0000-4000-8000-0000000000b2', id, 1, 'left_click', { ...corner, repeatDelayMode: 'fixed', repeatDelayMs: 200 }), repeat_count: 1000 },
+    {
+      ...actionRow('aaaaaaaa-0000-4000-8000-0000000000b2', id, 1, 'left_click', {
+        ...corner,
+        repeatDelayMode: 'fixed',
+        repeatDelayMs: 200,
+      }),
+      repeat_count: 1000,
+    },
   ]
   await store(id, 'Long run', { updated: BASE + 3_600_000, actions: rows })
   await goToMacros()
@@ -102,10 +141,15 @@ test('runs from the editor: stop turns back into run, a stop ends the run, a fai
   await waitFor(async () => (await runText()) === 'Arrêter', { what: 'the button to turn into stop' })
   // The first click passes, the repeated one is marked running.
   await waitFor(
-    () => s.browser.execute(() => {
-      const rows = document.querySelectorAll('[data-test="action-row"]')
-      return rows.length === 2 && rows[1].querySelector('.look-running') !== null && rows[0].querySelector('.look-running') === null
-    }),
+    () =>
+      s.browser.execute(() => {
+        const rows = document.querySelectorAll('[data-test="action-row"]')
+        return (
+          rows.length === 2 &&
+          rows[1].querySelector('.look-running') !== null &&
+          rows[0].querySelector('.look-running') === null
+        )
+      }),
     { what: 'the second row to show it runs', timeout: 20000 },
   )
   // Clicks within a second of the run are ignored; keep clicking until one stops it.
@@ -121,7 +165,11 @@ test('runs from the editor: stop turns back into run, a stop ends the run, a fai
   const failing = 'aaaaaaaa-0000-4000-8000-000000000032'
   await store(failing, 'Failing run', {
     updated: BASE + 7_200_000,
-    actions: [actionRow('aaaaaaaa-0000-4000-8000-0000000000c1', failing, 0, 'launch_app', { applicationPath: '/nonexistent/velto-app' })],
+    actions: [
+      actionRow('aaaaaaaa-0000-4000-8000-0000000000c1', failing, 0, 'launch_app', {
+        applicationPath: '/nonexistent/velto-app',
+      }),
+    ],
   })
   await s.browser.refresh()
   await openByName('Failing run')
@@ -147,7 +195,10 @@ test('every delay sped up and slowed down, with the toast naming the factor', as
   // not focused and no notification daemon on this desktop, the failure's message box:
   // both are put away first, or the click on More actions lands on the overlay.
   await s.call('hide_macro_overlay')
-  const box = (await s.desktop.run('xdotool', ['search', '--onlyvisible', '--name', '^Failing run$'])).out.trim().split('\n').filter(Boolean)
+  const box = (await s.desktop.run('xdotool', ['search', '--onlyvisible', '--name', '^Failing run$'])).out
+    .trim()
+    .split('\n')
+    .filter(Boolean)
   for (const id of box) {
     await s.desktop.run('xdotool', ['windowactivate', '--sync', id])
     await s.desktop.run('xdotool', ['key', '--window', id, 'Return'])
@@ -170,6 +221,9 @@ test('every delay sped up and slowed down, with the toast naming the factor', as
     await waitFor(() => count(`[data-factor="${factor}"]`), { what: `the ${factor} button` })
     await clickOk(`[data-factor="${factor}"]`)
     await waitFor(async () => (await toastTexts()).includes(toast), { what: `the toast of ${factor}` })
-    await waitFor(async () => JSON.stringify(await durations()) === JSON.stringify(expected), { what: `the delays after ${factor}`, timeout: 20000 })
+    await waitFor(async () => JSON.stringify(await durations()) === JSON.stringify(expected), {
+      what: `the delays after ${factor}`,
+      timeout: 20000,
+    })
   }
 })

@@ -31,7 +31,15 @@ test('the library: order, copies, new names, deletion with and without Shift', a
   await s.browser.refresh()
   await showLibrary()
   await waitFor(async () => (await libraryNames()).length > 0, { what: 'the library rows' })
-  assert.deepEqual(await allLibraryNames(), ['Fav new', 'Fav old', 'Other 5', 'Other 4', 'Other 3', 'Other 2', 'Other 1'])
+  assert.deepEqual(await allLibraryNames(), [
+    'Fav new',
+    'Fav old',
+    'Other 5',
+    'Other 4',
+    'Other 3',
+    'Other 2',
+    'Other 1',
+  ])
   // The three newest others are marked recent.
   await s.browser.refresh()
   await showLibrary()
@@ -39,8 +47,17 @@ test('the library: order, copies, new names, deletion with and without Shift', a
 
   // Copies: "X (copie)", then "X (copie 2)".
   await user().fill(SEARCH, 'Other 1')
-  await waitFor(async () => JSON.stringify(await libraryNames()) === JSON.stringify(['Other 1']), { what: 'the search for Other 1' })
-  const row = (name) => s.browser.execute((n) => [...document.querySelectorAll('[data-macro]')].findIndex((r) => r.querySelector('.name')?.textContent.trim() === n), name)
+  await waitFor(async () => JSON.stringify(await libraryNames()) === JSON.stringify(['Other 1']), {
+    what: 'the search for Other 1',
+  })
+  const row = (name) =>
+    s.browser.execute(
+      (n) =>
+        [...document.querySelectorAll('[data-macro]')].findIndex(
+          (r) => r.querySelector('.name')?.textContent.trim() === n,
+        ),
+      name,
+    )
   await clickOk('[data-macro] [data-duplicate]', { index: await row('Other 1') })
   await waitFor(async () => (await libraryNames()).includes('Other 1 (copie)'), { what: 'the first copy' })
   await clickOk('[data-macro] [data-duplicate]', { index: await row('Other 1') })
@@ -68,7 +85,9 @@ test('the library: order, copies, new names, deletion with and without Shift', a
 
 test('a page of the library holds as many rows as the window has room for', async () => {
   for (let i = 1; i <= 40; i++) {
-    await store(`aaaaaaaa-0000-4000-8000-0000000003${String(i).padStart(2, '0')}`, `Page ${i}`, { updated: BASE + 100 + i })
+    await store(`aaaaaaaa-0000-4000-8000-0000000003${String(i).padStart(2, '0')}`, `Page ${i}`, {
+      updated: BASE + 100 + i,
+    })
   }
   await s.browser.refresh()
   await goToMacros()
@@ -127,9 +146,12 @@ test('export to a file and import back', async () => {
   const searchExported = async () => {
     await showLibrary()
     await user().fill(SEARCH, 'Exported')
-    await waitFor(() => s.browser.execute((q) => [...document.querySelectorAll(q)].some((i) => i.value === 'Exported'), SEARCH), {
-      what: 'the search typed',
-    })
+    await waitFor(
+      () => s.browser.execute((q) => [...document.querySelectorAll(q)].some((i) => i.value === 'Exported'), SEARCH),
+      {
+        what: 'the search typed',
+      },
+    )
   }
   // The document the export writes, imported back through the library's file input.
   const document = await call('export_macro_to_json', { macroId: id })
@@ -151,7 +173,9 @@ test('export to a file and import back', async () => {
   // and it comes back in through the library's import. The copies bear the same name: the
   // original is the row of its id.
   await clickOk(`[data-macro="${id}"] .name`)
-  await waitFor(() => count(`[data-testid="macro-tab"][aria-selected="true"][data-macro-id="${id}"]`), { what: 'the tab of Exported' })
+  await waitFor(() => count(`[data-testid="macro-tab"][aria-selected="true"][data-macro-id="${id}"]`), {
+    what: 'the tab of Exported',
+  })
   await clickOk('[data-testid="more-actions"]')
   await clickOk('[data-testid="export-macro"]')
   const saved = join(s.desktop.root, 'saved', 'Exported.json')

@@ -20,12 +20,24 @@ test('screenshots of the library and the editor, light and dark, 800×600 and ma
   await store(report, 'Rapport', {
     favorite: true,
     actions: [
-      actionRow('aaaaaaaa-0000-4000-8000-0000000000e1', report, 0, 'left_click', { button: 'left', clickType: 'simple', clickPhase: 'complete', x: 640, y: 400, modifiers: [] }),
+      actionRow('aaaaaaaa-0000-4000-8000-0000000000e1', report, 0, 'left_click', {
+        button: 'left',
+        clickType: 'simple',
+        clickPhase: 'complete',
+        x: 640,
+        y: 400,
+        modifiers: [],
+      }),
       actionRow('aaaaaaaa-0000-4000-8000-0000000000e2', report, 1, 'delay', { duration: 1000, unit: 'ms' }),
-      actionRow('aaaaaaaa-0000-4000-8000-0000000000e3', report, 2, 'key_category', { inputType: 'key', capturedKey: 'KeyQ:q' }),
+      actionRow('aaaaaaaa-0000-4000-8000-0000000000e3', report, 2, 'key_category', {
+        inputType: 'key',
+        capturedKey: 'KeyQ:q',
+      }),
     ],
   })
-  await store('aaaaaaaa-0000-4000-8000-000000000052', "Ouvrir le rapport mensuel et l'envoyer à toute l'équipe", { updated: Date.now() })
+  await store('aaaaaaaa-0000-4000-8000-000000000052', "Ouvrir le rapport mensuel et l'envoyer à toute l'équipe", {
+    updated: Date.now(),
+  })
   await s.browser.refresh()
   await goToMacros()
   await openByName('Rapport')
@@ -33,7 +45,9 @@ test('screenshots of the library and the editor, light and dark, 800×600 and ma
   for (const theme of ['light', 'dark']) {
     await call('set_setting', { key: 'theme', value: theme })
     await s.browser.refresh()
-    await waitFor(() => s.browser.execute((t) => document.documentElement.dataset.theme === t, theme), { what: `the ${theme} theme` })
+    await waitFor(() => s.browser.execute((t) => document.documentElement.dataset.theme === t, theme), {
+      what: `the ${theme} theme`,
+    })
     for (const size of ['800x600', 'max']) {
       if (size === 'max') {
         await s.desktop.run('xdotool', ['windowsize', id, '100%', '100%'])
@@ -54,7 +68,9 @@ test('screenshots of the library and the editor, light and dark, 800×600 and ma
       )
       await shot(`macroeditor-library-${theme}-${size}`)
       // The name stays readable: the other columns give way before it does.
-      const header = await s.browser.execute(() => document.querySelector('[data-library-name-header]')?.getBoundingClientRect().width ?? 0)
+      const header = await s.browser.execute(
+        () => document.querySelector('[data-library-name-header]')?.getBoundingClientRect().width ?? 0,
+      )
       assert.ok(header >= 160, `the name column is ${header}px wide at ${size}`)
       // A name is cut only when it is longer than a readable width.
       const squeezed = await s.browser.execute(() =>
@@ -66,7 +82,12 @@ test('screenshots of the library and the editor, light and dark, 800×600 and ma
       const tabs = await count('[data-testid="macro-tab"]')
       if (tabs > 0) {
         const tab = await s.browser.execute(() =>
-          Math.max(0, [...document.querySelectorAll('[data-testid="macro-tab"]')].findIndex((t) => t.textContent.includes('Rapport'))),
+          Math.max(
+            0,
+            [...document.querySelectorAll('[data-testid="macro-tab"]')].findIndex((t) =>
+              t.textContent.includes('Rapport'),
+            ),
+          ),
         )
         await clickOk('[data-testid="macro-tab"]', { index: tab })
         await waitFor(() => count('[data-testid="run-button"]'), { what: 'the editor' })
@@ -75,7 +96,9 @@ test('screenshots of the library and the editor, light and dark, 800×600 and ma
           await clickOk('[data-testid="add-action"]')
           await waitFor(() => count('[data-action="mouse-actions"]'), { what: 'the catalogue' })
           await clickOk('[data-action="system-windows"]')
-          await waitFor(async () => (await count('.radial-seg.visible')) === 11, { what: 'the seven entries and the four system sub-entries shown' })
+          await waitFor(async () => (await count('.radial-seg.visible')) === 11, {
+            what: 'the seven entries and the four system sub-entries shown',
+          })
           await shot(`macroeditor-catalogue-${theme}`)
           // Beside the catalogue, on the empty backdrop.
           await user().click({ selector: '[data-testid="radial-backdrop"]', fx: 0.03, fy: 0.97 })

@@ -19,7 +19,12 @@ async function call(cmd, args) {
 async function pointer() {
   const r = await desktop.run('xdotool', ['getmouselocation', '--shell'])
   assert.equal(r.code, 0, r.err)
-  const fields = Object.fromEntries(r.out.trim().split('\n').map((l) => l.split('=')))
+  const fields = Object.fromEntries(
+    r.out
+      .trim()
+      .split('\n')
+      .map((l) => l.split('=')),
+  )
   return { x: Number(fields.X), y: Number(fields.Y) }
 }
 
@@ -79,8 +84,17 @@ test('the record commands move relatively and click with their options', async (
   await call('move_mouse_to', { x: 100, y: 100 })
   const moved = await call('execute_mouse_movement', {
     parameters: {
-      movement_type: 'relative', animation: 'smooth', duration: 50, x: 10, y: 5, enable_random_offset: false,
-      random_offset_min_x: 0, random_offset_max_x: 0, random_offset_min_y: 0, random_offset_max_y: 0, repeat_count: 3,
+      movement_type: 'relative',
+      animation: 'smooth',
+      duration: 50,
+      x: 10,
+      y: 5,
+      enable_random_offset: false,
+      random_offset_min_x: 0,
+      random_offset_max_x: 0,
+      random_offset_min_y: 0,
+      random_offset_max_y: 0,
+      repeat_count: 3,
     },
   })
   assert.equal(moved.message, 'Linux relative smooth movement to (130, 115) successful')
@@ -88,7 +102,23 @@ test('the record commands move relatively and click with their options', async (
 
   const clicked = await call('execute_mouse_click', {
     parameters: [
-      'left', 'complete', 'double', 'relative', 'fixed', 10, null, null, 5, 5, false, 0, 0, 0, 0, ['ctrl'], 1,
+      'left',
+      'complete',
+      'double',
+      'relative',
+      'fixed',
+      10,
+      null,
+      null,
+      5,
+      5,
+      false,
+      0,
+      0,
+      0,
+      0,
+      ['ctrl'],
+      1,
     ],
   })
   assert.equal(clicked.message, 'Linux left double click at (135, 120) successful')

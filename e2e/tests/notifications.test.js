@@ -31,8 +31,15 @@ function gdbus(method, ...args) {
 
 async function serviceOwned() {
   const r = await desktop.run('gdbus', [
-    'call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
-    '--method', 'org.freedesktop.DBus.NameHasOwner', NAME,
+    'call',
+    '--session',
+    '--dest',
+    'org.freedesktop.DBus',
+    '--object-path',
+    '/org/freedesktop/DBus',
+    '--method',
+    'org.freedesktop.DBus.NameHasOwner',
+    NAME,
   ])
   return r.out.includes('true')
 }
@@ -57,7 +64,13 @@ after(async () => {
 
 test('display_notification hands the service its summary, body, actions and hints', async () => {
   const result = await call('display_notification', {
-    params: { title: 'Backup', messages: ['Done <fast>', 'ok'], duration_type: 'medium', sound_path: 'reminder', launch: 'macro-execution:42' },
+    params: {
+      title: 'Backup',
+      messages: ['Done <fast>', 'ok'],
+      duration_type: 'medium',
+      sound_path: 'reminder',
+      launch: 'macro-execution:42',
+    },
   })
   assert.equal(result.success, true)
   assert.equal(result.message, 'Toast notification displayed successfully')
@@ -82,7 +95,13 @@ test('the default action shows the main window and emits notification-activated'
   await call('hide_main_window', {})
   await waitFor(async () => !(await visible('^Velto$')), { what: 'the main window hidden', timeout: 10000 })
 
-  const emitted = await gdbus('org.freedesktop.DBus.Mock.EmitSignal', NAME, 'ActionInvoked', 'us', `[<uint32 ${ids}>, <'default'>]`)
+  const emitted = await gdbus(
+    'org.freedesktop.DBus.Mock.EmitSignal',
+    NAME,
+    'ActionInvoked',
+    'us',
+    `[<uint32 ${ids}>, <'default'>]`,
+  )
   assert.equal(emitted.code, 0, emitted.err)
   await waitFor(async () => await visible('^Velto$'), { what: 'the main window shown again', timeout: 15000 })
   const events = await waitFor(
@@ -115,11 +134,15 @@ async function closeBoxes(title) {
 test('without a service the message box stands in, above every window, and the answer comes at once', async () => {
   mock.kill('SIGTERM')
   await waitFor(async () => !(await serviceOwned()), { what: 'the mock gone from the bus', timeout: 15000 })
-  await startInPage(browser, 'fallback', `window.__VELTO__.invoke('display_notification', { params: { title: 'Velto fallback check', messages: ['No service'] } })`)
-  const id = await waitFor(
-    async () => (await boxesShown('^Velto fallback check$'))[0] || null,
-    { what: 'the message box', timeout: 15000 },
+  await startInPage(
+    browser,
+    'fallback',
+    `window.__VELTO__.invoke('display_notification', { params: { title: 'Velto fallback check', messages: ['No service'] } })`,
   )
+  const id = await waitFor(async () => (await boxesShown('^Velto fallback check$'))[0] || null, {
+    what: 'the message box',
+    timeout: 15000,
+  })
   await waitFor(async () => /_NET_WM_STATE_ABOVE/.test(await desktop.xprop(['-id', id, '_NET_WM_STATE'])), {
     what: 'the message box kept above',
     timeout: 10000,
@@ -168,13 +191,20 @@ for (const withDaemon of [true, false]) {
       what: 'the notification step to answer',
       timeout: 20000,
     })
-    assert.deepEqual(await call('list_active_executions', {}), [{ executionId, macroId: NOTIFYING, macroName: 'Notify then wait' }])
-    if (!withDaemon) await waitFor(async () => (await boxesShown(`^${title}$`)).length === 1, { what: 'the message box of the run', timeout: 15000 })
+    assert.deepEqual(await call('list_active_executions', {}), [
+      { executionId, macroId: NOTIFYING, macroName: 'Notify then wait' },
+    ])
+    if (!withDaemon)
+      await waitFor(async () => (await boxesShown(`^${title}$`)).length === 1, {
+        what: 'the message box of the run',
+        timeout: 15000,
+      })
     assert.equal(await call('stop_macro_execution', { executionId }), null)
-    await waitFor(
-      async () => (await recordedEvents(browser)).some(([n]) => n === 'macro-execution-stopped') || null,
-      { what: 'the run to stop', timeout: 20000, detail: async () => JSON.stringify(await recordedEvents(browser)) },
-    )
+    await waitFor(async () => (await recordedEvents(browser)).some(([n]) => n === 'macro-execution-stopped') || null, {
+      what: 'the run to stop',
+      timeout: 20000,
+      detail: async () => JSON.stringify(await recordedEvents(browser)),
+    })
     assert.deepEqual(await call('list_active_executions', {}), [])
 
     // A synchronous run after it is answered, its notification step with the service's result.
@@ -183,11 +213,17 @@ for (const withDaemon of [true, false]) {
       { id: 's2', action_type: 'wait', parameters: { duration: 1000 }, repeat_count: 1, isEnabled: true },
     ]
     const logBefore = desktop.logFile().length
-    await startInPage(browser, 'sync', `window.__VELTO__.invoke('execute_macro_actions', { actions: ${JSON.stringify(actions)} })`)
+    await startInPage(
+      browser,
+      'sync',
+      `window.__VELTO__.invoke('execute_macro_actions', { actions: ${JSON.stringify(actions)} })`,
+    )
     const r = await settledInPage(browser, 'sync', { timeout: 30000 })
     assert.ok(r.ok, JSON.stringify(r.error))
     const log = desktop.logFile().slice(logBefore)
-    const expected = withDaemon ? 'Toast notification displayed successfully' : 'Fallback notification displayed successfully!'
+    const expected = withDaemon
+      ? 'Toast notification displayed successfully'
+      : 'Fallback notification displayed successfully!'
     assert.match(log, new RegExp(`Notification executed successfully: .*${expected.replace(/[.!]/g, '\\$&')}`))
     if (withDaemon) {
       assert.equal((await boxesShown(`^${title}$`)).length, 0)

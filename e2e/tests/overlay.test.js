@@ -56,18 +56,42 @@ async function wmState(id) {
 
 function row(id, macroId, position, actionType, parameters) {
   return {
-    id, macro_id: macroId, action_type: actionType, category: null, parameters: JSON.stringify(parameters),
-    description: null, repeat_count: null, position, position_x: null, position_y: null, is_enabled: true,
-    created_at: STAMP, updated_at: STAMP,
+    id,
+    macro_id: macroId,
+    action_type: actionType,
+    category: null,
+    parameters: JSON.stringify(parameters),
+    description: null,
+    repeat_count: null,
+    position,
+    position_x: null,
+    position_y: null,
+    is_enabled: true,
+    created_at: STAMP,
+    updated_at: STAMP,
   }
 }
 
 async function store(id, name, { enabled = true, runs = 0, wait = 50 } = {}) {
   await call('save_macro_with_actions', {
     macroData: {
-      id, name, created_at: STAMP, updated_at: STAMP, last_opened: null, is_favorite: false, is_enabled: enabled,
-      folder_id: null, version: 1, tags: '[]', execution_count: runs, icon_name: 'KivoIcon', icon_color: 'green',
-      shortcut: null, execution_mode: 'debounce', actions_count: 1, graph_json: null,
+      id,
+      name,
+      created_at: STAMP,
+      updated_at: STAMP,
+      last_opened: null,
+      is_favorite: false,
+      is_enabled: enabled,
+      folder_id: null,
+      version: 1,
+      tags: '[]',
+      execution_count: runs,
+      icon_name: 'KivoIcon',
+      icon_color: 'green',
+      shortcut: null,
+      execution_mode: 'debounce',
+      actions_count: 1,
+      graph_json: null,
     },
     actions: [row(id.replace('22222222-bbbb', '33333333-cccc'), id, 0, 'delay', { duration: wait })],
   })
@@ -169,13 +193,14 @@ test('the position setting places the overlay in each corner of the primary moni
         const g = await geometry(overlayId)
         return g.x === x && g.y === y
       },
-      { what: `the overlay at (${x}, ${y}) for ${position}`, timeout: 10000, detail: async () => JSON.stringify(await geometry(overlayId)) },
+      {
+        what: `the overlay at (${x}, ${y}) for ${position}`,
+        timeout: 10000,
+        detail: async () => JSON.stringify(await geometry(overlayId)),
+      },
     )
   }
-  assert.deepEqual(
-    [(await geometry(overlayId)).width, (await geometry(overlayId)).height],
-    [SIZE.width, SIZE.height],
-  )
+  assert.deepEqual([(await geometry(overlayId)).width, (await geometry(overlayId)).height], [SIZE.width, SIZE.height])
   const missing = await invoke(browser, 'set_macro_overlay_position', {})
   assert.equal(missing.ok, false)
   assert.match(missing.error, /position/)
@@ -209,7 +234,10 @@ test('the main page hides the overlay after a run when its settings say so', asy
   await call('set_setting', { key: 'overlay.hideAfterExecution', value: 'false' })
   await call('execute_macro_by_id_async', { macroId: id(90) })
   await waitMapped(true, 'the overlay shown for the second run')
-  await waitFor(async () => (await call('list_active_executions')).length === 0, { what: 'the run over', timeout: 10000 })
+  await waitFor(async () => (await call('list_active_executions')).length === 0, {
+    what: 'the run over',
+    timeout: 10000,
+  })
   // With the setting off it stays: give the one-second hide its time, then some.
   const until = Date.now() + 2500
   await waitFor(async () => Date.now() > until || !(await mapped()), { what: 'the hide delay to pass', timeout: 5000 })
@@ -280,7 +308,9 @@ test('the overlay page lists the stored macros, searches them and starts the one
     const names = () =>
       browser.execute(() => [...document.querySelectorAll('[data-test="macro-name"]')].map((n) => n.textContent.trim()))
     // Stored while it was loaded: "macros-changed" or a reload brings them.
-    await browser.execute(() => window.__VELTO__.invoke('plugin:event|emit', { event: 'macros-changed', payload: null }).catch(() => {}))
+    await browser.execute(() =>
+      window.__VELTO__.invoke('plugin:event|emit', { event: 'macros-changed', payload: null }).catch(() => {}),
+    )
     const offered = await waitFor(
       async () => {
         const n = await names()
@@ -291,11 +321,14 @@ test('the overlay page lists the stored macros, searches them and starts the one
     assert.deepEqual(offered, ['Rapport du matin', 'Rapport du soir', 'Ouvrir la messagerie', 'Archiver'])
 
     await user.fill('[data-test="search"]', 'RAPPORT')
-    await waitFor(async () => JSON.stringify(await names()) === JSON.stringify(['Rapport du matin', 'Rapport du soir']), {
-      what: 'the two enabled reports found',
-      timeout: 10000,
-      detail: async () => JSON.stringify(await names()),
-    })
+    await waitFor(
+      async () => JSON.stringify(await names()) === JSON.stringify(['Rapport du matin', 'Rapport du soir']),
+      {
+        what: 'the two enabled reports found',
+        timeout: 10000,
+        detail: async () => JSON.stringify(await names()),
+      },
+    )
     await user.fill('[data-test="search"]', 'attente')
     await waitFor(async () => (await names())[0] === 'Longue attente', { what: 'the long wait found', timeout: 10000 })
     await user.click(`[data-macro-id="${id(7)}"]`)
@@ -310,11 +343,17 @@ test('the overlay page lists the stored macros, searches them and starts the one
     assert.equal(runs[0].macroId, id(7))
     assert.equal(runs[0].macroName, 'Longue attente')
     await waitFor(
-      () => browser.execute(() => document.querySelector('[data-test="runs"]')?.textContent.includes('Longue attente') ?? false),
+      () =>
+        browser.execute(
+          () => document.querySelector('[data-test="runs"]')?.textContent.includes('Longue attente') ?? false,
+        ),
       { what: 'the run listed in the panel', timeout: 10000 },
     )
     await user.click('[data-test="stop"]')
-    await waitFor(async () => (await call('list_active_executions')).length === 0, { what: 'the run stopped', timeout: 10000 })
+    await waitFor(async () => (await call('list_active_executions')).length === 0, {
+      what: 'the run stopped',
+      timeout: 10000,
+    })
     await waitFor(() => browser.execute(() => document.querySelector('[data-test="runs"]') === null), {
       what: 'the run gone from the panel',
       timeout: 10000,
@@ -327,7 +366,9 @@ test('the overlay page lists the stored macros, searches them and starts the one
 test('the overlay speaks the language chosen in the main window', async () => {
   await call('set_setting', { key: 'locale', value: 'en' })
   await browser.refresh()
-  await waitFor(() => browser.execute(() => document.documentElement.lang === 'en'), { what: 'the main page in English' })
+  await waitFor(() => browser.execute(() => document.documentElement.lang === 'en'), {
+    what: 'the main page in English',
+  })
   await call('show_macro_overlay', { focus: false })
   await waitMapped(true, 'the overlay on the screen')
   const handle = await overlayPage()
@@ -337,9 +378,12 @@ test('the overlay speaks the language chosen in the main window', async () => {
     return
   }
   try {
-    const placeholder = await waitFor(() => browser.execute(() => document.querySelector('[data-test="search"]')?.placeholder ?? null), {
-      what: 'the overlay search field',
-    })
+    const placeholder = await waitFor(
+      () => browser.execute(() => document.querySelector('[data-test="search"]')?.placeholder ?? null),
+      {
+        what: 'the overlay search field',
+      },
+    )
     assert.equal(placeholder, 'Search…')
   } finally {
     await browser.switchToWindow(mainHandle)

@@ -74,7 +74,17 @@ test('get_running_processes lists the application windows with their process and
   const list = await listedWith((w) => w.title === 'Velto picker sample', 'the sample window in the list')
   const sample = list.find((w) => w.title === 'Velto picker sample')
   assert.deepEqual(Object.keys(sample), [
-    'hwnd', 'pid', 'processName', 'executablePath', 'title', 'x', 'y', 'width', 'height', 'isVisible', 'icon',
+    'hwnd',
+    'pid',
+    'processName',
+    'executablePath',
+    'title',
+    'x',
+    'y',
+    'width',
+    'height',
+    'isVisible',
+    'icon',
   ])
   const python = realpathSync('/usr/bin/python3')
   assert.equal(sample.pid, helper.pid)
@@ -89,7 +99,11 @@ test('get_running_processes lists the application windows with their process and
   assert.equal(sample.hwnd, '0x' + Number.parseInt(id, 16).toString(16).toUpperCase().padStart(8, '0'))
 
   assert.deepEqual(pngSize(sample.icon), { width: 32, height: 32 })
-  assert.equal(list.some((w) => w.title === 'Save Dialog'), false, 'a dialog is not listed')
+  assert.equal(
+    list.some((w) => w.title === 'Save Dialog'),
+    false,
+    'a dialog is not listed',
+  )
 
   // The program's own main window is one of the desktop's applications too.
   const velto = list.find((w) => w.executablePath === realpathSync(VELTO_EXE))
@@ -112,7 +126,10 @@ test('a minimised window is still listed', async () => {
     what: 'the window manager to minimise the sample',
   })
   const list = await call('get_running_processes')
-  assert.ok(list.some((w) => w.title === 'Velto picker sample'), JSON.stringify(list.map((w) => w.title)))
+  assert.ok(
+    list.some((w) => w.title === 'Velto picker sample'),
+    JSON.stringify(list.map((w) => w.title)),
+  )
 })
 
 test('get_screen_configuration describes the one monitor of the desktop', async () => {

@@ -16,7 +16,10 @@ const { call, shot } = s
 // Clicks the label of delay `index` and tells whether its editor opened.
 async function clickDelayLabel(index) {
   await clickOk('[data-test="delay-label"]', { index })
-  return waitFor(() => count('[data-test="delay-menu"]'), { what: 'the delay editor to open on a real click', timeout: 5000 })
+  return waitFor(() => count('[data-test="delay-menu"]'), {
+    what: 'the delay editor to open on a real click',
+    timeout: 5000,
+  })
     .then(() => true)
     .catch(() => false)
 }
@@ -40,10 +43,12 @@ for (const [where, rows, gapRow] of DELAYS) {
     // Its value typed in the editor is what the bar then shows.
     await user().fill('[data-test="delay-seconds"]', '2')
     await user().key('Escape')
-    await waitFor(async () => (await count('[data-test="delay-menu"]')) === 0, { what: 'the delay editor to close' }).catch(() =>
-      user().click({ selector: '[data-test="action-row"]', index: 0, fx: 0.9, covered: true }),
-    )
-    await waitFor(async () => (await texts('[data-test="delay-label"]'))[0]?.startsWith('2'), { what: 'the new value on the bar' })
+    await waitFor(async () => (await count('[data-test="delay-menu"]')) === 0, {
+      what: 'the delay editor to close',
+    }).catch(() => user().click({ selector: '[data-test="action-row"]', index: 0, fx: 0.9, covered: true }))
+    await waitFor(async () => (await texts('[data-test="delay-label"]'))[0]?.startsWith('2'), {
+      what: 'the new value on the bar',
+    })
   })
 }
 
@@ -57,7 +62,10 @@ test("a row's More actions menu closes after Delete, after Escape and after a cl
     await waitFor(() => count('[data-test="row-menu"]'), { what: 'the row menu' })
   }
   const closed = (what) =>
-    waitFor(async () => (await count('[data-test="row-menu"]')) === 0, { what: `the row menu to close ${what}`, timeout: 5000 })
+    waitFor(async () => (await count('[data-test="row-menu"]')) === 0, {
+      what: `the row menu to close ${what}`,
+      timeout: 5000,
+    })
       .then(() => null)
       .catch(() => what)
   const left = []
@@ -66,7 +74,9 @@ test("a row's More actions menu closes after Delete, after Escape and after a cl
   await waitFor(async () => (await count('[data-test="action-row"]')) === 2, { what: 'the row deleted' })
   left.push(await closed('after Delete'))
   await user().key('Escape')
-  await waitFor(async () => (await count('[data-test="row-menu"]')) === 0, { what: 'no menu', timeout: 5000 }).catch(() => {})
+  await waitFor(async () => (await count('[data-test="row-menu"]')) === 0, { what: 'no menu', timeout: 5000 }).catch(
+    () => {},
+  )
 
   await open()
   await user().key('Escape')
@@ -101,7 +111,9 @@ test('Ctrl+S pressed in the key capture dialog is captured there and does not sa
 
     const started = Date.now()
     await user().key('ctrl+s')
-    await waitFor(async () => !(await marked()) && (await storedRow()) !== null, { what: 'Ctrl+S in the editor to save the row' })
+    await waitFor(async () => !(await marked()) && (await storedRow()) !== null, {
+      what: 'Ctrl+S in the editor to save the row',
+    })
     const saveTook = Date.now() - started
 
     // An edit left unsaved: the row becomes a key combination.
@@ -112,7 +124,8 @@ test('Ctrl+S pressed in the key capture dialog is captured there and does not sa
     await clickOk('.key-capture-button')
     await waitFor(() => count('.key-capture-modal'), { what: 'the capture dialog' })
     await user().key('ctrl+s')
-    const shown = () => s.browser.execute(() => document.querySelector('.key-capture-modal .display-text')?.textContent.trim() ?? null)
+    const shown = () =>
+      s.browser.execute(() => document.querySelector('.key-capture-modal .display-text')?.textContent.trim() ?? null)
     await waitFor(async () => (await shown()) === 'Ctrl + S', { what: 'the dialog to capture Ctrl+S' })
     assert.equal(await count('.key-capture-modal'), 1, 'the dialog stays open')
     const savedFromDialog = await waitFor(async () => !(await marked()) || (await storedRow()) !== before, {

@@ -11,10 +11,14 @@ const { pickFromCatalogue, hoverRow, newMacro } = editorTools(s.tools)
 
 // The toolkit's tooltip windows on the screen (a page's title attribute shows in one).
 async function tooltipWindows() {
-  const ids = (await s.desktop.run('xdotool', ['search', '--onlyvisible', '--class', '.'])).out.trim().split('\n').filter(Boolean)
+  const ids = (await s.desktop.run('xdotool', ['search', '--onlyvisible', '--class', '.'])).out
+    .trim()
+    .split('\n')
+    .filter(Boolean)
   const shown = []
   for (const id of ids) {
-    if ((await s.desktop.xprop(['-id', id, '_NET_WM_WINDOW_TYPE'])).includes('_NET_WM_WINDOW_TYPE_TOOLTIP')) shown.push(id)
+    if ((await s.desktop.xprop(['-id', id, '_NET_WM_WINDOW_TYPE'])).includes('_NET_WM_WINDOW_TYPE_TOOLTIP'))
+      shown.push(id)
   }
   return shown
 }
@@ -36,6 +40,9 @@ for (const [how, clickFirst] of TOOLTIP_CASES) {
     if (clickFirst) await user().click('[data-test="action-row"] [data-test="row-expand"]')
     // Away to the editor's empty part, as a hand moves on.
     await user().moveTo({ selector: '.macro-editor-view', fx: 0.5, fy: 0.97, covered: true })
-    await waitFor(async () => (await tooltipWindows()).length === 0, { what: 'the tooltip to go once the pointer left', timeout: 5000 })
+    await waitFor(async () => (await tooltipWindows()).length === 0, {
+      what: 'the tooltip to go once the pointer left',
+      timeout: 5000,
+    })
   })
 }

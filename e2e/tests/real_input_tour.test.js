@@ -35,7 +35,10 @@ test('the guided tour of a first start points at each of its targets, and Help l
       const step = async () => Number((await texts('[data-onboarding] .counter'))[0]?.match(/\d+/)?.[0])
       await waitFor(async () => (await step()) === i + 1, { what: `step ${i + 1} (${what})` })
       // The bubble finds its target once the view it belongs to is drawn.
-      const found = await waitFor(async () => (await count('[data-onboarding] .missing')) === 0, { what: `the target of step ${i + 1}`, timeout: 5000 })
+      const found = await waitFor(async () => (await count('[data-onboarding] .missing')) === 0, {
+        what: `the target of step ${i + 1}`,
+        timeout: 5000,
+      })
         .then(() => true)
         .catch(() => false)
       if (!found) {
@@ -58,4 +61,3 @@ test('the guided tour of a first start points at each of its targets, and Help l
   }
   assert.deepEqual(missing, [], 'steps whose target the tour did not find')
 })
-

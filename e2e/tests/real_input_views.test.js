@@ -45,22 +45,34 @@ test('Home shows a run in its recent history and the macro in its recent files w
   await waitFor(() => count('.home-view .panel.history'), { what: 'the recent history panel' })
   // Recent files lists the macros opened once: this one was opened earlier, by another
   // window of the program, while Home is shown.
-  await storeMacro(s.browser, id, 'Vu depuis l’accueil', [actionRow('aaaaaaaa-0000-4000-8000-0000000002a1', id, 0, 'wait', { duration: 1 })], {
-    last_opened: Date.now(),
-  })
+  await storeMacro(
+    s.browser,
+    id,
+    'Vu depuis l’accueil',
+    [actionRow('aaaaaaaa-0000-4000-8000-0000000002a1', id, 0, 'wait', { duration: 1 })],
+    {
+      last_opened: Date.now(),
+    },
+  )
   const runs = () => count('.home-view .panel.history [data-run]')
   const before = await runs()
   // A run that the page did not start, as a hot key or the scheduler starts one.
   await call('execute_macro_by_id_async', { macroId: id })
-  const seen = await waitFor(async () => (await runs()) > before, { what: 'the run in Home’s recent history', timeout: 15000 })
+  const seen = await waitFor(async () => (await runs()) > before, {
+    what: 'the run in Home’s recent history',
+    timeout: 15000,
+  })
     .then(() => true)
     .catch(() => false)
   if (!seen) await shot('home-not-refreshed')
   assert.ok(seen, 'Home did not show the run while it was shown')
-  await waitFor(async () => (await texts('.home-view .panel.recent-files .recent-file-row .name')).includes('Vu depuis l’accueil'), {
-    what: 'the macro named in the recent files',
-    timeout: 15000,
-  })
+  await waitFor(
+    async () => (await texts('.home-view .panel.recent-files .recent-file-row .name')).includes('Vu depuis l’accueil'),
+    {
+      what: 'the macro named in the recent files',
+      timeout: 15000,
+    },
+  )
 })
 
 // The words in a window's bottom-right corner (where the toolkit's file chooser has its
@@ -70,10 +82,22 @@ async function cornerWordsOf(id) {
   const picture = join(s.desktop.root, `window-${id}.png`)
   const taken = await s.desktop.run('import', ['-window', String(id), picture])
   assert.equal(taken.code, 0, `import: ${taken.err}`)
-  const cut = await s.desktop.run('/usr/bin/convert', [picture, '-gravity', 'SouthEast', '-crop', '20%x12%+0+0', '+repage', '-resize', '200%', picture])
+  const cut = await s.desktop.run('/usr/bin/convert', [
+    picture,
+    '-gravity',
+    'SouthEast',
+    '-crop',
+    '20%x12%+0+0',
+    '+repage',
+    '-resize',
+    '200%',
+    picture,
+  ])
   assert.equal(cut.code, 0, `convert: ${cut.err}`)
   // One thread: on a busy machine the OCR's own threads wait on each other for minutes.
-  const read = await s.desktop.run('env', ['OMP_THREAD_LIMIT=1', 'tesseract', picture, 'stdout', '--psm', '6'], { timeout: 60000 })
+  const read = await s.desktop.run('env', ['OMP_THREAD_LIMIT=1', 'tesseract', picture, 'stdout', '--psm', '6'], {
+    timeout: 60000,
+  })
   assert.equal(read.code, 0, `tesseract: ${read.err}`)
   return read.out.replace(/\s+/g, ' ')
 }
@@ -87,13 +111,19 @@ test("the launch editor's Parcourir offers every file first, and the chosen prog
   await waitFor(() => count('.browse-button'), { what: 'the Parcourir button' })
   await clickOk('.browse-button')
   const title = 'Sélectionner un exécutable'
-  const chooser = await waitFor(() => clientWindowByTitle(s.desktop, title), { what: `the file chooser "${title}" on the screen`, timeout: 20000 })
+  const chooser = await waitFor(() => clientWindowByTitle(s.desktop, title), {
+    what: `the file chooser "${title}" on the screen`,
+    timeout: 20000,
+  })
   // The filter in force shows in the chooser's filter button: every file, not the Windows
   // programs' extensions, which would hide what /usr/bin holds.
-  const words = await waitFor(async () => {
-    const seen = await cornerWordsOf(chooser)
-    return /All Files/.test(seen) ? seen : null
-  }, { what: 'the chooser to name its filter', timeout: 30000, interval: 500 }).catch(async () => cornerWordsOf(chooser))
+  const words = await waitFor(
+    async () => {
+      const seen = await cornerWordsOf(chooser)
+      return /All Files/.test(seen) ? seen : null
+    },
+    { what: 'the chooser to name its filter', timeout: 30000, interval: 500 },
+  ).catch(async () => cornerWordsOf(chooser))
   assert.match(words, /All Files/, `the chooser does not name "All Files": ${words}`)
   assert.doesNotMatch(words, /Executables/, `the chooser starts on "Executables": ${words}`)
   await answerFileDialog(s.desktop, title, '/usr/bin/env')
@@ -116,7 +146,13 @@ test("the launch editor's Parcourir offers every file first, and the chosen prog
       // Open, in the chooser's bottom-right corner: the location's completion list may
       // take an Enter for itself.
       const g = await windowGeometry(s.desktop, open)
-      await s.desktop.run('xdotool', ['mousemove', String(g.x + g.width - 50), String(g.y + g.height - 29), 'click', '1'])
+      await s.desktop.run('xdotool', [
+        'mousemove',
+        String(g.x + g.width - 50),
+        String(g.y + g.height - 29),
+        'click',
+        '1',
+      ])
       return false
     },
     { what: 'the program in the field', interval: 1500, timeout: 30000, detail: () => '' },
@@ -167,7 +203,13 @@ test("the list of a Settings select is drawn in the page's scheme, dark then lig
         for (const id of await mappedTopWindows()) {
           if (before.has(id)) continue
           const g = await windowGeometry(s.desktop, id)
-          if (g.viewable && g.width > 20 && g.height > 20 && (!largest || g.width * g.height > largest.width * largest.height)) largest = g
+          if (
+            g.viewable &&
+            g.width > 20 &&
+            g.height > 20 &&
+            (!largest || g.width * g.height > largest.width * largest.height)
+          )
+            largest = g
         }
         return largest
       },
@@ -176,12 +218,16 @@ test("the list of a Settings select is drawn in the page's scheme, dark then lig
     // The list is drawn once the window is there; its colours are those of a few frames later.
     const seen = await screenLuminance(popup)
     await user().key('Escape')
-    await waitFor(async () => !(await mappedTopWindows()).some((id) => !before.has(id)), { what: "the select's list to close" })
+    await waitFor(async () => !(await mappedTopWindows()).some((id) => !before.has(id)), {
+      what: "the select's list to close",
+    })
     return seen
   }
   const chooseTheme = async (theme) => {
     await clickOk(`.sv-choice[aria-pressed][data-theme-choice="${theme}"]`)
-    await waitFor(() => s.browser.execute((t) => document.documentElement.dataset.theme === t, theme), { what: `the ${theme} theme` })
+    await waitFor(() => s.browser.execute((t) => document.documentElement.dataset.theme === t, theme), {
+      what: `the ${theme} theme`,
+    })
   }
   await pressUntil('ctrl+comma', () => pathIs('/settings'), 'the Settings view')
   await clickOk('[data-section="interface"]')
@@ -193,7 +239,9 @@ test("the list of a Settings select is drawn in the page's scheme, dark then lig
     const slate = await listLuminance()
     await chooseTheme('light')
     const light = await listLuminance()
-    note(`luminance of the select's list: dark ${dark.toFixed(0)}, slate ${slate.toFixed(0)}, light ${light.toFixed(0)}`)
+    note(
+      `luminance of the select's list: dark ${dark.toFixed(0)}, slate ${slate.toFixed(0)}, light ${light.toFixed(0)}`,
+    )
     assert.ok(dark < 100, `the list is drawn light (luminance ${dark.toFixed(0)}) in the dark theme`)
     assert.ok(slate < 100, `the list is drawn light (luminance ${slate.toFixed(0)}) in the slate theme`)
     assert.ok(light > 160, `the list is drawn dark (luminance ${light.toFixed(0)}) in the light theme`)

@@ -47,7 +47,10 @@ Gtk.main()
 
 let desktop
 let browser
-const tools = pageTools(() => browser, () => desktop)
+const tools = pageTools(
+  () => browser,
+  () => desktop,
+)
 const { count, texts, clickOk, user, pressUntil } = tools
 let targetLog
 
@@ -68,7 +71,10 @@ function targetTook() {
   const lines = targetLines()
   return {
     clicks: lines.filter((l) => l.startsWith('click ')),
-    text: lines.filter((l) => l.startsWith('insert ')).map((l) => l.slice('insert '.length)).join(''),
+    text: lines
+      .filter((l) => l.startsWith('insert '))
+      .map((l) => l.slice('insert '.length))
+      .join(''),
   }
 }
 
@@ -88,10 +94,18 @@ async function replaysAsRecorded(macro, actions, recorded) {
 // Clicks the target's row in the window picker once the picker lists it.
 async function pickTarget() {
   const row = '.picker-panel .process-row'
-  await waitFor(() => browser.execute((s, t) => [...document.querySelectorAll(s)].some((el) => el.textContent.includes(t)), row, TARGET_TITLE), {
-    what: 'the target in the window picker',
-    timeout: 20000,
-  })
+  await waitFor(
+    () =>
+      browser.execute(
+        (s, t) => [...document.querySelectorAll(s)].some((el) => el.textContent.includes(t)),
+        row,
+        TARGET_TITLE,
+      ),
+    {
+      what: 'the target in the window picker',
+      timeout: 20000,
+    },
+  )
   await user().click({ selector: row, textIncludes: TARGET_TITLE })
 }
 
@@ -109,7 +123,10 @@ async function showLibrary() {
 async function countdownInPage(shotName) {
   await shown('[data-test="page-countdown"]')
   if (shotName) await shot(shotName)
-  await waitFor(async () => !(await count('[data-test="page-countdown"]')), { what: 'the end of the countdown', timeout: 10000 })
+  await waitFor(async () => !(await count('[data-test="page-countdown"]')), {
+    what: 'the end of the countdown',
+    timeout: 10000,
+  })
   await shown('[data-test="recording-overlay"]')
 }
 
@@ -122,15 +139,23 @@ async function stopWithF9() {
 
 async function saveAs(name) {
   await user().fill('#recording-name', name)
-  await waitFor(() => browser.execute(() => document.querySelector('[data-test="recording-save"] [data-test="save"]')?.disabled === false), {
-    what: 'Save to be enabled',
-  })
+  await waitFor(
+    () =>
+      browser.execute(
+        () => document.querySelector('[data-test="recording-save"] [data-test="save"]')?.disabled === false,
+      ),
+    {
+      what: 'Save to be enabled',
+    },
+  )
   await clickOk('[data-test="recording-save"] [data-test="save"]')
   await waitFor(async () => !(await count('[data-test="recording-save"]')), { what: 'the save dialog to close' })
 }
 
 async function macroNamed(name) {
-  return waitFor(async () => (await call('get_all_macros', {})).find((m) => m.name === name) ?? null, { what: `the macro ${name}` })
+  return waitFor(async () => (await call('get_all_macros', {})).find((m) => m.name === name) ?? null, {
+    what: `the macro ${name}`,
+  })
 }
 
 // xdotool's absolute move is a warp, which no input device reports; a mouse's moves
@@ -181,20 +206,32 @@ test("Home's button records clicks and text into a macro that the library lists 
   await shown('[data-test="capture-config"]')
   // Without movements: the clicks and the text alone.
   await clickOk('[data-test="capture-config"] [data-test="movements"]')
-  await waitFor(() => browser.execute(() => document.querySelector('[data-test="movements"]')?.getAttribute('aria-checked') === 'false'), {
-    what: 'the movements switch off',
-  })
+  await waitFor(
+    () =>
+      browser.execute(
+        () => document.querySelector('[data-test="movements"]')?.getAttribute('aria-checked') === 'false',
+      ),
+    {
+      what: 'the movements switch off',
+    },
+  )
   await clickOk('[data-test="capture-config"] [data-test="start"]')
   await countdownInPage('recording-countdown')
 
   const first = { x: TARGET.x + 100, y: TARGET.y + 80 }
   const second = { x: TARGET.x + 260, y: TARGET.y + 200 }
   const recorded = await actInTarget(first, second, 'hello')
-  assert.deepEqual(recorded, { clicks: [`click ${first.x} ${first.y} 1`, `click ${second.x} ${second.y} 1`], text: 'hello' })
-  // The count follows what was taken.
-  await waitFor(async () => Number((await texts('[data-test="recording-overlay"] [data-test="action-count"]'))[0]) >= 3, {
-    what: 'the banner to count the actions',
+  assert.deepEqual(recorded, {
+    clicks: [`click ${first.x} ${first.y} 1`, `click ${second.x} ${second.y} 1`],
+    text: 'hello',
   })
+  // The count follows what was taken.
+  await waitFor(
+    async () => Number((await texts('[data-test="recording-overlay"] [data-test="action-count"]'))[0]) >= 3,
+    {
+      what: 'the banner to count the actions',
+    },
+  )
   await shot('recording-banner')
 
   await stopWithF9()
@@ -205,17 +242,25 @@ test("Home's button records clicks and text into a macro that the library lists 
 
   // The new macro is open in the editor, on the library's page, and the library lists it.
   await waitFor(() => pathIs('/macros'), { what: 'the macros page' })
-  await waitFor(async () => (await texts('[data-testid="macro-tab"] [data-testid="tab-name"]')).includes('Recorded from Home'), {
-    what: 'the tab of the new macro',
-  })
+  await waitFor(
+    async () => (await texts('[data-testid="macro-tab"] [data-testid="tab-name"]')).includes('Recorded from Home'),
+    {
+      what: 'the tab of the new macro',
+    },
+  )
   const macro = await macroNamed('Recorded from Home')
   await showLibrary()
-  await waitFor(async () => (await texts('[data-macro] .name')).includes('Recorded from Home'), { what: 'the library row' })
+  await waitFor(async () => (await texts('[data-macro] .name')).includes('Recorded from Home'), {
+    what: 'the library row',
+  })
 
   const { actions } = await call('get_macro_with_actions', { macroId: macro.id })
   const types = actions.map((a) => a.action_type).filter((type) => type !== 'delay')
   assert.deepEqual(types, ['left_click', 'text_category', 'left_click'])
-  assert.deepEqual(actions.map((a) => a.position), actions.map((_, i) => i))
+  assert.deepEqual(
+    actions.map((a) => a.position),
+    actions.map((_, i) => i),
+  )
 
   // The replay gives the target the same clicks and the same text.
   await replaysAsRecorded(macro, actions, recorded)
@@ -310,9 +355,17 @@ test("the panel's Stop, clicked over the target, stops the recording", async () 
   await clickOk('[data-test="capture-config"] .application-selector .trigger')
   await pickTarget()
   await clickOk('[data-test="capture-config"] [data-test="start"]')
-  const panelId = await waitFor(() => clientWindowByTitle(desktop, 'Velto Recording'), { what: 'the panel', timeout: 20000 })
+  const panelId = await waitFor(() => clientWindowByTitle(desktop, 'Velto Recording'), {
+    what: 'the panel',
+    timeout: 20000,
+  })
   const geometry = await desktop.run('xdotool', ['getwindowgeometry', '--shell', String(Number(panelId))])
-  const fields = Object.fromEntries(geometry.out.trim().split('\n').map((l) => l.split('=')))
+  const fields = Object.fromEntries(
+    geometry.out
+      .trim()
+      .split('\n')
+      .map((l) => l.split('=')),
+  )
   // The Stop button spans the panel's width below the figures and the debug lines.
   const stop = { x: Number(fields.X) + Math.round(Number(fields.WIDTH) / 2), y: Number(fields.Y) + 192 }
   await moveTo(stop)
@@ -321,7 +374,9 @@ test("the panel's Stop, clicked over the target, stops the recording", async () 
     async () => {
       if (await count('[data-test="recording-save"]')) return true
       await xdotool('click', '1')
-      return waitFor(() => count('[data-test="recording-save"]'), { what: 'the save dialog', timeout: 1500 }).catch(() => false)
+      return waitFor(() => count('[data-test="recording-save"]'), { what: 'the save dialog', timeout: 1500 }).catch(
+        () => false,
+      )
     },
     { what: "the panel's Stop to stop the recording", timeout: 30000, interval: 200 },
   )

@@ -11,7 +11,10 @@ import { invoke, pageTools, startReadyVelto } from '../lib/page.js'
 
 let desktop
 let browser
-const { user } = pageTools(() => browser, () => desktop)
+const { user } = pageTools(
+  () => browser,
+  () => desktop,
+)
 
 const STAMP = 1700000000000
 const MACRO = '33333333-cccc-4000-8000-000000000001'
@@ -33,25 +36,52 @@ async function call(cmd, args) {
 
 function row(id, macroId, position, actionType, parameters) {
   return {
-    id, macro_id: macroId, action_type: actionType, category: null, parameters: JSON.stringify(parameters),
-    description: null, repeat_count: null, position, position_x: null, position_y: null, is_enabled: true,
-    created_at: STAMP, updated_at: STAMP,
+    id,
+    macro_id: macroId,
+    action_type: actionType,
+    category: null,
+    parameters: JSON.stringify(parameters),
+    description: null,
+    repeat_count: null,
+    position,
+    position_x: null,
+    position_y: null,
+    is_enabled: true,
+    created_at: STAMP,
+    updated_at: STAMP,
   }
 }
 
 async function store(id, name, actions) {
   await call('save_macro_with_actions', {
     macroData: {
-      id, name, created_at: STAMP, updated_at: STAMP, last_opened: null, is_favorite: false, is_enabled: true,
-      folder_id: null, version: 1, tags: '[]', execution_count: 0, icon_name: 'KivoIcon', icon_color: 'purple',
-      shortcut: null, execution_mode: 'debounce', actions_count: actions.length, graph_json: null,
+      id,
+      name,
+      created_at: STAMP,
+      updated_at: STAMP,
+      last_opened: null,
+      is_favorite: false,
+      is_enabled: true,
+      folder_id: null,
+      version: 1,
+      tags: '[]',
+      execution_count: 0,
+      icon_name: 'KivoIcon',
+      icon_color: 'purple',
+      shortcut: null,
+      execution_mode: 'debounce',
+      actions_count: actions.length,
+      graph_json: null,
     },
     actions,
   })
 }
 
 const text = (selector) =>
-  browser.execute((s) => [...document.querySelectorAll(s)].map((el) => el.textContent.replace(/\s+/g, ' ').trim()), selector)
+  browser.execute(
+    (s) => [...document.querySelectorAll(s)].map((el) => el.textContent.replace(/\s+/g, ' ').trim()),
+    selector,
+  )
 
 const present = (selector) => browser.execute((s) => !!document.querySelector(s), selector)
 
@@ -74,7 +104,9 @@ before(async () => {
     row('c1000000-0000-4000-8000-000000000001', MACRO, 0, 'wait', { duration: WAITS_MS / 2 }),
     row('c1000000-0000-4000-8000-000000000002', MACRO, 1, 'wait', { duration: WAITS_MS / 2 }),
   ])
-  await store(FAILING, FAILING_NAME, [row('c2000000-0000-4000-8000-000000000001', FAILING, 0, 'execute_macro', { macroId: MISSING })])
+  await store(FAILING, FAILING_NAME, [
+    row('c2000000-0000-4000-8000-000000000001', FAILING, 0, 'execute_macro', { macroId: MISSING }),
+  ])
 })
 
 after(async () => {
@@ -104,10 +136,13 @@ async function createInDialog(opener, taskName, macroId) {
   assert.equal(await delay.getValue(), '1')
   await user().click('.task-modal [data-submit]')
   await waitFor(async () => !(await present('.task-modal')), { what: 'the dialog to close after the task is saved' })
-  return waitFor(async () => {
-    const added = (await call('get_all_scheduled_tasks')).filter((task) => !before.includes(task.id))
-    return added.length === 1 ? added[0] : null
-  }, { what: `the task ${taskName} to be stored` })
+  return waitFor(
+    async () => {
+      const added = (await call('get_all_scheduled_tasks')).filter((task) => !before.includes(task.id))
+      return added.length === 1 ? added[0] : null
+    },
+    { what: `the task ${taskName} to be stored` },
+  )
 }
 
 const storedTask = async (id) => (await call('get_all_scheduled_tasks')).find((task) => task.id === id)
@@ -118,10 +153,13 @@ async function switchOn(id) {
   await waitFor(() => present(selector), { what: 'the row of the new task' })
   const at = Date.now()
   await user().click(selector)
-  const task = await waitFor(async () => {
-    const stored = await storedTask(id)
-    return stored?.is_active === true ? stored : null
-  }, { what: 'the task to be stored switched on' })
+  const task = await waitFor(
+    async () => {
+      const stored = await storedTask(id)
+      return stored?.is_active === true ? stored : null
+    },
+    { what: 'the task to be stored switched on' },
+  )
   assert.ok(
     typeof task.next_execution === 'number' && task.next_execution >= at + 1000,
     `a next run one delay ahead of the switch, not ${task.next_execution} (switched on at ${at})`,
@@ -133,15 +171,21 @@ async function switchOn(id) {
 // and then for the task stored with the run; answers both and when the row was first seen.
 async function waitForRun(id) {
   let seenAt
-  const run = await waitFor(async () => {
-    const row = (await call('get_execution_history')).find((r) => r.task_id === id)
-    if (row) seenAt = Date.now()
-    return row
-  }, { what: 'the scheduled run in the execution history', timeout: 30000, interval: 50 })
-  const task = await waitFor(async () => {
-    const stored = await storedTask(id)
-    return stored?.execution_count >= 1 ? stored : null
-  }, { what: 'the task to be stored with its run', timeout: 15000 })
+  const run = await waitFor(
+    async () => {
+      const row = (await call('get_execution_history')).find((r) => r.task_id === id)
+      if (row) seenAt = Date.now()
+      return row
+    },
+    { what: 'the scheduled run in the execution history', timeout: 30000, interval: 50 },
+  )
+  const task = await waitFor(
+    async () => {
+      const stored = await storedTask(id)
+      return stored?.execution_count >= 1 ? stored : null
+    },
+    { what: 'the task to be stored with its run', timeout: 15000 },
+  )
   return { run, task, seenAt }
 }
 
@@ -180,8 +224,14 @@ test('a task made in the dialog runs once at its delay and shows in the history,
   const { run, task: ran, seenAt } = await waitForRun(taskId)
   assert.equal(ran.execution_count, 1)
   assert.equal(ran.failed_executions, null, 'the run did not fail')
-  assert.ok(ran.last_execution >= shownAt + 1000, `the run waited for its delay: ran at ${ran.last_execution}, view shown at ${shownAt}`)
-  assert.ok(ran.last_execution - shownAt < 15000, `the run came within a delay and a few ticks: ${ran.last_execution - shownAt} ms`)
+  assert.ok(
+    ran.last_execution >= shownAt + 1000,
+    `the run waited for its delay: ran at ${ran.last_execution}, view shown at ${shownAt}`,
+  )
+  assert.ok(
+    ran.last_execution - shownAt < 15000,
+    `the run came within a delay and a few ticks: ${ran.last_execution - shownAt} ms`,
+  )
   assert.equal(ran.is_active, false, 'a task without repetition switches itself off after its run')
   assert.equal(ran.next_execution, null)
 
@@ -194,7 +244,10 @@ test('a task made in the dialog runs once at its delay and shows in the history,
   assert.equal(run.execution_count, 1)
   assert.equal(run.error_message, null)
   assert.equal(run.timestamp, ran.last_execution, 'the row and the task tell the same start')
-  assert.ok(seenAt - run.timestamp >= WAITS_MS - 50, `the macro's waits ran before the row was written: ${seenAt - run.timestamp} ms`)
+  assert.ok(
+    seenAt - run.timestamp >= WAITS_MS - 50,
+    `the macro's waits ran before the row was written: ${seenAt - run.timestamp} ms`,
+  )
 
   assert.deepEqual(await call('get_execution_stats', { days: 1 }), {
     total_executions: 1,
@@ -211,15 +264,26 @@ test('a task made in the dialog runs once at its delay and shows in the history,
   })
   const [runsTag] = await text(`${rowSelector} [data-tag="runs"]`)
   assert.equal(runsTag.replace(/\s/g, ''), `1${dateTime(run.timestamp)}`.replace(/\s/g, ''))
-  assert.equal(await browser.execute((s) => document.querySelector(s).getAttribute('aria-checked'), `${rowSelector} [data-toggle]`), 'false')
-  await waitFor(async () => (await text('[data-card="weekly"] .value'))[0] === '1 exécution', { what: 'the week card to count the run' })
+  assert.equal(
+    await browser.execute(
+      (s) => document.querySelector(s).getAttribute('aria-checked'),
+      `${rowSelector} [data-toggle]`,
+    ),
+    'false',
+  )
+  await waitFor(async () => (await text('[data-card="weekly"] .value'))[0] === '1 exécution', {
+    what: 'the week card to count the run',
+  })
   assert.deepEqual(await text('[data-card="success"] .value'), ['100%'])
   assert.deepEqual(await text('[data-card="success"] [data-line]'), ['1 Réussies', '0 Échouées', '1 Total'])
   assert.deepEqual(await text('[data-card="active"] .value'), ['0'])
   assert.ok(await present('[data-card="next"] [data-none]'), 'no next run once the task is off')
 
   await openHistory()
-  await waitFor(async () => (await text('[data-row] [data-macro-name]')).length === 1, { what: 'the run in the History view', timeout: 20000 })
+  await waitFor(async () => (await text('[data-row] [data-macro-name]')).length === 1, {
+    what: 'the run in the History view',
+    timeout: 20000,
+  })
   assert.deepEqual(await text('[data-row] [data-macro-name]'), [MACRO_NAME])
   assert.deepEqual(await text('[data-row] [data-status]'), ['Succès'])
   assert.deepEqual(await text('[data-row] [data-mode]'), ['Planifié'])
@@ -242,7 +306,11 @@ test('a failed scheduled run is counted, stored with its message and still switc
 
   const { run, task } = await waitForRun(created.id)
   assert.equal(run.success, false)
-  assert.match(String(run.error_message), new RegExp(`Unable to load referenced macro '${MISSING}'`), 'the failure keeps its message')
+  assert.match(
+    String(run.error_message),
+    new RegExp(`Unable to load referenced macro '${MISSING}'`),
+    'the failure keeps its message',
+  )
   assert.equal(run.macro_name, FAILING_NAME)
   assert.equal(task.execution_count, 1, 'a failed run counts as a run')
   assert.equal(task.failed_executions, 1)
@@ -258,12 +326,17 @@ test('a failed scheduled run is counted, stored with its message and still switc
   assert.equal(stats.last_execution, run.timestamp)
 
   // The dashboard's rate comes from the tasks' counters: one success, one failure.
-  await waitFor(async () => (await text('[data-card="success"] .value'))[0] === '50%', { what: 'the success card to count the failure' })
+  await waitFor(async () => (await text('[data-card="success"] .value'))[0] === '50%', {
+    what: 'the success card to count the failure',
+  })
   assert.deepEqual(await text('[data-card="success"] [data-line]'), ['1 Réussies', '1 Échouées', '2 Total'])
   assert.deepEqual(await text('[data-card="weekly"] .value'), ['2 exécutions'])
 
   await openHistory()
-  await waitFor(async () => (await text('[data-row] [data-macro-name]')).includes(FAILING_NAME), { what: 'the failed run in the History view', timeout: 20000 })
+  await waitFor(async () => (await text('[data-row] [data-macro-name]')).includes(FAILING_NAME), {
+    what: 'the failed run in the History view',
+    timeout: 20000,
+  })
   const names = await text('[data-row] [data-macro-name]')
   const statuses = await text('[data-row] [data-status]')
   assert.equal(statuses[names.indexOf(FAILING_NAME)], 'Échec')

@@ -22,10 +22,10 @@ function start(cmd) {
 
 // Waits until the overlay of that title is on the screen.
 async function overlayShown(title) {
-  await waitFor(
-    async () => (await desktop.run('xdotool', ['search', '--onlyvisible', '--name', title])).code === 0,
-    { what: `the overlay "${title}"`, timeout: 15000 },
-  )
+  await waitFor(async () => (await desktop.run('xdotool', ['search', '--onlyvisible', '--name', title])).code === 0, {
+    what: `the overlay "${title}"`,
+    timeout: 15000,
+  })
 }
 
 // Presses Escape until the call answers: the overlay takes the keyboard a moment after it
@@ -62,7 +62,19 @@ test('a drag on the area overlay answers the rectangle and the screen under it',
   const call = start('capture_area_with_selection')
   await overlayShown('Velto area selection')
   const dragged = await desktop.run('xdotool', [
-    'mousemove', '1250', '760', 'mousedown', '1', 'mousemove', '1175', '705', 'mousemove', '1100', '650', 'mouseup', '1',
+    'mousemove',
+    '1250',
+    '760',
+    'mousedown',
+    '1',
+    'mousemove',
+    '1175',
+    '705',
+    'mousemove',
+    '1100',
+    '650',
+    'mouseup',
+    '1',
   ])
   assert.equal(dragged.code, 0, dragged.err)
   const r = await call.reply

@@ -34,9 +34,13 @@ after(async () => {
 
 test('a settings action sets and adjusts the volume of the default sink', async () => {
   await pactl('set-sink-volume', '@DEFAULT_SINK@', '80%')
-  await run([{ id: 's1', action_type: 'settings_category', parameters: { category: 'sound', mode: 'set', fixedValue: 35 } }])
+  await run([
+    { id: 's1', action_type: 'settings_category', parameters: { category: 'sound', mode: 'set', fixedValue: 35 } },
+  ])
   await waitFor(async () => (await sinkPercent()) === 35, { what: 'the sink at 35%' })
-  await run([{ id: 's2', action_type: 'settings_category', parameters: { category: 'sound', mode: 'adjust', adjustValue: 10 } }])
+  await run([
+    { id: 's2', action_type: 'settings_category', parameters: { category: 'sound', mode: 'adjust', adjustValue: 10 } },
+  ])
   await waitFor(async () => (await sinkPercent()) === 45, { what: 'the sink at 45%' })
 })
 

@@ -21,7 +21,9 @@ test('the main window shows the embedded page', async () => {
   const url = await browser.getUrl()
   assert.match(url, /^velto:\/\/localhost\//)
   assert.equal(await browser.execute(() => window.__VELTO__.label), 'main')
-  await waitFor(() => browser.execute(() => document.querySelector('#app')?.children.length > 0), { what: 'the page to mount' })
+  await waitFor(() => browser.execute(() => document.querySelector('#app')?.children.length > 0), {
+    what: 'the page to mount',
+  })
   const app = await browser.execute(() => window.__VELTO__.app)
   assert.deepEqual(app, { name: 'Velto', version: '0.3.0', identifier: 'com.velto.app' })
 })
@@ -36,13 +38,22 @@ test('an unknown command and bad arguments get their exact errors', async () => 
   assert.deepEqual(await invoke(browser, 'Read_logs'), { ok: false, error: 'Command Read_logs not found' })
   assert.deepEqual(await invoke(browser, 'stop_macro_execution', {}), {
     ok: false,
-    error: 'invalid args `executionId` for command `stop_macro_execution`: command stop_macro_execution missing required key executionId',
+    error:
+      'invalid args `executionId` for command `stop_macro_execution`: command stop_macro_execution missing required key executionId',
   })
-  assert.deepEqual(await invoke(browser, 'stop_macro_execution', { executionId: 'nope' }), { ok: false, error: 'Execution not found' })
+  assert.deepEqual(await invoke(browser, 'stop_macro_execution', { executionId: 'nope' }), {
+    ok: false,
+    error: 'Execution not found',
+  })
 })
 
 test('shell operations outside the permission set are refused', async () => {
-  for (const cmd of ['plugin:window|set_size', 'plugin:sql|execute', 'plugin:global-shortcut|register', 'plugin:updater|check']) {
+  for (const cmd of [
+    'plugin:window|set_size',
+    'plugin:sql|execute',
+    'plugin:global-shortcut|register',
+    'plugin:updater|check',
+  ]) {
     assert.deepEqual(await invoke(browser, cmd, {}), { ok: false, error: `Command ${cmd} not allowed by ACL` })
   }
   assert.deepEqual(await invoke(browser, 'plugin:app|version'), { ok: true, value: '0.3.0' })
@@ -52,9 +63,10 @@ test('a malformed bridge message is refused and the page goes on', async () => {
   // Straight to the handler, whose reply is JSON text.
   const reply = JSON.parse(
     await browser.executeAsync((done) => {
-      window.webkit.messageHandlers.velto
-        .postMessage('not an object')
-        .then((r) => done(typeof r === 'string' ? r : JSON.stringify({ notText: r })), (e) => done(JSON.stringify({ rejected: String(e) })))
+      window.webkit.messageHandlers.velto.postMessage('not an object').then(
+        (r) => done(typeof r === 'string' ? r : JSON.stringify({ notText: r })),
+        (e) => done(JSON.stringify({ rejected: String(e) })),
+      )
     }),
   )
   assert.deepEqual(reply, { ok: false, error: 'Malformed bridge message' })

@@ -18,18 +18,41 @@ async function call(cmd, args) {
 
 function macro(id, name) {
   return {
-    id, name, created_at: 1700000000000, updated_at: 1700000000000, last_opened: null,
-    is_favorite: false, is_enabled: true, folder_id: null, version: 1, tags: '[]',
-    execution_count: 0, icon_name: 'KivoIcon', icon_color: 'purple', shortcut: null,
-    execution_mode: 'debounce', actions_count: 0, graph_json: null,
+    id,
+    name,
+    created_at: 1700000000000,
+    updated_at: 1700000000000,
+    last_opened: null,
+    is_favorite: false,
+    is_enabled: true,
+    folder_id: null,
+    version: 1,
+    tags: '[]',
+    execution_count: 0,
+    icon_name: 'KivoIcon',
+    icon_color: 'purple',
+    shortcut: null,
+    execution_mode: 'debounce',
+    actions_count: 0,
+    graph_json: null,
   }
 }
 
 function action(id, macroId, position) {
   return {
-    id, macro_id: macroId, action_type: 'delay', category: null, parameters: '{"duration":100}',
-    description: null, repeat_count: null, position, position_x: null, position_y: null,
-    is_enabled: true, created_at: 1700000000000, updated_at: 1700000000000,
+    id,
+    macro_id: macroId,
+    action_type: 'delay',
+    category: null,
+    parameters: '{"duration":100}',
+    description: null,
+    repeat_count: null,
+    position,
+    position_x: null,
+    position_y: null,
+    is_enabled: true,
+    created_at: 1700000000000,
+    updated_at: 1700000000000,
   }
 }
 
@@ -65,19 +88,28 @@ test('global variables are created, changed and deleted', async () => {
   const list = await call('get_all_global_variables')
   assert.equal(list.find((x) => x.id === v.id).value, '2')
   await call('delete_global_variable', { id: v.id })
-  assert.equal((await call('get_all_global_variables')).some((x) => x.id === v.id), false)
+  assert.equal(
+    (await call('get_all_global_variables')).some((x) => x.id === v.id),
+    false,
+  )
 })
 
 test('a macro with actions is saved, exported, imported and deleted', async () => {
   const id = '11111111-2222-4333-8444-555555555555'
   const saved = await call('save_macro_with_actions', {
     macroData: macro(id, 'E2E macro'),
-    actions: [action('a1000000-0000-4000-8000-000000000001', 'someone-else', 0), action('a1000000-0000-4000-8000-000000000002', id, 1)],
+    actions: [
+      action('a1000000-0000-4000-8000-000000000001', 'someone-else', 0),
+      action('a1000000-0000-4000-8000-000000000002', id, 1),
+    ],
   })
   assert.equal(saved, id)
   const loaded = await call('get_macro_with_actions', { macroId: id })
   assert.equal(loaded.macro_info.name, 'E2E macro')
-  assert.deepEqual(loaded.actions.map((a) => a.macro_id), [id, id])
+  assert.deepEqual(
+    loaded.actions.map((a) => a.macro_id),
+    [id, id],
+  )
 
   const doc = await call('export_macro_to_json', { macroId: id })
   assert.equal(JSON.parse(doc).metadata.velto_export_version, '1.0')

@@ -53,13 +53,51 @@ before(async () => {
   await desktop.run('mkdir', ['-p', pki])
   const p = (name) => join(pki, name)
   await openssl('ecparam', '-name', 'prime256v1', '-out', p('p.pem'))
-  await openssl('req', '-x509', '-newkey', `ec:${p('p.pem')}`, '-nodes', '-keyout', p('ca.key'), '-out', p('ca.pem'),
-    '-days', '1', '-subj', '/CN=Velto Test CA')
-  await openssl('req', '-newkey', `ec:${p('p.pem')}`, '-nodes', '-keyout', p('srv.key'), '-out', p('srv.csr'),
-    '-subj', '/CN=127.0.0.1')
+  await openssl(
+    'req',
+    '-x509',
+    '-newkey',
+    `ec:${p('p.pem')}`,
+    '-nodes',
+    '-keyout',
+    p('ca.key'),
+    '-out',
+    p('ca.pem'),
+    '-days',
+    '1',
+    '-subj',
+    '/CN=Velto Test CA',
+  )
+  await openssl(
+    'req',
+    '-newkey',
+    `ec:${p('p.pem')}`,
+    '-nodes',
+    '-keyout',
+    p('srv.key'),
+    '-out',
+    p('srv.csr'),
+    '-subj',
+    '/CN=127.0.0.1',
+  )
   writeFileSync(p('ext.cnf'), 'subjectAltName=IP:127.0.0.1\n')
-  await openssl('x509', '-req', '-in', p('srv.csr'), '-CA', p('ca.pem'), '-CAkey', p('ca.key'), '-CAcreateserial',
-    '-out', p('srv.pem'), '-days', '1', '-extfile', p('ext.cnf'))
+  await openssl(
+    'x509',
+    '-req',
+    '-in',
+    p('srv.csr'),
+    '-CA',
+    p('ca.pem'),
+    '-CAkey',
+    p('ca.key'),
+    '-CAcreateserial',
+    '-out',
+    p('srv.pem'),
+    '-days',
+    '1',
+    '-extfile',
+    p('ext.cnf'),
+  )
   server = createServer({ key: readFileSync(p('srv.key')), cert: readFileSync(p('srv.pem')) }, (req, res) => {
     requests.push(req.url)
     if (req.url === '/downloads/latest.json') {
@@ -127,10 +165,13 @@ test('an install is refused while a run is in progress, tracked or not', async (
   await browser.execute((actions) => {
     window.__VELTO__.invoke('execute_macro_actions_from_editor', { actions, macroId: 'm-upd', macroName: 'Long' })
   }, wait(60000))
-  const listed = await waitFor(async () => {
-    const list = await call('list_active_executions')
-    return list.length ? list : null
-  }, { what: 'the tracked run to be listed' })
+  const listed = await waitFor(
+    async () => {
+      const list = await call('list_active_executions')
+      return list.length ? list : null
+    },
+    { what: 'the tracked run to be listed' },
+  )
   await call('check_for_update')
   assert.deepEqual(await refusal('install_update'), { category: 'invalid_parameters', message: 'executions_running' })
   await call('stop_macro_execution', { executionId: listed[0].executionId })
@@ -140,10 +181,13 @@ test('an install is refused while a run is in progress, tracked or not', async (
   await browser.execute((actions) => {
     window.__VELTO__.invoke('execute_macro_actions', { actions })
   }, wait(20000))
-  await waitFor(async () => {
-    await call('check_for_update')
-    const error = await refusal('install_update')
-    return error.message === 'executions_running' ? error : null
-  }, { what: 'the untracked run to refuse the install', timeout: 15000 })
+  await waitFor(
+    async () => {
+      await call('check_for_update')
+      const error = await refusal('install_update')
+      return error.message === 'executions_running' ? error : null
+    },
+    { what: 'the untracked run to refuse the install', timeout: 15000 },
+  )
   assert.deepEqual(await call('list_active_executions'), [])
 })

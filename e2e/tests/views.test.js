@@ -13,13 +13,19 @@ const SIZES = [
 
 let desktop
 let browser
-const { user } = pageTools(() => browser, () => desktop)
+const { user } = pageTools(
+  () => browser,
+  () => desktop,
+)
 
 async function waitForFrame() {
-  await waitFor(() => browser.execute(() => !!document.querySelector('.title-bar') && !!document.querySelector('nav, .sidebar')), {
-    what: 'the main frame',
-    timeout: 20000,
-  })
+  await waitFor(
+    () => browser.execute(() => !!document.querySelector('.title-bar') && !!document.querySelector('nav, .sidebar')),
+    {
+      what: 'the main frame',
+      timeout: 20000,
+    },
+  )
 }
 
 // A stored setting takes effect the way it does for a user: at the next start of the page.
@@ -32,7 +38,9 @@ async function storeAndReload(key, value) {
 
 async function openView(path, ready) {
   await user().click(`[data-tour="nav-${path}"] button`)
-  await waitFor(() => browser.execute((selector) => !!document.querySelector(selector), ready), { what: `the view at ${path}` })
+  await waitFor(() => browser.execute((selector) => !!document.querySelector(selector), ready), {
+    what: `the view at ${path}`,
+  })
 }
 
 async function useWindowSize(width, height) {
@@ -53,7 +61,10 @@ async function useWindowSize(width, height) {
 function colours(text) {
   const found = []
   for (const match of text.matchAll(/rgba?\(([^)]*)\)|color\(srgb ([^)]*)\)/g)) {
-    const parts = (match[1] ?? match[2]).split(/[\s,/]+/).filter(Boolean).map(Number)
+    const parts = (match[1] ?? match[2])
+      .split(/[\s,/]+/)
+      .filter(Boolean)
+      .map(Number)
     const [r, g, b] = match[1] !== undefined ? parts.slice(0, 3).map((v) => v / 255) : parts.slice(0, 3)
     found.push([r, g, b, parts[3] ?? 1])
   }
@@ -123,12 +134,17 @@ test('the selected help category stands out from the others, with readable text,
     }
     // Every colour the background passes through, as it shows over what is behind it.
     const [under] = colours(seen.under)
-    const stops = (selected.image === 'none' ? colours(selected.color) : colours(selected.image)).map((c) => over(c, under))
+    const stops = (selected.image === 'none' ? colours(selected.color) : colours(selected.image)).map((c) =>
+      over(c, under),
+    )
     const [text] = colours(selected.text)
     assert.ok(stops.length > 0, `${theme}: no background colour in ${background(selected)}`)
     for (const stop of stops) {
       const ratio = contrast(text, stop)
-      assert.ok(ratio >= 3, `${theme}: "${seen.label}" has a contrast of ${ratio.toFixed(2)} with ${background(selected)}`)
+      assert.ok(
+        ratio >= 3,
+        `${theme}: "${seen.label}" has a contrast of ${ratio.toFixed(2)} with ${background(selected)}`,
+      )
     }
   }
 })
@@ -138,12 +154,18 @@ test('Help never scrolls sideways, whatever its category, at 800×600 and 1280×
   for (const [width, height] of SIZES) {
     await useWindowSize(width, height)
     await openView('/help', '.help-sidebar .category')
-    const ids = await browser.execute(() => [...document.querySelectorAll('.help-sidebar [data-category]')].map((b) => b.dataset.category))
+    const ids = await browser.execute(() =>
+      [...document.querySelectorAll('.help-sidebar [data-category]')].map((b) => b.dataset.category),
+    )
     assert.ok(ids.length > 0)
     for (const id of ids) {
       await user().click(`.help-sidebar [data-category="${id}"]`)
       await waitFor(
-        () => browser.execute((category) => document.querySelector('.help-sidebar [aria-current="true"]')?.dataset.category === category, id),
+        () =>
+          browser.execute(
+            (category) => document.querySelector('.help-sidebar [aria-current="true"]')?.dataset.category === category,
+            id,
+          ),
         { what: `the category ${id}` },
       )
       // The view scrolls inside the frame's main area; the document itself must not either.
@@ -151,7 +173,10 @@ test('Help never scrolls sideways, whatever its category, at 800×600 and 1280×
         [document.scrollingElement, document.getElementById('main-content')].map((e) => [e.scrollWidth, e.clientWidth]),
       )
       for (const [scrollWidth, clientWidth] of widths) {
-        assert.ok(scrollWidth <= clientWidth, `${width}×${height}, ${id}: ${scrollWidth} px of content in ${clientWidth} px`)
+        assert.ok(
+          scrollWidth <= clientWidth,
+          `${width}×${height}, ${id}: ${scrollWidth} px of content in ${clientWidth} px`,
+        )
       }
     }
   }
@@ -180,7 +205,9 @@ test('the Settings search field shows its whole placeholder at 800×600 and 1280
         `${locale}, ${width}×${height}: "${field.placeholder}" needs ${field.scrollWidth} px in ${field.clientWidth} px`,
       )
       await user().key('Escape')
-      await waitFor(() => browser.execute(() => !document.querySelector('.settings-view__dialog')), { what: 'Settings to close' })
+      await waitFor(() => browser.execute(() => !document.querySelector('.settings-view__dialog')), {
+        what: 'Settings to close',
+      })
     }
   }
 })

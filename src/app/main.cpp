@@ -13,6 +13,11 @@
 
 #include "app/services/kv_store.hpp"
 #include "app/services/single_instance.hpp"
+#include "app/shell/paths.hpp"
+#include "app/shell/shell.hpp"
+#include "app/startup/app_context.hpp"
+#include "app/startup/setup.hpp"
+#include "app/startup/wiring.hpp"
 #include "core/executions.hpp"
 #include "core/launch.hpp"
 #include "core/logging.hpp"
@@ -24,11 +29,6 @@
 #include "engine/held_input.hpp"
 #include "families/families.hpp"
 #include "platform/platform.hpp"
-#include "app/shell/paths.hpp"
-#include "app/shell/shell.hpp"
-#include "app/startup/app_context.hpp"
-#include "app/startup/setup.hpp"
-#include "app/startup/wiring.hpp"
 #include "storage/app_database.hpp"
 
 namespace {
@@ -75,8 +75,7 @@ int run(int argc, char** argv) {
     // 6. The application context, on a thread with a large stack.
     auto context = app::build_app_context(app::frontend_assets());
     if (!context) {
-        std::fprintf(stderr, "velto: creation of the generated application context failed: %s\n",
-                     context.error().c_str());
+        std::fprintf(stderr, "velto: creation of the generated application context failed: %s\n", context.error().c_str());
         fatal("creation of the generated application context failed: " + context.error());
     }
 
@@ -103,8 +102,7 @@ int run(int argc, char** argv) {
     if (instance) app::listen_for_later_starts(*instance, shell);
 
     // 9. The set-up step, then the main loop until the program quits.
-    diagnostics::run_guarded(
-        [&] { app::setup_app(shell, app::setup_inputs(args, *pending_launch, *context, *os)); });
+    diagnostics::run_guarded([&] { app::setup_app(shell, app::setup_inputs(args, *pending_launch, *context, *os)); });
     gtk_main();
     // The loop only ends through quitting, which does not come back here.
     logging::flush();

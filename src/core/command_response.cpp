@@ -1,7 +1,7 @@
 #include "core/command_response.hpp"
 
-#include <array>
 #include <fmt/format.h>
+#include <array>
 
 namespace velto {
 
@@ -14,8 +14,9 @@ struct Overloaded : Ts... {
 
 std::string_view action_type_name(ActionType a) {
     static constexpr std::array<std::string_view, 13> names = {
-        "MouseClick",    "MouseMovement", "KeyPress",       "KeyCombination", "KeyboardKey",  "KeyboardCombination", "KeyboardText",
-        "ScreenCapture", "SystemCommand", "SystemSettings", "SystemActions",  "Notification", "Sound",
+        "MouseClick",          "MouseMovement", "KeyPress",      "KeyCombination", "KeyboardKey",
+        "KeyboardCombination", "KeyboardText",  "ScreenCapture", "SystemCommand",  "SystemSettings",
+        "SystemActions",       "Notification",  "Sound",
     };
     auto i = static_cast<std::size_t>(a);
     return i < names.size() ? names[i] : "MouseClick";
@@ -35,40 +36,39 @@ nlohmann::ordered_json metadata_to_json(const ActionMetadata& m) {
         for (const auto& k : keys) arr.push_back(k);
         return arr;
     };
-    return std::visit(
-        Overloaded{
-            [](const Mouse& v) {
-                J f = J::object();
-                f["x"] = v.x;
-                f["y"] = v.y;
-                f["button"] = std::string(button_type_name(v.button));
-                return J{{"Mouse", f}};
-            },
-            [](const Key& v) {
-                J f = J::object();
-                f["key"] = v.key;
-                return J{{"Key", f}};
-            },
-            [&](const Combo& v) {
-                J f = J::object();
-                f["keys"] = keys_json(v.keys);
-                f["duration_ms"] = v.duration_ms;
-                return J{{"Combo", f}};
-            },
-            [&](const Keyboard& v) {
-                J f = J::object();
-                f["keys"] = keys_json(v.keys);
-                f["action_type"] = v.action_type;
-                return J{{"Keyboard", f}};
-            },
-            [](const SystemSettings& v) {
-                J f = J::object();
-                f["setting_type"] = v.setting_type;
-                f["current_value"] = v.current_value ? J(*v.current_value) : J(nullptr);
-                return J{{"SystemSettings", f}};
-            },
-        },
-        m);
+    return std::visit(Overloaded{
+                          [](const Mouse& v) {
+                              J f = J::object();
+                              f["x"] = v.x;
+                              f["y"] = v.y;
+                              f["button"] = std::string(button_type_name(v.button));
+                              return J{{"Mouse", f}};
+                          },
+                          [](const Key& v) {
+                              J f = J::object();
+                              f["key"] = v.key;
+                              return J{{"Key", f}};
+                          },
+                          [&](const Combo& v) {
+                              J f = J::object();
+                              f["keys"] = keys_json(v.keys);
+                              f["duration_ms"] = v.duration_ms;
+                              return J{{"Combo", f}};
+                          },
+                          [&](const Keyboard& v) {
+                              J f = J::object();
+                              f["keys"] = keys_json(v.keys);
+                              f["action_type"] = v.action_type;
+                              return J{{"Keyboard", f}};
+                          },
+                          [](const SystemSettings& v) {
+                              J f = J::object();
+                              f["setting_type"] = v.setting_type;
+                              f["current_value"] = v.current_value ? J(*v.current_value) : J(nullptr);
+                              return J{{"SystemSettings", f}};
+                          },
+                      },
+                      m);
 }
 
 std::string rfc3339_utc(std::chrono::sys_time<std::chrono::nanoseconds> t) {
@@ -76,9 +76,9 @@ std::string rfc3339_utc(std::chrono::sys_time<std::chrono::nanoseconds> t) {
     const auto day = floor<days>(t);
     const year_month_day ymd{day};
     const hh_mm_ss<nanoseconds> tod{t - day};
-    std::string out = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(ymd.year()),
-                                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), tod.hours().count(),
-                                  tod.minutes().count(), tod.seconds().count());
+    std::string out =
+        fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                    static_cast<unsigned>(ymd.day()), tod.hours().count(), tod.minutes().count(), tod.seconds().count());
     const auto ns = tod.subseconds().count();
     if (ns != 0) {
         if (ns % 1'000'000 == 0) out += fmt::format(".{:03}", ns / 1'000'000);
@@ -89,7 +89,8 @@ std::string rfc3339_utc(std::chrono::sys_time<std::chrono::nanoseconds> t) {
     return out;
 }
 
-CommandResponse CommandResponse::make_success(ActionType action, std::string message, std::optional<ActionMetadata> metadata) {
+CommandResponse CommandResponse::make_success(ActionType action, std::string message,
+                                              std::optional<ActionMetadata> metadata) {
     CommandResponse r;
     r.success = true;
     r.message = std::move(message);

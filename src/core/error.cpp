@@ -1,7 +1,7 @@
 #include "core/error.hpp"
 
-#include <array>
 #include <fmt/format.h>
+#include <array>
 
 #include "core/text.hpp"
 
@@ -10,8 +10,8 @@ namespace velto {
 namespace {
 
 constexpr std::array<std::string_view, 8> kCategoryNames = {
-    "element_not_found", "timeout", "permission_denied", "invalid_parameters",
-    "system_error",      "cancelled", "panic",           "unknown",
+    "element_not_found", "timeout", "permission_denied", "invalid_parameters", "system_error",
+    "cancelled",         "panic",   "unknown",
 };
 
 struct Rule {
@@ -57,10 +57,8 @@ std::string debug_quote(std::string_view s) {
             case '\t': out += "\\t"; break;
             case '\0': out += "\\0"; break;
             default:
-                if (c < 0x20 || c == 0x7F)
-                    out += fmt::format("\\u{{{:x}}}", c);
-                else
-                    out += static_cast<char>(c);
+                if (c < 0x20 || c == 0x7F) out += fmt::format("\\u{{{:x}}}", c);
+                else out += static_cast<char>(c);
         }
     }
     out += '"';
@@ -156,39 +154,57 @@ std::string AppError::to_string() const {
         Overloaded{
             [](const InputError& e) {
                 return "Input Error: " +
-                       std::visit(Overloaded{
-                                      [](const Mouse& v) { return fmt::format("Mouse error at ({}, {}): {}", v.x, v.y, v.reason); },
-                                      [](const Keyboard& v) { return fmt::format("Keyboard error for key '{}': {}", v.key, v.reason); },
-                                      [](const Combination& v) {
-                                          return fmt::format("Combination '{}' failed at step '{}': {}", v.combo, v.step, v.reason);
-                                      },
-                                      [](const input_error::ScreenCapture& v) { return fmt::format("Screen capture error: {}", v.reason); },
-                                      [](const InvalidParameter& v) {
-                                          return fmt::format("Invalid parameter '{}' with value '{}': {}", v.parameter, v.value, v.reason);
-                                      },
-                                  },
-                                  e);
+                       std::visit(
+                           Overloaded{
+                               [](const Mouse& v) { return fmt::format("Mouse error at ({}, {}): {}", v.x, v.y, v.reason); },
+                               [](const Keyboard& v) {
+                                   return fmt::format("Keyboard error for key '{}': {}", v.key, v.reason);
+                               },
+                               [](const Combination& v) {
+                                   return fmt::format("Combination '{}' failed at step '{}': {}", v.combo, v.step, v.reason);
+                               },
+                               [](const input_error::ScreenCapture& v) {
+                                   return fmt::format("Screen capture error: {}", v.reason);
+                               },
+                               [](const InvalidParameter& v) {
+                                   return fmt::format("Invalid parameter '{}' with value '{}': {}", v.parameter, v.value,
+                                                      v.reason);
+                               },
+                           },
+                           e);
             },
             [](const SystemError& e) {
                 return "System Error: " +
                        std::visit(Overloaded{
-                                      [](const OsNotSupported& v) { return fmt::format("Operating system '{}' is not supported", v.os); },
-                                      [](const InputInit& v) { return fmt::format("Failed to initialize input system: {}", v.details); },
-                                      [](const Permission& v) { return fmt::format("Permission denied for action '{}': {}", v.action, v.details); },
-                                      [](const system_error::ScreenCapture& v) { return fmt::format("Screen capture system error: {}", v.reason); },
+                                      [](const OsNotSupported& v) {
+                                          return fmt::format("Operating system '{}' is not supported", v.os);
+                                      },
+                                      [](const InputInit& v) {
+                                          return fmt::format("Failed to initialize input system: {}", v.details);
+                                      },
+                                      [](const Permission& v) {
+                                          return fmt::format("Permission denied for action '{}': {}", v.action, v.details);
+                                      },
+                                      [](const system_error::ScreenCapture& v) {
+                                          return fmt::format("Screen capture system error: {}", v.reason);
+                                      },
                                       [](const CommandExecution& v) {
-                                          return fmt::format("Failed to execute system command '{}': {}", v.command, v.reason);
+                                          return fmt::format("Failed to execute system command '{}': {}", v.command,
+                                                             v.reason);
                                       },
                                   },
                                   e);
             },
             [](const ConfigError& e) {
                 return "Config Error: " +
-                       std::visit(Overloaded{
-                                      [](const InvalidCoordinates& v) { return fmt::format("Invalid coordinates ({}, {}): {}", v.x, v.y, v.reason); },
-                                      [](const InvalidKey& v) { return fmt::format("Invalid key '{}': {}", v.key, v.reason); },
-                                  },
-                                  e);
+                       std::visit(
+                           Overloaded{
+                               [](const InvalidCoordinates& v) {
+                                   return fmt::format("Invalid coordinates ({}, {}): {}", v.x, v.y, v.reason);
+                               },
+                               [](const InvalidKey& v) { return fmt::format("Invalid key '{}': {}", v.key, v.reason); },
+                           },
+                           e);
             },
         },
         value_);
@@ -203,41 +219,59 @@ nlohmann::json AppError::to_json() const {
         Overloaded{
             [](const InputError& e) {
                 return std::visit(Overloaded{
-                                      [](const Mouse& v) { return tagged("Input", "Mouse", J{{"x", v.x}, {"y", v.y}, {"reason", v.reason}}); },
-                                      [](const Keyboard& v) { return tagged("Input", "Keyboard", J{{"key", v.key}, {"reason", v.reason}}); },
-                                      [](const Combination& v) {
-                                          return tagged("Input", "Combination", J{{"combo", v.combo}, {"step", v.step}, {"reason", v.reason}});
+                                      [](const Mouse& v) {
+                                          return tagged("Input", "Mouse", J{{"x", v.x}, {"y", v.y}, {"reason", v.reason}});
                                       },
-                                      [](const input_error::ScreenCapture& v) { return tagged("Input", "ScreenCapture", J{{"reason", v.reason}}); },
+                                      [](const Keyboard& v) {
+                                          return tagged("Input", "Keyboard", J{{"key", v.key}, {"reason", v.reason}});
+                                      },
+                                      [](const Combination& v) {
+                                          return tagged("Input", "Combination",
+                                                        J{{"combo", v.combo}, {"step", v.step}, {"reason", v.reason}});
+                                      },
+                                      [](const input_error::ScreenCapture& v) {
+                                          return tagged("Input", "ScreenCapture", J{{"reason", v.reason}});
+                                      },
                                       [](const InvalidParameter& v) {
-                                          return tagged("Input", "InvalidParameter",
-                                                        J{{"parameter", v.parameter}, {"value", v.value}, {"reason", v.reason}});
+                                          return tagged(
+                                              "Input", "InvalidParameter",
+                                              J{{"parameter", v.parameter}, {"value", v.value}, {"reason", v.reason}});
                                       },
                                   },
                                   e);
             },
             [](const SystemError& e) {
-                return std::visit(Overloaded{
-                                      [](const OsNotSupported& v) { return tagged("System", "OsNotSupported", J{{"os", v.os}}); },
-                                      [](const InputInit& v) { return tagged("System", "InputInit", J{{"details", v.details}}); },
-                                      [](const Permission& v) {
-                                          return tagged("System", "Permission", J{{"action", v.action}, {"details", v.details}});
-                                      },
-                                      [](const system_error::ScreenCapture& v) { return tagged("System", "ScreenCapture", J{{"reason", v.reason}}); },
-                                      [](const CommandExecution& v) {
-                                          return tagged("System", "CommandExecution", J{{"command", v.command}, {"reason", v.reason}});
-                                      },
-                                  },
-                                  e);
+                return std::visit(
+                    Overloaded{
+                        [](const OsNotSupported& v) {
+                            return tagged("System", "OsNotSupported", J{{"os", v.os}});
+                        },
+                        [](const InputInit& v) {
+                            return tagged("System", "InputInit", J{{"details", v.details}});
+                        },
+                        [](const Permission& v) {
+                            return tagged("System", "Permission", J{{"action", v.action}, {"details", v.details}});
+                        },
+                        [](const system_error::ScreenCapture& v) {
+                            return tagged("System", "ScreenCapture", J{{"reason", v.reason}});
+                        },
+                        [](const CommandExecution& v) {
+                            return tagged("System", "CommandExecution", J{{"command", v.command}, {"reason", v.reason}});
+                        },
+                    },
+                    e);
             },
             [](const ConfigError& e) {
-                return std::visit(Overloaded{
-                                      [](const InvalidCoordinates& v) {
-                                          return tagged("Config", "InvalidCoordinates", J{{"x", v.x}, {"y", v.y}, {"reason", v.reason}});
-                                      },
-                                      [](const InvalidKey& v) { return tagged("Config", "InvalidKey", J{{"key", v.key}, {"reason", v.reason}}); },
-                                  },
-                                  e);
+                return std::visit(
+                    Overloaded{
+                        [](const InvalidCoordinates& v) {
+                            return tagged("Config", "InvalidCoordinates", J{{"x", v.x}, {"y", v.y}, {"reason", v.reason}});
+                        },
+                        [](const InvalidKey& v) {
+                            return tagged("Config", "InvalidKey", J{{"key", v.key}, {"reason", v.reason}});
+                        },
+                    },
+                    e);
             },
         },
         value_);
@@ -253,16 +287,21 @@ std::string AppError::diagnostic() const {
                 return std::visit(
                     Overloaded{
                         [](const Mouse& v) {
-                            return debug_variant("Input", "Mouse", {int_field("x", v.x), int_field("y", v.y), text_field("reason", v.reason)});
+                            return debug_variant("Input", "Mouse",
+                                                 {int_field("x", v.x), int_field("y", v.y), text_field("reason", v.reason)});
                         },
                         [](const Keyboard& v) {
-                            return debug_variant("Input", "Keyboard", {text_field("key", v.key), text_field("reason", v.reason)});
+                            return debug_variant("Input", "Keyboard",
+                                                 {text_field("key", v.key), text_field("reason", v.reason)});
                         },
                         [](const Combination& v) {
-                            return debug_variant("Input", "Combination",
-                                                 {text_field("combo", v.combo), text_field("step", v.step), text_field("reason", v.reason)});
+                            return debug_variant(
+                                "Input", "Combination",
+                                {text_field("combo", v.combo), text_field("step", v.step), text_field("reason", v.reason)});
                         },
-                        [](const input_error::ScreenCapture& v) { return debug_variant("Input", "ScreenCapture", {text_field("reason", v.reason)}); },
+                        [](const input_error::ScreenCapture& v) {
+                            return debug_variant("Input", "ScreenCapture", {text_field("reason", v.reason)});
+                        },
                         [](const InvalidParameter& v) {
                             return debug_variant("Input", "InvalidParameter",
                                                  {text_field("parameter", v.parameter), text_field("value", v.value),
@@ -274,28 +313,39 @@ std::string AppError::diagnostic() const {
             [](const SystemError& e) {
                 return std::visit(
                     Overloaded{
-                        [](const OsNotSupported& v) { return debug_variant("System", "OsNotSupported", {text_field("os", v.os)}); },
-                        [](const InputInit& v) { return debug_variant("System", "InputInit", {text_field("details", v.details)}); },
-                        [](const Permission& v) {
-                            return debug_variant("System", "Permission", {text_field("action", v.action), text_field("details", v.details)});
+                        [](const OsNotSupported& v) {
+                            return debug_variant("System", "OsNotSupported", {text_field("os", v.os)});
                         },
-                        [](const system_error::ScreenCapture& v) { return debug_variant("System", "ScreenCapture", {text_field("reason", v.reason)}); },
+                        [](const InputInit& v) {
+                            return debug_variant("System", "InputInit", {text_field("details", v.details)});
+                        },
+                        [](const Permission& v) {
+                            return debug_variant("System", "Permission",
+                                                 {text_field("action", v.action), text_field("details", v.details)});
+                        },
+                        [](const system_error::ScreenCapture& v) {
+                            return debug_variant("System", "ScreenCapture", {text_field("reason", v.reason)});
+                        },
                         [](const CommandExecution& v) {
-                            return debug_variant("System", "CommandExecution", {text_field("command", v.command), text_field("reason", v.reason)});
+                            return debug_variant("System", "CommandExecution",
+                                                 {text_field("command", v.command), text_field("reason", v.reason)});
                         },
                     },
                     e);
             },
             [](const ConfigError& e) {
-                return std::visit(
-                    Overloaded{
-                        [](const InvalidCoordinates& v) {
-                            return debug_variant("Config", "InvalidCoordinates",
-                                                 {int_field("x", v.x), int_field("y", v.y), text_field("reason", v.reason)});
-                        },
-                        [](const InvalidKey& v) { return debug_variant("Config", "InvalidKey", {text_field("key", v.key), text_field("reason", v.reason)}); },
-                    },
-                    e);
+                return std::visit(Overloaded{
+                                      [](const InvalidCoordinates& v) {
+                                          return debug_variant(
+                                              "Config", "InvalidCoordinates",
+                                              {int_field("x", v.x), int_field("y", v.y), text_field("reason", v.reason)});
+                                      },
+                                      [](const InvalidKey& v) {
+                                          return debug_variant("Config", "InvalidKey",
+                                                               {text_field("key", v.key), text_field("reason", v.reason)});
+                                      },
+                                  },
+                                  e);
             },
         },
         value_);

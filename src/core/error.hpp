@@ -38,28 +38,64 @@ void to_json(nlohmann::ordered_json& j, ErrorCategory c);
 // ---- AppError -------------------------------------------------------------------------
 
 namespace input_error {
-struct Mouse { std::int32_t x; std::int32_t y; std::string reason; };
-struct Keyboard { std::string key; std::string reason; };
-struct Combination { std::string combo; std::string step; std::string reason; };
-struct ScreenCapture { std::string reason; };
-struct InvalidParameter { std::string parameter; std::string value; std::string reason; };
+struct Mouse {
+    std::int32_t x;
+    std::int32_t y;
+    std::string reason;
+};
+struct Keyboard {
+    std::string key;
+    std::string reason;
+};
+struct Combination {
+    std::string combo;
+    std::string step;
+    std::string reason;
+};
+struct ScreenCapture {
+    std::string reason;
+};
+struct InvalidParameter {
+    std::string parameter;
+    std::string value;
+    std::string reason;
+};
 }  // namespace input_error
 using InputError = std::variant<input_error::Mouse, input_error::Keyboard, input_error::Combination,
                                 input_error::ScreenCapture, input_error::InvalidParameter>;
 
 namespace system_error {
-struct OsNotSupported { std::string os; };
-struct InputInit { std::string details; };
-struct Permission { std::string action; std::string details; };
-struct ScreenCapture { std::string reason; };
-struct CommandExecution { std::string command; std::string reason; };
+struct OsNotSupported {
+    std::string os;
+};
+struct InputInit {
+    std::string details;
+};
+struct Permission {
+    std::string action;
+    std::string details;
+};
+struct ScreenCapture {
+    std::string reason;
+};
+struct CommandExecution {
+    std::string command;
+    std::string reason;
+};
 }  // namespace system_error
 using SystemError = std::variant<system_error::OsNotSupported, system_error::InputInit, system_error::Permission,
                                  system_error::ScreenCapture, system_error::CommandExecution>;
 
 namespace config_error {
-struct InvalidCoordinates { std::int32_t x; std::int32_t y; std::string reason; };
-struct InvalidKey { std::string key; std::string reason; };
+struct InvalidCoordinates {
+    std::int32_t x;
+    std::int32_t y;
+    std::string reason;
+};
+struct InvalidKey {
+    std::string key;
+    std::string reason;
+};
 }  // namespace config_error
 using ConfigError = std::variant<config_error::InvalidCoordinates, config_error::InvalidKey>;
 
@@ -115,7 +151,7 @@ struct CommandError {
 
 // ---- ErrorContext ---------------------------------------------------------------------
 // Turn a failure that can be rendered as text into an AppError.
-AppError with_context(std::string_view context, std::string_view failure);        // System InputInit "ctx: failure"
+AppError with_context(std::string_view context, std::string_view failure);  // System InputInit "ctx: failure"
 AppError with_mouse_context(std::int32_t x, std::int32_t y, std::string_view failure);
 AppError with_keyboard_context(std::string_view key, std::string_view failure);
 
@@ -149,8 +185,7 @@ inline std::string failure_text(const std::error_code& e) { return e.message(); 
 }  // namespace detail
 
 template <class T, class E, class F>
-    requires std::invocable<F>
-std::expected<T, AppError> with_context(std::expected<T, E> result, F&& context) {
+requires std::invocable<F> std::expected<T, AppError> with_context(std::expected<T, E> result, F&& context) {
     if (result) {
         if constexpr (std::is_void_v<T>) return {};
         else return std::move(*result);

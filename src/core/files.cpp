@@ -79,8 +79,8 @@ std::expected<void, std::string> replace_atomically(const fs::path& target, cons
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0)
-        return std::unexpected(fmt::format("could not create a temporary file for {}: {}", target.string(),
-                                           std::strerror(errno)));
+        return std::unexpected(
+            fmt::format("could not create a temporary file for {}: {}", target.string(), std::strerror(errno)));
     auto done = replace_at(dfd, target.filename().string(), fill, fill_step);
     ::close(dfd);
     if (!done)
@@ -155,17 +155,20 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 std::expected<void, std::string> write_private_file_atomic(const fs::path& target, std::string_view bytes) {
-    return replace_atomically(target, [&](int fd) { return write_all(fd, bytes); }, "write");
+    return replace_atomically(
+        target, [&](int fd) { return write_all(fd, bytes); }, "write");
 }
 
 std::expected<void, AtomicWriteFailure> write_private_file_atomic_at(int dir_fd, const std::string& name,
                                                                      std::string_view bytes) {
-    return replace_at(dir_fd, name, [&](int fd) { return write_all(fd, bytes); }, "write");
+    return replace_at(
+        dir_fd, name, [&](int fd) { return write_all(fd, bytes); }, "write");
 }
 
 std::expected<void, AtomicWriteFailure> write_file_atomic_at(int dir_fd, const std::string& name, std::string_view bytes,
                                                              mode_t mode, std::string_view temp_tag) {
-    return replace_at(dir_fd, name, [&](int fd) { return write_all(fd, bytes); }, "write", mode, temp_tag);
+    return replace_at(
+        dir_fd, name, [&](int fd) { return write_all(fd, bytes); }, "write", mode, temp_tag);
 }
 
 std::expected<void, std::string> copy_private_file_atomic(const fs::path& from, const fs::path& to) {

@@ -9,12 +9,12 @@
 // Folders in shared places (the temporary folder) are never tightened: one that is not
 // already ours alone is refused (require_private_dir).
 
+#include <sys/types.h>
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <sys/types.h>
 
 namespace velto::files {
 
@@ -33,8 +33,7 @@ std::expected<void, std::error_code> ensure_private_file(const std::filesystem::
 // file of mode 0600 in the same folder, which is synced, renamed over the target, and the
 // folder synced, so a reader sees the old content or the new, never a part, even after a
 // crash, and nobody else can read either.
-std::expected<void, std::string> write_private_file_atomic(const std::filesystem::path& target,
-                                                           std::string_view bytes);
+std::expected<void, std::string> write_private_file_atomic(const std::filesystem::path& target, std::string_view bytes);
 
 // The same with another file's content.
 std::expected<void, std::string> copy_private_file_atomic(const std::filesystem::path& from,

@@ -16,8 +16,7 @@ bool is_https_address(std::string_view address) {
 }
 
 std::expected<CURL*, std::string> open_https(const std::string& address, const HttpsLimits& limits) {
-    if (!is_https_address(address))
-        return std::unexpected(fmt::format("only HTTPS addresses are allowed: {}", address));
+    if (!is_https_address(address)) return std::unexpected(fmt::format("only HTTPS addresses are allowed: {}", address));
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     CURL* curl = curl_easy_init();

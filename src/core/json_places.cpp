@@ -69,8 +69,8 @@ class Watcher : public nlohmann::detail::json_sax_dom_parser<json> {
     using Base = nlohmann::detail::json_sax_dom_parser<json>;
 
 public:
-    Watcher(json& root, Places& places, std::string_view text, const std::size_t& taken,
-            std::span<const RecordKind> kinds, std::string_view between)
+    Watcher(json& root, Places& places, std::string_view text, const std::size_t& taken, std::span<const RecordKind> kinds,
+            std::string_view between)
         : Base(root, false), places_(places), text_(text), taken_(taken), kinds_(kinds), between_(between) {
         places_.records_.assign(kinds.size(), {});
         places_.records_.front().emplace_back();
@@ -130,10 +130,10 @@ private:
     struct Frame {
         bool is_object = false;
         Role role = Role::Other;
-        std::size_t kind = 0;   // of the record, or of the list's records
-        std::size_t index = 0;  // of the record within its kind
-        std::size_t count = 0;  // values seen so far, in an array
-        int field = -1;         // the known field of the current member, in a record object
+        std::size_t kind = 0;          // of the record, or of the list's records
+        std::size_t index = 0;         // of the record within its kind
+        std::size_t count = 0;         // values seen so far, in an array
+        int field = -1;                // the known field of the current member, in a record object
         std::bitset<kMaxFields> seen;  // known keys already given, in a record object
     };
     struct Opened {
@@ -146,8 +146,8 @@ private:
     std::size_t number_end() const {
         if (taken_ == 0 || taken_ > text_.size()) return taken_;
         const char last = text_[taken_ - 1];
-        const bool part = (last >= '0' && last <= '9') || last == '.' || last == 'e' || last == 'E' || last == '+' ||
-                          last == '-';
+        const bool part =
+            (last >= '0' && last <= '9') || last == '.' || last == 'e' || last == 'E' || last == '+' || last == '-';
         return part ? taken_ : taken_ - 1;
     }
 

@@ -62,8 +62,7 @@ constexpr std::string_view integer_name() {
 }  // namespace detail
 
 template <class I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-struct Reader<I> {
+requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) struct Reader<I> {
     static Read<I> read(const nlohmann::json& v) {
         constexpr std::string_view name = detail::integer_name<I>();
         if (v.is_number_unsigned()) {

@@ -124,8 +124,7 @@ std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text
     return parse_with<nlohmann::json>(text, options);
 }
 
-std::expected<nlohmann::ordered_json, std::string> parse_ordered_json_text(std::string_view text,
-                                                                           JsonReadOptions options) {
+std::expected<nlohmann::ordered_json, std::string> parse_ordered_json_text(std::string_view text, JsonReadOptions options) {
     return parse_with<nlohmann::ordered_json>(text, options);
 }
 

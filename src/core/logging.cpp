@@ -1,12 +1,12 @@
 #include "core/logging.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <ctime>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
 
 #include "core/files.hpp"
 #include "core/log_text.hpp"
@@ -156,7 +156,7 @@ std::expected<void, std::error_code> LogSink::init(const std::filesystem::path& 
     int fd = ::open(current.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()));
     // A log an earlier version left readable by everyone.
-    if (struct stat st {}; ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077))
+    if (struct stat st{}; ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077))
         (void)::fchmod(fd, 0600);
 
     auto* dir = new fs::path(folder);

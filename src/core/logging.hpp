@@ -2,12 +2,12 @@
 // One logging entry point for the whole back end. Every call writes one coloured line to
 // standard output and, once the log file is open, one plain line to "velto.log".
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <mutex>
-#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>

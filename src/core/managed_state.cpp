@@ -28,8 +28,7 @@ std::vector<ManagedShortcut> NativeShortcutManager::find_by_shortcut(const std::
     });
 }
 
-NativeShortcutManager::Removal NativeShortcutManager::remove_target(const std::string& key,
-                                                                    const std::string& file_path) {
+NativeShortcutManager::Removal NativeShortcutManager::remove_target(const std::string& key, const std::string& file_path) {
     return targets.with([&](auto& map) {
         auto it = map.find(key);
         if (it == map.end()) return Removal::NoEntry;

@@ -1,12 +1,12 @@
 #include "core/panic.hpp"
 
-#include <cerrno>
 #include <fmt/format.h>
-#include <mutex>
-#include <stdexcept>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <cerrno>
+#include <mutex>
+#include <stdexcept>
 
 #include "core/app.hpp"
 #include "core/logging.hpp"
@@ -94,7 +94,8 @@ std::string PanicReporter::report(std::exception_ptr error) {
     if (App* a = app()) {
         try {
             auto sent = a->emit(kBackendErrorEvent, BackendErrorEvent{ErrorCategory::Panic, d.message}.to_json());
-            if (!sent) Logger::log(LogCategory::Error, fmt::format("Failed to emit the backend error event: {}", sent.error()));
+            if (!sent)
+                Logger::log(LogCategory::Error, fmt::format("Failed to emit the backend error event: {}", sent.error()));
         } catch (const std::exception& e) {
             Logger::log(LogCategory::Error, fmt::format("Failed to emit the backend error event: {}", e.what()));
         }

@@ -27,7 +27,8 @@ void* thread_main(void* data) {
 std::string describe(const ThreadOptions& options) {
     std::string what = options.name.empty() ? std::string("thread") : "thread " + options.name;
     if (options.stack_size == 0) return what;
-    if (options.stack_size % (1024 * 1024) == 0) return fmt::format("{} with a {} MiB stack", what, options.stack_size >> 20);
+    if (options.stack_size % (1024 * 1024) == 0)
+        return fmt::format("{} with a {} MiB stack", what, options.stack_size >> 20);
     return fmt::format("{} with a {} byte stack", what, options.stack_size);
 }
 

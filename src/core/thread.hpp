@@ -3,10 +3,10 @@
 // size, and macro runs, the sync lane and the context builder need large ones, so every
 // long-lived thread of the program starts here, through pthread attributes.
 
+#include <pthread.h>
 #include <cstddef>
 #include <expected>
 #include <functional>
-#include <pthread.h>
 #include <string>
 
 namespace velto {

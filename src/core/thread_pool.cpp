@@ -85,7 +85,8 @@ void ThreadPool::worker_loop() {
         if (!woke && threads_.size() > options_.min_threads) {
             // Leave the live list; the next submit (or the destructor) joins this thread.
             pthread_t self = pthread_self();
-            threads_.erase(std::find_if(threads_.begin(), threads_.end(), [&](pthread_t t) { return pthread_equal(t, self); }));
+            threads_.erase(
+                std::find_if(threads_.begin(), threads_.end(), [&](pthread_t t) { return pthread_equal(t, self); }));
             retired_.push_back(self);
             return;
         }

@@ -3,13 +3,13 @@
 // (core/thread.hpp); threads above the kept minimum end after a spell of idleness.
 // Every task runs inside the panic boundary.
 
+#include <pthread.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <pthread.h>
 #include <vector>
 
 namespace velto {

@@ -82,8 +82,8 @@ private:
 };
 
 // Reads an argument or returns its error text as the reply: VELTO_ARG(x, a.get<std::int32_t>("x"));
-#define VELTO_ARG(var, expr)                                                              \
-    auto var##_read_ = (expr);                                                            \
+#define VELTO_ARG(var, expr)                                                               \
+    auto var##_read_ = (expr);                                                             \
     if (!var##_read_) return std::unexpected(nlohmann::ordered_json(var##_read_.error())); \
     auto var = std::move(*var##_read_)
 

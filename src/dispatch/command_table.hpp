@@ -29,26 +29,26 @@ enum class ErrorType {
 
 // The command modules; each registers the bodies of its own rows.
 enum class Family : std::uint8_t {
-    Core,             // execution registry, pending launch, log separator
-    Storage,          // database, settings, global variables, the earlier settings' import
-    Macros,           // the macro library, export and import
-    MacroExecutor,    // macro runs
-    FileManager,      // macro files
+    Core,           // execution registry, pending launch, log separator
+    Storage,        // database, settings, global variables, the earlier settings' import
+    Macros,         // the macro library, export and import
+    MacroExecutor,  // macro runs
+    FileManager,    // macro files
     Mouse,
     ScreenInfo,
-    System,           // window actions, navigation, window and process list
-    Application,      // application launch
+    System,       // window actions, navigation, window and process list
+    Application,  // application launch
     GraphExecutor,
     ImageRecognition,
     Ocr,
-    AreaCapture,      // area and point selection
+    AreaCapture,  // area and point selection
     Recorder,
-    History,          // scheduled tasks, execution history and statistics, the earlier scheduler's import
-    Window,           // main window, overlay, recording countdown and panel
-    AppLifecycle,     // quitting, desktop shortcut files
+    History,       // scheduled tasks, execution history and statistics, the earlier scheduler's import
+    Window,        // main window, overlay, recording countdown and panel
+    AppLifecycle,  // quitting, desktop shortcut files
     NativeShortcuts,
-    Startup,          // launch at login
-    Support,          // logs, page errors, diagnostic report
+    Startup,  // launch at login
+    Support,  // logs, page errors, diagnostic report
     AppUpdate,
     Notifications,
 };

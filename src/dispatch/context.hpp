@@ -37,7 +37,7 @@ struct CommandContext {
     PendingDesktopLaunch& pending_launch;
     NativeShortcutManager& shortcuts;
     PendingUpdate& pending_update;
-    platform::Platform& platform;  // the operating-system interfaces
+    platform::Platform& platform;        // the operating-system interfaces
     const engine::Catalogue& catalogue;  // action type → arm, for every run a body starts
     storage::AppDatabase& database;
 };

@@ -20,7 +20,8 @@ constexpr std::size_t kPoolStack = 8 * 1024 * 1024;
 std::optional<std::string> unwritable(const nlohmann::ordered_json& value) {
     switch (value.type()) {
         case nlohmann::ordered_json::value_t::string:
-            if (!is_valid_utf8(value.get_ref<const std::string&>())) return std::string("a text of the result is not valid UTF-8");
+            if (!is_valid_utf8(value.get_ref<const std::string&>()))
+                return std::string("a text of the result is not valid UTF-8");
             return std::nullopt;
         case nlohmann::ordered_json::value_t::array:
             for (const auto& element : value)
@@ -32,8 +33,7 @@ std::optional<std::string> unwritable(const nlohmann::ordered_json& value) {
                 if (auto problem = unwritable(member)) return problem;
             }
             return std::nullopt;
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
     }
 }
 
@@ -107,12 +107,11 @@ bool Dispatcher::dispatch(std::string_view name, nlohmann::json args, std::funct
     }
 
     ThreadPool& target = entry->kind() == Kind::Async || entry->lane() == Lane::Apart ? *pool_
-                         : entry->lane() == Lane::Quick ? *quick_lane_
-                                                        : *sync_lane_;
+                         : entry->lane() == Lane::Quick                               ? *quick_lane_
+                                                                                      : *sync_lane_;
     auto shared_reply = std::make_shared<std::function<void(Reply)>>(std::move(reply));
-    const bool queued = target.submit([this, entry, args = std::move(args), shared_reply]() {
-        deliver(*shared_reply, run_body(*entry, args, context_));
-    });
+    const bool queued = target.submit(
+        [this, entry, args = std::move(args), shared_reply]() { deliver(*shared_reply, run_body(*entry, args, context_)); });
     if (!queued) deliver(*shared_reply, std::unexpected(panic_reply("No thread is available to run the command")));
     return true;
 }

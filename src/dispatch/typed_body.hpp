@@ -107,8 +107,7 @@ std::optional<std::string> params_mismatch(const CommandSpec& spec, std::index_s
         why = "reads `" + std::string(spec.args[i].key) + "` as " + arg_type_name(type, optional) + ", the table says " +
               arg_type_name(spec.args[i].type, spec.args[i].optional);
     };
-    (check(I, param<std::tuple_element_t<I + 1, Params>>::type, param<std::tuple_element_t<I + 1, Params>>::optional),
-     ...);
+    (check(I, param<std::tuple_element_t<I + 1, Params>>::type, param<std::tuple_element_t<I + 1, Params>>::optional), ...);
     return why;
 }
 
@@ -117,8 +116,7 @@ template <class F>
 std::optional<std::string> mismatch(const CommandSpec& spec) {
     using S = signature<std::decay_t<F>>;
     using Params = typename S::params;
-    static_assert(std::tuple_size_v<Params> >= 1 &&
-                      std::is_same_v<std::tuple_element_t<0, Params>, CommandContext&>,
+    static_assert(std::tuple_size_v<Params> >= 1 && std::is_same_v<std::tuple_element_t<0, Params>, CommandContext&>,
                   "a typed body takes CommandContext& first");
     constexpr ErrorType error = error_type<typename S::result>();
     if (error != spec.error)

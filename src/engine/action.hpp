@@ -24,7 +24,7 @@ struct MacroAction {
     // "parameters": always a JSON object; numbers keep the kind they were written with.
     nlohmann::json parameters = nlohmann::json::object();
     std::optional<std::uint32_t> repeat_count{};  // "repeat_count": absent counts as 1
-    bool is_enabled = true;                     // "isEnabled": false is skipped by the runs
+    bool is_enabled = true;                       // "isEnabled": false is skipped by the runs
 
     // Set when the action comes from a stored row the engine cannot run as stored (a repeat
     // count outside 0 to 4,294,967,295). A run fails the action with this error when it

@@ -1,17 +1,17 @@
 #include <limits>
 
-#include "engine/action_reading.hpp"
 #include "core/json_read.hpp"
+#include "engine/action_reading.hpp"
 
 namespace velto::engine {
 namespace reading {
 namespace {
 
-using nlohmann::json;
 using json_read::invalid_type;
 using json_read::member;
 using json_read::optional_unsigned;
 using json_read::shape_error;
+using nlohmann::json;
 
 std::unexpected<ReadError> fail(std::string message, Site site) {
     return std::unexpected(ReadError{std::move(message), site});
@@ -27,8 +27,7 @@ std::expected<std::optional<std::string>, std::string> optional_text(const json&
 
 std::expected<MacroAction, ReadError> action(const json& value, std::optional<std::size_t> index) {
     auto at = [&](Spot spot, std::size_t field = 0) { return Site{index, spot, field}; };
-    if (!value.is_object() && !value.is_array())
-        return fail(invalid_type(value, "struct MacroAction"), at(Spot::Record));
+    if (!value.is_object() && !value.is_array()) return fail(invalid_type(value, "struct MacroAction"), at(Spot::Record));
 
     MacroAction a;
     if (const json* v = member(value, kActionFields, 0)) {

@@ -12,8 +12,8 @@
 #include "engine/held_input.hpp"
 #include "engine/run_loop.hpp"
 #include "engine/tracking.hpp"
-#include "macros/repository.hpp"
 #include "history/task_repository.hpp"
+#include "macros/repository.hpp"
 
 namespace velto::engine {
 namespace {
@@ -23,8 +23,8 @@ using macro_models::MacroWithActions;
 // What one run leaves for its history row and its answer.
 struct Summary {
     bool success = false;
-    std::int64_t count = 0;             // execution_count
-    std::int64_t succeeded = 0;         // successful_action_count: actions that actually succeeded
+    std::int64_t count = 0;      // execution_count
+    std::int64_t succeeded = 0;  // successful_action_count: actions that actually succeeded
     std::optional<std::int64_t> failed_action_index;
     std::optional<std::string> error_message;
     std::optional<std::string> failed_action_id;
@@ -173,9 +173,7 @@ std::expected<void, CommandError> execute_macro_by_id(const RunServices& service
             s.error_message = fmt::format("Invalid macro graph format: {}", ending.unreadable);
             s.error_category = std::string(category_name(ErrorCategory::InvalidParameters));
             break;
-        case Ending::Kind::RunError:
-            s = error_summary(*ending.error);
-            break;
+        case Ending::Kind::RunError: s = error_summary(*ending.error); break;
         case Ending::Kind::Outcome: {
             const RunOutcome& o = ending.outcome;
             const bool graph = macro->macro_info.graph_json.has_value();
@@ -198,16 +196,15 @@ std::expected<void, CommandError> execute_macro_by_id(const RunServices& service
     return std::unexpected(CommandError::from_text(s.error_message.value_or("Execution failed")));
 }
 
-std::expected<void, CommandError> execute_macro_by_id_no_history(const RunServices& services,
-                                                                 const std::string& macro_id) {
+std::expected<void, CommandError> execute_macro_by_id_no_history(const RunServices& services, const std::string& macro_id) {
     auto macro = load(services, macro_id);
     if (!macro) return std::unexpected(std::move(macro.error()));
     Ending ending = run_loaded(services, *macro, nullptr);
     switch (ending.kind) {
         case Ending::Kind::Unreadable:
-            return std::unexpected(CommandError::from_text(fmt::format("Failed to parse macro graph: {}", ending.unreadable)));
-        case Ending::Kind::RunError:
-            return std::unexpected(CommandError::from_app_error(*ending.error));
+            return std::unexpected(
+                CommandError::from_text(fmt::format("Failed to parse macro graph: {}", ending.unreadable)));
+        case Ending::Kind::RunError: return std::unexpected(CommandError::from_app_error(*ending.error));
         case Ending::Kind::Outcome:
             if (ending.outcome.success) return {};
             return std::unexpected(outcome_error(ending.outcome.error_message, ending.outcome.error_category));
@@ -238,7 +235,8 @@ std::expected<std::string, CommandError> execute_macro_by_id_async(const RunServ
     auto started = services.run_threads().start_detached(
         [services, tracked, macro_id, name] { background_run(services, tracked, macro_id, name); });
     if (!started) {
-        CommandError error = CommandError::from_text(fmt::format("Failed to spawn macro execution thread: {}", started.error()));
+        CommandError error =
+            CommandError::from_text(fmt::format("Failed to spawn macro execution thread: {}", started.error()));
         tracked->registration.finish();
         emit_ignoring_failure(services.app, kExecutionFailedEvent,
                               background_failed_payload(execution_id, macro_id, name, error));

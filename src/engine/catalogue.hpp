@@ -43,9 +43,9 @@ enum class Arm : std::uint8_t {
     ApplicationLaunch,
     Notification,
     Sound,
-    Delay,             // the engine's own
+    Delay,  // the engine's own
     ConditionalClick,
-    MacroReference,    // the engine's own; the runs hand these to the nested call, never to dispatch
+    MacroReference,  // the engine's own; the runs hand these to the nested call, never to dispatch
 };
 inline constexpr std::size_t kArmCount = 15;
 

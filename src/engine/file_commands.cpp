@@ -47,11 +47,9 @@ Reply reply_of(std::expected<CommandResponse, AppError> result) {
 
 std::expected<std::uint64_t, CommandError> file_line_count(const std::string& file_path) {
     auto text = read_macro_file_text(file_path);
-    if (!text)
-        return std::unexpected(CommandError::from_text(fmt::format("Error while reading file: {}", text.error())));
+    if (!text) return std::unexpected(CommandError::from_text(fmt::format("Error while reading file: {}", text.error())));
     auto value = parse_json_text(*text);
-    if (!value)
-        return std::unexpected(CommandError::from_text(fmt::format("Error while parsing JSON: {}", value.error())));
+    if (!value) return std::unexpected(CommandError::from_text(fmt::format("Error while parsing JSON: {}", value.error())));
     if (!value->is_object()) return 0;
     const auto actions = value->find("actions");
     if (actions == value->end() || !actions->is_array()) return 0;

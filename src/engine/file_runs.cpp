@@ -59,8 +59,7 @@ std::expected<std::string, std::string> read_macro_file_text(const std::string& 
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(os_text(errno));
     if (S_ISDIR(st.st_mode)) return std::unexpected(os_text(EISDIR));
-    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > kMaxMacroFileBytes)
-        return std::unexpected(too_large());
+    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > kMaxMacroFileBytes) return std::unexpected(too_large());
 
     std::string text;
     if (S_ISREG(st.st_mode)) text.reserve(static_cast<std::size_t>(st.st_size));
@@ -130,8 +129,8 @@ std::expected<CommandResponse, AppError> execute_macro_actions(const std::vector
             if (k >= 2) clock.pause(repeat_delay_ms(action.parameters));
             ActionResult result = setup.catalogue.dispatch(single, context);
             if (!result) {
-                Logger::log(LogCategory::Error, fmt::format("Failed to execute action {}: {}", action.action_type,
-                                                            result.error().to_string()));
+                Logger::log(LogCategory::Error,
+                            fmt::format("Failed to execute action {}: {}", action.action_type, result.error().to_string()));
                 return std::unexpected(std::move(result.error()));
             }
             ++operations;

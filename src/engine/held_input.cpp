@@ -45,7 +45,8 @@ std::expected<LeftOverInput, std::string> read_record(const std::filesystem::pat
     std::stringstream text;
     text << in.rdbuf();
     const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return std::unexpected(fmt::format("{} is not a record of held input", file.string()));
+    if (doc.is_discarded() || !doc.is_object())
+        return std::unexpected(fmt::format("{} is not a record of held input", file.string()));
     LeftOverInput record;
     if (auto keys = doc.find("keys"); keys != doc.end() && keys->is_array())
         for (const auto& k : *keys)
@@ -127,7 +128,8 @@ void keep_record(const std::shared_ptr<HeldInputRecord::Queue>& queue, const std
 
 std::unique_ptr<HeldInputRecord> HeldInputRecord::start(platform::Platform& platform, std::filesystem::path file) {
     if (auto left = release_left_over_input(platform, file); !left) {
-        Logger::log(LogCategory::Error, fmt::format("Input left held by an earlier run could not be released: {}", left.error()));
+        Logger::log(LogCategory::Error,
+                    fmt::format("Input left held by an earlier run could not be released: {}", left.error()));
     } else if (!left->keys.empty() || !left->buttons.empty()) {
         Logger::log(LogCategory::System, fmt::format("Released input left held by an earlier run: {}", describe(*left)));
     }

@@ -40,8 +40,8 @@ ReferenceResult execute_referenced_macro_action(const MacroAction& action, RunCo
     RunResult run = [&]() -> RunResult {
         if (loaded->macro_info.graph_json) {
             if (!context.run_graph)
-                return std::unexpected(macro_reference_error(fmt::format(
-                    "Referenced macro '{}' is a graph macro, and graph runs are not available yet", name)));
+                return std::unexpected(macro_reference_error(
+                    fmt::format("Referenced macro '{}' is a graph macro, and graph runs are not available yet", name)));
             return context.run_graph(GraphCall{*target, name, *loaded->macro_info.graph_json, *extended}, context);
         }
         std::vector<MacroAction> actions = actions_from_rows(loaded->actions);
@@ -51,8 +51,8 @@ ReferenceResult execute_referenced_macro_action(const MacroAction& action, RunCo
 
     if (!run) return {std::unexpected(std::move(run.error()))};
     if (run->success)
-        return {CommandResponse::make_success(ActionType::SystemActions,
-                                              fmt::format("Referenced macro '{}' completed", name))};
+        return {
+            CommandResponse::make_success(ActionType::SystemActions, fmt::format("Referenced macro '{}' completed", name))};
     // The failing action's error goes up unchanged, whatever the depth: its text once, its
     // category kept.
     if (run->error && !run->was_stopped()) return {std::unexpected(*run->error)};

@@ -12,8 +12,8 @@ RunOutcome RunOutcome::completed(std::uint64_t executed, std::vector<ExecutionSt
     return o;
 }
 
-RunOutcome RunOutcome::failure(std::uint64_t executed, std::string action_id, std::uint64_t index,
-                               const AppError& error, std::vector<ExecutionStep> steps) {
+RunOutcome RunOutcome::failure(std::uint64_t executed, std::string action_id, std::uint64_t index, const AppError& error,
+                               std::vector<ExecutionStep> steps) {
     RunOutcome o;
     o.executed_actions = executed;
     o.failed_action_index = index;
@@ -34,9 +34,7 @@ RunOutcome RunOutcome::stopped(std::uint64_t executed, std::vector<ExecutionStep
     return o;
 }
 
-bool RunOutcome::was_stopped() const {
-    return !success && error_category == category_name(ErrorCategory::Cancelled);
-}
+bool RunOutcome::was_stopped() const { return !success && error_category == category_name(ErrorCategory::Cancelled); }
 
 CommandError outcome_error(const std::optional<std::string>& message, const std::optional<std::string>& category) {
     return CommandError(category ? category_from_name(*category) : ErrorCategory::Unknown,

@@ -22,7 +22,8 @@ namespace velto::engine {
 // null. An integer outside the result's range keeps its low 32 bits, as a cast does.
 std::optional<std::int32_t> get_i32_param(const nlohmann::json& params, std::string_view key, std::string_view alternative);
 std::optional<std::uint32_t> get_u32_param(const nlohmann::json& params, std::string_view key, std::string_view alternative);
-std::optional<std::string> get_string_param(const nlohmann::json& params, std::string_view key, std::string_view alternative);
+std::optional<std::string> get_string_param(const nlohmann::json& params, std::string_view key,
+                                            std::string_view alternative);
 
 // The value under exactly this key, of whatever kind (null included), or System InputInit
 // "Missing required parameter: {key}".

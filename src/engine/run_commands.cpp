@@ -39,8 +39,7 @@ void register_run_commands(dispatch::CommandSet& commands) {
                      std::vector<MacroAction> actions;
                      actions.reserve(sent.size());
                      for (const SentAction& s : sent) actions.push_back(s.action);
-                     return execute_macro_actions_from_editor(run_services(ctx), std::move(actions), macro_id,
-                                                              macro_name);
+                     return execute_macro_actions_from_editor(run_services(ctx), std::move(actions), macro_id, macro_name);
                  });
 
     registry.add("execute_macro_by_id",

@@ -84,8 +84,8 @@ private:
             in_action_ = true;
             for (std::uint64_t i = 0; infinite || i < repetitions; ++i) {
                 if (ctx_.cancel.is_cancelled()) return stopped(here());
-                if (i > 0 && !clock.sleep_unless_cancelled(ctx_.cancel,
-                                                           effective_repeat_delay_ms(action.parameters, infinite)))
+                if (i > 0 &&
+                    !clock.sleep_unless_cancelled(ctx_.cancel, effective_repeat_delay_ms(action.parameters, infinite)))
                     return stopped(here());
                 ReferenceResult r = execute_once(single, ctx_);
                 if (r.stopped) return stopped(here());

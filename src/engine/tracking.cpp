@@ -31,8 +31,8 @@ ordered_json end_payload(std::string_view execution_id, std::string_view macro_i
     return p;
 }
 
-ordered_json background_failed_payload(std::string_view execution_id, std::string_view macro_id,
-                                       std::string_view macro_name, const CommandError& error) {
+ordered_json background_failed_payload(std::string_view execution_id, std::string_view macro_id, std::string_view macro_name,
+                                       const CommandError& error) {
     ordered_json p = end_payload(execution_id, macro_id, macro_name);
     p["background"] = true;
     p["error"] = ordered_json(error.to_json());
@@ -52,9 +52,9 @@ std::optional<TrackedExecution> begin_tracked_execution(App& app, ExecutionManag
     return TrackedExecution{std::move(execution_id), std::move(started.cancel), std::move(started.guard)};
 }
 
-void end_tracked_execution(App& app, std::optional<TrackedExecution>& tracked,
-                           const std::optional<std::string>& macro_id, const std::optional<std::string>& macro_name,
-                           bool stopped, const std::optional<std::string>& error) {
+void end_tracked_execution(App& app, std::optional<TrackedExecution>& tracked, const std::optional<std::string>& macro_id,
+                           const std::optional<std::string>& macro_name, bool stopped,
+                           const std::optional<std::string>& error) {
     if (!tracked || !macro_id) return;
     tracked->registration.finish();
     ordered_json payload = end_payload(tracked->execution_id, *macro_id, macro_name.value_or(std::string()));

@@ -33,12 +33,10 @@ struct TrackedExecution {
 void emit_ignoring_failure(App& app, std::string_view event, const nlohmann::ordered_json& payload);
 
 // {"executionId", "macroId", "macroName", "totalActions", "startedAt"}
-nlohmann::ordered_json started_payload(std::string_view execution_id, std::string_view macro_id,
-                                       std::string_view macro_name, std::uint64_t total_actions,
-                                       std::int64_t started_at);
+nlohmann::ordered_json started_payload(std::string_view execution_id, std::string_view macro_id, std::string_view macro_name,
+                                       std::uint64_t total_actions, std::int64_t started_at);
 // {"executionId", "macroId", "macroName"}: the common part of every end event.
-nlohmann::ordered_json end_payload(std::string_view execution_id, std::string_view macro_id,
-                                   std::string_view macro_name);
+nlohmann::ordered_json end_payload(std::string_view execution_id, std::string_view macro_id, std::string_view macro_name);
 // The failed event of a background run: the end payload with "background": true and the
 // error as its {"category", "message"} object.
 nlohmann::ordered_json background_failed_payload(std::string_view execution_id, std::string_view macro_id,
@@ -54,8 +52,8 @@ std::optional<TrackedExecution> begin_tracked_execution(App& app, ExecutionManag
 // Removes the registration, then sends "macro-execution-stopped" when stopped (whatever the
 // error), else "macro-execution-failed" with "error" the text when there is one, else
 // "macro-execution-completed". Nothing without a tracked run or a macro id.
-void end_tracked_execution(App& app, std::optional<TrackedExecution>& tracked,
-                           const std::optional<std::string>& macro_id, const std::optional<std::string>& macro_name,
-                           bool stopped, const std::optional<std::string>& error);
+void end_tracked_execution(App& app, std::optional<TrackedExecution>& tracked, const std::optional<std::string>& macro_id,
+                           const std::optional<std::string>& macro_name, bool stopped,
+                           const std::optional<std::string>& error);
 
 }  // namespace velto::engine

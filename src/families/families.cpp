@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "actions/arms.hpp"
-#include "support/core_commands.hpp"
 #include "desktop/autostart/commands.hpp"
 #include "desktop/launchers/commands.hpp"
 #include "desktop/notifications/commands.hpp"
@@ -19,6 +18,7 @@
 #include "macros/commands.hpp"
 #include "recorder/commands.hpp"
 #include "storage/commands.hpp"
+#include "support/core_commands.hpp"
 #include "system/applications/commands.hpp"
 #include "system/navigation/commands.hpp"
 #include "system/processes/commands.hpp"

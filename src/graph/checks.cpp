@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <array>
 #include <algorithm>
+#include <array>
 
 #include <cmath>
 #include <ctime>
@@ -34,8 +34,8 @@ std::int64_t integer_parameter(const nlohmann::json& params, std::string_view ke
 }
 
 std::int32_t integer32_parameter(const nlohmann::json& params, std::string_view key, std::int32_t fallback) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(
-        static_cast<std::uint64_t>(integer_parameter(params, key, fallback))));
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(integer_parameter(params, key, fallback))));
 }
 
 bool flag_parameter(const nlohmann::json& params, std::string_view key, bool fallback) {
@@ -70,8 +70,8 @@ ActionResult compare_variable(const GraphNode& node, const GraphRuntime& runtime
     const std::string current = runtime.resolve_variable(scope, name).value_or("");
     if (compare_values(current, op, expected))
         return holds(fmt::format("Variable comparison succeeded (current: {}, expected: {} {})", current, op, expected));
-    return fails(fmt::format("La comparaison de variable a échoué (valeur actuelle: {}, attendu: {} {})", current, op,
-                             expected));
+    return fails(
+        fmt::format("La comparaison de variable a échoué (valeur actuelle: {}, attendu: {} {})", current, op, expected));
 }
 
 ActionResult compare_key_pressed(const GraphNode& node, platform::Platform* platform) {
@@ -99,9 +99,10 @@ ActionResult compare_system_volume(const GraphNode& node, platform::Platform* pl
     const double percent = std::round(*fraction * 100.0);
     const std::string current = std::to_string(percent > 0 ? static_cast<int>(std::min(percent, 100.0)) : 0);
     if (compare_values(current, op, expected))
-        return holds(fmt::format("System volume comparison succeeded (current: {}, expected: {} {})", current, op, expected));
-    return fails(fmt::format("La comparaison du volume système a échoué (valeur actuelle: {}, attendu: {} {})", current,
-                             op, expected));
+        return holds(
+            fmt::format("System volume comparison succeeded (current: {}, expected: {} {})", current, op, expected));
+    return fails(fmt::format("La comparaison du volume système a échoué (valeur actuelle: {}, attendu: {} {})", current, op,
+                             expected));
 }
 
 ActionResult compare_audio_muted(platform::Platform* platform) {
@@ -141,8 +142,7 @@ ActionResult compare_clipboard(const GraphNode& node, platform::Platform* platfo
     std::string text;
     if (platform != nullptr && platform->clipboard != nullptr)
         if (auto t = platform->clipboard->text()) text = std::move(*t);
-    const bool result =
-        mode == "notEmpty" ? !trim_unicode_whitespace(text).empty() : compare_values(text, op, expected);
+    const bool result = mode == "notEmpty" ? !trim_unicode_whitespace(text).empty() : compare_values(text, op, expected);
     if (result) return holds("Clipboard comparison succeeded");
     return fails("La comparaison du presse-papiers a échoué");
 }
@@ -158,19 +158,15 @@ ActionResult compare_file_exists(const GraphNode& node) {
 // "mode" when it is a JSON string, else the grouped kind's default.
 std::string mode_of(const GraphNode& node) { return text_parameter(node.parameters, "mode"); }
 
-ActionResult single(std::string_view type, const GraphNode& node, const GraphRuntime& runtime,
-                    const CheckEnv& env);
+ActionResult single(std::string_view type, const GraphNode& node, const GraphRuntime& runtime, const CheckEnv& env);
 
 ActionResult grouped_system(const GraphNode& node, const GraphRuntime& runtime, const CheckEnv& env) {
     const std::string mode = mode_of(node);
     if (mode == "muted") return single("compare_audio_muted", node, runtime, env);
-    if (mode == "battery")
-        return single("compare_battery", with_remapped_submode(node, "batteryMode"), runtime, env);
-    if (mode == "datetime")
-        return single("compare_datetime", with_remapped_submode(node, "datetimeMode"), runtime, env);
+    if (mode == "battery") return single("compare_battery", with_remapped_submode(node, "batteryMode"), runtime, env);
+    if (mode == "datetime") return single("compare_datetime", with_remapped_submode(node, "datetimeMode"), runtime, env);
     if (mode == "internet") return single("compare_internet_connected", node, runtime, env);
-    if (mode == "clipboard")
-        return single("compare_clipboard", with_remapped_submode(node, "clipboardMode"), runtime, env);
+    if (mode == "clipboard") return single("compare_clipboard", with_remapped_submode(node, "clipboardMode"), runtime, env);
     if (mode == "file") return single("compare_file_exists", node, runtime, env);
     return single("compare_system_volume", node, runtime, env);
 }
@@ -189,8 +185,7 @@ ActionResult grouped_screen(const GraphNode& node, const GraphRuntime& runtime, 
     return single("compare_mouse_position", node, runtime, env);
 }
 
-ActionResult single(std::string_view type, const GraphNode& node, const GraphRuntime& runtime,
-                    const CheckEnv& env) {
+ActionResult single(std::string_view type, const GraphNode& node, const GraphRuntime& runtime, const CheckEnv& env) {
     platform::Platform* platform = env.platform;
     if (type == "compare_variable") return compare_variable(node, runtime);
     if (type == "compare_key_pressed") return compare_key_pressed(node, platform);
@@ -215,12 +210,11 @@ ActionResult single(std::string_view type, const GraphNode& node, const GraphRun
 }
 
 constexpr std::array<std::string_view, 18> kCheckTypes = {
-    "compare_variable",        "compare_key_pressed",       "compare_system",
-    "compare_window_app",      "compare_screen_detection",  "compare_system_volume",
-    "compare_battery",         "compare_datetime",          "compare_clipboard",
-    "compare_file_exists",     "compare_audio_muted",       "compare_internet_connected",
-    "compare_mouse_position",  "compare_pixel_color",       "compare_window_active",
-    "compare_window_exists",   "compare_process_running",   "compare_image_present",
+    "compare_variable",         "compare_key_pressed",   "compare_system",        "compare_window_app",
+    "compare_screen_detection", "compare_system_volume", "compare_battery",       "compare_datetime",
+    "compare_clipboard",        "compare_file_exists",   "compare_audio_muted",   "compare_internet_connected",
+    "compare_mouse_position",   "compare_pixel_color",   "compare_window_active", "compare_window_exists",
+    "compare_process_running",  "compare_image_present",
 };
 
 }  // namespace

@@ -74,11 +74,12 @@ ActionResult compare_pixel_color(const GraphNode& node, platform::Platform* plat
     };
     if (close(r, er) && close(g, eg) && close(b, eb))
         return holds(fmt::format(
-            "Pixel color comparison succeeded at ({}, {}) (current: rgb({}, {}, {}), expected: rgb({}, {}, {}) ± {})", x,
-            y, r, g, b, er, eg, eb, tolerance));
-    return fails(fmt::format("La comparaison de couleur de pixel a échoué à ({}, {}) (couleur actuelle: rgb({}, {}, {}), "
-                             "attendu: rgb({}, {}, {}) ± {})",
-                             x, y, r, g, b, er, eg, eb, tolerance));
+            "Pixel color comparison succeeded at ({}, {}) (current: rgb({}, {}, {}), expected: rgb({}, {}, {}) ± {})", x, y,
+            r, g, b, er, eg, eb, tolerance));
+    return fails(
+        fmt::format("La comparaison de couleur de pixel a échoué à ({}, {}) (couleur actuelle: rgb({}, {}, {}), "
+                    "attendu: rgb({}, {}, {}) ± {})",
+                    x, y, r, g, b, er, eg, eb, tolerance));
 }
 
 ActionResult compare_image_present(const GraphNode& node, platform::Platform* platform) {
@@ -130,8 +131,8 @@ ActionResult compare_mouse_position(const GraphNode& node, platform::Platform* p
     const bool y_ok = !check_y || compare_values(std::to_string(position->y), op_y, std::to_string(value_y));
     if ((check_x || check_y) && x_ok && y_ok)
         return holds(fmt::format("Mouse position comparison succeeded (current: {}, {})", position->x, position->y));
-    return fails(fmt::format("La comparaison de la position de la souris a échoué (position actuelle: {}, {})",
-                             position->x, position->y));
+    return fails(fmt::format("La comparaison de la position de la souris a échoué (position actuelle: {}, {})", position->x,
+                             position->y));
 }
 
 ActionResult compare_process_running(const GraphNode& node, platform::Platform* platform) {

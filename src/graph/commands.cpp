@@ -76,13 +76,14 @@ engine::RunResult run_on_thread(const engine::RunServices& services, const Macro
 
 void add_graph_runners(engine::RunServices& services) {
     storage::AppDatabase& database = services.database;
-    services.run_stored_graph = [&database](const engine::GraphCall& call, engine::RunContext& context)
-        -> std::expected<engine::RunResult, std::string> {
+    services.run_stored_graph = [&database](const engine::GraphCall& call,
+                                            engine::RunContext& context) -> std::expected<engine::RunResult, std::string> {
         auto graph = deserialize_graph(call.graph_json);
         if (!graph) return std::unexpected(std::move(graph.error()));
         return run_called_graph(std::move(*graph), call, context, database);
     };
-    services.run_nested_graph = [&database](const engine::GraphCall& call, engine::RunContext& context) -> engine::RunResult {
+    services.run_nested_graph = [&database](const engine::GraphCall& call,
+                                            engine::RunContext& context) -> engine::RunResult {
         auto graph = deserialize_graph(call.graph_json);
         if (!graph) return std::unexpected(engine::invalid_referenced_graph_error(call.macro_name, graph.error()));
         return run_called_graph(std::move(*graph), call, context, database);
@@ -150,8 +151,7 @@ void register_graph_commands(dispatch::CommandSet& commands) {
     registry.add("execute_macro_graph_from_editor",
                  [](dispatch::CommandContext& ctx, const SentGraph& sent, const std::optional<std::string>& macro_id,
                     const std::optional<std::string>& macro_name) -> std::expected<void, CommandError> {
-                     return execute_macro_graph_from_editor(engine::run_services(ctx), sent.graph, macro_id,
-                                                            macro_name);
+                     return execute_macro_graph_from_editor(engine::run_services(ctx), sent.graph, macro_id, macro_name);
                  });
 }
 

@@ -13,10 +13,10 @@
 namespace velto::graph {
 namespace {
 
-using nlohmann::json;
 using json_read::invalid_type;
 using json_read::member;
 using json_read::optional_unsigned;
+using nlohmann::json;
 
 constexpr std::array<std::string_view, 2> kRootFields = {"nodes", "edges"};
 constexpr std::array<std::string_view, 5> kNodeFields = {"id", "type", "parameters", "isEnabled", "repeatCount"};
@@ -41,8 +41,8 @@ std::unexpected<ReadError> fail(std::string message, Site site) {
 }
 
 template <std::size_t N>
-std::optional<ReadError> text_field(const json& record, const std::array<std::string_view, N>& fields,
-                                    std::size_t field, std::string& out, Site at) {
+std::optional<ReadError> text_field(const json& record, const std::array<std::string_view, N>& fields, std::size_t field,
+                                    std::string& out, Site at) {
     const json* v = member(record, fields, field);
     if (v == nullptr) return std::nullopt;
     if (!v->is_string()) return ReadError{invalid_type(*v, "a string"), {at.kind, at.index, Spot::Field, field}};
@@ -70,7 +70,8 @@ std::expected<GraphNode, ReadError> read_node(const json& value, std::size_t ind
         if (!count) return fail(std::move(count.error()), field_site(4));
         n.repeat_count = *count;
     }
-    if (auto e = json_read::shape_error(value, kNodeFields, 2, 2, "GraphNode")) return fail(std::move(*e), {Kind::Node, index, Spot::End});
+    if (auto e = json_read::shape_error(value, kNodeFields, 2, 2, "GraphNode"))
+        return fail(std::move(*e), {Kind::Node, index, Spot::End});
     return n;
 }
 
@@ -92,7 +93,8 @@ std::expected<GraphEdge, ReadError> read_edge(const json& value, std::size_t ind
         if (!delay) return fail(std::move(delay.error()), field_site(5));
         e.delay_ms = *delay;
     }
-    if (auto r = json_read::shape_error(value, kEdgeFields, 4, 4, "GraphEdge")) return fail(std::move(*r), {Kind::Edge, index, Spot::End});
+    if (auto r = json_read::shape_error(value, kEdgeFields, 4, 4, "GraphEdge"))
+        return fail(std::move(*r), {Kind::Edge, index, Spot::End});
     return e;
 }
 
@@ -117,7 +119,8 @@ std::expected<MacroGraph, ReadError> read_root(const json& value) {
             g.edges.push_back(std::move(*e));
         }
     }
-    if (auto e = json_read::shape_error(value, kRootFields, 2, 2, "MacroGraph")) return fail(std::move(*e), {Kind::Root, 0, Spot::End});
+    if (auto e = json_read::shape_error(value, kRootFields, 2, 2, "MacroGraph"))
+        return fail(std::move(*e), {Kind::Root, 0, Spot::End});
     return g;
 }
 

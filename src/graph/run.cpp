@@ -65,8 +65,8 @@ NodeResult execute_action_once(const MacroAction& action, RunContext& context, c
 // The node's action, run its repeat count (at least once), or until stopped when it
 // repeats without end; the pauses between runs are cut short by `waits`, which a stop
 // ends without error.
-NodeResult execute_action_node(const GraphNode& node, RunContext& context, const CancelToken& waits,
-                               bool may_repeat_forever, const std::optional<std::string>& macro_id) {
+NodeResult execute_action_node(const GraphNode& node, RunContext& context, const CancelToken& waits, bool may_repeat_forever,
+                               const std::optional<std::string>& macro_id) {
     const MacroAction action = action_of(node);
     const MacroAction single = engine::single_repeat_action(action);
     const std::uint64_t runs = std::max<std::uint32_t>(node.repeat_count.value_or(1), 1);
@@ -195,7 +195,8 @@ private:
     // Count mode: "iterations" passes through the body, then "done" once, the count then
     // forgotten so a later arrival counts afresh. Any other mode tests like a while node.
     bool loop_choice(const GraphNode& node) {
-        if (text_parameter(node.parameters, "mode", "count") != "count") return runtime_.evaluate_comparison(node.parameters);
+        if (text_parameter(node.parameters, "mode", "count") != "count")
+            return runtime_.evaluate_comparison(node.parameters);
         auto it = loop_counters_.find(node.id);
         if (it == loop_counters_.end()) it = loop_counters_.emplace(node.id, iterations(node.parameters)).first;
         if (it->second > 0) {

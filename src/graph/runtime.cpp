@@ -17,8 +17,7 @@ bool blank(std::string_view text) { return trim_unicode_whitespace(text).empty()
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
     return true;
 }
 
@@ -31,8 +30,7 @@ std::optional<double> parse_number(std::string_view text) {
         negative = body.front() == '-';
         body.remove_prefix(1);
     }
-    if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity"))
-        return negative ? -HUGE_VAL : HUGE_VAL;
+    if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) return negative ? -HUGE_VAL : HUGE_VAL;
     if (equals_ignoring_case(body, "nan")) return std::nan("");
 
     std::size_t i = 0;
@@ -56,8 +54,7 @@ std::optional<double> parse_number(std::string_view text) {
     const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
     if (ec == std::errc::result_out_of_range) {
         // Too large or too small for a double: the nearest of infinity or zero.
-        const bool huge = body.find_first_of("eE") == std::string_view::npos ||
-                          body[body.find_first_of("eE") + 1] != '-';
+        const bool huge = body.find_first_of("eE") == std::string_view::npos || body[body.find_first_of("eE") + 1] != '-';
         value = huge ? HUGE_VAL : 0.0;
     } else if (ec != std::errc() || end != body.data() + body.size()) {
         return std::nullopt;
@@ -67,13 +64,16 @@ std::optional<double> parse_number(std::string_view text) {
 
 }  // namespace
 
-AppError invalid_graph(std::string_view message) { return AppError::input_init(fmt::format("Invalid macro graph: {}", message)); }
+AppError invalid_graph(std::string_view message) {
+    return AppError::input_init(fmt::format("Invalid macro graph: {}", message));
+}
 
 std::expected<void, AppError> validate_graph(const MacroGraph& graph) {
     std::unordered_set<std::string_view> node_ids;
     for (const GraphNode& n : graph.nodes) {
         if (blank(n.id)) return std::unexpected(invalid_graph("a node has an empty id"));
-        if (!node_ids.insert(n.id).second) return std::unexpected(invalid_graph(fmt::format("duplicate node id '{}'", n.id)));
+        if (!node_ids.insert(n.id).second)
+            return std::unexpected(invalid_graph(fmt::format("duplicate node id '{}'", n.id)));
         if (n.repeat_count && *n.repeat_count == 0)
             return std::unexpected(invalid_graph(fmt::format("node '{}' has a repeat count of zero", n.id)));
     }
@@ -90,7 +90,8 @@ std::expected<void, AppError> validate_graph(const MacroGraph& graph) {
     std::unordered_set<std::string> outputs;
     bool start_has_next = false;
     for (const GraphEdge& e : graph.edges) {
-        if (!edge_ids.insert(e.id).second) return std::unexpected(invalid_graph(fmt::format("duplicate edge id '{}'", e.id)));
+        if (!edge_ids.insert(e.id).second)
+            return std::unexpected(invalid_graph(fmt::format("duplicate edge id '{}'", e.id)));
         if (!node_ids.contains(e.source))
             return std::unexpected(
                 invalid_graph(fmt::format("edge '{}' references missing source node '{}'", e.id, e.source)));
@@ -103,8 +104,8 @@ std::expected<void, AppError> validate_graph(const MacroGraph& graph) {
         // apart by length rather than by a separator.
         std::string key = std::to_string(e.source.size()) + ":" + e.source + e.source_handle;
         if (!outputs.insert(std::move(key)).second)
-            return std::unexpected(invalid_graph(
-                fmt::format("node '{}' has multiple edges on output '{}'", e.source, e.source_handle)));
+            return std::unexpected(
+                invalid_graph(fmt::format("node '{}' has multiple edges on output '{}'", e.source, e.source_handle)));
         if (e.source == "start" && e.source_handle == "next") start_has_next = true;
     }
     if (!start_has_next) return std::unexpected(invalid_graph("start node has no 'next' edge"));

@@ -51,20 +51,25 @@ void register_history_commands(dispatch::CommandSet& commands) {
 
     registry.add("save_execution_history",
                  [](CommandContext& ctx, const std::string& task_id, const std::string& task_name,
-                    const std::string& macro_file_path, const std::string& macro_name, std::int64_t timestamp,
-                    bool success, std::int64_t execution_count, std::optional<std::string> error_message,
+                    const std::string& macro_file_path, const std::string& macro_name, std::int64_t timestamp, bool success,
+                    std::int64_t execution_count, std::optional<std::string> error_message,
                     std::optional<std::string> failed_action_id, std::optional<std::int64_t> failed_action_index,
                     std::optional<std::string> error_category, std::optional<std::int64_t> successful_action_count) {
-                     NewExecutionHistory run{task_id,         task_name,
-                                             macro_file_path, macro_name,
-                                             timestamp,       success,
-                                             execution_count, std::move(error_message),
-                                             std::move(failed_action_id), failed_action_index,
-                                             std::move(error_category),   successful_action_count};
+                     NewExecutionHistory run{task_id,
+                                             task_name,
+                                             macro_file_path,
+                                             macro_name,
+                                             timestamp,
+                                             success,
+                                             execution_count,
+                                             std::move(error_message),
+                                             std::move(failed_action_id),
+                                             failed_action_index,
+                                             std::move(error_category),
+                                             successful_action_count};
                      return save_execution_history(ctx.database, run);
                  });
-    registry.add("get_execution_history",
-                 [](CommandContext& ctx) { return as_list(get_execution_history(ctx.database)); });
+    registry.add("get_execution_history", [](CommandContext& ctx) { return as_list(get_execution_history(ctx.database)); });
     registry.add("get_filtered_execution_history",
                  [](CommandContext& ctx, std::optional<std::int32_t> days, std::optional<bool> success_filter,
                     std::optional<std::string> macro_name_filter, std::optional<std::int32_t> limit,
@@ -90,19 +95,15 @@ void register_history_commands(dispatch::CommandSet& commands) {
                  [](CommandContext& ctx) { return as_object(get_last_execution_by_task_id(ctx.database)); });
 
     registry.add("get_execution_stats", [](CommandContext& ctx, std::optional<std::int32_t> days) {
-        return dispatch::map_result(get_execution_stats(ctx.database, days),
-                                    [](ExecutionStats s) { return to_json(s); });
+        return dispatch::map_result(get_execution_stats(ctx.database, days), [](ExecutionStats s) { return to_json(s); });
     });
-    registry.add("get_execution_trends", [](CommandContext& ctx, std::int32_t days) {
-        return as_list(get_execution_trends(ctx.database, days));
-    });
+    registry.add("get_execution_trends",
+                 [](CommandContext& ctx, std::int32_t days) { return as_list(get_execution_trends(ctx.database, days)); });
     registry.add("get_macro_usage_stats", [](CommandContext& ctx, std::optional<std::int32_t> limit) {
         return as_list(get_macro_usage_stats(ctx.database, limit));
     });
-    registry.add("insert_test_execution_data",
-                 [](CommandContext& ctx) { return insert_test_execution_data(ctx.database); });
-    registry.add("clear_test_execution_data",
-                 [](CommandContext& ctx) { return clear_test_execution_data(ctx.database); });
+    registry.add("insert_test_execution_data", [](CommandContext& ctx) { return insert_test_execution_data(ctx.database); });
+    registry.add("clear_test_execution_data", [](CommandContext& ctx) { return clear_test_execution_data(ctx.database); });
 }
 
 }  // namespace velto::history

@@ -104,11 +104,11 @@ private:
     std::string where_;
 };
 
-#define VELTO_TRY(field, expr)                         \
-    do {                                               \
-        auto r_ = (expr);                              \
-        if (!r_) return std::unexpected(r_.error());   \
-        out.field = std::move(*r_);                    \
+#define VELTO_TRY(field, expr)                       \
+    do {                                             \
+        auto r_ = (expr);                            \
+        if (!r_) return std::unexpected(r_.error()); \
+        out.field = std::move(*r_);                  \
     } while (0)
 
 std::expected<void, std::string> expect_object(const json& v, const std::string& where) {
@@ -254,7 +254,8 @@ ScheduledTask convert_legacy_task_to_new(LegacyScheduledTask t) {
     return s;
 }
 
-std::expected<std::string, std::string> migrate_scheduler_data(AppDatabase& database, std::string_view legacy_scheduler_state,
+std::expected<std::string, std::string> migrate_scheduler_data(AppDatabase& database,
+                                                               std::string_view legacy_scheduler_state,
                                                                std::string_view legacy_execution_history) {
     if (auto init = storage::init_database(database); !init)
         return std::unexpected(fmt::format("Failed to initialize database: {}", init.error()));
@@ -269,10 +270,8 @@ std::expected<std::string, std::string> migrate_scheduler_data(AppDatabase& data
         for (auto& legacy : state->tasks) {
             std::string name = legacy.name;
             auto created = create_scheduled_task(database, convert_legacy_task_to_new(std::move(legacy)));
-            if (created)
-                log.push_back(fmt::format("Migrated task: {}", name));
-            else
-                log.push_back(fmt::format("Failed to migrate task {}: {}", name, created.error().message));
+            if (created) log.push_back(fmt::format("Migrated task: {}", name));
+            else log.push_back(fmt::format("Failed to migrate task {}: {}", name, created.error().message));
         }
     }
 

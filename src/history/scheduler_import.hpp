@@ -74,7 +74,8 @@ ScheduledTask convert_legacy_task_to_new(LegacyScheduledTask task);
 
 // The command: answers the log lines joined by "\n", or
 // "Failed to initialize database: {}" when the database cannot be opened.
-std::expected<std::string, std::string> migrate_scheduler_data(AppDatabase& database, std::string_view legacy_scheduler_state,
+std::expected<std::string, std::string> migrate_scheduler_data(AppDatabase& database,
+                                                               std::string_view legacy_scheduler_state,
                                                                std::string_view legacy_execution_history);
 
 }  // namespace velto::history::scheduler_import

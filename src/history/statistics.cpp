@@ -76,12 +76,12 @@ Result<ExecutionStats> get_execution_stats_with_pool(Pool& pool, std::int32_t da
 
 Result<std::vector<DailyStats>> get_execution_trends_with_pool(Pool& pool, std::int32_t days, std::int64_t now) {
     // A time beyond the calendar SQLite renders (after year 9999) has no date and no day.
-    auto rows = pool.query(
-        "SELECT DATE(timestamp / 1000, 'unixepoch') AS date, COUNT(*) AS total_executions, " VELTO_SUCCESS_SQL
-        " AS successful_executions, " VELTO_FAILED_SQL
-        " AS failed_executions FROM execution_history WHERE timestamp >= ? GROUP BY date HAVING date IS NOT NULL "
-        "ORDER BY date DESC",
-        {window_start(days, now)});
+    auto rows =
+        pool.query("SELECT DATE(timestamp / 1000, 'unixepoch') AS date, COUNT(*) AS total_executions, " VELTO_SUCCESS_SQL
+                   " AS successful_executions, " VELTO_FAILED_SQL
+                   " AS failed_executions FROM execution_history WHERE timestamp >= ? GROUP BY date HAVING date IS NOT NULL "
+                   "ORDER BY date DESC",
+                   {window_start(days, now)});
     if (!rows) return std::unexpected(std::move(rows.error()));
     std::vector<DailyStats> out;
     out.reserve(rows->size());

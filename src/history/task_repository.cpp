@@ -15,11 +15,11 @@ namespace {
 constexpr std::int64_t kDayMs = 86'400'000;
 
 // Reads a column into a field, returning the decoding error from the enclosing function.
-#define VELTO_READ(field, expr)                           \
-    do {                                                  \
-        auto r_ = (expr);                                 \
-        if (!r_) return std::unexpected(r_.error());      \
-        t.field = std::move(*r_);                         \
+#define VELTO_READ(field, expr)                      \
+    do {                                             \
+        auto r_ = (expr);                            \
+        if (!r_) return std::unexpected(r_.error()); \
+        t.field = std::move(*r_);                    \
     } while (0)
 
 Result<ScheduledTask> task_from_row(const Row& row) {
@@ -122,11 +122,31 @@ Result<std::string> create_scheduled_task_with_pool(Pool& pool, const ScheduledT
         "abs_current_repetition, rel_delay, rel_repeat, rel_repeat_interval, rel_repeat_count, "
         "rel_current_repetition, last_execution, next_execution, execution_count, failed_executions, created_at, "
         "updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {t.id, t.name, t.macro_file_path, t.macro_name, t.is_active, t.task_type, t.abs_time, t.abs_start_date,
-         t.abs_repeat, t.abs_repeat_value, t.abs_repeat_unit, t.abs_repeat_interval, t.abs_repeat_count,
-         t.abs_current_repetition, t.rel_delay, t.rel_repeat, t.rel_repeat_interval, t.rel_repeat_count,
-         t.rel_current_repetition, t.last_execution, t.next_execution, t.execution_count, t.failed_executions,
-         t.created_at, t.updated_at});
+        {t.id,
+         t.name,
+         t.macro_file_path,
+         t.macro_name,
+         t.is_active,
+         t.task_type,
+         t.abs_time,
+         t.abs_start_date,
+         t.abs_repeat,
+         t.abs_repeat_value,
+         t.abs_repeat_unit,
+         t.abs_repeat_interval,
+         t.abs_repeat_count,
+         t.abs_current_repetition,
+         t.rel_delay,
+         t.rel_repeat,
+         t.rel_repeat_interval,
+         t.rel_repeat_count,
+         t.rel_current_repetition,
+         t.last_execution,
+         t.next_execution,
+         t.execution_count,
+         t.failed_executions,
+         t.created_at,
+         t.updated_at});
     if (!r) return std::unexpected(r.error());
     return t.id;
 }
@@ -142,10 +162,30 @@ Status update_scheduled_task_with_pool(Pool& pool, const ScheduledTask& t) {
         "abs_repeat_interval = ?, abs_repeat_count = ?, abs_current_repetition = ?, rel_delay = ?, rel_repeat = ?, "
         "rel_repeat_interval = ?, rel_repeat_count = ?, rel_current_repetition = ?, last_execution = ?, "
         "next_execution = ?, execution_count = ?, failed_executions = ?, updated_at = ? WHERE id = ?",
-        {t.name, t.macro_file_path, t.macro_name, t.is_active, t.task_type, t.abs_time, t.abs_start_date, t.abs_repeat,
-         t.abs_repeat_value, t.abs_repeat_unit, t.abs_repeat_interval, t.abs_repeat_count, t.abs_current_repetition,
-         t.rel_delay, t.rel_repeat, t.rel_repeat_interval, t.rel_repeat_count, t.rel_current_repetition,
-         t.last_execution, t.next_execution, t.execution_count, t.failed_executions, t.updated_at, t.id});
+        {t.name,
+         t.macro_file_path,
+         t.macro_name,
+         t.is_active,
+         t.task_type,
+         t.abs_time,
+         t.abs_start_date,
+         t.abs_repeat,
+         t.abs_repeat_value,
+         t.abs_repeat_unit,
+         t.abs_repeat_interval,
+         t.abs_repeat_count,
+         t.abs_current_repetition,
+         t.rel_delay,
+         t.rel_repeat,
+         t.rel_repeat_interval,
+         t.rel_repeat_count,
+         t.rel_current_repetition,
+         t.last_execution,
+         t.next_execution,
+         t.execution_count,
+         t.failed_executions,
+         t.updated_at,
+         t.id});
 }
 
 Status delete_scheduled_task_with_pool(Pool& pool, const std::string& task_id) {
@@ -159,8 +199,8 @@ Result<std::int64_t> save_execution_history_with_pool(Pool& pool, const NewExecu
         "INSERT INTO execution_history (task_id, task_name, macro_file_path, macro_name, timestamp, success, "
         "execution_count, error_message, failed_action_id, failed_action_index, error_category, "
         "successful_action_count) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-        {h.task_id, h.task_name, h.macro_file_path, h.macro_name, h.timestamp, h.success, h.execution_count,
-         h.error_message, h.failed_action_id, h.failed_action_index, h.error_category, h.successful_action_count});
+        {h.task_id, h.task_name, h.macro_file_path, h.macro_name, h.timestamp, h.success, h.execution_count, h.error_message,
+         h.failed_action_id, h.failed_action_index, h.error_category, h.successful_action_count});
 }
 
 Status save_execution_steps_with_pool(Pool& pool, std::int64_t execution_id, const std::vector<ExecutionStepInput>& steps) {
@@ -178,12 +218,11 @@ Status save_execution_steps_with_pool(Pool& pool, std::int64_t execution_id, con
 
 Result<std::vector<ExecutionHistory>> get_execution_history_with_pool(Pool& pool) {
     return read_rows<ExecutionHistory>(
-        pool.query("SELECT * FROM execution_history ORDER BY timestamp DESC LIMIT ?", {kHistoryWindow}),
-        execution_from_row);
+        pool.query("SELECT * FROM execution_history ORDER BY timestamp DESC LIMIT ?", {kHistoryWindow}), execution_from_row);
 }
 
 Result<std::vector<ExecutionHistory>> get_filtered_execution_history_with_pool(Pool& pool, const HistoryFilter& f,
-                                                                              std::int64_t now) {
+                                                                               std::int64_t now) {
     auto rows = get_execution_history_with_pool(pool);
     if (!rows) return rows;
     std::vector<ExecutionHistory>& all = *rows;
@@ -209,7 +248,7 @@ Result<std::vector<ExecutionHistory>> get_filtered_execution_history_with_pool(P
 }
 
 Result<std::vector<ExecutionHistory>> get_macro_execution_history_with_pool(Pool& pool, const std::string& macro_id,
-                                                                           std::optional<std::int32_t> limit) {
+                                                                            std::optional<std::int32_t> limit) {
     const std::int64_t bound = limit ? std::clamp<std::int64_t>(*limit, 1, kHistoryWindow) : kHistoryWindow;
     return read_rows<ExecutionHistory>(
         pool.query("SELECT * FROM execution_history WHERE macro_file_path = ? ORDER BY timestamp DESC LIMIT ?",
@@ -233,8 +272,7 @@ Result<std::map<std::string, std::int64_t>> get_last_execution_by_task_id_with_p
 }
 
 Result<std::map<std::string, std::int64_t>> get_last_execution_by_macro_with_pool(Pool& pool) {
-    return last_by(pool,
-                   "SELECT macro_name, MAX(timestamp) AS last_execution FROM execution_history GROUP BY macro_name",
+    return last_by(pool, "SELECT macro_name, MAX(timestamp) AS last_execution FROM execution_history GROUP BY macro_name",
                    "macro_name");
 }
 

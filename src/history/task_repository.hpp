@@ -65,11 +65,11 @@ Result<std::vector<ExecutionHistory>> get_execution_history_with_pool(Pool& pool
 // The newest kHistoryWindow rows, then the filters, then the page. `now` is the moment
 // (ms) the age filter counts back from. A negative limit or offset counts as 0.
 Result<std::vector<ExecutionHistory>> get_filtered_execution_history_with_pool(Pool& pool, const HistoryFilter& filter,
-                                                                              std::int64_t now);
+                                                                               std::int64_t now);
 // Rows whose macro reference is "macro_id:" + macro_id, newest first; the limit is 1000
 // when absent and kept within 1 to 1000.
 Result<std::vector<ExecutionHistory>> get_macro_execution_history_with_pool(Pool& pool, const std::string& macro_id,
-                                                                           std::optional<std::int32_t> limit);
+                                                                            std::optional<std::int32_t> limit);
 Result<std::vector<ExecutionStep>> get_execution_steps_with_pool(Pool& pool, std::int64_t execution_id);
 // The row's steps go with it; an id with no row succeeds.
 Status delete_execution_entry_with_pool(Pool& pool, std::int64_t id);
@@ -87,7 +87,8 @@ CommandResult<std::int64_t> save_execution_history(AppDatabase& database, const 
 // The error is the pool's or the failing insert's text.
 Status save_execution_steps(AppDatabase& database, std::int64_t execution_id, const std::vector<ExecutionStepInput>& steps);
 CommandResult<std::vector<ExecutionHistory>> get_execution_history(AppDatabase& database);
-CommandResult<std::vector<ExecutionHistory>> get_filtered_execution_history(AppDatabase& database, const HistoryFilter& filter);
+CommandResult<std::vector<ExecutionHistory>> get_filtered_execution_history(AppDatabase& database,
+                                                                            const HistoryFilter& filter);
 CommandResult<std::vector<ExecutionHistory>> get_macro_execution_history(AppDatabase& database, const std::string& macro_id,
                                                                          std::optional<std::int32_t> limit);
 CommandResult<std::vector<ExecutionStep>> get_execution_steps(AppDatabase& database, std::int64_t execution_id);

@@ -10,9 +10,9 @@ namespace {
 
 using dispatch::CommandContext;
 using dispatch::map_result;
-using macro_repository::CommandResult;
 using macro_models::Macro;
 using macro_models::MacroAction;
+using macro_repository::CommandResult;
 using nlohmann::ordered_json;
 
 namespace repo = macro_repository;
@@ -39,8 +39,9 @@ void register_macro_commands(dispatch::CommandSet& commands) {
         return repo::update_macro(ctx.database, macro);
     });
 
-    registry.add("delete_macro",
-                 [](CommandContext& ctx, const std::string& macro_id) { return repo::delete_macro(ctx.database, macro_id); });
+    registry.add("delete_macro", [](CommandContext& ctx, const std::string& macro_id) {
+        return repo::delete_macro(ctx.database, macro_id);
+    });
 
     registry.add("duplicate_macro", [](CommandContext& ctx, const std::string& macro_id, const std::string& name) {
         return repo::duplicate_macro(ctx.database, macro_id, name);
@@ -71,13 +72,13 @@ void register_macro_commands(dispatch::CommandSet& commands) {
                      return repo::save_macro_actions(ctx.database, macro_id, actions);
                  });
 
-    registry.add("save_macro_with_actions",
-                 [](CommandContext& ctx, const Macro& macro,
-                    const std::vector<MacroAction>& actions) -> CommandResult<std::string> {
-                     if (auto e = refused(macro_models::stored_json_error(macro))) return std::unexpected(std::move(*e));
-                     if (auto e = refused(macro_models::stored_json_error(actions))) return std::unexpected(std::move(*e));
-                     return repo::save_macro_with_actions(ctx.database, macro, actions);
-                 });
+    registry.add(
+        "save_macro_with_actions",
+        [](CommandContext& ctx, const Macro& macro, const std::vector<MacroAction>& actions) -> CommandResult<std::string> {
+            if (auto e = refused(macro_models::stored_json_error(macro))) return std::unexpected(std::move(*e));
+            if (auto e = refused(macro_models::stored_json_error(actions))) return std::unexpected(std::move(*e));
+            return repo::save_macro_with_actions(ctx.database, macro, actions);
+        });
 
     registry.add("export_macro_to_json", [](CommandContext& ctx, const std::string& macro_id) {
         return io::export_macro_to_json(ctx.database, macro_id);

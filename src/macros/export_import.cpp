@@ -124,9 +124,8 @@ public:
             if (auto deep = macro_models::parameters_depth_error(parameters)) return std::unexpected(std::move(*deep));
             auto enabled = a.find("is_enabled");
             bool is_enabled = enabled == a.end() || !enabled->is_boolean() || enabled->get<bool>();
-            if (auto r = run(action_, {storage::new_uuid_v4(), id, *type, string_member(a, "category"),
-                                       parameters, string_member(a, "description"), repeat_member(a), position,
-                                       is_enabled, now, now});
+            if (auto r = run(action_, {storage::new_uuid_v4(), id, *type, string_member(a, "category"), parameters,
+                                       string_member(a, "description"), repeat_member(a), position, is_enabled, now, now});
                 !r)
                 return std::unexpected(r.error());
             ++position;
@@ -263,29 +262,36 @@ Result<std::vector<std::string>> import_multiple_macros_from_json_with_pool(cons
     const json* macros = doc->is_object() && doc->contains("macros") ? &(*doc)["macros"] : nullptr;
     if (macros == nullptr || !macros->is_array())
         return std::unexpected(std::string("Missing or invalid 'macros' field in batch import"));
-    return in_import_transaction<std::vector<std::string>>(pool, [&](Importer& importer) -> Result<std::vector<std::string>> {
-        std::vector<std::string> ids;
-        ids.reserve(macros->size());
-        for (const auto& element : *macros) {
-            auto id = importer.import(element);
-            if (!id) return std::unexpected(id.error());
-            ids.push_back(std::move(*id));
-        }
-        return ids;
-    });
+    return in_import_transaction<std::vector<std::string>>(pool,
+                                                           [&](Importer& importer) -> Result<std::vector<std::string>> {
+                                                               std::vector<std::string> ids;
+                                                               ids.reserve(macros->size());
+                                                               for (const auto& element : *macros) {
+                                                                   auto id = importer.import(element);
+                                                                   if (!id) return std::unexpected(id.error());
+                                                                   ids.push_back(std::move(*id));
+                                                               }
+                                                               return ids;
+                                                           });
 }
 
 CommandResult<std::string> export_macro_to_json(storage::AppDatabase& database, const std::string& macro_id) {
-    return macros::on_shared_pool(database, [&](const auto& pool) { return export_macro_to_json_with_pool(pool, macro_id); });
+    return macros::on_shared_pool(database,
+                                  [&](const auto& pool) { return export_macro_to_json_with_pool(pool, macro_id); });
 }
-CommandResult<std::string> export_multiple_macros_to_json(storage::AppDatabase& database, const std::vector<std::string>& macro_ids) {
-    return macros::on_shared_pool(database, [&](const auto& pool) { return export_multiple_macros_to_json_with_pool(pool, macro_ids); });
+CommandResult<std::string> export_multiple_macros_to_json(storage::AppDatabase& database,
+                                                          const std::vector<std::string>& macro_ids) {
+    return macros::on_shared_pool(
+        database, [&](const auto& pool) { return export_multiple_macros_to_json_with_pool(pool, macro_ids); });
 }
 CommandResult<std::string> import_macro_from_json(storage::AppDatabase& database, const std::string& json_content) {
-    return macros::on_shared_pool(database, [&](const auto& pool) { return import_macro_from_json_with_pool(pool, json_content); });
+    return macros::on_shared_pool(database,
+                                  [&](const auto& pool) { return import_macro_from_json_with_pool(pool, json_content); });
 }
-CommandResult<std::vector<std::string>> import_multiple_macros_from_json(storage::AppDatabase& database, const std::string& json_content) {
-    return macros::on_shared_pool(database, [&](const auto& pool) { return import_multiple_macros_from_json_with_pool(pool, json_content); });
+CommandResult<std::vector<std::string>> import_multiple_macros_from_json(storage::AppDatabase& database,
+                                                                         const std::string& json_content) {
+    return macros::on_shared_pool(
+        database, [&](const auto& pool) { return import_multiple_macros_from_json_with_pool(pool, json_content); });
 }
 
 }  // namespace velto::macro_import_export

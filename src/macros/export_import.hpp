@@ -26,8 +26,8 @@ inline constexpr std::string_view kExportVersion = "1.0";
 
 // The single-macro document of a macro and its action rows (ascending position). Stored
 // texts too deep to read back (stored_json.hpp) are refused with their error.
-Result<nlohmann::json> macro_document(const macro_models::Macro& macro, const std::vector<macro_models::MacroAction>& actions,
-                              std::int64_t exported_at);
+Result<nlohmann::json> macro_document(const macro_models::Macro& macro,
+                                      const std::vector<macro_models::MacroAction>& actions, std::int64_t exported_at);
 // The batch document around single documents.
 nlohmann::json batch_document(std::vector<nlohmann::json> documents, std::int64_t exported_at);
 // The file's text form of a document.
@@ -44,8 +44,10 @@ Result<std::vector<std::string>> import_multiple_macros_from_json_with_pool(cons
                                                                             const std::string& json_content);
 
 CommandResult<std::string> export_macro_to_json(storage::AppDatabase& database, const std::string& macro_id);
-CommandResult<std::string> export_multiple_macros_to_json(storage::AppDatabase& database, const std::vector<std::string>& macro_ids);
+CommandResult<std::string> export_multiple_macros_to_json(storage::AppDatabase& database,
+                                                          const std::vector<std::string>& macro_ids);
 CommandResult<std::string> import_macro_from_json(storage::AppDatabase& database, const std::string& json_content);
-CommandResult<std::vector<std::string>> import_multiple_macros_from_json(storage::AppDatabase& database, const std::string& json_content);
+CommandResult<std::vector<std::string>> import_multiple_macros_from_json(storage::AppDatabase& database,
+                                                                         const std::string& json_content);
 
 }  // namespace velto::macro_import_export

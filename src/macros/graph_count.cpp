@@ -50,7 +50,8 @@ std::optional<nlohmann::json> parse_without_repeated_keys(const std::string& tex
                 if (stack.empty()) break;
                 Frame& f = stack.back();
                 f.last_key = parsed.get<std::string>();
-                bool watched = (f.role == Role::Document && f.last_key == "nodes") || (f.role == Role::Node && f.last_key == "id");
+                bool watched =
+                    (f.role == Role::Document && f.last_key == "nodes") || (f.role == Role::Node && f.last_key == "id");
                 if (!f.keys.insert(f.last_key).second && watched) repeated = true;
                 break;
             }

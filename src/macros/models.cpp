@@ -15,9 +15,7 @@ using json_read::FieldCursor;
 // replies hold records by the hundred thousand, and the look-ups cost more than the values.
 class Members {
 public:
-    explicit Members(std::size_t count) : j_(nlohmann::ordered_json::object()) {
-        list().reserve(count);
-    }
+    explicit Members(std::size_t count) : j_(nlohmann::ordered_json::object()) { list().reserve(count); }
     template <class V>
     Members& add(const char* key, V&& value) {
         list().emplace_back(key, nlohmann::ordered_json(std::forward<V>(value)));

@@ -33,9 +33,9 @@ constexpr std::string_view kInsertAction =
 constexpr std::string_view kDeleteActions = "DELETE FROM macro_actions WHERE macro_id = ?";
 
 std::vector<storage::Param> macro_params(const Macro& m) {
-    return {m.id,         m.name,          m.created_at, m.updated_at, m.last_opened, m.is_favorite,
-            m.is_enabled, m.folder_id,     m.version,    m.tags,       m.execution_count,
-            m.icon_name,  m.icon_color,    m.shortcut,   m.execution_mode, m.graph_json};
+    return {m.id,         m.name,      m.created_at,     m.updated_at, m.last_opened,     m.is_favorite,
+            m.is_enabled, m.folder_id, m.version,        m.tags,       m.execution_count, m.icon_name,
+            m.icon_color, m.shortcut,  m.execution_mode, m.graph_json};
 }
 
 // Inserts the rows in list order with one prepared statement. Each row goes under
@@ -45,9 +45,8 @@ Result<void> insert_actions(storage::Connection& c, const std::string& macro_id,
     auto stmt = c.prepare(kInsertAction);
     if (!stmt) return std::unexpected(stmt.error());
     for (const auto& a : actions) {
-        auto bound = stmt->bind_all({a.id, macro_id, a.action_type, a.category, a.parameters, a.description,
-                                     a.repeat_count, a.position, a.position_x, a.position_y, a.is_enabled,
-                                     a.created_at, a.updated_at});
+        auto bound = stmt->bind_all({a.id, macro_id, a.action_type, a.category, a.parameters, a.description, a.repeat_count,
+                                     a.position, a.position_x, a.position_y, a.is_enabled, a.created_at, a.updated_at});
         if (!bound) return std::unexpected(bound.error());
         auto ran = stmt->run();
         if (!ran) return std::unexpected(ran.error());
@@ -98,8 +97,8 @@ Result<MacroWithActions> get_macro_with_actions_with_pool(const storage::PoolHan
                                        {macro_id}, static_cast<std::size_t>(expected));
     if (!actions) return std::unexpected(actions.error());
 
-    macro->actions_count = actions->empty() ? count_graph_nodes(macro->graph_json)
-                                            : static_cast<std::int64_t>(actions->size());
+    macro->actions_count =
+        actions->empty() ? count_graph_nodes(macro->graph_json) : static_cast<std::int64_t>(actions->size());
     return MacroWithActions{std::move(*macro), std::move(*actions)};
 }
 
@@ -127,8 +126,8 @@ Result<void> update_macro_with_pool(const storage::PoolHandle& pool, const Macro
         "UPDATE macros SET name = ?, updated_at = ?, last_opened = ?, is_favorite = ?, is_enabled = ?, folder_id = ?, "
         "version = ?, tags = ?, execution_count = ?, icon_name = ?, icon_color = ?, shortcut = ?, execution_mode = ?, "
         "graph_json = ? WHERE id = ?",
-        {m.name, m.updated_at, m.last_opened, m.is_favorite, m.is_enabled, m.folder_id, m.version, m.tags,
-         m.execution_count, m.icon_name, m.icon_color, m.shortcut, m.execution_mode, m.graph_json, m.id});
+        {m.name, m.updated_at, m.last_opened, m.is_favorite, m.is_enabled, m.folder_id, m.version, m.tags, m.execution_count,
+         m.icon_name, m.icon_color, m.shortcut, m.execution_mode, m.graph_json, m.id});
     if (!r) return std::unexpected(r.error());
     return {};
 }
@@ -167,7 +166,8 @@ Result<std::string> duplicate_macro_with_pool(const storage::PoolHandle& pool, c
     if ((*conn)->changes() != 1) return std::unexpected(std::string("Macro not found"));
 
     // The copies keep the source's content and order; they get their own ids and times.
-    auto copies = rows::query_actions(**conn, "SELECT * FROM macro_actions WHERE macro_id = ? ORDER BY position", {macro_id});
+    auto copies =
+        rows::query_actions(**conn, "SELECT * FROM macro_actions WHERE macro_id = ? ORDER BY position", {macro_id});
     if (!copies) return std::unexpected(copies.error());
     for (auto& a : *copies) {
         a.id = storage::new_uuid_v4();
@@ -189,8 +189,9 @@ Result<void> update_macro_icon_with_pool(const storage::PoolHandle& pool, const 
 }
 
 Result<void> update_macro_shortcut_with_pool(const storage::PoolHandle& pool, const UpdateShortcutParams& params) {
-    auto r = pool->execute("UPDATE macros SET shortcut = ?, execution_mode = ?, updated_at = ? WHERE id = ?",
-                           {params.shortcut, params.execution_mode.value_or("debounce"), storage::now_ms(), params.macro_id});
+    auto r =
+        pool->execute("UPDATE macros SET shortcut = ?, execution_mode = ?, updated_at = ? WHERE id = ?",
+                      {params.shortcut, params.execution_mode.value_or("debounce"), storage::now_ms(), params.macro_id});
     if (!r) return std::unexpected(r.error());
     return {};
 }
@@ -231,8 +232,9 @@ Result<std::vector<Macro>> get_all_macros_with_pool(const storage::PoolHandle& p
         storage::Value count = count_index < 0 ? storage::Value{} : stmt->column(count_index);
         const std::int64_t* n = std::get_if<std::int64_t>(&count);
         if (n == nullptr)
-            return std::unexpected(fmt::format("error occurred while decoding column \"actions_count\": expected INTEGER, found {}",
-                                               storage::value_type_name(count)));
+            return std::unexpected(
+                fmt::format("error occurred while decoding column \"actions_count\": expected INTEGER, found {}",
+                            storage::value_type_name(count)));
         m->actions_count = *n >= 1 ? *n : count_graph_nodes(m->graph_json);
         out.push_back(std::move(*m));
     }
@@ -252,10 +254,13 @@ Result<void> save_macro_actions_with_pool(const storage::PoolHandle& pool, const
 // ---- With the application's shared pool ----------------------------------------------
 
 CommandResult<MacroWithActions> get_macro_with_actions(storage::AppDatabase& database, const std::string& macro_id) {
-    return macros::on_shared_pool(database, [&](const auto& pool) { return get_macro_with_actions_with_pool(pool, macro_id); });
+    return macros::on_shared_pool(database,
+                                  [&](const auto& pool) { return get_macro_with_actions_with_pool(pool, macro_id); });
 }
-CommandResult<std::string> save_macro_with_actions(storage::AppDatabase& database, const Macro& macro, const std::vector<MacroAction>& actions) {
-    return macros::on_shared_pool(database, [&](const auto& pool) { return save_macro_with_actions_with_pool(pool, macro, actions); });
+CommandResult<std::string> save_macro_with_actions(storage::AppDatabase& database, const Macro& macro,
+                                                   const std::vector<MacroAction>& actions) {
+    return macros::on_shared_pool(database,
+                                  [&](const auto& pool) { return save_macro_with_actions_with_pool(pool, macro, actions); });
 }
 CommandResult<std::string> create_macro(storage::AppDatabase& database, const Macro& macro) {
     return macros::on_shared_pool(database, [&](const auto& pool) { return create_macro_with_pool(pool, macro); });
@@ -266,12 +271,15 @@ CommandResult<void> update_macro(storage::AppDatabase& database, const Macro& ma
 CommandResult<void> delete_macro(storage::AppDatabase& database, const std::string& macro_id) {
     return macros::on_shared_pool(database, [&](const auto& pool) { return delete_macro_with_pool(pool, macro_id); });
 }
-CommandResult<std::string> duplicate_macro(storage::AppDatabase& database, const std::string& macro_id, const std::string& duplicate_name) {
-    return macros::on_shared_pool(database, [&](const auto& pool) { return duplicate_macro_with_pool(pool, macro_id, duplicate_name); });
+CommandResult<std::string> duplicate_macro(storage::AppDatabase& database, const std::string& macro_id,
+                                           const std::string& duplicate_name) {
+    return macros::on_shared_pool(
+        database, [&](const auto& pool) { return duplicate_macro_with_pool(pool, macro_id, duplicate_name); });
 }
-CommandResult<void> update_macro_icon(storage::AppDatabase& database, const std::string& macro_id, const std::string& icon_name,
-                                      const std::string& icon_color) {
-    return macros::on_shared_pool(database, [&](const auto& pool) { return update_macro_icon_with_pool(pool, macro_id, icon_name, icon_color); });
+CommandResult<void> update_macro_icon(storage::AppDatabase& database, const std::string& macro_id,
+                                      const std::string& icon_name, const std::string& icon_color) {
+    return macros::on_shared_pool(
+        database, [&](const auto& pool) { return update_macro_icon_with_pool(pool, macro_id, icon_name, icon_color); });
 }
 CommandResult<void> update_macro_shortcut(storage::AppDatabase& database, const UpdateShortcutParams& params) {
     return macros::on_shared_pool(database, [&](const auto& pool) { return update_macro_shortcut_with_pool(pool, params); });
@@ -279,8 +287,10 @@ CommandResult<void> update_macro_shortcut(storage::AppDatabase& database, const 
 CommandResult<std::vector<Macro>> get_all_macros(storage::AppDatabase& database) {
     return macros::on_shared_pool(database, [&](const auto& pool) { return get_all_macros_with_pool(pool); });
 }
-CommandResult<void> save_macro_actions(storage::AppDatabase& database, const std::string& macro_id, const std::vector<MacroAction>& actions) {
-    return macros::on_shared_pool(database, [&](const auto& pool) { return save_macro_actions_with_pool(pool, macro_id, actions); });
+CommandResult<void> save_macro_actions(storage::AppDatabase& database, const std::string& macro_id,
+                                       const std::vector<MacroAction>& actions) {
+    return macros::on_shared_pool(database,
+                                  [&](const auto& pool) { return save_macro_actions_with_pool(pool, macro_id, actions); });
 }
 
 }  // namespace velto::macro_repository

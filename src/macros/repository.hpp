@@ -59,15 +59,18 @@ Result<void> save_macro_actions_with_pool(const storage::PoolHandle& pool, const
 // ---- With the application's shared pool ----------------------------------------------
 
 CommandResult<MacroWithActions> get_macro_with_actions(storage::AppDatabase& database, const std::string& macro_id);
-CommandResult<std::string> save_macro_with_actions(storage::AppDatabase& database, const Macro& macro, const std::vector<MacroAction>& actions);
+CommandResult<std::string> save_macro_with_actions(storage::AppDatabase& database, const Macro& macro,
+                                                   const std::vector<MacroAction>& actions);
 CommandResult<std::string> create_macro(storage::AppDatabase& database, const Macro& macro);
 CommandResult<void> update_macro(storage::AppDatabase& database, const Macro& macro);
 CommandResult<void> delete_macro(storage::AppDatabase& database, const std::string& macro_id);
-CommandResult<std::string> duplicate_macro(storage::AppDatabase& database, const std::string& macro_id, const std::string& duplicate_name);
-CommandResult<void> update_macro_icon(storage::AppDatabase& database, const std::string& macro_id, const std::string& icon_name,
-                                      const std::string& icon_color);
+CommandResult<std::string> duplicate_macro(storage::AppDatabase& database, const std::string& macro_id,
+                                           const std::string& duplicate_name);
+CommandResult<void> update_macro_icon(storage::AppDatabase& database, const std::string& macro_id,
+                                      const std::string& icon_name, const std::string& icon_color);
 CommandResult<void> update_macro_shortcut(storage::AppDatabase& database, const UpdateShortcutParams& params);
 CommandResult<std::vector<Macro>> get_all_macros(storage::AppDatabase& database);
-CommandResult<void> save_macro_actions(storage::AppDatabase& database, const std::string& macro_id, const std::vector<MacroAction>& actions);
+CommandResult<void> save_macro_actions(storage::AppDatabase& database, const std::string& macro_id,
+                                       const std::vector<MacroAction>& actions);
 
 }  // namespace velto::macro_repository

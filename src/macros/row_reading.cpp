@@ -9,13 +9,38 @@ namespace velto::macro_repository::rows {
 namespace {
 
 enum MacroField : std::size_t {
-    M_ID, M_NAME, M_CREATED_AT, M_UPDATED_AT, M_LAST_OPENED, M_IS_FAVORITE, M_IS_ENABLED, M_FOLDER_ID,
-    M_VERSION, M_TAGS, M_EXECUTION_COUNT, M_ICON_NAME, M_ICON_COLOR, M_SHORTCUT, M_EXECUTION_MODE, M_GRAPH_JSON,
+    M_ID,
+    M_NAME,
+    M_CREATED_AT,
+    M_UPDATED_AT,
+    M_LAST_OPENED,
+    M_IS_FAVORITE,
+    M_IS_ENABLED,
+    M_FOLDER_ID,
+    M_VERSION,
+    M_TAGS,
+    M_EXECUTION_COUNT,
+    M_ICON_NAME,
+    M_ICON_COLOR,
+    M_SHORTCUT,
+    M_EXECUTION_MODE,
+    M_GRAPH_JSON,
 };
 
 enum ActionField : std::size_t {
-    A_ID, A_MACRO_ID, A_ACTION_TYPE, A_CATEGORY, A_PARAMETERS, A_DESCRIPTION, A_REPEAT_COUNT, A_POSITION,
-    A_POSITION_X, A_POSITION_Y, A_IS_ENABLED, A_CREATED_AT, A_UPDATED_AT,
+    A_ID,
+    A_MACRO_ID,
+    A_ACTION_TYPE,
+    A_CATEGORY,
+    A_PARAMETERS,
+    A_DESCRIPTION,
+    A_REPEAT_COUNT,
+    A_POSITION,
+    A_POSITION_X,
+    A_POSITION_Y,
+    A_IS_ENABLED,
+    A_CREATED_AT,
+    A_UPDATED_AT,
 };
 
 // The columns of one materialised row, found by field.
@@ -267,8 +292,7 @@ std::optional<double> tolerant_real(const storage::Value* v) {
     return std::nullopt;
 }
 
-Layout::Layout(const std::vector<std::string>& names, std::initializer_list<std::string_view> columns)
-    : columns_(columns) {
+Layout::Layout(const std::vector<std::string>& names, std::initializer_list<std::string_view> columns) : columns_(columns) {
     index_.reserve(columns_.size());
     for (auto c : columns_) {
         int found = -1;
@@ -288,9 +312,9 @@ const storage::Value* Layout::get(const storage::Row& row, std::size_t field) co
 }
 
 Layout macro_layout(const std::vector<std::string>& names) {
-    return Layout(names, {"id", "name", "created_at", "updated_at", "last_opened", "is_favorite", "is_enabled",
-                          "folder_id", "version", "tags", "execution_count", "icon_name", "icon_color", "shortcut",
-                          "execution_mode", "graph_json"});
+    return Layout(
+        names, {"id", "name", "created_at", "updated_at", "last_opened", "is_favorite", "is_enabled", "folder_id", "version",
+                "tags", "execution_count", "icon_name", "icon_color", "shortcut", "execution_mode", "graph_json"});
 }
 
 Layout action_layout(const std::vector<std::string>& names) {
@@ -325,8 +349,10 @@ std::expected<macro_models::MacroAction, std::string> read_action(const storage:
 
 namespace velto::macro_repository::rows {
 
-std::expected<std::vector<macro_models::MacroAction>, std::string> query_actions(
-    storage::Connection& conn, std::string_view sql, const std::vector<storage::Param>& params, std::size_t expected_rows) {
+std::expected<std::vector<macro_models::MacroAction>, std::string> query_actions(storage::Connection& conn,
+                                                                                 std::string_view sql,
+                                                                                 const std::vector<storage::Param>& params,
+                                                                                 std::size_t expected_rows) {
     auto stmt = conn.prepare(sql);
     if (!stmt) return std::unexpected(stmt.error());
     if (auto b = stmt->bind_all(params); !b) return std::unexpected(b.error());

@@ -62,9 +62,10 @@ std::expected<macro_models::MacroAction, std::string> read_action(const storage:
 
 // Runs a query of action rows on one connection and reads every row, in the order returned.
 // `expected_rows` sizes the list up front (the count the caller knows of, or 0).
-std::expected<std::vector<macro_models::MacroAction>, std::string> query_actions(
-    storage::Connection& conn, std::string_view sql, const std::vector<storage::Param>& params,
-    std::size_t expected_rows = 0);
+std::expected<std::vector<macro_models::MacroAction>, std::string> query_actions(storage::Connection& conn,
+                                                                                 std::string_view sql,
+                                                                                 const std::vector<storage::Param>& params,
+                                                                                 std::size_t expected_rows = 0);
 
 
 }  // namespace velto::macro_repository::rows

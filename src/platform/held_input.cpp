@@ -30,8 +30,7 @@ void take(std::map<Item, std::vector<InputHolder>>& map, std::vector<Item>& orde
 
 // Counts `holder` out; answers whether nobody holds the item now.
 template <class Item>
-bool give_up(std::map<Item, std::vector<InputHolder>>& map, std::vector<Item>& order, const Item& item,
-             InputHolder holder) {
+bool give_up(std::map<Item, std::vector<InputHolder>>& map, std::vector<Item>& order, const Item& item, InputHolder holder) {
     auto it = map.find(item);
     if (it == map.end()) return true;
     std::erase(it->second, holder);
@@ -128,8 +127,8 @@ void InputLedger::changed() {
 }
 
 template <class Item, class Send>
-InputResult InputLedger::press(std::map<Item, std::vector<InputHolder>>& map, std::vector<Item>& order,
-                               const Item& item, Send&& send) {
+InputResult InputLedger::press(std::map<Item, std::vector<InputHolder>>& map, std::vector<Item>& order, const Item& item,
+                               Send&& send) {
     std::lock_guard lock(mutex_);
     auto pressed = send();
     if (!pressed) return pressed;
@@ -141,8 +140,8 @@ InputResult InputLedger::press(std::map<Item, std::vector<InputHolder>>& map, st
 }
 
 template <class Item, class Send>
-InputResult InputLedger::release(std::map<Item, std::vector<InputHolder>>& map, std::vector<Item>& order,
-                                 const Item& item, Send&& send) {
+InputResult InputLedger::release(std::map<Item, std::vector<InputHolder>>& map, std::vector<Item>& order, const Item& item,
+                                 Send&& send) {
     std::lock_guard lock(mutex_);
     // What nobody counted (pressed before this program knew) is let up as asked.
     if (!map.contains(item)) return send();
@@ -161,8 +160,8 @@ InputResult InputLedger::release(std::map<Item, std::vector<InputHolder>>& map, 
 }
 
 template <class Item, class All, class One>
-void InputLedger::release_held(std::map<Item, std::vector<InputHolder>>& map, std::vector<Item>& order,
-                               All&& release_all, One&& release_one) {
+void InputLedger::release_held(std::map<Item, std::vector<InputHolder>>& map, std::vector<Item>& order, All&& release_all,
+                               One&& release_one) {
     std::lock_guard lock(mutex_);
     if (let_go_of_holder(map, order, current_input_holder(), release_all, release_one)) changed();
 }

@@ -24,20 +24,34 @@ struct NamedCode {
 
 // Every code besides letters, digits and function keys, with the keysym of its key.
 constexpr std::array kNamedCodes = {
-    NamedCode{"Space", XK_space},          NamedCode{"Enter", XK_Return},
-    NamedCode{"Tab", XK_Tab},              NamedCode{"Escape", XK_Escape},
-    NamedCode{"Backspace", XK_BackSpace},  NamedCode{"Delete", XK_Delete},
-    NamedCode{"Insert", XK_Insert},        NamedCode{"Home", XK_Home},
-    NamedCode{"End", XK_End},              NamedCode{"PageUp", XK_Prior},
-    NamedCode{"PageDown", XK_Next},        NamedCode{"ArrowUp", XK_Up},
-    NamedCode{"ArrowDown", XK_Down},       NamedCode{"ArrowLeft", XK_Left},
-    NamedCode{"ArrowRight", XK_Right},     NamedCode{"PrintScreen", XK_Print},
-    NamedCode{"Pause", XK_Pause},          NamedCode{"Minus", XK_minus},
-    NamedCode{"Equal", XK_equal},          NamedCode{"BracketLeft", XK_bracketleft},
-    NamedCode{"BracketRight", XK_bracketright}, NamedCode{"Backslash", XK_backslash},
-    NamedCode{"Semicolon", XK_semicolon},  NamedCode{"Quote", XK_apostrophe},
-    NamedCode{"Backquote", XK_grave},      NamedCode{"Comma", XK_comma},
-    NamedCode{"Period", XK_period},        NamedCode{"Slash", XK_slash},
+    NamedCode{"Space", XK_space},
+    NamedCode{"Enter", XK_Return},
+    NamedCode{"Tab", XK_Tab},
+    NamedCode{"Escape", XK_Escape},
+    NamedCode{"Backspace", XK_BackSpace},
+    NamedCode{"Delete", XK_Delete},
+    NamedCode{"Insert", XK_Insert},
+    NamedCode{"Home", XK_Home},
+    NamedCode{"End", XK_End},
+    NamedCode{"PageUp", XK_Prior},
+    NamedCode{"PageDown", XK_Next},
+    NamedCode{"ArrowUp", XK_Up},
+    NamedCode{"ArrowDown", XK_Down},
+    NamedCode{"ArrowLeft", XK_Left},
+    NamedCode{"ArrowRight", XK_Right},
+    NamedCode{"PrintScreen", XK_Print},
+    NamedCode{"Pause", XK_Pause},
+    NamedCode{"Minus", XK_minus},
+    NamedCode{"Equal", XK_equal},
+    NamedCode{"BracketLeft", XK_bracketleft},
+    NamedCode{"BracketRight", XK_bracketright},
+    NamedCode{"Backslash", XK_backslash},
+    NamedCode{"Semicolon", XK_semicolon},
+    NamedCode{"Quote", XK_apostrophe},
+    NamedCode{"Backquote", XK_grave},
+    NamedCode{"Comma", XK_comma},
+    NamedCode{"Period", XK_period},
+    NamedCode{"Slash", XK_slash},
 };
 
 // Other names people write for those keys, lower-cased.
@@ -139,8 +153,8 @@ std::expected<HotKey, std::string> parse_hot_key(std::string_view text) {
             key.modifiers |= *mod;
         } else if (auto code = code_of(part)) {
             if (key_part)
-                return std::unexpected(fmt::format("the shortcut \"{}\" has more than one key (\"{}\" and \"{}\")", text,
-                                                   *key_part, part));
+                return std::unexpected(
+                    fmt::format("the shortcut \"{}\" has more than one key (\"{}\" and \"{}\")", text, *key_part, part));
             key_part = std::string(part);
             key.code = std::move(*code);
         } else {

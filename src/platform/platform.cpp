@@ -1,19 +1,19 @@
 #include "platform/platform.hpp"
 
 #include "core/logging.hpp"
-#include "platform/linux/processes_linux.hpp"
 #include "platform/linux/logind_power.hpp"
 #include "platform/linux/power_supply.hpp"
+#include "platform/linux/processes_linux.hpp"
 #include "platform/linux/pulse_audio.hpp"
 #include "platform/linux/x11/x11_clipboard.hpp"
 #include "platform/linux/x11/x11_hotkeys.hpp"
-#include "platform/linux/x11/x11_screens.hpp"
-#include "platform/linux/x11/x11_window_list.hpp"
 #include "platform/linux/x11/x11_screen_capture.hpp"
+#include "platform/linux/x11/x11_screens.hpp"
 #include "platform/linux/x11/x11_selection.hpp"
-#include "platform/linux/x11/xtest_keyboard.hpp"
+#include "platform/linux/x11/x11_window_list.hpp"
 #include "platform/linux/x11/x11_windows.hpp"
 #include "platform/linux/x11/xi2_capture.hpp"
+#include "platform/linux/x11/xtest_keyboard.hpp"
 #include "platform/linux/x11/xtest_pointer.hpp"
 
 namespace velto::platform {

@@ -25,9 +25,9 @@ struct TrayMenuItem {
 };
 
 struct TrayOptions {
-    std::string id;       // stable name of the icon for the tray host
-    std::string tooltip;  // also its title
-    std::optional<RgbaImage> icon;  // none: no picture
+    std::string id;                  // stable name of the icon for the tray host
+    std::string tooltip;             // also its title
+    std::optional<RgbaImage> icon;   // none: no picture
     std::vector<TrayMenuItem> menu;  // in this order, all enabled
     std::function<void(const std::string& item_id)> on_menu_click;
     // The id of the menu item a secondary activation triggers; empty: none.

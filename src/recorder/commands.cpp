@@ -44,12 +44,11 @@ void register_recorder_commands(dispatch::CommandSet& commands) {
         recorder->request_stop();
         return {};
     });
-    registry.add("stop_recording",
-                 [recorder](CommandContext&) -> std::expected<nlohmann::ordered_json, CommandError> {
-                     auto preview = recorder->stop();
-                     if (!preview) return std::unexpected(preview.error().to_command_error());
-                     return preview->to_json();
-                 });
+    registry.add("stop_recording", [recorder](CommandContext&) -> std::expected<nlohmann::ordered_json, CommandError> {
+        auto preview = recorder->stop();
+        if (!preview) return std::unexpected(preview.error().to_command_error());
+        return preview->to_json();
+    });
     registry.add("save_pending_recording",
                  [recorder](CommandContext& ctx, const std::string& name) -> std::expected<std::string, CommandError> {
                      auto saved = recorder->save(ctx.database, name);

@@ -21,9 +21,7 @@ using nlohmann::json;
 constexpr std::uint64_t kDelayAbove = 100;
 constexpr std::uint64_t kTextGap = 499;  // the longest pause inside one run of single keys
 
-bool is_marker(const CapturedEvent& e) {
-    return e.event.kind == InputKind::KeyPress && e.event.key.code == KeyCode::F1;
-}
+bool is_marker(const CapturedEvent& e) { return e.event.kind == InputKind::KeyPress && e.event.key.code == KeyCode::F1; }
 bool is_single_key_text(const CapturedEvent& e) {
     return e.event.kind == InputKind::KeyPress && !is_marker(e) && is_text_key(e.event.key);
 }
@@ -70,7 +68,8 @@ public:
         next_marker_.assign(ev_.size() + 1, ev_.size());
         for (std::size_t k = ev_.size(); k-- > 0;) next_marker_[k] = is_marker(ev_[k]) ? k : next_marker_[k + 1];
         for (const CapturedEvent& e : ev_) {
-            if (e.event.kind == InputKind::PointerMove) moves_.push_back({e.timestamp_ms, pixel(e.event.x), pixel(e.event.y)});
+            if (e.event.kind == InputKind::PointerMove)
+                moves_.push_back({e.timestamp_ms, pixel(e.event.x), pixel(e.event.y)});
         }
         // Timestamps only grow during a recording; keep the lookup right whatever the list.
         std::ranges::stable_sort(moves_, {}, &Move::at);
@@ -88,7 +87,9 @@ public:
     }
 
 private:
-    void push(const std::string& type, const json& parameters) { actions_.push_back(base_action(type, parameters, order_++)); }
+    void push(const std::string& type, const json& parameters) {
+        actions_.push_back(base_action(type, parameters, order_++));
+    }
 
     void delay_if_needed(std::uint64_t g) {
         if (g > kDelayAbove) push("delay", {{"duration", g}});

@@ -27,8 +27,8 @@ enum class InputKind : std::uint8_t { KeyPress, KeyRelease, ButtonPress, ButtonR
 // What happened, without the typed text: two inputs are "the same" when these are equal.
 struct InputAction {
     InputKind kind = InputKind::KeyPress;
-    Key key;            // KeyPress, KeyRelease
-    Button button;      // ButtonPress, ButtonRelease
+    Key key;              // KeyPress, KeyRelease
+    Button button;        // ButtonPress, ButtonRelease
     double x = 0, y = 0;  // PointerMove: root-window pixels
     int dx = 0, dy = 0;   // Wheel
 

@@ -91,8 +91,7 @@ void handle_text_key(RecorderState& state, Key key, std::uint64_t ts, std::chron
 
 std::uint64_t RecorderState::elapsed_ms() const {
     if (!start_time) return 0;
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(clock() - *start_time).count());
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(clock() - *start_time).count());
 }
 
 void RecorderState::reset() {

@@ -41,7 +41,8 @@ std::optional<Key> from_keysym(std::uint32_t sym) {
     }
     switch (sym) {
         case XK_BackSpace: return Key(KeyCode::Backspace);
-        case XK_Tab: case XK_ISO_Left_Tab: return Key(KeyCode::Tab);
+        case XK_Tab:
+        case XK_ISO_Left_Tab: return Key(KeyCode::Tab);
         case XK_Return: return Key(KeyCode::Return);
         case XK_Escape: return Key(KeyCode::Escape);
         case XK_space: return Key(KeyCode::Space);
@@ -64,9 +65,14 @@ std::optional<Key> from_keysym(std::uint32_t sym) {
         case XK_Shift_R: return Key(KeyCode::ShiftRight);
         case XK_Control_L: return Key(KeyCode::ControlLeft);
         case XK_Control_R: return Key(KeyCode::ControlRight);
-        case XK_Alt_L: case XK_Alt_R: case XK_ISO_Level3_Shift: case XK_Mode_switch: return Key(KeyCode::AltGr);
-        case XK_Super_L: case XK_Meta_L: return Key(KeyCode::MetaLeft);
-        case XK_Super_R: case XK_Meta_R: return Key(KeyCode::MetaRight);
+        case XK_Alt_L:
+        case XK_Alt_R:
+        case XK_ISO_Level3_Shift:
+        case XK_Mode_switch: return Key(KeyCode::AltGr);
+        case XK_Super_L:
+        case XK_Meta_L: return Key(KeyCode::MetaLeft);
+        case XK_Super_R:
+        case XK_Meta_R: return Key(KeyCode::MetaRight);
         case XK_KP_Enter: return Key(KeyCode::KpReturn);
         case XK_KP_Subtract: return Key(KeyCode::KpMinus);
         case XK_KP_Add: return Key(KeyCode::KpPlus);
@@ -132,8 +138,13 @@ std::string key_name(Key key) {
 
 bool is_modifier(Key key) {
     switch (key.code) {
-        case KeyCode::AltGr: case KeyCode::ControlLeft: case KeyCode::ControlRight: case KeyCode::MetaLeft:
-        case KeyCode::MetaRight: case KeyCode::ShiftLeft: case KeyCode::ShiftRight: return true;
+        case KeyCode::AltGr:
+        case KeyCode::ControlLeft:
+        case KeyCode::ControlRight:
+        case KeyCode::MetaLeft:
+        case KeyCode::MetaRight:
+        case KeyCode::ShiftLeft:
+        case KeyCode::ShiftRight: return true;
         default: return false;
     }
 }
@@ -144,9 +155,17 @@ bool is_text_key(Key key) {
     if (name.size() == 4 && name.starts_with("Num") && name[3] >= '0' && name[3] <= '9') return true;
     if (name.size() == 4 && name.starts_with("Key")) return true;
     switch (key.code) {
-        case KeyCode::Dot: case KeyCode::Comma: case KeyCode::Quote: case KeyCode::Minus: case KeyCode::Equal:
-        case KeyCode::Slash: case KeyCode::SemiColon: case KeyCode::BackSlash: case KeyCode::BackQuote:
-        case KeyCode::LeftBracket: case KeyCode::RightBracket: return true;
+        case KeyCode::Dot:
+        case KeyCode::Comma:
+        case KeyCode::Quote:
+        case KeyCode::Minus:
+        case KeyCode::Equal:
+        case KeyCode::Slash:
+        case KeyCode::SemiColon:
+        case KeyCode::BackSlash:
+        case KeyCode::BackQuote:
+        case KeyCode::LeftBracket:
+        case KeyCode::RightBracket: return true;
         default: return false;
     }
 }
@@ -161,14 +180,17 @@ std::string key_to_string(Key key) {
     switch (key.code) {
         case KeyCode::AltGr: return "Alt";
         case KeyCode::Backspace: return "Backspace";
-        case KeyCode::ControlLeft: case KeyCode::ControlRight: return "Ctrl";
+        case KeyCode::ControlLeft:
+        case KeyCode::ControlRight: return "Ctrl";
         case KeyCode::DownArrow: return "ArrowDown";
         case KeyCode::Escape: return "Escape";
         case KeyCode::LeftArrow: return "ArrowLeft";
-        case KeyCode::MetaLeft: case KeyCode::MetaRight: return "Meta";
+        case KeyCode::MetaLeft:
+        case KeyCode::MetaRight: return "Meta";
         case KeyCode::Return: return "Enter";
         case KeyCode::RightArrow: return "ArrowRight";
-        case KeyCode::ShiftLeft: case KeyCode::ShiftRight: return "Shift";
+        case KeyCode::ShiftLeft:
+        case KeyCode::ShiftRight: return "Shift";
         case KeyCode::Space: return " ";
         case KeyCode::Tab: return "Tab";
         case KeyCode::UpArrow: return "ArrowUp";
@@ -181,9 +203,12 @@ std::string key_to_string(Key key) {
 std::optional<std::string> modifier_to_string(Key key) {
     switch (key.code) {
         case KeyCode::AltGr: return "Alt";
-        case KeyCode::ControlLeft: case KeyCode::ControlRight: return "Control";
-        case KeyCode::MetaLeft: case KeyCode::MetaRight: return "Meta";
-        case KeyCode::ShiftLeft: case KeyCode::ShiftRight: return "Shift";
+        case KeyCode::ControlLeft:
+        case KeyCode::ControlRight: return "Control";
+        case KeyCode::MetaLeft:
+        case KeyCode::MetaRight: return "Meta";
+        case KeyCode::ShiftLeft:
+        case KeyCode::ShiftRight: return "Shift";
         default: return std::nullopt;
     }
 }
@@ -206,9 +231,18 @@ std::string key_to_code_key_format(Key key) {
         case KeyCode::Space: return "Space:Space";
         case KeyCode::Tab: return "Tab:Tab";
         case KeyCode::UpArrow: return "ArrowUp:ArrowUp";
-        case KeyCode::F1: case KeyCode::F2: case KeyCode::F3: case KeyCode::F4: case KeyCode::F5: case KeyCode::F6:
-        case KeyCode::F7: case KeyCode::F8: case KeyCode::F9: case KeyCode::F10: case KeyCode::F11: case KeyCode::F12:
-            return name + ":" + name;
+        case KeyCode::F1:
+        case KeyCode::F2:
+        case KeyCode::F3:
+        case KeyCode::F4:
+        case KeyCode::F5:
+        case KeyCode::F6:
+        case KeyCode::F7:
+        case KeyCode::F8:
+        case KeyCode::F9:
+        case KeyCode::F10:
+        case KeyCode::F11:
+        case KeyCode::F12: return name + ":" + name;
         default: return name + ":" + key_to_string(key);
     }
 }

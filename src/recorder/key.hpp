@@ -14,6 +14,7 @@
 
 namespace velto::recorder {
 
+// clang-format off
 #define VELTO_RECORDER_KEYS(X)                                                                                     \
     X(Alt) X(AltGr) X(Backspace) X(CapsLock) X(ControlLeft) X(ControlRight) X(Delete) X(DownArrow) X(End)          \
     X(Escape) X(F1) X(F10) X(F11) X(F12) X(F2) X(F3) X(F4) X(F5) X(F6) X(F7) X(F8) X(F9) X(Home) X(LeftArrow)      \
@@ -25,6 +26,7 @@ namespace velto::recorder {
     X(KeyX) X(KeyC) X(KeyV) X(KeyB) X(KeyN) X(KeyM) X(Comma) X(Dot) X(Slash) X(Insert) X(KpReturn) X(KpMinus)      \
     X(KpPlus) X(KpMultiply) X(KpDivide) X(Kp0) X(Kp1) X(Kp2) X(Kp3) X(Kp4) X(Kp5) X(Kp6) X(Kp7) X(Kp8) X(Kp9)      \
     X(KpDelete) X(Function) X(Unknown)
+// clang-format on
 
 enum class KeyCode : std::uint8_t {
 #define VELTO_KEY_MEMBER(name) name,

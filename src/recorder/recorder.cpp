@@ -167,8 +167,8 @@ std::expected<void, RecorderError> Recorder::start(App& app, platform::InputCapt
     channel_ = channel;
     App* page = &app;
     auto spawn_failed = [](const char* name, const std::string& why) {
-        return std::unexpected(RecorderError{RecorderError::Kind::ThreadSpawn,
-                                             std::string("Failed to spawn ") + name + " thread: " + why});
+        return std::unexpected(
+            RecorderError{RecorderError::Kind::ThreadSpawn, std::string("Failed to spawn ") + name + " thread: " + why});
     };
     auto processor = Thread::start({0, "event-processor"}, [this, channel, page] { process(*channel, page); });
     if (!processor) return spawn_failed("event-processor", processor.error());
@@ -185,9 +185,7 @@ std::expected<void, RecorderError> Recorder::start(App& app, platform::InputCapt
     sink.input = [channel](const platform::CapturedInput& input) {
         if (auto e = to_input_event(input)) channel->send(std::move(*e));
     };
-    sink.ended = [](const std::string& why) {
-        Logger::log(LogCategory::Error, "Recording input capture ended: " + why);
-    };
+    sink.ended = [](const std::string& why) { Logger::log(LogCategory::Error, "Recording input capture ended: " + why); };
     auto session = capture->start(std::move(sink));
     if (!session) {
         Logger::log(LogCategory::Error, "Recording without input: " + session.error());

@@ -92,8 +92,7 @@ void import_legacy(const fs::path& app_data_dir, const LogFn& log) {
     if (!entry_exists(legacy / kDatabaseFileName)) return;
     if (auto r = copy_dir_recursive(legacy, app_data_dir); r)
         log(LogCategory::System, fmt::format("Imported the data of a previous installation from {}", legacy.string()));
-    else
-        log(LogCategory::Error, fmt::format("Could not import the previous data: {}", r.error()));
+    else log(LogCategory::Error, fmt::format("Could not import the previous data: {}", r.error()));
 }
 
 // The version check and backup; answers the backup's path when one was taken.
@@ -166,9 +165,8 @@ Status prune_backups(const fs::path& backup_dir, const fs::path& just_taken) {
     if (ec) return std::unexpected(ec_text(ec, backup_dir));
 
     // Newest first; the name breaks ties so the order never depends on the listing.
-    std::sort(backups.begin(), backups.end(), [](const Backup& a, const Backup& b) {
-        return a.time != b.time ? a.time > b.time : a.path > b.path;
-    });
+    std::sort(backups.begin(), backups.end(),
+              [](const Backup& a, const Backup& b) { return a.time != b.time ? a.time > b.time : a.path > b.path; });
     std::vector<fs::path> keep;
     if (!just_taken.empty() &&
         std::any_of(backups.begin(), backups.end(), [&](const Backup& b) { return b.path == just_taken; }))
@@ -194,10 +192,8 @@ void prepare(const fs::path& folder, std::string_view current_version, const Log
     if (!app_data_dir.has_filename() && app_data_dir.has_relative_path()) app_data_dir = app_data_dir.parent_path();
     import_legacy(app_data_dir, log);
     auto backed_up = backup_if_upgraded(app_data_dir, current_version);
-    if (!backed_up)
-        log(LogCategory::Error, fmt::format("Could not back up the database: {}", backed_up.error()));
-    else if (*backed_up)
-        log(LogCategory::System, fmt::format("Database backed up to {}", (*backed_up)->string()));
+    if (!backed_up) log(LogCategory::Error, fmt::format("Could not back up the database: {}", backed_up.error()));
+    else if (*backed_up) log(LogCategory::System, fmt::format("Database backed up to {}", (*backed_up)->string()));
 }
 
 }  // namespace velto::storage::app_data

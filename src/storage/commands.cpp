@@ -37,9 +37,8 @@ void register_storage_commands(dispatch::CommandSet& commands) {
         return settings::migrate_settings_from_localstorage(ctx.database, legacy);
     });
 
-    registry.add("get_setting", [](CommandContext& ctx, const std::string& key) {
-        return settings::get_setting(ctx.database, key);
-    });
+    registry.add("get_setting",
+                 [](CommandContext& ctx, const std::string& key) { return settings::get_setting(ctx.database, key); });
 
     registry.add("set_setting", [](CommandContext& ctx, const std::string& key, const std::string& value) {
         return settings::set_setting(ctx.database, key, value);
@@ -62,8 +61,8 @@ void register_storage_commands(dispatch::CommandSet& commands) {
     });
 
     registry.add("create_global_variable",
-                 [](CommandContext& ctx, const std::string& name, const std::string& value)
-                     -> std::expected<ordered_json, CommandError> {
+                 [](CommandContext& ctx, const std::string& name,
+                    const std::string& value) -> std::expected<ordered_json, CommandError> {
                      auto r = variables::create_global_variable(ctx.database, name, value);
                      if (!r) return std::unexpected(std::move(r.error()));
                      return variables::to_json(*r);

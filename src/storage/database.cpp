@@ -80,12 +80,12 @@ Result<std::optional<T>> optional_of(std::string_view col, const Value* v, F f) 
 
 }  // namespace
 
-#define VELTO_ROW_GET(NAME, T, FN)                                \
-    Result<T> Row::NAME(std::string_view column) const {          \
-        std::string err;                                          \
-        const Value* v = lookup(column, err);                     \
-        if (v == nullptr) return std::unexpected(err);            \
-        return FN(column, *v);                                    \
+#define VELTO_ROW_GET(NAME, T, FN)                       \
+    Result<T> Row::NAME(std::string_view column) const { \
+        std::string err;                                 \
+        const Value* v = lookup(column, err);            \
+        if (v == nullptr) return std::unexpected(err);   \
+        return FN(column, *v);                           \
     }
 VELTO_ROW_GET(text, std::string, as_text)
 VELTO_ROW_GET(int64, std::int64_t, as_int)
@@ -177,7 +177,8 @@ Status Statement::bind_all(const std::vector<Param>& params) {
     sqlite3_clear_bindings(stmt_);
     int expected = sqlite3_bind_parameter_count(stmt_);
     if (static_cast<int>(params.size()) != expected)
-        return std::unexpected(fmt::format("{} parameters were given but the statement expects {}", params.size(), expected));
+        return std::unexpected(
+            fmt::format("{} parameters were given but the statement expects {}", params.size(), expected));
     for (std::size_t i = 0; i < params.size(); ++i) {
         auto r = bind(static_cast<int>(i + 1), params[i]);
         if (!r) return r;

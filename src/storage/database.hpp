@@ -102,8 +102,8 @@ struct Param {
     Param(std::monostate) {}
     Param(bool b) : value(std::int64_t{b ? 1 : 0}) {}
     template <class I>
-        requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
-    Param(I i) : value(static_cast<std::int64_t>(i)) {}
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>) Param(I i)
+        : value(static_cast<std::int64_t>(i)) {}
     Param(double d) : value(d) {}
     Param(const char* s) : value(std::string(s)) {}
     Param(std::string s) : value(std::move(s)) {}
@@ -167,9 +167,9 @@ private:
 // ---- Connection ----------------------------------------------------------------------
 
 struct ConnectionOptions {
-    bool create = true;                                 // create the file when missing
-    bool wal = true;                                    // journal_mode=WAL
-    std::chrono::milliseconds busy_timeout{5000};       // wait on a locked file
+    bool create = true;                            // create the file when missing
+    bool wal = true;                               // journal_mode=WAL
+    std::chrono::milliseconds busy_timeout{5000};  // wait on a locked file
 };
 
 // One open database connection with foreign keys enforced. Not copyable; movable.
@@ -251,8 +251,7 @@ class PooledConnection {
 public:
     PooledConnection(const PooledConnection&) = delete;
     PooledConnection& operator=(const PooledConnection&) = delete;
-    PooledConnection(PooledConnection&& o) noexcept
-        : pool_(std::move(o.pool_)), conn_(std::move(o.conn_)) {}
+    PooledConnection(PooledConnection&& o) noexcept : pool_(std::move(o.pool_)), conn_(std::move(o.conn_)) {}
     PooledConnection& operator=(PooledConnection&&) = delete;
     ~PooledConnection();
 

@@ -285,7 +285,8 @@ CREATE INDEX IF NOT EXISTS idx_execution_steps_execution_id ON execution_steps (
 
 // The statistics read only these columns of the rows in a time window, or per macro name:
 // covering indexes let them count without visiting the table.
-constexpr std::string_view k20261006 = R"sql(CREATE INDEX IF NOT EXISTS idx_execution_history_timestamp_outcome ON execution_history (timestamp, success, error_category, macro_name);
+constexpr std::string_view k20261006 =
+    R"sql(CREATE INDEX IF NOT EXISTS idx_execution_history_timestamp_outcome ON execution_history (timestamp, success, error_category, macro_name);
 CREATE INDEX IF NOT EXISTS idx_execution_history_macro_name_timestamp ON execution_history (macro_name, timestamp, success);
 )sql";
 
@@ -330,14 +331,14 @@ Status run_migrations(Connection& conn, std::span<const Migration> list) {
                                                   kLedgerTable));
     if (!created) return std::unexpected(ledger_error(created.error()));
 
-    auto dirty = conn.query_one(
-        fmt::format("SELECT version FROM {} WHERE success = false ORDER BY version LIMIT 1", kLedgerTable));
+    auto dirty =
+        conn.query_one(fmt::format("SELECT version FROM {} WHERE success = false ORDER BY version LIMIT 1", kLedgerTable));
     if (!dirty) return std::unexpected(ledger_error(dirty.error()));
     if (*dirty) {
         auto v = (*dirty)->int64("version");
         if (!v) return std::unexpected(ledger_error(v.error()));
-        return std::unexpected(fmt::format("migration {} is partially applied; fix and remove row from `{}` table", *v,
-                                           kLedgerTable));
+        return std::unexpected(
+            fmt::format("migration {} is partially applied; fix and remove row from `{}` table", *v, kLedgerTable));
     }
 
     auto rows = conn.query(fmt::format("SELECT version, checksum FROM {} ORDER BY version", kLedgerTable));
@@ -354,8 +355,8 @@ Status run_migrations(Connection& conn, std::span<const Migration> list) {
     for (const auto& [version, _] : applied) {
         bool known = std::any_of(list.begin(), list.end(), [v = version](const Migration& m) { return m.version == v; });
         if (!known)
-            return std::unexpected(fmt::format(
-                "migration {} was previously applied but is missing in the resolved migrations", version));
+            return std::unexpected(
+                fmt::format("migration {} was previously applied but is missing in the resolved migrations", version));
     }
 
     for (const auto& m : list) {
@@ -373,11 +374,11 @@ Status run_migrations(Connection& conn, std::span<const Migration> list) {
             if (!tx) return std::unexpected(ledger_error(tx.error()));
             if (auto r = conn.execute_batch(m.sql); !r)
                 return std::unexpected(fmt::format("while executing migration {}: {}", m.version, r.error()));
-            auto recorded = conn.execute(
-                fmt::format("INSERT INTO {} (version, description, success, checksum, execution_time) "
-                            "VALUES (?, ?, TRUE, ?, -1)",
-                            kLedgerTable),
-                {m.version, m.description, checksum});
+            auto recorded =
+                conn.execute(fmt::format("INSERT INTO {} (version, description, success, checksum, execution_time) "
+                                         "VALUES (?, ?, TRUE, ?, -1)",
+                                         kLedgerTable),
+                             {m.version, m.description, checksum});
             if (!recorded) return std::unexpected(ledger_error(recorded.error()));
             if (auto c = tx->commit(); !c) return std::unexpected(ledger_error(c.error()));
         }

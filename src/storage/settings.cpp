@@ -95,8 +95,8 @@ Result<std::string> migrate_settings_from_localstorage_with_pool(Pool& pool, std
     if (!conn) return std::unexpected(conn.error());
     auto tx = Transaction::begin(**conn);
     if (!tx) return std::unexpected(tx.error());
-    auto stmt = (*conn)->prepare(
-        "INSERT OR REPLACE INTO app_settings (key, value, created_at, updated_at) VALUES (?, ?, ?, ?)");
+    auto stmt =
+        (*conn)->prepare("INSERT OR REPLACE INTO app_settings (key, value, created_at, updated_at) VALUES (?, ?, ?, ?)");
     if (!stmt) return std::unexpected(stmt.error());
     std::size_t count = 0;
     for (const auto& [key, value] : members) {
@@ -132,7 +132,8 @@ std::expected<SettingsList, CommandError> get_all_settings(AppDatabase& database
     return std::move(*r);
 }
 
-std::expected<std::string, CommandError> migrate_settings_from_localstorage(AppDatabase& database, std::string_view legacy_settings) {
+std::expected<std::string, CommandError> migrate_settings_from_localstorage(AppDatabase& database,
+                                                                            std::string_view legacy_settings) {
     auto pool = database.get_db_pool();
     if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
     auto r = migrate_settings_from_localstorage_with_pool(**pool, legacy_settings);

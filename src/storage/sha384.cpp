@@ -66,7 +66,14 @@ void compress(std::uint64_t h[8], const std::uint8_t block[128]) {
         b = a;
         a = t1 + t2;
     }
-    h[0] += a; h[1] += b; h[2] += c; h[3] += d; h[4] += e; h[5] += f; h[6] += g; h[7] += hh;
+    h[0] += a;
+    h[1] += b;
+    h[2] += c;
+    h[3] += d;
+    h[4] += e;
+    h[5] += f;
+    h[6] += g;
+    h[7] += hh;
 }
 
 }  // namespace
@@ -100,8 +107,7 @@ Sha384Digest sha384(std::string_view data) {
 #if VELTO_HAVE_LIBCRYPTO
     Sha384Digest out{};
     unsigned int len = 0;
-    if (EVP_Digest(data.data(), data.size(), out.data(), &len, EVP_sha384(), nullptr) == 1 && len == out.size())
-        return out;
+    if (EVP_Digest(data.data(), data.size(), out.data(), &len, EVP_sha384(), nullptr) == 1 && len == out.size()) return out;
 #endif
     return sha384_portable(data);
 }

@@ -59,9 +59,8 @@ Result<std::vector<GlobalVariable>> get_all_global_variables_with_pool(Pool& poo
 Result<GlobalVariable> create_global_variable_with_pool(Pool& pool, std::string_view name, std::string_view value) {
     const std::int64_t now = now_ms();
     GlobalVariable v{new_uuid_v4(), std::string(name), std::string(value), now, now};
-    auto r = pool.execute(
-        "INSERT INTO global_variables (id, name, value, created_at, updated_at) VALUES (?, ?, ?, ?, ?)",
-        {v.id, v.name, v.value, now, now});
+    auto r = pool.execute("INSERT INTO global_variables (id, name, value, created_at, updated_at) VALUES (?, ?, ?, ?, ?)",
+                          {v.id, v.name, v.value, now, now});
     if (!r) return std::unexpected(r.error());
     return v;
 }
@@ -89,7 +88,8 @@ std::expected<std::vector<GlobalVariable>, CommandError> get_all_global_variable
     return as_command(get_all_global_variables_with_pool(**pool));
 }
 
-std::expected<GlobalVariable, CommandError> create_global_variable(AppDatabase& database, std::string_view name, std::string_view value) {
+std::expected<GlobalVariable, CommandError> create_global_variable(AppDatabase& database, std::string_view name,
+                                                                   std::string_view value) {
     auto pool = database.get_db_pool();
     if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
     return as_command(create_global_variable_with_pool(**pool, name, value));

@@ -1,14 +1,14 @@
 #include "support/support.hpp"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <system_error>
 #include <vector>
 
@@ -181,8 +181,7 @@ constexpr std::string_view kArchitecture =
 
 std::string system_text() {
     utsname u{};
-    if (::uname(&u) == 0 && u.sysname[0] != '\0')
-        return fmt::format("{} {} ({})", u.sysname, u.release, kArchitecture);
+    if (::uname(&u) == 0 && u.sysname[0] != '\0') return fmt::format("{} {} ({})", u.sysname, u.release, kArchitecture);
     return fmt::format("linux ({})", kArchitecture);
 }
 

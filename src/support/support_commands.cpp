@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "support/support.hpp"
 #include "core/app.hpp"
 #include "core/files.hpp"
 #include "core/log_text.hpp"
 #include "core/logging.hpp"
 #include "core/version.hpp"
 #include "platform/platform.hpp"
+#include "support/support.hpp"
 
 namespace velto::support {
 
@@ -26,7 +26,8 @@ std::optional<support::DisplayFacts> primary_display(CommandContext& ctx, const 
     if (!ctx.platform.screens) return std::nullopt;
     auto monitors = ctx.platform.screens->monitors();
     if (!monitors) return std::nullopt;
-    auto primary = std::find_if(monitors->begin(), monitors->end(), [](const platform::ScreenMonitor& m) { return m.primary; });
+    auto primary =
+        std::find_if(monitors->begin(), monitors->end(), [](const platform::ScreenMonitor& m) { return m.primary; });
     if (primary == monitors->end()) return std::nullopt;
     support::DisplayFacts display{primary->width, primary->height, 1.0};
     if (facts.display_scale) display.scale = facts.display_scale(ctx.app).value_or(1.0);
@@ -70,23 +71,24 @@ void register_support_commands(dispatch::CommandSet& commands, SupportShellFacts
         return {};
     });
 
-    registry.add("get_diagnostic_report", [facts = std::move(facts)](CommandContext& ctx) -> std::expected<std::string, std::string> {
-        auto data = ctx.app.app_data_dir();
-        if (!data) return std::unexpected("Failed to locate the data folder: " + data.error());
-        std::optional<std::string> engine;
-        if (facts.web_engine_version) engine = facts.web_engine_version();
-        support::ReportFacts report{
-            std::string(kVersion),
-            kProfile,
-            support::system_text(),
-            engine.value_or("unknown"),
-            support::display_text(primary_display(ctx, facts)),
-            data->string(),
-            support::database_size_text(*data / "velto.db"),
-            support::report_log_lines(logging::log_directory()),
-        };
-        return support::redact_user_paths(support::diagnostic_report(report), support::user_profile_path());
-    });
+    registry.add("get_diagnostic_report",
+                 [facts = std::move(facts)](CommandContext& ctx) -> std::expected<std::string, std::string> {
+                     auto data = ctx.app.app_data_dir();
+                     if (!data) return std::unexpected("Failed to locate the data folder: " + data.error());
+                     std::optional<std::string> engine;
+                     if (facts.web_engine_version) engine = facts.web_engine_version();
+                     support::ReportFacts report{
+                         std::string(kVersion),
+                         kProfile,
+                         support::system_text(),
+                         engine.value_or("unknown"),
+                         support::display_text(primary_display(ctx, facts)),
+                         data->string(),
+                         support::database_size_text(*data / "velto.db"),
+                         support::report_log_lines(logging::log_directory()),
+                     };
+                     return support::redact_user_paths(support::diagnostic_report(report), support::user_profile_path());
+                 });
 }
 
 }  // namespace velto::support

@@ -31,8 +31,8 @@ struct TestContext {
     platform::fake::FakePlatform platform;
     engine::Catalogue catalogue;
     storage::AppDatabase database{app};
-    dispatch::CommandContext context{app,      executions, pending_launch, shortcuts, pending_update,
-                                     platform.platform, catalogue, database};
+    dispatch::CommandContext context{app,       executions, pending_launch, shortcuts, pending_update, platform.platform,
+                                     catalogue, database};
 };
 
 }  // namespace velto::test

@@ -44,12 +44,13 @@ public:
                 (dir / "srv.key").string(), "-out", (dir / "srv.csr").string(), "-subj", "/CN=127.0.0.1"});
         std::ofstream(dir / "ext.cnf") << "subjectAltName=IP:127.0.0.1\n";
         run_ok({"/usr/bin/openssl", "x509", "-req", "-in", (dir / "srv.csr").string(), "-CA", ca_.string(), "-CAkey",
-                (dir / "ca.key").string(), "-CAcreateserial", "-out", (dir / "srv.pem").string(), "-days", "1",
-                "-extfile", (dir / "ext.cnf").string()});
+                (dir / "ca.key").string(), "-CAcreateserial", "-out", (dir / "srv.pem").string(), "-days", "1", "-extfile",
+                (dir / "ext.cnf").string()});
         root_ = temp / "www";
         fs::create_directories(root_);
-        std::vector<std::string> argv = {"/usr/bin/python3", "-c", kScript, root_.string(), (dir / "srv.pem").string(),
-                                         (dir / "srv.key").string(), log_.string()};
+        std::vector<std::string> argv = {
+            "/usr/bin/python3",         "-c",         kScript, root_.string(), (dir / "srv.pem").string(),
+            (dir / "srv.key").string(), log_.string()};
         std::vector<gchar*> args;
         for (auto& a : argv) args.push_back(a.data());
         args.push_back(nullptr);
@@ -142,8 +143,8 @@ server.serve_forever()
         gchar* err = nullptr;
         gint status = 0;
         GError* error = nullptr;
-        const gboolean spawned = g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr,
-                                              nullptr, nullptr, &err, &status, &error);
+        const gboolean spawned = g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr,
+                                              nullptr, &err, &status, &error);
         if (!spawned) {
             ADD_FAILURE() << argv[0] << ": " << error->message;
             g_clear_error(&error);

@@ -50,12 +50,14 @@ public:
     void paint() {
         const int screen = DefaultScreen(display_);
         auto* data = static_cast<char*>(std::malloc(static_cast<std::size_t>(width_) * height_ * 4));
-        XImage* image = XCreateImage(display_, DefaultVisual(display_, screen), static_cast<unsigned>(DefaultDepth(display_, screen)),
-                                     ZPixmap, 0, data, static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
+        XImage* image =
+            XCreateImage(display_, DefaultVisual(display_, screen), static_cast<unsigned>(DefaultDepth(display_, screen)),
+                         ZPixmap, 0, data, static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
         for (int y = 0; y < height_; ++y)
             for (int x = 0; x < width_; ++x) {
                 const auto bgr = texture(x, y);
-                XPutPixel(image, x, y, (static_cast<unsigned long>(bgr[2]) << 16) | (static_cast<unsigned long>(bgr[1]) << 8) | bgr[0]);
+                XPutPixel(image, x, y,
+                          (static_cast<unsigned long>(bgr[2]) << 16) | (static_cast<unsigned long>(bgr[1]) << 8) | bgr[0]);
             }
         GC gc = XCreateGC(display_, window_, 0, nullptr);
         XPutImage(display_, window_, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_));

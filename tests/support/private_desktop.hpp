@@ -82,7 +82,8 @@ private:
         std::string number;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (number.empty() || number.back() != '\n') {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
             pollfd p{fds[0], POLLIN, 0};
             if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) break;
             char c;

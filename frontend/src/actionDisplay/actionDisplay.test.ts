@@ -1,7 +1,12 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { i18n } from '@/i18n'
 import {
-  formatParameters, getActionDescription, getActionIcon, getCategoryLabel, getCategoryTypeClass, getFormattedParameters,
+  formatParameters,
+  getActionDescription,
+  getActionIcon,
+  getCategoryLabel,
+  getCategoryTypeClass,
+  getFormattedParameters,
   isActionInvalid,
 } from '.'
 
@@ -10,7 +15,10 @@ beforeEach(() => {
 })
 
 const act = (type: string, parameters: Record<string, unknown> = {}, extra: Record<string, unknown> = {}) => ({
-  id: 'a1', type, parameters, ...extra,
+  id: 'a1',
+  type,
+  parameters,
+  ...extra,
 })
 const chips = (parameters: Record<string, unknown>) =>
   Object.fromEntries(getFormattedParameters(parameters).map((c) => [c.key, c.value]))
@@ -112,14 +120,22 @@ describe('getActionDescription', () => {
 
   it('follows the page language', () => {
     i18n.global.locale.value = 'en'
-    expect(getActionDescription(act('left-click', { button: 'left', clickType: 'double', clickPhase: 'complete' }))).toBe(
-      'Double left click',
-    )
+    expect(
+      getActionDescription(act('left-click', { button: 'left', clickType: 'double', clickPhase: 'complete' })),
+    ).toBe('Double left click')
   })
 })
 
 describe('parameter chips', () => {
-  const click = { button: 'left', clickType: 'simple', clickPhase: 'complete', delayType: 'fixed', x: 10, y: 20, modifiers: [] }
+  const click = {
+    button: 'left',
+    clickType: 'simple',
+    clickPhase: 'complete',
+    delayType: 'fixed',
+    x: 10,
+    y: 20,
+    modifiers: [],
+  }
 
   it('leaves out the default click delay and shows any other one', () => {
     expect(chips({ ...click, fixedDelay: 100 })).not.toHaveProperty('Délai')
@@ -170,11 +186,31 @@ describe('parameter chips', () => {
   })
 
   it.each([
-    ['fr', { inputType: 'key', pressType: 'complete', capturedKey: 'KeyQ:a' }, { Saisie: 'Touche', Appui: 'Complet', Touche: 'Q' }],
-    ['fr', { inputType: 'combination', pressType: 'down', capturedCombination: ['Control', 'KeyC:c'] }, { Saisie: 'Combinaison', Appui: 'Appui' }],
-    ['en', { inputType: 'key', pressType: 'up', capturedKey: 'Enter:Enter' }, { Input: 'Key', Press: 'Release', Key: 'Enter' }],
-    ['en', { inputType: 'combination', pressType: 'complete', capturedCombination: ['Alt', 'Tab'] }, { Input: 'Combination', Press: 'Complete' }],
-    ['fr', { movementType: 'relative', behavior: 'smooth', x: 1, y: 2 }, { Mouvement: 'Relatif', Comportement: 'Fluide' }],
+    [
+      'fr',
+      { inputType: 'key', pressType: 'complete', capturedKey: 'KeyQ:a' },
+      { Saisie: 'Touche', Appui: 'Complet', Touche: 'Q' },
+    ],
+    [
+      'fr',
+      { inputType: 'combination', pressType: 'down', capturedCombination: ['Control', 'KeyC:c'] },
+      { Saisie: 'Combinaison', Appui: 'Appui' },
+    ],
+    [
+      'en',
+      { inputType: 'key', pressType: 'up', capturedKey: 'Enter:Enter' },
+      { Input: 'Key', Press: 'Release', Key: 'Enter' },
+    ],
+    [
+      'en',
+      { inputType: 'combination', pressType: 'complete', capturedCombination: ['Alt', 'Tab'] },
+      { Input: 'Combination', Press: 'Complete' },
+    ],
+    [
+      'fr',
+      { movementType: 'relative', behavior: 'smooth', x: 1, y: 2 },
+      { Mouvement: 'Relatif', Comportement: 'Fluide' },
+    ],
     ['en', { movementType: 'absolute', behavior: 'human', x: 1, y: 2 }, { Movement: 'Absolute', Behaviour: 'Human' }],
   ])('in %s a collapsed row of %j reads its choices in words', (locale, parameters, shown) => {
     i18n.global.locale.value = locale as 'fr'
@@ -184,14 +220,34 @@ describe('parameter chips', () => {
   it.each([
     ['en', { category: 'sleep', commandType: 'sleepAction' }, { Command: 'Sleep' }],
     ['fr', { category: 'power', commandType: 'lock' }, { Commande: 'Verrouiller' }],
-    ['en', { advanced_type: 'image', imageSelectionType: 'capture', recognitionMode: 'manual', matchMethod: 'exact', confidenceThreshold: 0.75 }, { Confidence: '75%' }],
+    [
+      'en',
+      {
+        advanced_type: 'image',
+        imageSelectionType: 'capture',
+        recognitionMode: 'manual',
+        matchMethod: 'exact',
+        confidenceThreshold: 0.75,
+      },
+      { Confidence: '75%' },
+    ],
     ['en', { confidenceThreshold: 0.6, someInternalFlag: 'x', templateId: 3 }, { Confidence: '60%' }],
   ])('in %s shows %j without an internal name', (locale, parameters, shown) => {
     i18n.global.locale.value = locale as 'fr'
     const c = chips(parameters)
     expect(c).toEqual(expect.objectContaining(shown))
     const words = [...Object.keys(c), ...Object.values(c)].join(' ')
-    for (const internal of ['Category', 'Catégorie', 'sleepAction', 'ConfidenceThreshold', 'SomeInternalFlag', 'TemplateId', 'AdvancedType', 'Advanced_type']) expect(words).not.toContain(internal)
+    for (const internal of [
+      'Category',
+      'Catégorie',
+      'sleepAction',
+      'ConfidenceThreshold',
+      'SomeInternalFlag',
+      'TemplateId',
+      'AdvancedType',
+      'Advanced_type',
+    ])
+      expect(words).not.toContain(internal)
   })
 
   it('says so when there is nothing to show', () => {
@@ -211,7 +267,10 @@ describe('isActionInvalid', () => {
     [act('left-click', { x: 1, y: '2' }), true],
     [act('move-mouse', { x: 0, y: 0 }), false],
     [act('conditional-click', { advancedType: 'image', capturedImage: { dataUrl: '' } }), true],
-    [act('conditional-click', { advancedType: 'image', selectedImage: { dataUrl: 'data:image/png;base64,AA' } }), false],
+    [
+      act('conditional-click', { advancedType: 'image', selectedImage: { dataUrl: 'data:image/png;base64,AA' } }),
+      false,
+    ],
     [act('conditional-click', { advancedType: 'text', searchText: '' }), true],
     [act('scroll', {}), true],
     [act('settings-category', { category: 'sound' }), true],

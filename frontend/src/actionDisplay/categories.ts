@@ -17,8 +17,19 @@ const CATEGORY_TABLE: [string, string[]][] = [
   [
     'radialMenu.systemWindows.window',
     [
-      'window-actions-category', 'window-size', 'window-layers', 'window-positioning', 'maximize', 'minimize',
-      'restore', 'reduce', 'bringToFront', 'sendToBack', 'move', 'anchor', 'align',
+      'window-actions-category',
+      'window-size',
+      'window-layers',
+      'window-positioning',
+      'maximize',
+      'minimize',
+      'restore',
+      'reduce',
+      'bringToFront',
+      'sendToBack',
+      'move',
+      'anchor',
+      'align',
     ],
   ],
   ['radialMenu.systemWindows.systemNavigation', ['system-navigation-category']],
@@ -42,9 +53,20 @@ const CATEGORY_TABLE: [string, string[]][] = [
 
 /** The single comparison conditions, by the name their label and type share. */
 export const SINGLE_COMPARISONS = [
-  'compareSystemVolume', 'compareMousePosition', 'comparePixelColor', 'compareWindowActive', 'compareKeyPressed',
-  'compareImagePresent', 'compareWindowExists', 'compareProcessRunning', 'compareClipboard', 'compareFileExists',
-  'compareDatetime', 'compareInternetConnected', 'compareAudioMuted', 'compareBattery',
+  'compareSystemVolume',
+  'compareMousePosition',
+  'comparePixelColor',
+  'compareWindowActive',
+  'compareKeyPressed',
+  'compareImagePresent',
+  'compareWindowExists',
+  'compareProcessRunning',
+  'compareClipboard',
+  'compareFileExists',
+  'compareDatetime',
+  'compareInternetConnected',
+  'compareAudioMuted',
+  'compareBattery',
 ] as const
 
 export function comparisonType(name: string): string {
@@ -71,24 +93,46 @@ export const getActionCategoryLabel = getCategoryLabel
 const BADGE_BY_KEY: [string[], string][] = [
   [
     [
-      'radialMenu.mouseActions.click', 'radialMenu.mouseActions.movement', 'radialMenu.mouseActions.special',
+      'radialMenu.mouseActions.click',
+      'radialMenu.mouseActions.movement',
+      'radialMenu.mouseActions.special',
       'radialMenu.mouseActions.advanced',
     ],
     'badge-blue',
   ],
-  [['radialMenu.simpleKeyboard.key', 'radialMenu.simpleKeyboard.combination', 'radialMenu.simpleKeyboard.text'], 'badge-green'],
+  [
+    ['radialMenu.simpleKeyboard.key', 'radialMenu.simpleKeyboard.combination', 'radialMenu.simpleKeyboard.text'],
+    'badge-green',
+  ],
   [['radialMenu.keyboardShortcuts.launchApp'], 'badge-orange'],
   [
     [
-      'radialMenu.systemWindows.commands', 'radialMenu.systemWindows.settings', 'radialMenu.systemWindows.window',
+      'radialMenu.systemWindows.commands',
+      'radialMenu.systemWindows.settings',
+      'radialMenu.systemWindows.window',
       'radialMenu.systemWindows.systemNavigation',
     ],
     'badge-grey',
   ],
-  [['radialMenu.conditions.if', 'radialMenu.conditions.loop', 'radialMenu.conditions.while', 'radialMenu.conditions.pause'], 'badge-yellow'],
-  [['common.categories.scripts', 'radialMenu.filesClipboard.notification', 'radialMenu.filesClipboard.playSound'], 'badge-red'],
   [
-    ['radialMenu.mediaCapture.screenCapture', 'radialMenu.mediaCapture.ocr', 'radialMenu.mediaCapture.imageRecognition'],
+    [
+      'radialMenu.conditions.if',
+      'radialMenu.conditions.loop',
+      'radialMenu.conditions.while',
+      'radialMenu.conditions.pause',
+    ],
+    'badge-yellow',
+  ],
+  [
+    ['common.categories.scripts', 'radialMenu.filesClipboard.notification', 'radialMenu.filesClipboard.playSound'],
+    'badge-red',
+  ],
+  [
+    [
+      'radialMenu.mediaCapture.screenCapture',
+      'radialMenu.mediaCapture.ocr',
+      'radialMenu.mediaCapture.imageRecognition',
+    ],
     'badge-purple',
   ],
   [['radialMenu.misc.variables'], 'badge-teal'],

@@ -3,17 +3,43 @@ import type { DisplayAction, Translate } from './types'
 import { getCategoryLabelKey } from './categories'
 
 const KEYBOARD_TYPES = new Set([
-  'key', 'press-key', 'hold-key', 'release-key', 'key-category', 'ctrl-c', 'ctrl-v', 'ctrl-z', 'ctrl-s', 'alt-tab',
-  'shortcut', 'custom-shortcut',
+  'key',
+  'press-key',
+  'hold-key',
+  'release-key',
+  'key-category',
+  'ctrl-c',
+  'ctrl-v',
+  'ctrl-z',
+  'ctrl-s',
+  'alt-tab',
+  'shortcut',
+  'custom-shortcut',
 ])
 const TEXT_TYPES = new Set(['text', 'type-text', 'text-category'])
 const CAPTURE_TYPES = new Set(['screenshot', 'screen-record', 'area-capture', 'screenshot-category'])
 const SYSTEM_TYPES = new Set([
-  'shutdown', 'restart', 'sleep', 'commands-category', 'settings-category', 'system-navigation-category',
+  'shutdown',
+  'restart',
+  'sleep',
+  'commands-category',
+  'settings-category',
+  'system-navigation-category',
 ])
 const WINDOW_TYPES = new Set([
-  'window-actions-category', 'window-size', 'window-layers', 'window-positioning', 'maximize', 'minimize', 'restore',
-  'reduce', 'bringToFront', 'sendToBack', 'move', 'anchor', 'align',
+  'window-actions-category',
+  'window-size',
+  'window-layers',
+  'window-positioning',
+  'maximize',
+  'minimize',
+  'restore',
+  'reduce',
+  'bringToFront',
+  'sendToBack',
+  'move',
+  'anchor',
+  'align',
 ])
 const NOTIFICATION_TYPES = new Set(['notification', 'show-message', 'notification-category', 'notification_category'])
 const SOUND_TYPES = new Set(['play-sound-category', 'play_sound_category'])
@@ -42,7 +68,10 @@ function operator(name: unknown, tr: Translate): string {
 }
 
 function join(parts: unknown[]): string {
-  return parts.map(text).filter((s) => s !== '').join(' ')
+  return parts
+    .map(text)
+    .filter((s) => s !== '')
+    .join(' ')
 }
 
 function comparisonKind(type: string, p: Record<string, unknown>): string | null {
@@ -56,22 +85,38 @@ function comparisonKind(type: string, p: Record<string, unknown>): string | null
       return mode ?? 'active'
     case 'compare_screen_detection':
       return mode ?? 'mouse'
-    case 'compare_variable': return 'variable'
-    case 'compare_system_volume': return 'volume'
-    case 'compare_mouse_position': return 'mouse'
-    case 'compare_pixel_color': return 'pixel'
-    case 'compare_window_active': return 'active'
-    case 'compare_key_pressed': return 'key'
-    case 'compare_image_present': return 'image'
-    case 'compare_window_exists': return 'exists'
-    case 'compare_process_running': return 'process'
-    case 'compare_clipboard': return 'clipboard'
-    case 'compare_file_exists': return 'file'
-    case 'compare_datetime': return 'datetime'
-    case 'compare_internet_connected': return 'internet'
-    case 'compare_audio_muted': return 'muted'
-    case 'compare_battery': return 'battery'
-    default: return null
+    case 'compare_variable':
+      return 'variable'
+    case 'compare_system_volume':
+      return 'volume'
+    case 'compare_mouse_position':
+      return 'mouse'
+    case 'compare_pixel_color':
+      return 'pixel'
+    case 'compare_window_active':
+      return 'active'
+    case 'compare_key_pressed':
+      return 'key'
+    case 'compare_image_present':
+      return 'image'
+    case 'compare_window_exists':
+      return 'exists'
+    case 'compare_process_running':
+      return 'process'
+    case 'compare_clipboard':
+      return 'clipboard'
+    case 'compare_file_exists':
+      return 'file'
+    case 'compare_datetime':
+      return 'datetime'
+    case 'compare_internet_connected':
+      return 'internet'
+    case 'compare_audio_muted':
+      return 'muted'
+    case 'compare_battery':
+      return 'battery'
+    default:
+      return null
   }
 }
 
@@ -142,7 +187,11 @@ export function getActionDescription(action: DisplayAction, translate: Translate
   }
   if (type === 'drag-drop' || type === 'move-mouse') {
     if (!isSet(p.movementType)) return notDefined
-    return tr(p.movementType === 'relative' ? 'editors.mouseMovement.relativePosition' : 'editors.mouseMovement.absolutePosition')
+    return tr(
+      p.movementType === 'relative'
+        ? 'editors.mouseMovement.relativePosition'
+        : 'editors.mouseMovement.absolutePosition',
+    )
   }
   if (type === 'scroll' || type === 'wheel-up' || type === 'wheel-down') {
     if (!isSet(p.button)) return notDefined

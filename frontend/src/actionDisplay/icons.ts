@@ -1,8 +1,27 @@
 import type { Component } from 'vue'
 import {
-  IconAdjustments, IconAppWindow, IconArrowsExchange, IconArrowsMove, IconBattery, IconBell, IconClick, IconCursorText,
-  IconEqual, IconGitBranch, IconKeyboard, IconPhotoSearch, IconPlayerPlay, IconPlayerStop,
-  IconPointer, IconRefresh, IconRepeat, IconRocket, IconScan, IconScreenshot, IconTerminal2, IconVolume,
+  IconAdjustments,
+  IconAppWindow,
+  IconArrowsExchange,
+  IconArrowsMove,
+  IconBattery,
+  IconBell,
+  IconClick,
+  IconCursorText,
+  IconEqual,
+  IconGitBranch,
+  IconKeyboard,
+  IconPhotoSearch,
+  IconPlayerPlay,
+  IconPlayerStop,
+  IconPointer,
+  IconRefresh,
+  IconRepeat,
+  IconRocket,
+  IconScan,
+  IconScreenshot,
+  IconTerminal2,
+  IconVolume,
   IconWand,
 } from '@tabler/icons-vue'
 import { getCategoryLabelKey, SINGLE_COMPARISONS, comparisonType } from './categories'
@@ -48,7 +67,12 @@ const LABEL_ICONS: Record<string, Component> = {
   'radialMenu.filesClipboard.playSound': IconVolume,
 }
 
-const MOUSE = ['radialMenu.mouseActions.click', 'radialMenu.mouseActions.movement', 'radialMenu.mouseActions.special', 'radialMenu.mouseActions.advanced']
+const MOUSE = [
+  'radialMenu.mouseActions.click',
+  'radialMenu.mouseActions.movement',
+  'radialMenu.mouseActions.special',
+  'radialMenu.mouseActions.advanced',
+]
 
 function labelColour(key: string): string {
   if (MOUSE.includes(key)) return 'dark-blue'
@@ -71,4 +95,3 @@ export function getActionIcon(type: string): ActionIcon | null {
   const icon = ENTRY_ICONS[type] ?? LABEL_ICONS[key]
   return icon ? { icon, color: labelColour(key) } : null
 }
-

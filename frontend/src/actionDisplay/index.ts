@@ -3,7 +3,11 @@ export { getCategoryLabel, getActionCategoryLabel, getCategoryLabelKey, getCateg
 export { getActionIcon, type ActionIcon } from './icons'
 export { getActionDescription } from './description'
 export {
-  getFormattedParameters, formatParameters, translateParameterKey, translateParameterValue, keyDisplayName,
+  getFormattedParameters,
+  formatParameters,
+  translateParameterKey,
+  translateParameterValue,
+  keyDisplayName,
   type ParameterChip,
 } from './parameters'
 export { isActionInvalid } from './validity'

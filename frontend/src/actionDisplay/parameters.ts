@@ -85,10 +85,34 @@ const KEY_LABELS = new Set([
 const SYSTEM_COMMANDS = new Set(['shutdown', 'restart', 'logout', 'lock', 'sleepAction', 'hibernate'])
 
 const HIDDEN = new Set([
-  'repeatInfinite', 'repeatDelayMode', 'repeatDelayMs', 'repeatDelayMinMs', 'repeatDelayMaxMs', 'macroId', 'macro_id',
-  '__veltoMacroCallStack', 'selectedImage', 'capturedImage', 'dataUrl', 'imagePath', 'imageFile', 'soundPath',
-  'soundFile', 'searchArea', 'imageSearchArea', 'textSearchArea', 'area', 'hwnd', 'windowHandle', 'processId', 'pid',
-  'minutes', 'seconds', 'selectedApplication', 'templateImageData', 'screenConfig',
+  'repeatInfinite',
+  'repeatDelayMode',
+  'repeatDelayMs',
+  'repeatDelayMinMs',
+  'repeatDelayMaxMs',
+  'macroId',
+  'macro_id',
+  '__veltoMacroCallStack',
+  'selectedImage',
+  'capturedImage',
+  'dataUrl',
+  'imagePath',
+  'imageFile',
+  'soundPath',
+  'soundFile',
+  'searchArea',
+  'imageSearchArea',
+  'textSearchArea',
+  'area',
+  'hwnd',
+  'windowHandle',
+  'processId',
+  'pid',
+  'minutes',
+  'seconds',
+  'selectedApplication',
+  'templateImageData',
+  'screenConfig',
 ])
 
 export function translateParameterKey(key: string, translate: Translate = globalT): string {
@@ -96,7 +120,12 @@ export function translateParameterKey(key: string, translate: Translate = global
 }
 
 /** A parameter value as a chip shows it: choices by their editor texts where the catalogue has one. */
-export function translateParameterValue(key: string, value: unknown, params: Params = {}, translate: Translate = globalT): string {
+export function translateParameterValue(
+  key: string,
+  value: unknown,
+  params: Params = {},
+  translate: Translate = globalT,
+): string {
   if (key === 'randomOffsetEnabled') return translate(value ? 'editors.common.enabled' : 'editors.common.disabled')
   if (Array.isArray(value)) return value.map((v) => text(v)).join(' + ')
   if (typeof value === 'boolean') return translate(value ? 'editors.common.yes' : 'editors.common.no')
@@ -141,7 +170,10 @@ export function keyDisplayName(identifier: string, translate: Translate = global
   if (code === 'Meta' || code === 'MetaLeft' || code === 'MetaRight') {
     return translate(isApple() ? 'actionDisplay.keys.command' : 'actionDisplay.keys.windows')
   }
-  return code.replace(/^Key/, '').replace(/^Digit/, '').toUpperCase()
+  return code
+    .replace(/^Key/, '')
+    .replace(/^Digit/, '')
+    .toUpperCase()
 }
 
 function range(min: unknown, max: unknown, unit: string, dMin: number, dMax: number): string {
@@ -173,7 +205,10 @@ function confidencePercent(value: unknown): string {
 }
 
 /** The chips of a row, in the order the list shows them. */
-export function getFormattedParameters(parameters: Params | undefined, translate: Translate = globalT): ParameterChip[] {
+export function getFormattedParameters(
+  parameters: Params | undefined,
+  translate: Translate = globalT,
+): ParameterChip[] {
   const tr = translate
   const p = parameters ?? {}
   const chips: ParameterChip[] = []
@@ -198,8 +233,21 @@ export function getFormattedParameters(parameters: Params | undefined, translate
       if (isSet(p.x)) push('x', coordinate(p, 'X'))
       if (isSet(p.y)) push('y', coordinate(p, 'Y'))
       if (!isDefaultDelay(p)) chips.push(delayChip(p, tr))
-      for (const k of ['delayType', 'fixedDelay', 'minDelay', 'maxDelay', 'randomOffsetEnabled', 'positionMode',
-        'randomOffsetXMin', 'randomOffsetXMax', 'randomOffsetYMin', 'randomOffsetYMax', 'randomOffsetX', 'randomOffsetY']) used.add(k)
+      for (const k of [
+        'delayType',
+        'fixedDelay',
+        'minDelay',
+        'maxDelay',
+        'randomOffsetEnabled',
+        'positionMode',
+        'randomOffsetXMin',
+        'randomOffsetXMax',
+        'randomOffsetYMin',
+        'randomOffsetYMax',
+        'randomOffsetX',
+        'randomOffsetY',
+      ])
+        used.add(k)
     }
   }
   // 2. system settings
@@ -208,7 +256,10 @@ export function getFormattedParameters(parameters: Params | undefined, translate
     if (p.mode !== 'mute') {
       const n = num(p.mode === 'adjust' ? p.adjustValue : p.fixedValue, 0)
       const shown = p.mode === 'adjust' && n > 0 ? `+${n}` : `${n}`
-      chips.push({ key: tr(p.category === 'sound' ? 'actionDisplay.volume' : 'actionDisplay.brightness'), value: `${shown}%` })
+      chips.push({
+        key: tr(p.category === 'sound' ? 'actionDisplay.volume' : 'actionDisplay.brightness'),
+        value: `${shown}%`,
+      })
     }
     used.add('adjustValue')
     used.add('fixedValue')
@@ -231,7 +282,11 @@ export function getFormattedParameters(parameters: Params | undefined, translate
   if (typeof command === 'string' || p.category === 'power' || p.category === 'sleep') {
     used.add('category')
     used.add('commandType')
-    if (typeof command === 'string') chips.push({ key: translateParameterKey('commandType', tr), value: tr(`editors.systemCommands.commands.${command}`) })
+    if (typeof command === 'string')
+      chips.push({
+        key: translateParameterKey('commandType', tr),
+        value: tr(`editors.systemCommands.commands.${command}`),
+      })
   }
   // 4. navigation
   if (isSet(p.navigationType)) {
@@ -243,7 +298,10 @@ export function getFormattedParameters(parameters: Params | undefined, translate
   if (isSet(p.selectionMode) || isSet(p.applicationPath) || isSet(p.selectedApplication)) {
     const app = p.selectedApplication as Params | undefined
     const name = app && typeof app === 'object' ? text(app.name) : ''
-    const file = text(p.applicationPath ?? p.filePath).split(/[\\/]/).pop() ?? ''
+    const file =
+      text(p.applicationPath ?? p.filePath)
+        .split(/[\\/]/)
+        .pop() ?? ''
     if (name || file) chips.push({ key: tr('editors.common.application'), value: name || file })
     if (p.runAsAdmin) push('runAsAdmin', tr('editors.common.yes'))
     for (const k of ['selectionMode', 'applicationPath', 'filePath', 'runAsAdmin']) used.add(k)
@@ -281,7 +339,9 @@ export function getFormattedParameters(parameters: Params | undefined, translate
     if (isSet(p.speedLevel)) push('speedLevel', value('speedLevel'))
     if (p.speedType === 'linear' && p.speedLevel === 'custom') push('customDelay', `${num(p.customDelay, 0)}ms`)
     if (p.speedType === 'human' && p.speedLevel === 'custom') chips.push(delayChip({ delayType: 'random', ...p }, tr))
-    const options = (['clearBefore', 'pressEnter'] as const).filter((k) => p[k] === true).map((k) => translateParameterKey(k, tr))
+    const options = (['clearBefore', 'pressEnter'] as const)
+      .filter((k) => p[k] === true)
+      .map((k) => translateParameterKey(k, tr))
     if (options.length) chips.push({ key: tr('actionDisplay.options'), value: options.join(' + ') })
     for (const k of ['clearBefore', 'pressEnter', 'speedType', 'speedLevel', 'customDelay']) used.add(k)
   }
@@ -293,16 +353,18 @@ export function getFormattedParameters(parameters: Params | undefined, translate
     if (isSet(p.captureType)) push('captureType', value('captureType'))
     if (isSet(p.imageSelectionType)) push('imageSelectionType', value('imageSelectionType'))
     if (isSet(p.recognitionMode)) {
-      const suffix = p.recognitionMode === 'manual' && isSet(p.matchMethod)
-        ? `/${tr(`actionDisplay.matchMethods.${text(p.matchMethod)}`)}`
-        : ''
+      const suffix =
+        p.recognitionMode === 'manual' && isSet(p.matchMethod)
+          ? `/${tr(`actionDisplay.matchMethods.${text(p.matchMethod)}`)}`
+          : ''
       push('recognitionMode', `${value('recognitionMode')}${suffix}`, 'matchMethod')
     }
     if (isSet(p.confidence)) push('confidence', confidencePercent(p.confidence))
     if (isSet(p.searchText)) push('searchText', text(p.searchText))
   }
   // The threshold of an image search, under the name the user knows.
-  if (!used.has('confidence') && !isSet(p.confidence) && isSet(p.confidenceThreshold)) push('confidence', confidencePercent(p.confidenceThreshold), 'confidenceThreshold')
+  if (!used.has('confidence') && !isSet(p.confidence) && isSet(p.confidenceThreshold))
+    push('confidence', confidencePercent(p.confidenceThreshold), 'confidenceThreshold')
   // 10. the delay of other actions
   if (!isMouseClick && isSet(p.delayType)) {
     const plainInput = !isSet(p.pressType) && !isSet(p.capturedKey) && !isSet(p.capturedCombination)
@@ -311,12 +373,24 @@ export function getFormattedParameters(parameters: Params | undefined, translate
   }
   // 11. position of an advanced click with a usable target
   if (advanced) {
-    const hasTarget = isSet(p.selectedImage) || isSet(p.capturedImage) || (typeof p.searchText === 'string' && p.searchText.trim() !== '')
+    const hasTarget =
+      isSet(p.selectedImage) ||
+      isSet(p.capturedImage) ||
+      (typeof p.searchText === 'string' && p.searchText.trim() !== '')
     if (hasTarget && isSet(p.x) && isSet(p.y)) {
       push('x', coordinate(p, 'X'))
       push('y', coordinate(p, 'Y'))
     }
-    for (const k of ['x', 'y', 'randomOffsetEnabled', 'randomOffsetXMin', 'randomOffsetXMax', 'randomOffsetYMin', 'randomOffsetYMax']) used.add(k)
+    for (const k of [
+      'x',
+      'y',
+      'randomOffsetEnabled',
+      'randomOffsetXMin',
+      'randomOffsetXMax',
+      'randomOffsetYMin',
+      'randomOffsetYMax',
+    ])
+      used.add(k)
   }
   // 12. the rest
   for (const [key, raw] of Object.entries(p)) {
@@ -328,7 +402,10 @@ export function getFormattedParameters(parameters: Params | undefined, translate
     chips.push({ key: translateParameterKey(key, tr), value: shown })
   }
   if (Array.isArray(p.modifiers) && p.modifiers.length > 0) {
-    chips.push({ key: translateParameterKey('modifiers', tr), value: p.modifiers.map((m) => keyDisplayName(text(m), tr)).join(' + ') })
+    chips.push({
+      key: translateParameterKey('modifiers', tr),
+      value: p.modifiers.map((m) => keyDisplayName(text(m), tr)).join(' + '),
+    })
   }
   return chips
 }

@@ -93,14 +93,26 @@ describe('ContextMenu', () => {
     const ran: string[] = []
     const menu = useContextMenu()
     const w = mount(
-      defineComponent(() => () =>
-        h(ContextMenu, {
-          items: menu.menuItems.value, x: menu.position.value.x, y: menu.position.value.y, visible: menu.isVisible.value,
-          onClose: menu.hide,
-        })),
+      defineComponent(
+        () => () =>
+          h(ContextMenu, {
+            items: menu.menuItems.value,
+            x: menu.position.value.x,
+            y: menu.position.value.y,
+            visible: menu.isVisible.value,
+            onClose: menu.hide,
+          }),
+      ),
       { global: { plugins: [i18n] }, attachTo: document.body },
     )
-    menu.show([{ label: 'Off', disabled: true, action: () => ran.push('off') }, { label: 'Go', action: () => ran.push('go') }], 5, 5)
+    menu.show(
+      [
+        { label: 'Off', disabled: true, action: () => ran.push('off') },
+        { label: 'Go', action: () => ran.push('go') },
+      ],
+      5,
+      5,
+    )
     await nextTick()
     const buttons = document.querySelectorAll<HTMLButtonElement>('[data-test=context-menu] button')
     buttons[0].click()

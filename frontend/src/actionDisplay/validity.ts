@@ -19,7 +19,15 @@ function hasImageData(p: Params): boolean {
   return false
 }
 
-const COORDINATE_TYPES = new Set(['left-click', 'right-click', 'middle-click', 'double-click', 'click', 'drag-drop', 'move-mouse'])
+const COORDINATE_TYPES = new Set([
+  'left-click',
+  'right-click',
+  'middle-click',
+  'double-click',
+  'click',
+  'drag-drop',
+  'move-mouse',
+])
 
 /** Whether a row's parameters are not usable yet (the row is drawn in red). */
 export function isActionInvalid(action: DisplayAction): boolean {
@@ -35,7 +43,9 @@ export function isActionInvalid(action: DisplayAction): boolean {
       return !hasKey(p)
     case 'shortcut':
       if (p.inputType === 'combination') {
-        return !['capturedCombination', 'captured_combination', 'combination', 'keys', 'key_identifiers'].some((k) => nonEmptyList(p[k]))
+        return !['capturedCombination', 'captured_combination', 'combination', 'keys', 'key_identifiers'].some((k) =>
+          nonEmptyList(p[k]),
+        )
       }
       return !hasKey(p)
     case 'conditional-click': {

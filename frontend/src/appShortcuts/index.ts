@@ -14,4 +14,9 @@ export {
   type ShortcutConflict,
 } from './useAppShortcuts'
 export { comboFromKeyEvent } from './combos'
-export { SHORTCUT_CATEGORIES, SHORTCUT_DEFINITIONS, type ShortcutDefinition, type ShortcutCategory } from './definitions'
+export {
+  SHORTCUT_CATEGORIES,
+  SHORTCUT_DEFINITIONS,
+  type ShortcutDefinition,
+  type ShortcutCategory,
+} from './definitions'

@@ -32,7 +32,11 @@ beforeEach(() => {
 
 afterEach(() => shell.uninstall())
 
-function press(key: string, mods: { ctrl?: boolean; alt?: boolean; shift?: boolean; meta?: boolean } = {}, target: EventTarget = document.body) {
+function press(
+  key: string,
+  mods: { ctrl?: boolean; alt?: boolean; shift?: boolean; meta?: boolean } = {},
+  target: EventTarget = document.body,
+) {
   const event = new KeyboardEvent('keydown', {
     key,
     ctrlKey: !!mods.ctrl,
@@ -75,7 +79,11 @@ describe('assigning a shortcut', () => {
   })
 
   it('refuses a combination another action has, unless asked to replace it', () => {
-    expect(assign('navHome', 'Ctrl+N')).toEqual({ ok: false, reason: 'conflict', conflict: { kind: 'app', id: 'newMacro' } })
+    expect(assign('navHome', 'Ctrl+N')).toEqual({
+      ok: false,
+      reason: 'conflict',
+      conflict: { kind: 'app', id: 'newMacro' },
+    })
     expect(getCombo('navHome')).toBe('Ctrl+1')
     expect(assign('navHome', 'ctrl+n', { replace: true })).toEqual({ ok: true })
     expect(getCombo('navHome')).toBe('ctrl+n')

@@ -18,9 +18,7 @@ export interface ExternalShortcut {
 export type ShortcutConflict = { kind: 'app'; id: string } | { kind: 'external'; label: string }
 
 export type AssignResult =
-  | { ok: true }
-  | { ok: false; reason: ComboProblem }
-  | { ok: false; reason: 'conflict'; conflict: ShortcutConflict }
+  { ok: true } | { ok: false; reason: ComboProblem } | { ok: false; reason: 'conflict'; conflict: ShortcutConflict }
 
 export interface AssignOptions {
   external?: readonly ExternalShortcut[]

@@ -4,7 +4,12 @@ import { notifications, resetToasts } from '@/services/toasts'
 import { setLocale } from '@/i18n'
 import { windowModeFromQuery } from './windowMode'
 import { loadStartupSettings } from './settings'
-import { installContextMenuSuppression, installGlobalErrorFilter, installRangeFill, rangeProgress } from './pageBehaviours'
+import {
+  installContextMenuSuppression,
+  installGlobalErrorFilter,
+  installRangeFill,
+  rangeProgress,
+} from './pageBehaviours'
 
 let shell: FakeShell
 
@@ -150,7 +155,8 @@ describe('context menu', () => {
   it('is suppressed unless the clicked element itself opts in', () => {
     const doc = document.implementation.createHTMLDocument()
     installContextMenuSuppression(doc)
-    doc.body.innerHTML = '<div data-context-menu-enabled><span id="child"></span></div><p id="own" data-context-menu-enabled></p>'
+    doc.body.innerHTML =
+      '<div data-context-menu-enabled><span id="child"></span></div><p id="own" data-context-menu-enabled></p>'
     const fire = (el: Element) => {
       const event = new MouseEvent('contextmenu', { bubbles: true, cancelable: true })
       el.dispatchEvent(event)
@@ -201,11 +207,7 @@ describe('global error filter', () => {
     fire({ message: 'x', error: new Error('Le fichier est verrouillé') })
     fire({ message: 'Script failed' })
     fire({ message: '' })
-    expect(notifications.map((n) => n.message)).toEqual([
-      'Le fichier est verrouillé',
-      'Script failed',
-      'Unknown error',
-    ])
+    expect(notifications.map((n) => n.message)).toEqual(['Le fichier est verrouillé', 'Script failed', 'Unknown error'])
     await shell.flush()
     expect(shell.callsOf('log_frontend_error').map((args) => args.context)).toEqual([
       'Uncaught error',

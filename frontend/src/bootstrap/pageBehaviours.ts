@@ -67,7 +67,8 @@ export function installRangeFill(root: HTMLElement = document.documentElement): 
     for (const record of records) {
       record.addedNodes.forEach((node) => {
         if (isRangeInput(node)) updateRangeFill(node)
-        if (node instanceof Element) node.querySelectorAll<HTMLInputElement>('input[type="range"]').forEach(updateRangeFill)
+        if (node instanceof Element)
+          node.querySelectorAll<HTMLInputElement>('input[type="range"]').forEach(updateRangeFill)
       })
     }
   })

@@ -50,7 +50,9 @@ describe('DesktopShortcutModal', () => {
     expect(q<HTMLInputElement>('#desktop-shortcut-name')?.value).toBe('Ma macro')
     expect(q<HTMLInputElement>('#desktop-shortcut-name')?.maxLength).toBe(60)
     await click(q('.create'))
-    expect(wrapper.emitted('confirm')).toEqual([[{ name: 'Ma macro', color: 'blue', glyph: 'play', showOverlay: true }]])
+    expect(wrapper.emitted('confirm')).toEqual([
+      [{ name: 'Ma macro', color: 'blue', glyph: 'play', showOverlay: true }],
+    ])
 
     const input = q<HTMLInputElement>('#desktop-shortcut-name')!
     input.value = '  Lancer  '
@@ -98,8 +100,17 @@ describe('DesktopShortcutModal', () => {
     i18n.global.locale.value = 'en'
     const { q } = open({ macroName: 'M' })
     const text = document.body.textContent ?? ''
-    for (const words of ['Desktop shortcut', 'Shortcut name', 'Icon colour', 'Symbol', 'Play', 'Bolt',
-      'Show the overlay on launch', 'Cancel', 'Create shortcut']) {
+    for (const words of [
+      'Desktop shortcut',
+      'Shortcut name',
+      'Icon colour',
+      'Symbol',
+      'Play',
+      'Bolt',
+      'Show the overlay on launch',
+      'Cancel',
+      'Create shortcut',
+    ]) {
       expect(text).toContain(words)
     }
     expect(q('.close-button')?.getAttribute('title')).toBe('Cancel')

@@ -3,7 +3,18 @@ import { i18n } from '@/i18n'
 
 // The namespaces the Home, Help and Marketplace pages, the shared components
 // and the guided tour bring to the catalogues.
-const OWN = ['onboarding', 'components', 'homeView', 'marketplace', 'macroExamples', 'helpTutorials', 'applicationPicker', 'scheduler', 'history', 'taskModal']
+const OWN = [
+  'onboarding',
+  'components',
+  'homeView',
+  'marketplace',
+  'macroExamples',
+  'helpTutorials',
+  'applicationPicker',
+  'scheduler',
+  'history',
+  'taskModal',
+]
 
 type Tree = { [key: string]: unknown }
 

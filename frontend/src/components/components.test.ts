@@ -88,7 +88,10 @@ describe('CardSelector', () => {
     const single = mount(CardSelector, { global, props: { options: options(2), currentValue: 'v0' } })
     await single.find('[data-value="v0"]').trigger('click')
     expect(single.emitted('update')).toEqual([['v0']])
-    const multi = mount(CardSelector, { global, props: { options: options(3), currentValue: ['v1'], multiSelect: true } })
+    const multi = mount(CardSelector, {
+      global,
+      props: { options: options(3), currentValue: ['v1'], multiSelect: true },
+    })
     await multi.find('[data-value="v1"]').trigger('click')
     await multi.find('[data-value="v2"]').trigger('click')
     expect(multi.emitted('update')).toEqual([[[]], [['v1', 'v2']]])
@@ -102,7 +105,9 @@ describe('ToggleSwitch', () => {
     const disabled = ref(false)
     const Host = defineComponent({
       setup: () => () =>
-        h('div', { onClick: row }, [h(ToggleSwitch, { modelValue: true, disabled: disabled.value, 'onUpdate:modelValue': flip })]),
+        h('div', { onClick: row }, [
+          h(ToggleSwitch, { modelValue: true, disabled: disabled.value, 'onUpdate:modelValue': flip }),
+        ]),
     })
     const wrapper = mount(Host, { global })
     const toggle = wrapper.find('[role="switch"]')
@@ -134,7 +139,13 @@ describe('FileIcon', () => {
     const Host = defineComponent({
       setup: () => () =>
         h('div', { onClick: row }, [
-          h(FileIcon, { iconName: 'StarIcon', iconColor: 'green', fileData: 7, onClick: clicked, onIconSelect: chosen }),
+          h(FileIcon, {
+            iconName: 'StarIcon',
+            iconColor: 'green',
+            fileData: 7,
+            onClick: clicked,
+            onIconSelect: chosen,
+          }),
         ]),
     })
     const wrapper = mount(Host, { global, attachTo: document.body })
@@ -309,7 +320,9 @@ describe('application picker', () => {
     expect(shell.callsOf('plugin:store|get')).toHaveLength(1)
     expect(recent.getLastUsed('gimp')).toBe(5)
     await recent.recordUsage('firefox')
-    const saved = shell.storeFiles.get('recent-applications.json')?.get('recent-applications') as { processName: string }[]
+    const saved = shell.storeFiles.get('recent-applications.json')?.get('recent-applications') as {
+      processName: string
+    }[]
     expect(saved.map((e) => e.processName)).toEqual(['firefox', 'gimp'])
     expect(recent.getLastUsed('vim')).toBeUndefined()
   })

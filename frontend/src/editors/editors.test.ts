@@ -58,7 +58,12 @@ describe('ActionEditorFactory', () => {
       props: { action: { type: Object, required: true }, compactGrid: Boolean },
       emits: ['update'],
       setup(props, { emit }) {
-        return () => h('button', { class: 'probe', 'data-compact': String(props.compactGrid), onClick: () => emit('update', { ...props.action, repeat: 7 }) })
+        return () =>
+          h('button', {
+            class: 'probe',
+            'data-compact': String(props.compactGrid),
+            onClick: () => emit('update', { ...props.action, repeat: 7 }),
+          })
       },
     })
     const saved = EDITORS.MouseClickEditor
@@ -75,14 +80,22 @@ describe('ActionEditorFactory', () => {
   })
 
   it('opens the generic editor for a middle click', () => {
-    const w = mount(ActionEditorFactory, { props: { action: { id: 'a', type: 'middle-click', parameters: { x: 1 } } }, global })
+    const w = mount(ActionEditorFactory, {
+      props: { action: { id: 'a', type: 'middle-click', parameters: { x: 1 } } },
+      global,
+    })
     expect(w.findComponent(DefaultActionEditor).exists()).toBe(true)
     expect(w.text()).toContain('Action Générique')
   })
 })
 
 describe('DefaultActionEditor', () => {
-  const base: DisplayAction = { id: 'a', type: 'custom', parameters: { alpha: 1, beta: 'two', gamma: true }, description: 'kept' }
+  const base: DisplayAction = {
+    id: 'a',
+    type: 'custom',
+    parameters: { alpha: 1, beta: 'two', gamma: true },
+    description: 'kept',
+  }
   const edit = async (run: (w: ReturnType<typeof mount>) => Promise<void>) => {
     const w = mount(DefaultActionEditor, { props: { action: base }, global })
     await run(w)
@@ -90,21 +103,41 @@ describe('DefaultActionEditor', () => {
   }
 
   it.each([
-    ['rename keeps the value and the row order', async (w: ReturnType<typeof mount>) => {
-      await w.findAll('[data-test=parameter-name]')[1].setValue('delta')
-    }, { alpha: 1, delta: 'two', gamma: true }],
-    ['rename onto an existing name replaces its value', async (w: ReturnType<typeof mount>) => {
-      await w.findAll('[data-test=parameter-name]')[0].setValue('gamma')
-    }, { gamma: 1, beta: 'two' }],
-    ['editing a value stores the typed text', async (w: ReturnType<typeof mount>) => {
-      await w.findAll('[data-test=parameter-value]')[0].setValue('42')
-    }, { alpha: '42', beta: 'two', gamma: true }],
-    ['remove deletes the key', async (w: ReturnType<typeof mount>) => {
-      await w.findAll('[data-test=parameter-remove]')[1].trigger('click')
-    }, { alpha: 1, gamma: true }],
-    ['add names the key by the count plus one', async (w: ReturnType<typeof mount>) => {
-      await w.find('[data-test=parameter-add]').trigger('click')
-    }, { alpha: 1, beta: 'two', gamma: true, param4: '' }],
+    [
+      'rename keeps the value and the row order',
+      async (w: ReturnType<typeof mount>) => {
+        await w.findAll('[data-test=parameter-name]')[1].setValue('delta')
+      },
+      { alpha: 1, delta: 'two', gamma: true },
+    ],
+    [
+      'rename onto an existing name replaces its value',
+      async (w: ReturnType<typeof mount>) => {
+        await w.findAll('[data-test=parameter-name]')[0].setValue('gamma')
+      },
+      { gamma: 1, beta: 'two' },
+    ],
+    [
+      'editing a value stores the typed text',
+      async (w: ReturnType<typeof mount>) => {
+        await w.findAll('[data-test=parameter-value]')[0].setValue('42')
+      },
+      { alpha: '42', beta: 'two', gamma: true },
+    ],
+    [
+      'remove deletes the key',
+      async (w: ReturnType<typeof mount>) => {
+        await w.findAll('[data-test=parameter-remove]')[1].trigger('click')
+      },
+      { alpha: 1, gamma: true },
+    ],
+    [
+      'add names the key by the count plus one',
+      async (w: ReturnType<typeof mount>) => {
+        await w.find('[data-test=parameter-add]').trigger('click')
+      },
+      { alpha: 1, beta: 'two', gamma: true, param4: '' },
+    ],
   ])('%s', async (_name, run, parameters) => {
     const updates = await edit(run)
     expect(updates).toHaveLength(1)

@@ -19,8 +19,16 @@ const note = () => document.body.querySelector('[data-close-dialog-no-tray]')
 
 describe('CloseDialog and the tray', () => {
   it.each([
-    ['fr', false, "Ce bureau n'affiche pas de zone de notification : laissé en arrière-plan, Velto est réduit dans la barre des tâches."],
-    ['en', false, 'This desktop shows no notification area: kept in the background, Velto is minimised to the taskbar instead.'],
+    [
+      'fr',
+      false,
+      "Ce bureau n'affiche pas de zone de notification : laissé en arrière-plan, Velto est réduit dans la barre des tâches.",
+    ],
+    [
+      'en',
+      false,
+      'This desktop shows no notification area: kept in the background, Velto is minimised to the taskbar instead.',
+    ],
     ['fr', true, null],
     ['en', true, null],
   ] as const)('in %s with a tray %s', async (locale, available, text) => {

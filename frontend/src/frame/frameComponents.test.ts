@@ -26,7 +26,9 @@ beforeEach(async () => {
   })
   // The app's paths with stand-in views, so navigating fetches no view piece.
   const Stub = defineComponent({ render: () => null })
-  const stubbed = routes.map((route) => ('redirect' in route ? route : { ...route, component: Stub })) as RouteRecordRaw[]
+  const stubbed = routes.map((route) =>
+    'redirect' in route ? route : { ...route, component: Stub },
+  ) as RouteRecordRaw[]
   router = createRouter({ history: createMemoryHistory(), routes: stubbed })
   await router.push('/')
 })
@@ -184,9 +186,11 @@ describe('Tooltip', () => {
     const trigger = wrapper.find('.tooltip-trigger')
     const button = wrapper.find('button').element
     await trigger.trigger('pointerenter')
-    for (const type of ['pointerdown', 'mousedown']) button.dispatchEvent(new MouseEvent(type, { bubbles: true, button: 0 }))
+    for (const type of ['pointerdown', 'mousedown'])
+      button.dispatchEvent(new MouseEvent(type, { bubbles: true, button: 0 }))
     await trigger.trigger('focusin')
-    for (const type of ['pointerup', 'mouseup', 'click']) button.dispatchEvent(new MouseEvent(type, { bubbles: true, button: 0 }))
+    for (const type of ['pointerup', 'mouseup', 'click'])
+      button.dispatchEvent(new MouseEvent(type, { bubbles: true, button: 0 }))
     await trigger.trigger('pointerleave')
     expect(document.body.querySelector('.tooltip-bubble')).toBeNull()
     // The window, or a dialog that closes, gives the focus back to the button.
@@ -226,7 +230,9 @@ describe('CloseDialog', () => {
     const box = dialog.querySelector('input[type="checkbox"]') as HTMLInputElement
     box.checked = true
     box.dispatchEvent(new Event('change'))
-    expect(Object.keys(wrapper.emitted())).toEqual(expect.arrayContaining(['cancel', 'background', 'quit', 'update:remember']))
+    expect(Object.keys(wrapper.emitted())).toEqual(
+      expect.arrayContaining(['cancel', 'background', 'quit', 'update:remember']),
+    )
     expect(wrapper.emitted('update:remember')?.[0]).toEqual([true])
     wrapper.unmount()
   })

@@ -6,7 +6,9 @@ import { createMainFrame, overlayHideDelaySeconds, type MainFrame, type MainFram
 let shell: FakeShell
 let settings: Record<string, string>
 let running: unknown[]
-let deps: MainFrameDeps & { [K in 'navigate' | 'reportError' | 'playMacroEndSound' | 'setSetting']: ReturnType<typeof vi.fn> }
+let deps: MainFrameDeps & {
+  [K in 'navigate' | 'reportError' | 'playMacroEndSound' | 'setSetting']: ReturnType<typeof vi.fn>
+}
 let frame: MainFrame
 
 function makeDeps() {
@@ -161,7 +163,11 @@ describe('start-up listeners', () => {
   it('reports back-end errors and background run failures', async () => {
     await frame.start()
     shell.emit('backend-error', { category: 'panic', message: 'boom (src/x.cpp:3)' })
-    shell.emit('macro-execution-failed', { background: true, error: { category: 'timeout', message: 't' }, macroName: 'Backup' })
+    shell.emit('macro-execution-failed', {
+      background: true,
+      error: { category: 'timeout', message: 't' },
+      macroName: 'Backup',
+    })
     shell.emit('macro-execution-failed', { background: false, error: 'foreground' })
     shell.emit('macro-execution-failed', { background: true })
     await shell.flush()
@@ -201,8 +207,18 @@ describe('start-up listeners', () => {
 
   it.each([
     ['a run starting', 'show_macro_overlay', 'logged', () => shell.emit('macro-execution-started', {})],
-    ['a desktop launch', 'show_macro_overlay', 'shown', () => shell.emit('desktop-macro-launch-requested', { macroId: 'm', showOverlay: true })],
-    ['a desktop launch', 'execute_macro_by_id_async', 'shown', () => shell.emit('desktop-macro-launch-requested', { macroId: 'm' })],
+    [
+      'a desktop launch',
+      'show_macro_overlay',
+      'shown',
+      () => shell.emit('desktop-macro-launch-requested', { macroId: 'm', showOverlay: true }),
+    ],
+    [
+      'a desktop launch',
+      'execute_macro_by_id_async',
+      'shown',
+      () => shell.emit('desktop-macro-launch-requested', { macroId: 'm' }),
+    ],
     ['the title bar close', 'quit_velto', 'shown', () => requestAppClose()],
     ['the window close', 'quit_velto', 'shown', () => shell.requestClose()],
   ])('on %s whose %s fails, the failure is %s', async (_what, cmd, outcome, act) => {

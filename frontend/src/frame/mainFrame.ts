@@ -116,9 +116,12 @@ export function createMainFrame(deps: MainFrameDeps) {
     const mode = settings['overlay.displayMode'] ?? 'normal'
     if (mode !== 'normal' || settings['overlay.hideAfterExecution'] !== 'true') return
     cancelOverlayHideTimer()
-    overlayHideTimer = setTimeout(() => {
-      onHideTimer().catch((err) => deps.reportError(err, 'Unhandled promise rejection'))
-    }, overlayHideDelaySeconds(settings) * 1000)
+    overlayHideTimer = setTimeout(
+      () => {
+        onHideTimer().catch((err) => deps.reportError(err, 'Unhandled promise rejection'))
+      },
+      overlayHideDelaySeconds(settings) * 1000,
+    )
   }
 
   function openCloseDialog(): void {
@@ -195,7 +198,9 @@ export function createMainFrame(deps: MainFrameDeps) {
     await step(() => {
       tourTimer = setTimeout(() => {
         tourTimer = undefined
-        Promise.resolve(deps.startTourIfFirstLaunch(deps.countMacros)).catch(logFailure('Failed to start the guided tour'))
+        Promise.resolve(deps.startTourIfFirstLaunch(deps.countMacros)).catch(
+          logFailure('Failed to start the guided tour'),
+        )
       }, TOUR_DELAY_MS)
     })
     await step(async () => {
@@ -236,27 +241,39 @@ export function createMainFrame(deps: MainFrameDeps) {
       for (const unlisten of await deps.listenForMacroResults()) keep(unlisten)
     })
     await step(() =>
-      listenTo('notification-activated', (payload) => {
-        const macroId = deps.parseNotificationLaunch(payload)
-        if (macroId) return deps.navigate({ path: '/macros', query: { openMacroId: macroId, showExecutions: '1' } })
-      }, reportFailure('Opening the macro of a notification')),
-    )
-    await step(() =>
       listenTo(
-        'macro-execution-failed',
+        'notification-activated',
         (payload) => {
-          if (payload?.background === true && payload.error !== undefined && payload.error !== null && payload.error !== '') {
-            deps.reportError(payload.error, 'Macro execution failed', payload.macroName)
-          }
+          const macroId = deps.parseNotificationLaunch(payload)
+          if (macroId) return deps.navigate({ path: '/macros', query: { openMacroId: macroId, showExecutions: '1' } })
         },
+        reportFailure('Opening the macro of a notification'),
       ),
     )
     await step(() =>
-      listenTo('desktop-macro-launch-requested', (payload) => desktopLaunch(payload), reportFailure('Running a macro from the desktop')),
+      listenTo('macro-execution-failed', (payload) => {
+        if (
+          payload?.background === true &&
+          payload.error !== undefined &&
+          payload.error !== null &&
+          payload.error !== ''
+        ) {
+          deps.reportError(payload.error, 'Macro execution failed', payload.macroName)
+        }
+      }),
+    )
+    await step(() =>
+      listenTo(
+        'desktop-macro-launch-requested',
+        (payload) => desktopLaunch(payload),
+        reportFailure('Running a macro from the desktop'),
+      ),
     )
     await step(async () => desktopLaunch(await executionApi.takePendingMacroLaunch()))
     // The overlay around runs is the page's own doing, not the user's: a failure is logged.
-    await step(() => listenTo('macro-execution-started', () => onRunStarted(), logFailure('Failed to show the overlay for a run')))
+    await step(() =>
+      listenTo('macro-execution-started', () => onRunStarted(), logFailure('Failed to show the overlay for a run')),
+    )
     for (const event of ['macro-execution-completed', 'macro-execution-failed', 'macro-execution-stopped'] as const) {
       await step(() => listenTo(event, () => onRunEnded(), logFailure('Failed to follow the end of a run')))
     }
@@ -265,9 +282,7 @@ export function createMainFrame(deps: MainFrameDeps) {
     )
     await step(() => listenTo('f9-pressed', () => deps.recording.onF9()))
     await step(() => listenTo('recording-panel-stop', () => deps.recording.onPanelStop()))
-    await step(() =>
-      keep(onPageEvent(START_RECORDING, (detail) => deps.recording.onStartRecording(detail))),
-    )
+    await step(() => keep(onPageEvent(START_RECORDING, (detail) => deps.recording.onStartRecording(detail))))
 
     if (failures.length > 0) throw failures[0]
   }

@@ -2,7 +2,13 @@ import { describe, expect, it } from 'vitest'
 import { isNavigationActive, navigationLabelKey } from './navigation'
 import { resizedWidth } from './sidebarResize'
 import { tooltipPosition } from './tooltipPosition'
-import { getColorBackground, getFileIconComponent, getNavigationIcon, TABLER_ICON_COMPONENTS, FILE_ICON_COMPONENTS } from './useIconRegistry'
+import {
+  getColorBackground,
+  getFileIconComponent,
+  getNavigationIcon,
+  TABLER_ICON_COMPONENTS,
+  FILE_ICON_COMPONENTS,
+} from './useIconRegistry'
 
 describe('navigation', () => {
   it.each([

@@ -1,12 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { i18n } from '@/i18n'
 import { HELP_ARTICLES, HELP_CATEGORIES, filterArticles, resolveArticle, searchableText } from './helpContent'
-import {
-  MACRO_EXAMPLES,
-  buildExampleFile,
-  exampleFileToRecords,
-  hasExampleTag,
-} from './macroExamples'
+import { MACRO_EXAMPLES, buildExampleFile, exampleFileToRecords, hasExampleTag } from './macroExamples'
 import { addedMacroId } from './exampleLibrary'
 
 const { t, te } = i18n.global
@@ -58,7 +53,11 @@ describe('example macros', () => {
     const counts = MACRO_EXAMPLES.map((e) => buildExampleFile(e, translate).actions.length)
     expect(counts).toEqual([2, 1, 10, 8, 2])
     const click = buildExampleFile(MACRO_EXAMPLES[4], translate)
-    expect(click.actions[0].parameters).toMatchObject({ searchText: 'Accepter', language: 'fra', confidenceThreshold: 0.75 })
+    expect(click.actions[0].parameters).toMatchObject({
+      searchText: 'Accepter',
+      language: 'fra',
+      confidenceThreshold: 0.75,
+    })
     i18n.global.locale.value = 'en'
     const english = buildExampleFile(MACRO_EXAMPLES[4], translate)
     expect(english.name).toBe('Click on a text')
@@ -75,8 +74,16 @@ describe('example macros', () => {
         {
           type: 'left_click',
           parameters: {
-            button: 'left', clickType: 'simple', clickPhase: 'complete', positionMode: 'relative', x: 0, y: 0,
-            delayType: 'fixed', fixedDelay: 100, modifiers: [], repeatDelayMs: 2000,
+            button: 'left',
+            clickType: 'simple',
+            clickPhase: 'complete',
+            positionMode: 'relative',
+            x: 0,
+            y: 0,
+            delayType: 'fixed',
+            fixedDelay: 100,
+            modifiers: [],
+            repeatDelayMs: 2000,
           },
           repeat: 10,
           is_enabled: true,
@@ -93,13 +100,37 @@ describe('example macros', () => {
     const file = buildExampleFile(MACRO_EXAMPLES[2], translate)
     const { macro, actions } = exampleFileToRecords(file, { newId: () => `id-${++n}`, now: 1700000000000 })
     expect(Object.keys(macro)).toEqual([
-      'id', 'name', 'created_at', 'updated_at', 'last_opened', 'is_favorite', 'is_enabled', 'folder_id', 'version',
-      'tags', 'execution_count', 'icon_name', 'icon_color', 'shortcut', 'execution_mode', 'actions_count', 'graph_json',
+      'id',
+      'name',
+      'created_at',
+      'updated_at',
+      'last_opened',
+      'is_favorite',
+      'is_enabled',
+      'folder_id',
+      'version',
+      'tags',
+      'execution_count',
+      'icon_name',
+      'icon_color',
+      'shortcut',
+      'execution_mode',
+      'actions_count',
+      'graph_json',
     ])
     expect(macro).toMatchObject({
-      id: 'id-1', name: 'Fenêtres côte à côte', tags: 'example:side-by-side', is_enabled: true, version: 1,
-      execution_count: 0, icon_name: 'KivoIcon', icon_color: 'blue', execution_mode: 'debounce', actions_count: 10,
-      graph_json: null, shortcut: null,
+      id: 'id-1',
+      name: 'Fenêtres côte à côte',
+      tags: 'example:side-by-side',
+      is_enabled: true,
+      version: 1,
+      execution_count: 0,
+      icon_name: 'KivoIcon',
+      icon_color: 'blue',
+      execution_mode: 'debounce',
+      actions_count: 10,
+      graph_json: null,
+      shortcut: null,
     })
     expect(actions).toHaveLength(10)
     expect(Object.keys(actions[0])).toHaveLength(13)
@@ -134,7 +165,9 @@ describe('adding an example', () => {
   it('stores the macro and its actions in one command and announces the change', async () => {
     const { installFakeShell } = await import('@/shell/fake')
     const { addExample } = await import('./exampleLibrary')
-    const shell = installFakeShell({ commands: { save_macro_with_actions: (args) => (args.macroData as { id: string }).id } })
+    const shell = installFakeShell({
+      commands: { save_macro_with_actions: (args) => (args.macroData as { id: string }).id },
+    })
     i18n.global.locale.value = 'fr'
     const result = await addExample(MACRO_EXAMPLES[1])
     await shell.flush()

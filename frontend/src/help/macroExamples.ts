@@ -185,23 +185,21 @@ export function exampleFileToRecords(
     actions_count: file.actions.length,
     graph_json: null,
   }
-  const actions = file.actions.map(
-    (entry, position): MacroActionRecord => ({
-      id: newId(),
-      macro_id: macroId,
-      action_type: entry.type,
-      category: null,
-      parameters: JSON.stringify(entry.parameters ?? {}),
-      description: null,
-      repeat_count: Number.isInteger(entry.repeat) ? entry.repeat : null,
-      position,
-      position_x: null,
-      position_y: null,
-      is_enabled: entry.is_enabled,
-      created_at: now,
-      updated_at: now,
-    }),
-  )
+  const actions = file.actions.map((entry, position): MacroActionRecord => ({
+    id: newId(),
+    macro_id: macroId,
+    action_type: entry.type,
+    category: null,
+    parameters: JSON.stringify(entry.parameters ?? {}),
+    description: null,
+    repeat_count: Number.isInteger(entry.repeat) ? entry.repeat : null,
+    position,
+    position_x: null,
+    position_y: null,
+    is_enabled: entry.is_enabled,
+    created_at: now,
+    updated_at: now,
+  }))
   return { macro, actions }
 }
 

@@ -77,7 +77,10 @@ async function mountView() {
     ],
   })
   await router.push('/history')
-  const wrapper = mount({ template: '<router-view />' }, { global: { plugins: [i18n, router] }, attachTo: document.body })
+  const wrapper = mount(
+    { template: '<router-view />' },
+    { global: { plugins: [i18n, router] }, attachTo: document.body },
+  )
   wrappers.push(wrapper)
   await settle()
   return { wrapper, router }
@@ -96,7 +99,9 @@ beforeEach(() => {
   shell = installFakeShell({
     commands: {
       get_execution_history: () => stored,
-      get_all_macros: () => [{ id: MACRO, name: 'Report', icon_name: 'RocketIcon', icon_color: 'red', is_enabled: true, updated_at: 0 }],
+      get_all_macros: () => [
+        { id: MACRO, name: 'Report', icon_name: 'RocketIcon', icon_color: 'red', is_enabled: true, updated_at: 0 },
+      ],
       get_execution_steps: ({ executionId }) => steps[executionId as number] ?? [],
       get_macro_execution_history: ({ macroId }) => stored.filter((r) => r.macro_file_path === `macro_id:${macroId}`),
       get_filtered_execution_history: ({ macroNameFilter }) =>
@@ -118,15 +123,37 @@ describe('HistoryView', () => {
   it('shows the runs with their status, mode and length, and an empty state without runs', async () => {
     stored = [
       run({ macro_name: 'Report', execution_count: 1 }),
-      run({ macro_name: 'Stopped one', success: false, error_category: 'cancelled', error_message: 'Execution cancelled', execution_count: 125 }),
-      run({ macro_name: 'Broken', success: false, error_category: 'timeout', error_message: 'Timed out waiting', execution_count: 60 }),
+      run({
+        macro_name: 'Stopped one',
+        success: false,
+        error_category: 'cancelled',
+        error_message: 'Execution cancelled',
+        execution_count: 125,
+      }),
+      run({
+        macro_name: 'Broken',
+        success: false,
+        error_category: 'timeout',
+        error_message: 'Timed out waiting',
+        execution_count: 60,
+      }),
       run({ macro_name: 'Nightly', task_id: UUID, task_name: 'Nightly', macro_file_path: MACRO }),
     ]
     await mountView()
     expect(rowNames()).toEqual(['Report', 'Stopped one', 'Broken', 'Nightly'])
     const rows = $$('[data-row]')
-    expect(rows.map((r) => r.querySelector('[data-status]')!.textContent)).toEqual(['Succès', 'Arrêtée', 'Échec', 'Succès'])
-    expect(rows.map((r) => r.querySelector('[data-mode]')!.getAttribute('data-mode'))).toEqual(['manual', 'manual', 'manual', 'scheduled'])
+    expect(rows.map((r) => r.querySelector('[data-status]')!.textContent)).toEqual([
+      'Succès',
+      'Arrêtée',
+      'Échec',
+      'Succès',
+    ])
+    expect(rows.map((r) => r.querySelector('[data-mode]')!.getAttribute('data-mode'))).toEqual([
+      'manual',
+      'manual',
+      'manual',
+      'scheduled',
+    ])
     expect(rows.map((r) => r.querySelector('[data-duration]')!.textContent)).toEqual(['< 1s', '2m 5s', '60s', '3s'])
     // Only a failed run that was not stopped carries the alert; only runs of a stored macro the editor link.
     expect(rows.map((r) => !!r.querySelector('[data-alert]'))).toEqual([false, false, true, false])
@@ -137,17 +164,28 @@ describe('HistoryView', () => {
   it('shows the empty state when nothing ran', async () => {
     await mountView()
     expect(document.body.textContent).toContain('Aucun historique')
-    expect(document.body.textContent).toContain('Aucune exécution de macro n\'a encore été enregistrée.')
+    expect(document.body.textContent).toContain("Aucune exécution de macro n'a encore été enregistrée.")
   })
 
   it('opens the details with the steps in order and the figures of the related runs', async () => {
     stored = [
       run({ success: true }),
-      run({ success: false, error_category: 'element_not_found', error_message: 'Element not found: #save', failed_action_index: 2, successful_action_count: 2 }),
+      run({
+        success: false,
+        error_category: 'element_not_found',
+        error_message: 'Element not found: #save',
+        failed_action_index: 2,
+        successful_action_count: 2,
+      }),
       run({ success: false, error_category: 'timeout', error_message: 'Timed out' }),
       run({ success: false, error_category: 'cancelled', error_message: 'Execution cancelled' }),
     ]
-    steps[2] = [step(2, 0), step(2, 1), step(2, 2, { status: 'failed', error_message: 'Element not found: #save' }), step(2, 3, { status: 'failed' })]
+    steps[2] = [
+      step(2, 0),
+      step(2, 1),
+      step(2, 2, { status: 'failed', error_message: 'Element not found: #save' }),
+      step(2, 3, { status: 'failed' }),
+    ]
     await mountView()
     $$('[data-row]')[1].click()
     await settle()
@@ -172,7 +210,14 @@ describe('HistoryView', () => {
 
   it('shows a stopped run without error card, and a shortcut task name as such', async () => {
     stored = [
-      run({ task_name: 'Shortcut: Report', task_id: `shortcut_${MACRO}`, success: false, error_category: 'cancelled', error_message: 'Execution cancelled', failed_action_index: 1 }),
+      run({
+        task_name: 'Shortcut: Report',
+        task_id: `shortcut_${MACRO}`,
+        success: false,
+        error_category: 'cancelled',
+        error_message: 'Execution cancelled',
+        failed_action_index: 1,
+      }),
     ]
     await mountView()
     $$('[data-row]')[0].click()
@@ -185,7 +230,7 @@ describe('HistoryView', () => {
     expect(details.querySelector('[data-card="steps"]')).toBeNull()
   })
 
-  it('gathers a scheduler row\'s related runs by macro name', async () => {
+  it("gathers a scheduler row's related runs by macro name", async () => {
     stored = [
       run({ macro_name: 'Report', task_id: UUID, macro_file_path: MACRO }),
       run({ macro_name: 'Report Weekly', task_id: UUID, macro_file_path: MACRO }),
@@ -194,7 +239,11 @@ describe('HistoryView', () => {
     await mountView()
     $$('[data-row]')[0].click()
     await settle()
-    expect(shell.callsOf('get_filtered_execution_history')[0]).toMatchObject({ macroNameFilter: 'Report', limit: 1000, offset: 0 })
+    expect(shell.callsOf('get_filtered_execution_history')[0]).toMatchObject({
+      macroNameFilter: 'Report',
+      limit: 1000,
+      offset: 0,
+    })
     expect($('[data-figure="total"]')!.textContent).toBe('2')
     expect($('[data-footer-open]')).toBeNull()
   })
@@ -202,7 +251,10 @@ describe('HistoryView', () => {
   it('never shows the steps of a row the dialog has left', async () => {
     stored = [run(), run()]
     const answers: Record<number, (s: ExecutionStep[]) => void> = {}
-    shell.handle('get_execution_steps', ({ executionId }) => new Promise((resolve) => (answers[executionId as number] = resolve)))
+    shell.handle(
+      'get_execution_steps',
+      ({ executionId }) => new Promise((resolve) => (answers[executionId as number] = resolve)),
+    )
     await mountView()
     $$('[data-row]')[0].click()
     await settle()
@@ -237,7 +289,9 @@ describe('HistoryView', () => {
     stored = Array.from({ length: 120 }, (_, i) => run({ macro_name: i % 2 ? 'my test macro' : 'Other' }))
     await mountView()
     expect($('[data-range]')!.textContent).toBe('Affichage de 1 à 50 sur 120 lignes')
-    $$('[data-page]').find((b) => b.textContent!.trim() === '3')!.click()
+    $$('[data-page]')
+      .find((b) => b.textContent!.trim() === '3')!
+      .click()
     await settle()
     expect(rowNames()).toHaveLength(20)
     expect($('[data-range]')!.textContent).toBe('Affichage de 101 à 120 sur 120 lignes')
@@ -310,7 +364,11 @@ describe('HistoryFilters', () => {
     ['mode', '[data-mode-option="scheduled"]', { mode: 'scheduled' }, 'Mode: Planifié'],
   ])('sets the %s filter, applies it and shows its chip', async (panel, option, expected, chip) => {
     const state = filters()
-    const wrapper = mount(HistoryFilters, { props: { filters: state, isLoading: false }, global: { plugins: [i18n] }, attachTo: document.body })
+    const wrapper = mount(HistoryFilters, {
+      props: { filters: state, isLoading: false },
+      global: { plugins: [i18n] },
+      attachTo: document.body,
+    })
     wrappers.push(wrapper)
     await wrapper.find('[data-filter-button]').trigger('click')
     await wrapper.find(`[data-entry="${panel}"]`).trigger('click')
@@ -325,7 +383,11 @@ describe('HistoryFilters', () => {
 
   it('applies every typed name once, an emptied one included, and closes on Enter', async () => {
     const state = filters()
-    const wrapper = mount(HistoryFilters, { props: { filters: state, isLoading: false }, global: { plugins: [i18n] }, attachTo: document.body })
+    const wrapper = mount(HistoryFilters, {
+      props: { filters: state, isLoading: false },
+      global: { plugins: [i18n] },
+      attachTo: document.body,
+    })
     wrappers.push(wrapper)
     await wrapper.find('[data-filter-button]').trigger('click')
     await wrapper.find('[data-entry="macroName"]').trigger('click')
@@ -338,7 +400,10 @@ describe('HistoryFilters', () => {
   })
 
   it('names an unlisted period as custom and clears all', async () => {
-    const wrapper = mount(HistoryFilters, { props: { filters: filters({ period: 48 }), isLoading: true }, global: { plugins: [i18n] } })
+    const wrapper = mount(HistoryFilters, {
+      props: { filters: filters({ period: 48 }), isLoading: true },
+      global: { plugins: [i18n] },
+    })
     wrappers.push(wrapper)
     expect(wrapper.find('[data-chip="period"]').text()).toBe('Période: Période personnalisée')
     expect(wrapper.find('[data-filter-button]').attributes('disabled')).toBeDefined()
@@ -351,7 +416,13 @@ describe('HistoryFilters', () => {
 describe('ExecutionDetailsModal', () => {
   it('closes on Escape and on the overlay, not on a click inside', async () => {
     const wrapper = mount(ExecutionDetailsModal, {
-      props: { isOpen: true, execution: run(), relatedExecutions: [], formatTimestamp: String, formatRelativeTime: String },
+      props: {
+        isOpen: true,
+        execution: run(),
+        relatedExecutions: [],
+        formatTimestamp: String,
+        formatRelativeTime: String,
+      },
       global: { plugins: [i18n] },
       attachTo: document.body,
     })

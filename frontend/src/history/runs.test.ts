@@ -27,13 +27,28 @@ function row(over: Partial<ExecutionHistory>): ExecutionHistory {
 describe('reading a stored run', () => {
   it.each([
     ['scheduler row (UUID task, bare macro id)', { task_id: UUID, macro_file_path: MACRO }, 'scheduled', null],
-    ['scheduler row running a file path', { task_id: UUID, macro_file_path: '/home/u/my-macros/a.json' }, 'scheduled', null],
+    [
+      'scheduler row running a file path',
+      { task_id: UUID, macro_file_path: '/home/u/my-macros/a.json' },
+      'scheduled',
+      null,
+    ],
     ['background run', { task_id: `shortcut_${MACRO}`, macro_file_path: `macro_id:${MACRO}` }, 'manual', MACRO],
-    ['shortcut task id without a macro reference', { task_id: `shortcut_${MACRO}`, macro_file_path: MACRO }, 'manual', null],
+    [
+      'shortcut task id without a macro reference',
+      { task_id: `shortcut_${MACRO}`, macro_file_path: MACRO },
+      'manual',
+      null,
+    ],
     ['editor run', { task_id: `editor_${MACRO}`, macro_file_path: `macro_id:${MACRO}` }, 'manual', MACRO],
     ['test row (12 characters)', { task_id: 'test-task-id', macro_file_path: 'test.vtq' }, 'manual', null],
     ['long id without a hyphen', { task_id: 'a'.repeat(36), macro_file_path: MACRO }, 'manual', null],
-    ['exactly 20 characters with a hyphen', { task_id: 'abcdefghij-abcdefghi', macro_file_path: MACRO }, 'manual', null],
+    [
+      'exactly 20 characters with a hyphen',
+      { task_id: 'abcdefghij-abcdefghi', macro_file_path: MACRO },
+      'manual',
+      null,
+    ],
     ['21 characters with a hyphen', { task_id: 'abcdefghij-abcdefghij', macro_file_path: MACRO }, 'scheduled', null],
     ['bare prefix', { task_id: UUID, macro_file_path: 'macro_id:' }, 'manual', ''],
   ] as const)('%s', (_label, over, source, macroId) => {

@@ -42,7 +42,9 @@ beforeEach(() => {
   shell = installFakeShell({
     commands: {
       get_execution_history: () => stored,
-      get_all_macros: () => [{ id: 'm1', name: 'Macro', icon_name: 'RocketIcon', icon_color: 'red', is_enabled: true, updated_at: 0 }],
+      get_all_macros: () => [
+        { id: 'm1', name: 'Macro', icon_name: 'RocketIcon', icon_color: 'red', is_enabled: true, updated_at: 0 },
+      ],
     },
   })
   vi.spyOn(console, 'error').mockImplementation(() => {})
@@ -57,7 +59,7 @@ describe('useExecutionHistory', () => {
   it.each([
     ['en', /^\d{2}\/\d{2}\/\d{4}, \d{2}:\d{2}:\d{2} [AP]M$/],
     ['fr', /^\d{2}\/\d{2}\/\d{4} \d{2}:\d{2}:\d{2}$/],
-  ])('writes a run\'s date and time in the one form of the page language, %s', (locale, form) => {
+  ])("writes a run's date and time in the one form of the page language, %s", (locale, form) => {
     const before = i18n.global.locale.value
     i18n.global.locale.value = locale as 'fr'
     try {
@@ -73,7 +75,14 @@ describe('useExecutionHistory', () => {
     const model = useExecutionHistory()
     expect(model.history.value).toEqual([])
     expect(model.totalPages.value).toBe(0)
-    expect({ ...model.filters }).toEqual({ period: null, success: null, macroName: '', mode: null, page: 1, pageSize: 50 })
+    expect({ ...model.filters }).toEqual({
+      period: null,
+      success: null,
+      macroName: '',
+      mode: null,
+      page: 1,
+      pageSize: 50,
+    })
     stored = [run({ timestamp: NOW - 3 * HOUR }), run({ timestamp: NOW - HOUR }), run({ timestamp: NOW - 2 * HOUR })]
     await model.loadExecutionHistory()
     expect(model.history.value.map((r) => r.timestamp)).toEqual([NOW - HOUR, NOW - 2 * HOUR, NOW - 3 * HOUR])
@@ -106,7 +115,10 @@ describe('useExecutionHistory', () => {
   })
 
   it('keeps a run exactly at the period cutoff and drops one a millisecond older', async () => {
-    stored = [run({ macro_name: 'edge', timestamp: NOW - HOUR }), run({ macro_name: 'older', timestamp: NOW - HOUR - 1 })]
+    stored = [
+      run({ macro_name: 'edge', timestamp: NOW - HOUR }),
+      run({ macro_name: 'older', timestamp: NOW - HOUR - 1 }),
+    ]
     const model = useExecutionHistory()
     model.filters.period = 1
     await model.applyFilters()

@@ -32,7 +32,13 @@ export function matchesFilters(row: ExecutionHistory, filters: HistoryFilterStat
   if (filters.period !== null && row.timestamp < cutoff) return false
   if (filters.success !== null && row.success !== filters.success) return false
   const name = filters.macroName.toLowerCase()
-  if (name !== '' && !String(row.macro_name ?? '').toLowerCase().includes(name)) return false
+  if (
+    name !== '' &&
+    !String(row.macro_name ?? '')
+      .toLowerCase()
+      .includes(name)
+  )
+    return false
   if (filters.mode !== null && runSourceOf(row) !== filters.mode) return false
   return true
 }

@@ -32,7 +32,9 @@ const at = (day: number, h: number, m: number) => new Date(2024, 4, day, h, m).g
 
 describe('four-day chart', () => {
   it('counts runs per local day, 23:59 and 00:01 on two days, oldest first', () => {
-    const rows = [at(14, 23, 59), at(15, 0, 1), at(15, 9, 0), at(12, 10, 0), at(11, 23, 0)].map((t) => row({ timestamp: t }))
+    const rows = [at(14, 23, 59), at(15, 0, 1), at(15, 9, 0), at(12, 10, 0), at(11, 23, 0)].map((t) =>
+      row({ timestamp: t }),
+    )
     expect(chartBuckets(rows, NOW, 'fr')).toEqual([
       { x: 'Dim', y: 1, isToday: false },
       { x: 'Lun', y: 0, isToday: false },
@@ -45,7 +47,10 @@ describe('four-day chart', () => {
   it('scales bars to the busiest day and keeps a stub for empty days', () => {
     const buckets = chartBuckets([], NOW, 'en')
     expect(buckets.map((b) => barHeight(b.y, buckets, 56))).toEqual([2, 2, 2, 2])
-    const busy = [{ x: 'a', y: 4, isToday: false }, { x: 'b', y: 1, isToday: true }]
+    const busy = [
+      { x: 'a', y: 4, isToday: false },
+      { x: 'b', y: 1, isToday: true },
+    ]
     expect(barHeight(4, busy, 56)).toBe(56)
     expect(barHeight(1, busy, 56)).toBe(14)
   })
@@ -76,11 +81,22 @@ describe('cards', () => {
   })
 
   const task = (id: string, nextExecution?: number, isActive = true): HomeTask => ({
-    id, name: id, macroName: 'M', isActive, taskType: 'absolute', ...(nextExecution === undefined ? {} : { nextExecution }),
+    id,
+    name: id,
+    macroName: 'M',
+    isActive,
+    taskType: 'absolute',
+    ...(nextExecution === undefined ? {} : { nextExecution }),
   })
 
   it('takes the earliest active next run, the first of equals', () => {
-    const tasks = [task('a', NOW + 5000), task('b', NOW + 1000, false), task('c', NOW + 2000), task('d', NOW + 2000), task('e')]
+    const tasks = [
+      task('a', NOW + 5000),
+      task('b', NOW + 1000, false),
+      task('c', NOW + 2000),
+      task('d', NOW + 2000),
+      task('e'),
+    ]
     expect(nextScheduledTask(tasks)?.id).toBe('c')
     expect(nextScheduledTask([task('x')])).toBeUndefined()
   })

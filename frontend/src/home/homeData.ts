@@ -45,7 +45,11 @@ export function chartBuckets(rows: readonly HistoryRow[], now: number, locale: s
     const count = counts.get(key)
     if (count !== undefined) counts.set(key, count + 1)
   }
-  return days.map((day, i) => ({ x: weekdayLabel(day.getDay(), locale), y: counts.get(dayKey(day)) ?? 0, isToday: i === 3 }))
+  return days.map((day, i) => ({
+    x: weekdayLabel(day.getDay(), locale),
+    y: counts.get(dayKey(day)) ?? 0,
+    isToday: i === 3,
+  }))
 }
 
 /** Bar height within an area of `areaPx`; an empty day keeps a 2 px stub. */

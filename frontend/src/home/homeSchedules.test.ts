@@ -75,7 +75,15 @@ describe('Home schedule widgets', () => {
   })
 
   it('switches a task off through the engine from its row', async () => {
-    backend.tasks.push(record({ abs_time: '14:00', abs_start_date: '2026-03-20', abs_repeat: true, abs_repeat_value: 1, abs_repeat_unit: 'days' }))
+    backend.tasks.push(
+      record({
+        abs_time: '14:00',
+        abs_start_date: '2026-03-20',
+        abs_repeat: true,
+        abs_repeat_value: 1,
+        abs_repeat_unit: 'days',
+      }),
+    )
     await showHome()
     await wrapper.find('tr.schedule-row [data-toggle]').trigger('click')
     await settle()

@@ -138,7 +138,8 @@ export async function updateMacroShortcut(macroId: string, shortcut: string | nu
   if (shortcut) {
     await MacroDatabase.withMacro(macroId, async () => {
       const { macro_info: macro } = await MacroDatabase.getMacroWithActions(macroId)
-      if (macro.is_enabled === false) await MacroDatabase.updateMacro({ ...macro, is_enabled: true, updated_at: Date.now() })
+      if (macro.is_enabled === false)
+        await MacroDatabase.updateMacro({ ...macro, is_enabled: true, updated_at: Date.now() })
     })
   }
   await MacroDatabase.updateMacroShortcut(macroId, shortcut, mode)

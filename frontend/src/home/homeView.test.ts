@@ -129,7 +129,7 @@ describe('HomeView', () => {
         get_all_macros: () => macros,
         get_macro_with_actions: () => ({ macro_info: macros[0], actions: [] }),
         update_macro: ({ macroData }) => {
-          macros[0] = macroData as typeof macros[0]
+          macros[0] = macroData as (typeof macros)[0]
           return null
         },
         update_macro_shortcut: ({ params }) => {
@@ -215,7 +215,10 @@ describe('HomeView', () => {
     await flushPromises()
     await shell.flush()
     await flushPromises()
-    expect(reportError).toHaveBeenCalledWith({ category: 'system_error', message: 'database is locked' }, 'Error deleting macro')
+    expect(reportError).toHaveBeenCalledWith(
+      { category: 'system_error', message: 'database is locked' },
+      'Error deleting macro',
+    )
     expect(wrapper.findAll('tr.recent-file-row')).toHaveLength(1)
   })
 
@@ -225,8 +228,25 @@ describe('HomeView', () => {
       commands: {
         get_all_macros: () => [macro('m1', { name: 'Known', icon_name: 'StarIcon', icon_color: 'green' })],
         get_execution_history: () => [
-          { id: 2, task_id: uuid, macro_file_path: 'm1', macro_name: 'Known', timestamp: NOW - 5000, success: true, execution_count: 1 },
-          { id: 1, task_id: 'manual', macro_file_path: 'macro_id:x', macro_name: 'Gone', timestamp: NOW - 9000, success: false, execution_count: 1, error_category: 'cancelled' },
+          {
+            id: 2,
+            task_id: uuid,
+            macro_file_path: 'm1',
+            macro_name: 'Known',
+            timestamp: NOW - 5000,
+            success: true,
+            execution_count: 1,
+          },
+          {
+            id: 1,
+            task_id: 'manual',
+            macro_file_path: 'macro_id:x',
+            macro_name: 'Gone',
+            timestamp: NOW - 9000,
+            success: false,
+            execution_count: 1,
+            error_category: 'cancelled',
+          },
         ],
         get_execution_durations: () => ({ '2': 75_000 }),
       },

@@ -1,7 +1,17 @@
 import { afterEach, describe, expect, it } from 'vitest'
 import { createI18n } from 'vue-i18n'
 import { messageCompiler } from './messageFormat'
-import { deepMerge, i18n, localeFromSettings, mergeModules, messages, setLocale, t, te, type MessageTree } from './index'
+import {
+  deepMerge,
+  i18n,
+  localeFromSettings,
+  mergeModules,
+  messages,
+  setLocale,
+  t,
+  te,
+  type MessageTree,
+} from './index'
 
 afterEach(() => setLocale('fr'))
 
@@ -110,11 +120,16 @@ describe('catalogue assembly', () => {
     if (typeof tree === 'string') out.set(prefix, tree)
     else if (Array.isArray(tree)) tree.forEach((v, i) => leaves(v, `${prefix}[${i}]`).forEach((s, k) => out.set(k, s)))
     else if (tree && typeof tree === 'object')
-      for (const [k, v] of Object.entries(tree)) leaves(v, prefix ? `${prefix}.${k}` : k).forEach((s, key) => out.set(key, s))
+      for (const [k, v] of Object.entries(tree))
+        leaves(v, prefix ? `${prefix}.${k}` : k).forEach((s, key) => out.set(key, s))
     return out
   }
 
-  const placeholders = (text: string) => [...text.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort().join(',')
+  const placeholders = (text: string) =>
+    [...text.matchAll(/\{(\w+)\}/g)]
+      .map((m) => m[1])
+      .sort()
+      .join(',')
 
   it('holds the same keys, with the same placeholders, in both languages', () => {
     const fr = leaves(messages.fr)

@@ -42,7 +42,10 @@ describe('MacroDatabase read-modify-write changes', () => {
       library.macros.set('m', macroData as never)
       return null
     })
-    const [first, second] = await Promise.allSettled([MacroDatabase.toggleFavorite('m'), MacroDatabase.toggleFavorite('m')])
+    const [first, second] = await Promise.allSettled([
+      MacroDatabase.toggleFavorite('m'),
+      MacroDatabase.toggleFavorite('m'),
+    ])
     expect(first).toMatchObject({ status: 'rejected', reason: { message: 'database is locked' } })
     expect(second.status).toBe('fulfilled')
     expect(library.stored('m')?.is_favorite).toBe(true)
@@ -77,7 +80,10 @@ describe('MacroDatabase read-modify-write changes', () => {
     await expect(MacroDatabase.toggleFavorite('gone')).rejects.toMatchObject({ message: 'Macro not found' })
     expect(shell.callsOf('update_macro')).toEqual([])
     expect(announcements()).toBe(0)
-    expect(console.error).toHaveBeenCalledWith('Error toggling favorite:', { category: 'element_not_found', message: 'Macro not found' })
+    expect(console.error).toHaveBeenCalledWith('Error toggling favorite:', {
+      category: 'element_not_found',
+      message: 'Macro not found',
+    })
   })
 })
 
@@ -108,7 +114,10 @@ describe('MacroDatabase announcements', () => {
     shell.handle('delete_macro', () => {
       throw { category: 'system_error', message: 'disk I/O error' }
     })
-    await expect(MacroDatabase.deleteMacro('m')).rejects.toEqual({ category: 'system_error', message: 'disk I/O error' })
+    await expect(MacroDatabase.deleteMacro('m')).rejects.toEqual({
+      category: 'system_error',
+      message: 'disk I/O error',
+    })
     expect(announcements()).toBe(0)
   })
 })

@@ -9,7 +9,12 @@ describe('names given by the library', () => {
     [['Nouvelle macro', 'Nouvelle macro 1', 'Nouvelle macro 2'], 'Nouvelle macro 3'],
     [['nouvelle macro 1'], 'Nouvelle macro 1'],
   ])('a new macro beside %j is %s', (existing, expected) => {
-    expect(newMacroName(existing.map((name) => ({ name })), 'Nouvelle macro')).toBe(expected)
+    expect(
+      newMacroName(
+        existing.map((name) => ({ name })),
+        'Nouvelle macro',
+      ),
+    ).toBe(expected)
     expect(newMacroName(existing, 'Nouvelle macro')).toBe(expected)
   })
 
@@ -24,8 +29,8 @@ describe('names given by the library', () => {
   it('names in the page language by default, and in the words it is given', () => {
     expect(newMacroName([{ name: 'Nouvelle macro 1' }])).toBe('Nouvelle macro 2')
     expect(newMacroName([], 'New macro')).toBe('New macro 1')
-    expect(copyName('Backup', ['Backup (copy)'], { plain: (n) => `${n} (copy)`, numbered: (n, i) => `${n} (copy ${i})` })).toBe(
-      'Backup (copy 2)',
-    )
+    expect(
+      copyName('Backup', ['Backup (copy)'], { plain: (n) => `${n} (copy)`, numbered: (n, i) => `${n} (copy ${i})` }),
+    ).toBe('Backup (copy 2)')
   })
 })

@@ -27,7 +27,10 @@ function text(key: string, named: Record<string, unknown>, fallback: string): st
  * making a blank macro (the library's button, the create dialog, the shortcut)
  * names it here.
  */
-export function newMacroName(existing: Iterable<string | { name: string }>, base: string = text('createAutomationModal.blank.defaultName', {}, 'Nouvelle macro')): string {
+export function newMacroName(
+  existing: Iterable<string | { name: string }>,
+  base: string = text('createAutomationModal.blank.defaultName', {}, 'Nouvelle macro'),
+): string {
   const taken = nameSet(existing)
   for (let n = 1; ; n++) {
     const name = `${base} ${n}`
@@ -42,7 +45,8 @@ export interface CopyNameTexts {
 
 const catalogueCopyTexts: CopyNameTexts = {
   plain: (name) => text('components.macrosTable.copyName', { name }, `${name} (copie)`),
-  numbered: (name, number) => text('components.macrosTable.copyNameNumbered', { name, number }, `${name} (copie ${number})`),
+  numbered: (name, number) =>
+    text('components.macrosTable.copyNameNumbered', { name, number }, `${name} (copie ${number})`),
 }
 
 /** "X (copie)", else "X (copie 2)", 3 … : the first that no macro has. */

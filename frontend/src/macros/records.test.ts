@@ -34,7 +34,14 @@ describe('buildMacroRecord and loadMacroContent', () => {
   const content: MacroContent = {
     name: 'Morning routine',
     actions: [
-      { id: 'a', type: 'left-click', category: 'Souris', parameters: { x: 10, y: 20, modifiers: ['ctrl'] }, description: 'Clic gauche', repeat: 3 },
+      {
+        id: 'a',
+        type: 'left-click',
+        category: 'Souris',
+        parameters: { x: 10, y: 20, modifiers: ['ctrl'] },
+        description: 'Clic gauche',
+        repeat: 3,
+      },
       { id: 'b', type: 'delay', parameters: { duration: 250, unit: 'ms' }, repeat: 0 },
       { id: 'c', type: 'application-launch', parameters: {}, isEnabled: false, positionX: 12.5, positionY: -4 },
     ],
@@ -96,7 +103,15 @@ describe('buildMacroRecord and loadMacroContent', () => {
     expect(loaded.graph).toBeUndefined()
     const strip = (list: MacroContent['actions']) => list.map((action) => ({ ...action, id: undefined }))
     expect(strip(loaded.actions)).toEqual([
-      { id: undefined, type: 'left-click', category: 'Souris', parameters: { x: 10, y: 20, modifiers: ['ctrl'] }, description: 'Clic gauche', repeat: 3, isEnabled: true },
+      {
+        id: undefined,
+        type: 'left-click',
+        category: 'Souris',
+        parameters: { x: 10, y: 20, modifiers: ['ctrl'] },
+        description: 'Clic gauche',
+        repeat: 3,
+        isEnabled: true,
+      },
       { id: undefined, type: 'delay', parameters: { duration: 250, unit: 'ms' }, isEnabled: true },
       { id: undefined, type: 'application-launch', parameters: {}, isEnabled: false, positionX: 12.5, positionY: -4 },
     ])
@@ -104,10 +119,21 @@ describe('buildMacroRecord and loadMacroContent', () => {
 
   it('reads stored rows in position order, empty texts and nulls as absent', () => {
     const row = (position: number, extra: object) => ({
-      id: `r${position}`, macro_id: 'm', action_type: 'type_text', parameters: '{"text":"x"}', position,
-      is_enabled: true, created_at: 1, updated_at: 1, ...extra,
+      id: `r${position}`,
+      macro_id: 'm',
+      action_type: 'type_text',
+      parameters: '{"text":"x"}',
+      position,
+      is_enabled: true,
+      created_at: 1,
+      updated_at: 1,
+      ...extra,
     })
-    const rows = [row(2, { category: '', description: null, repeat_count: null }), row(0, { repeat_count: 0, position_x: null }), row(1, {})]
+    const rows = [
+      row(2, { category: '', description: null, repeat_count: null }),
+      row(0, { repeat_count: 0, position_x: null }),
+      row(1, {}),
+    ]
     const loaded = loadMacroContent({ name: 'n', graph_json: null }, rows)
     expect(loaded.actions.map((a) => a.id)).toEqual(['r0', 'r1', 'r2'])
     expect(rows.map((r) => r.id)).toEqual(['r0', 'r1', 'r2'])
@@ -124,14 +150,36 @@ describe('buildMacroRecord and loadMacroContent', () => {
   })
 
   it('loads the rows as a list when the stored graph text is not JSON', () => {
-    const rows = [{ id: 'r', macro_id: 'm', action_type: 'delay', parameters: '{}', position: 0, is_enabled: true, created_at: 1, updated_at: 1 }]
+    const rows = [
+      {
+        id: 'r',
+        macro_id: 'm',
+        action_type: 'delay',
+        parameters: '{}',
+        position: 0,
+        is_enabled: true,
+        created_at: 1,
+        updated_at: 1,
+      },
+    ]
     const loaded = loadMacroContent({ name: 'n', graph_json: '{nodes:' }, rows)
     expect(loaded.graph).toBeUndefined()
     expect(loaded.actions.map((a) => a.type)).toEqual(['delay'])
   })
 
   it('refuses a row whose parameters are not JSON', () => {
-    const rows = [{ id: 'r', macro_id: 'm', action_type: 'delay', parameters: '{oops', position: 0, is_enabled: true, created_at: 1, updated_at: 1 }]
+    const rows = [
+      {
+        id: 'r',
+        macro_id: 'm',
+        action_type: 'delay',
+        parameters: '{oops',
+        position: 0,
+        is_enabled: true,
+        created_at: 1,
+        updated_at: 1,
+      },
+    ]
     expect(() => loadMacroContent({ name: 'n' }, rows)).toThrow(SyntaxError)
   })
 })

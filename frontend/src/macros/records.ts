@@ -85,7 +85,9 @@ function parseGraph(text: string): MacroGraph | undefined {
 // parameters at all; the editor shows it the same way.
 function parseParameters(text: string): EditorAction['parameters'] {
   const value: unknown = JSON.parse(text)
-  return value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as EditorAction['parameters']) : {}
+  return value !== null && typeof value === 'object' && !Array.isArray(value)
+    ? (value as EditorAction['parameters'])
+    : {}
 }
 
 /**

@@ -23,7 +23,9 @@ describe('the macro client', () => {
       .filter((path) => !/^macros\/[^/]+$/.test(path) && !path.startsWith('services/api/'))
       .filter((path) => {
         const text = readFileSync(join(srcDir, path), 'utf8')
-        return /^\s*import\s+(?!type\b)[^'"]*from\s+['"](@\/services\/api\/macros|\.\.?\/(api\/)?macros)['"]/m.test(text)
+        return /^\s*import\s+(?!type\b)[^'"]*from\s+['"](@\/services\/api\/macros|\.\.?\/(api\/)?macros)['"]/m.test(
+          text,
+        )
       })
     expect(bypassing).toEqual([])
   })

@@ -11,7 +11,11 @@ beforeEach(() => {
   localStorage.clear()
   resetMacroTabs()
   shell = installFakeShell({
-    commands: { list_native_shortcuts: () => [], register_native_shortcut: () => null, unregister_native_shortcut: () => null },
+    commands: {
+      list_native_shortcuts: () => [],
+      register_native_shortcut: () => null,
+      unregister_native_shortcut: () => null,
+    },
   })
   library = installFakeLibrary(shell)
   vi.spyOn(console, 'error').mockImplementation(() => {})
@@ -134,13 +138,22 @@ describe('creating a macro', () => {
   it('stores the trimmed name, opens it in a new active tab and lists it', async () => {
     const store = useMacroTabs()
     const id = await store.createNewMacro('  Nouvelle macro  ')
-    expect(library.stored(id)).toMatchObject({ name: 'Nouvelle macro', icon_name: 'KivoIcon', execution_mode: 'debounce', is_enabled: true })
+    expect(library.stored(id)).toMatchObject({
+      name: 'Nouvelle macro',
+      icon_name: 'KivoIcon',
+      execution_mode: 'debounce',
+      is_enabled: true,
+    })
     expect(library.stored(id)?.last_opened).toBe(library.stored(id)?.created_at)
-    expect(store.activeTab.value).toMatchObject({ macroId: id, name: 'Nouvelle macro', content: { name: 'Nouvelle macro', actions: [] } })
+    expect(store.activeTab.value).toMatchObject({
+      macroId: id,
+      name: 'Nouvelle macro',
+      content: { name: 'Nouvelle macro', actions: [] },
+    })
     expect(store.allMacros.value.map((m) => m.id)).toEqual([id])
   })
 
-  it('shows the back end\'s reason when the store refuses it', async () => {
+  it("shows the back end's reason when the store refuses it", async () => {
     shell.handle('create_macro', () => {
       throw { category: 'system_error', message: 'database or disk is full' }
     })
@@ -163,18 +176,41 @@ describe('creating a macro', () => {
 describe('saving a tab', () => {
   it('keeps what the library set on the macro and gives the actions new ids', async () => {
     library.add(
-      { id: 'm', name: 'Backup', is_favorite: true, is_enabled: false, shortcut: 'Ctrl+B', execution_mode: 'instant',
-        icon_name: 'StarIcon', icon_color: 'red', created_at: 7, execution_count: 9, tags: 'work' },
+      {
+        id: 'm',
+        name: 'Backup',
+        is_favorite: true,
+        is_enabled: false,
+        shortcut: 'Ctrl+B',
+        execution_mode: 'instant',
+        icon_name: 'StarIcon',
+        icon_color: 'red',
+        created_at: 7,
+        execution_count: 9,
+        tags: 'work',
+      },
       [clickRow],
     )
     const store = await openAll('m')
     const tab = store.activeTab.value!
     const oldId = tab.content.actions[0].id
-    store.updateTabContent(tab.id, { name: 'Backup 2', actions: [...tab.content.actions, { id: 'new', type: 'delay', parameters: { duration: 1, unit: 's' } }] })
+    store.updateTabContent(tab.id, {
+      name: 'Backup 2',
+      actions: [...tab.content.actions, { id: 'new', type: 'delay', parameters: { duration: 1, unit: 's' } }],
+    })
     await store.saveMacro()
     expect(library.stored('m')).toMatchObject({
-      name: 'Backup 2', is_favorite: true, is_enabled: false, shortcut: 'Ctrl+B', execution_mode: 'instant',
-      icon_name: 'StarIcon', icon_color: 'red', created_at: 7, execution_count: 9, tags: 'work', version: 1,
+      name: 'Backup 2',
+      is_favorite: true,
+      is_enabled: false,
+      shortcut: 'Ctrl+B',
+      execution_mode: 'instant',
+      icon_name: 'StarIcon',
+      icon_color: 'red',
+      created_at: 7,
+      execution_count: 9,
+      tags: 'work',
+      version: 1,
     })
     const rows = library.actions.get('m')!
     expect(rows.map((row) => row.action_type)).toEqual(['left_click', 'delay'])
@@ -209,7 +245,10 @@ describe('saving a tab', () => {
     const store = await openAll('m')
     let release: () => void = () => {}
     const gate = new Promise<void>((resolve) => (release = resolve))
-    const read = ({ macroId }: Record<string, unknown>) => ({ macro_info: library.stored(String(macroId)), actions: [] })
+    const read = ({ macroId }: Record<string, unknown>) => ({
+      macro_info: library.stored(String(macroId)),
+      actions: [],
+    })
     // The save has read the macro (not a favourite yet) and waits to write.
     shell.handle('get_macro_with_actions', async (args) => {
       const answer = read(args)
@@ -234,11 +273,16 @@ describe('saving a tab', () => {
     await store.openMacro('m')
     await shell.flush()
     const tab = store.activeTab.value!
-    store.updateTabContent(tab.id, { name: 'Backup 2', actions: [...tab.content.actions, { id: 'n', type: 'delay', parameters: { duration: 1 } }] })
+    store.updateTabContent(tab.id, {
+      name: 'Backup 2',
+      actions: [...tab.content.actions, { id: 'n', type: 'delay', parameters: { duration: 1 } }],
+    })
     const before = shell.calls.length
     await store.saveMacro()
     const during = shell.calls.slice(before)
-    expect(during.filter((call) => call.cmd === 'get_macro_with_actions').map((call) => call.args)).toEqual([{ macroId: 'm' }])
+    expect(during.filter((call) => call.cmd === 'get_macro_with_actions').map((call) => call.args)).toEqual([
+      { macroId: 'm' },
+    ])
     expect(store.allMacros.value.map((macro) => macro.id)).toEqual(['m', 'other'])
     expect(store.allMacros.value[0]).toMatchObject({ name: 'Backup 2', actions_count: 2, is_favorite: true })
     expect(store.allMacros.value[0].updated_at).toBeGreaterThan(900)
@@ -253,7 +297,14 @@ describe('saving a tab', () => {
     library.add({ id: 'g', name: 'Graph', graph_json: '{"nodes":[{"id":"start","type":"start"}],"edges":[]}' })
     const store = await openAll('g')
     const tab = store.activeTab.value!
-    const graph = { nodes: [{ id: 'start', type: 'start' }, { id: 'a', type: 'delay' }, { id: 'b', type: 'delay' }], edges: [] }
+    const graph = {
+      nodes: [
+        { id: 'start', type: 'start' },
+        { id: 'a', type: 'delay' },
+        { id: 'b', type: 'delay' },
+      ],
+      edges: [],
+    }
     store.updateTabContent(tab.id, { graph })
     await store.saveMacro()
     expect(store.allMacros.value.find((macro) => macro.id === 'g')?.actions_count).toBe(2)
@@ -337,7 +388,10 @@ describe('the saved tab set', () => {
     store.setTabViewMode(a, 'graph')
     store.reorderTab(b, a)
     expect(readSession()).toEqual({
-      tabs: [{ macroId: 'b', viewMode: 'list' }, { macroId: 'a', viewMode: 'graph' }],
+      tabs: [
+        { macroId: 'b', viewMode: 'list' },
+        { macroId: 'a', viewMode: 'graph' },
+      ],
       activeMacroId: 'b',
     })
     store.setActiveTab(null)
@@ -351,8 +405,11 @@ describe('the saved tab set', () => {
       SESSION_KEY,
       JSON.stringify({
         tabs: [
-          { macroId: 'c', viewMode: 'list' }, { macroId: 'gone', viewMode: 'list' }, { macroId: 'a', viewMode: 'graph' },
-          { macroId: 'c', viewMode: 'graph' }, { macroId: 'g', viewMode: 'list' },
+          { macroId: 'c', viewMode: 'list' },
+          { macroId: 'gone', viewMode: 'list' },
+          { macroId: 'a', viewMode: 'graph' },
+          { macroId: 'c', viewMode: 'graph' },
+          { macroId: 'g', viewMode: 'list' },
         ],
         activeMacroId: 'a',
       }),
@@ -361,7 +418,9 @@ describe('the saved tab set', () => {
     const store = useMacroTabs()
     await store.restoreSession()
     expect(store.openTabs.value.map((tab) => [tab.macroId, tab.viewMode, tab.name])).toEqual([
-      ['c', 'list', 'C'], ['a', 'graph', 'A'], ['g', 'graph', 'G'],
+      ['c', 'list', 'C'],
+      ['a', 'graph', 'A'],
+      ['g', 'graph', 'G'],
     ])
     expect(store.activeTab.value?.macroId).toBe('a')
     expect(store.openTabs.value.every((tab) => !tab.isModified)).toBe(true)
@@ -372,7 +431,16 @@ describe('the saved tab set', () => {
 
   it('activates the first restored tab when the saved active macro is gone, and keeps tabs already open', async () => {
     for (const id of ['a', 'b']) library.add({ id, name: id })
-    localStorage.setItem(SESSION_KEY, JSON.stringify({ tabs: [{ macroId: 'a', viewMode: 'list' }, { macroId: 'b', viewMode: 'list' }], activeMacroId: 'x' }))
+    localStorage.setItem(
+      SESSION_KEY,
+      JSON.stringify({
+        tabs: [
+          { macroId: 'a', viewMode: 'list' },
+          { macroId: 'b', viewMode: 'list' },
+        ],
+        activeMacroId: 'x',
+      }),
+    )
     resetMacroTabs()
     const store = await openAll('b')
     await store.restoreSession()

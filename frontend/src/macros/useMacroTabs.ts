@@ -227,7 +227,9 @@ async function openMacroOnce(macroId: string): Promise<void> {
       openTabs.value.push(tab)
       activeTabId.value = tab.id
       const openedAt = Date.now()
-      allMacros.value = allMacros.value.map((macro) => (macro.id === macroId ? { ...macro, last_opened: openedAt } : macro))
+      allMacros.value = allMacros.value.map((macro) =>
+        macro.id === macroId ? { ...macro, last_opened: openedAt } : macro,
+      )
       MacroDatabase.updateLastOpened(macroId).catch((failure) => {
         console.warn('Failed to record the macro as opened:', failure)
       })
@@ -409,9 +411,7 @@ function updateMacroDetails(macroId: string, name: string): Promise<void> {
   return recorded('Failed to update macro details', async () => {
     const cached = allMacros.value.find((macro) => macro.id === macroId)
     if (!cached) throw new Error(MACRO_NOT_FOUND)
-    await MacroDatabase.withMacro(macroId, () =>
-      MacroDatabase.updateMacro({ ...cached, name, updated_at: Date.now() }),
-    )
+    await MacroDatabase.withMacro(macroId, () => MacroDatabase.updateMacro({ ...cached, name, updated_at: Date.now() }))
     await loadAllMacros()
   })
 }

@@ -10,7 +10,11 @@ export function optionLabel(option: SelectOption): string {
 }
 
 /** The value a wheel turn selects: the next option down, the previous up; none past either end. */
-export function wheelTarget(options: readonly SelectOption[], current: SelectValue, deltaY: number): SelectValue | undefined {
+export function wheelTarget(
+  options: readonly SelectOption[],
+  current: SelectValue,
+  deltaY: number,
+): SelectValue | undefined {
   if (deltaY === 0) return undefined
   const index = options.findIndex((option) => optionValue(option) === current)
   const next = index + (deltaY > 0 ? 1 : -1)

@@ -24,7 +24,11 @@ describe('marketplace catalogue', () => {
 describe('filterItems', () => {
   it.each([
     ['default order: most downloaded first', {}, ['item-8', 'item-1', 'item-5', 'item-7']],
-    ['office and paid, by popularity', { categoryFilter: 'office', priceFilter: 'paid' }, ['item-9', 'item-4', 'item-6']],
+    [
+      'office and paid, by popularity',
+      { categoryFilter: 'office', priceFilter: 'paid' },
+      ['item-9', 'item-4', 'item-6'],
+    ],
     ['rating keeps catalogue order on ties', { sortOption: 'rating' }, ['item-4', 'item-9', 'item-6', 'item-8']],
     ['recent: newest created first', { sortOption: 'recent' }, ['item-13', 'item-11', 'item-6', 'item-14']],
     ['an unknown sort reads as recent', { sortOption: 'whatever' }, ['item-13', 'item-11', 'item-6', 'item-14']],

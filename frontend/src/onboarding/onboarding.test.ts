@@ -23,7 +23,10 @@ describe('bubble placement', () => {
 
   it('centres the bubble without a box or for a centred step', () => {
     expect(placeBubble(null, BUBBLE, VIEW, 'right')).toEqual({ top: 285, left: 460 })
-    expect(placeBubble({ top: 10, left: 10, width: 10, height: 10 }, BUBBLE, VIEW, 'center')).toEqual({ top: 285, left: 460 })
+    expect(placeBubble({ top: 10, left: 10, width: 10, height: 10 }, BUBBLE, VIEW, 'center')).toEqual({
+      top: 285,
+      left: 460,
+    })
     expect(placeBubble(null, BUBBLE, { width: 300, height: 200 }, 'center')).toEqual({ top: 12, left: 12 })
   })
 
@@ -41,7 +44,12 @@ describe('bubble placement', () => {
   })
 
   it('clamps into a window narrower than the bubble, the left margin winning', () => {
-    const placed = placeBubble({ top: 40, left: 20, width: 100, height: 30 }, BUBBLE, { width: 300, height: 700 }, 'bottom')
+    const placed = placeBubble(
+      { top: 40, left: 20, width: 100, height: 30 },
+      BUBBLE,
+      { width: 300, height: 700 },
+      'bottom',
+    )
     expect(placed.left).toBe(12)
     expect(placed.side).toBe('bottom')
     expect(placed.arrowOffset).toBe(58)
@@ -54,7 +62,12 @@ describe('bubble placement', () => {
   })
 
   it('keeps the arrow 20 px from the corners', () => {
-    const placed = placeBubble({ top: 50, left: 12, width: 10, height: 10 }, BUBBLE, { width: 380, height: 800 }, 'bottom')
+    const placed = placeBubble(
+      { top: 50, left: 12, width: 10, height: 10 },
+      BUBBLE,
+      { width: 380, height: 800 },
+      'bottom',
+    )
     expect(placed.side).toBe('bottom')
     expect(placed.arrowOffset).toBe(20)
   })
@@ -111,8 +124,22 @@ describe('tour steps', () => {
 
   it.each([
     ['no macro: the tour starts', {}, async (): Promise<number> => 0, true, true, []],
-    ['macros already: marked done instead', {}, async (): Promise<number> => 3, false, false, [{ key: 'onboarding.completed', value: 'true' }]],
-    ['completed before: nothing happens', { 'onboarding.completed': 'true' }, async (): Promise<number> => 0, false, false, []],
+    [
+      'macros already: marked done instead',
+      {},
+      async (): Promise<number> => 3,
+      false,
+      false,
+      [{ key: 'onboarding.completed', value: 'true' }],
+    ],
+    [
+      'completed before: nothing happens',
+      { 'onboarding.completed': 'true' },
+      async (): Promise<number> => 0,
+      false,
+      false,
+      [],
+    ],
     [
       'the library cannot be read: nothing stored',
       {},
@@ -139,7 +166,10 @@ describe('tour steps', () => {
     const tour = useOnboarding()
     await tour.start()
     await tour.skip()
-    expect(reportError).toHaveBeenCalledWith({ category: 'system_error', message: 'disk full' }, 'Saving the guided tour state')
+    expect(reportError).toHaveBeenCalledWith(
+      { category: 'system_error', message: 'disk full' },
+      'Saving the guided tour state',
+    )
     expect(window.__VELTO_SETTINGS__['onboarding.completed']).toBe('true')
   })
 })
@@ -180,7 +210,17 @@ describe('OnboardingTour', () => {
   it('moves on 350 ms after a click on the target, only for clicks that count', async () => {
     const link = document.createElement('a')
     link.setAttribute('data-tour', 'nav-/macros')
-    link.getBoundingClientRect = () => ({ top: 100, left: 8, width: 200, height: 44, right: 208, bottom: 144, x: 8, y: 100, toJSON: () => ({}) })
+    link.getBoundingClientRect = () => ({
+      top: 100,
+      left: 8,
+      width: 200,
+      height: 44,
+      right: 208,
+      bottom: 144,
+      x: 8,
+      y: 100,
+      toJSON: () => ({}),
+    })
     document.body.appendChild(link)
     const wrapper = mount(OnboardingTour, { global: { plugins: [i18n] } })
     const tour = useOnboarding()

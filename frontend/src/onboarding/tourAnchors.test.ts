@@ -23,7 +23,14 @@ afterEach(() => {
   document.body.innerHTML = ''
 })
 
-const toolbarProps = { isRunning: false, runDisabled: false, saveState: 'saved', canSave: true, saveText: 'Sauvegarder', shortcut: null }
+const toolbarProps = {
+  isRunning: false,
+  runDisabled: false,
+  saveState: 'saved',
+  canSave: true,
+  saveText: 'Sauvegarder',
+  shortcut: null,
+}
 
 describe('tour anchors', () => {
   it.each<[string, Component, Record<string, unknown>]>([
@@ -40,7 +47,7 @@ describe('tour anchors', () => {
     wrapper.unmount()
   })
 
-  it('names the radial menu\'s mouse group and its click as the tour points at them', async () => {
+  it("names the radial menu's mouse group and its click as the tour points at them", async () => {
     const wrapper = mount(RadialMenu, {
       props: { isOpen: true, segments: buildActionCatalogue(), buttonPosition: { x: 400, y: 300 } },
       global: { plugins: [i18n] },
@@ -52,7 +59,9 @@ describe('tour anchors', () => {
     ;(mouse as SVGElement).dispatchEvent(new MouseEvent('click', { bubbles: true }))
     await flushPromises()
     expect(document.querySelectorAll('[data-tour="radial-seg-1-0-0"]')).toHaveLength(1)
-    expect(TOUR_STEPS.map((step) => step.target)).toEqual(expect.arrayContaining(['[data-tour="radial-seg-0-0-0"]', '[data-tour="radial-seg-1-0-0"]']))
+    expect(TOUR_STEPS.map((step) => step.target)).toEqual(
+      expect.arrayContaining(['[data-tour="radial-seg-0-0-0"]', '[data-tour="radial-seg-1-0-0"]']),
+    )
     wrapper.unmount()
   })
 

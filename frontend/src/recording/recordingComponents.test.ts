@@ -15,7 +15,13 @@ import { clockText, durationSummary } from './format'
 let shell: FakeShell
 let wrapper: VueWrapper | undefined
 
-const PREVIEW: RecordingPreview = { suggested_name: '2026-03-01 10:00', action_count: 12, duration_ms: 125_400, with_movements: false, can_save: true }
+const PREVIEW: RecordingPreview = {
+  suggested_name: '2026-03-01 10:00',
+  action_count: 12,
+  duration_ms: 125_400,
+  with_movements: false,
+  can_save: true,
+}
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] })

@@ -7,7 +7,13 @@ const played = vi.hoisted(() => [] as string[])
 vi.mock('@/sounds', () => ({ playSoundEffect: (name: string) => played.push(name) }))
 
 const TARGET = { hwnd: '0x3A00007', pid: 4242, processName: 'gedit', title: 'Notes' }
-const PREVIEW = { suggested_name: '2026-03-01 10:00', action_count: 4, duration_ms: 5200, with_movements: true, can_save: true }
+const PREVIEW = {
+  suggested_name: '2026-03-01 10:00',
+  action_count: 4,
+  duration_ms: 5200,
+  with_movements: true,
+  can_save: true,
+}
 
 let shell: FakeShell
 let flow: RecordingFlow
@@ -17,7 +23,10 @@ let navigated: string[]
 
 const cmds = () => shell.calls.map((call) => call.cmd).filter((cmd) => !cmd.startsWith('plugin:'))
 const emitted = (event: string) =>
-  shell.callsOf('plugin:event|emit').filter((args) => args.event === event).map((args) => args.payload)
+  shell
+    .callsOf('plugin:event|emit')
+    .filter((args) => args.event === event)
+    .map((args) => args.payload)
 
 async function settle(): Promise<void> {
   await shell.flush()
@@ -138,7 +147,10 @@ describe('countdown without a target', () => {
     void flow.startCountdown(true)
     await countDown()
     expect(reported).toEqual([
-      { error: { category: 'system_error', message: 'Failed to spawn thread: no more' }, context: 'Failed to start recording' },
+      {
+        error: { category: 'system_error', message: 'Failed to spawn thread: no more' },
+        context: 'Failed to start recording',
+      },
     ])
     expect(flow.isRecording.value).toBe(false)
     expect(flow.state.starting).toBe(false)
@@ -237,7 +249,10 @@ describe('countdown over a target window', () => {
     void flow.startCountdown(true, TARGET)
     await settle()
     expect(reported).toEqual([
-      { error: { category: 'system_error', message: 'Window not found' }, context: 'Failed to bring the application to the front' },
+      {
+        error: { category: 'system_error', message: 'Window not found' },
+        context: 'Failed to bring the application to the front',
+      },
     ])
     expect(shell.callsOf('open_recording_countdown')).toEqual([])
     expect(flow.state.inPageCountdown).toBe(true)
@@ -318,7 +333,9 @@ describe('stopping', () => {
     const stopping = flow.stop()
     await advance(200)
     await stopping
-    expect(reported).toEqual([{ error: { category: 'unknown', message: 'No recording in progress' }, context: 'Error stopping recording' }])
+    expect(reported).toEqual([
+      { error: { category: 'unknown', message: 'No recording in progress' }, context: 'Error stopping recording' },
+    ])
     expect(flow.isRecording.value).toBe(false)
     expect(flow.state.saveOpen).toBe(false)
   })
@@ -390,8 +407,15 @@ describe('save dialog', () => {
     const before = shell.calls.length
     void flow.restart()
     await advance(300)
-    const after = shell.calls.slice(before).map((call) => call.cmd).filter((cmd) => !cmd.startsWith('plugin:'))
-    expect(after.slice(0, 3)).toEqual(['discard_pending_recording', 'execute_system_action', 'open_recording_countdown'])
+    const after = shell.calls
+      .slice(before)
+      .map((call) => call.cmd)
+      .filter((cmd) => !cmd.startsWith('plugin:'))
+    expect(after.slice(0, 3)).toEqual([
+      'discard_pending_recording',
+      'execute_system_action',
+      'open_recording_countdown',
+    ])
     expect(flow.state.saveOpen).toBe(false)
     await countDown()
     expect(shell.callsOf('start_recording')).toEqual([{ withMovements: false }, { withMovements: false }])

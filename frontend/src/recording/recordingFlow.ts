@@ -252,7 +252,9 @@ export function createRecordingFlow(deps: RecordingFlowDeps) {
     })
     watch([recordingDuration, actionCount], ([duration, count]) => {
       if (state.panelShown) {
-        emit(PANEL_STATE_EVENT, { duration, actionCount: count }).catch(logFailure('Failed to update the recording panel:'))
+        emit(PANEL_STATE_EVENT, { duration, actionCount: count }).catch(
+          logFailure('Failed to update the recording panel:'),
+        )
       }
       if (isRecording.value) {
         recorderApi.updateRecordingOverlay(duration, count).catch(logFailure('Failed to update overlay:'))

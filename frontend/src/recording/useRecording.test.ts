@@ -53,7 +53,13 @@ describe('starting', () => {
       return null
     })
     await recording.startActualRecording(true)
-    expect(cmds()).toEqual(['start_recording', 'request_stop_recording', 'stop_recording', 'discard_pending_recording', 'start_recording'])
+    expect(cmds()).toEqual([
+      'start_recording',
+      'request_stop_recording',
+      'stop_recording',
+      'discard_pending_recording',
+      'start_recording',
+    ])
     expect(recording.isRecording.value).toBe(true)
   })
 
@@ -74,7 +80,10 @@ describe('starting', () => {
     shell.handle('start_recording', () => {
       throw { category: 'system_error', message: 'Failed to spawn thread: x' }
     })
-    await expect(recording.startActualRecording(true)).rejects.toEqual({ category: 'system_error', message: 'Failed to spawn thread: x' })
+    await expect(recording.startActualRecording(true)).rejects.toEqual({
+      category: 'system_error',
+      message: 'Failed to spawn thread: x',
+    })
     expect(cmds()).toEqual(['start_recording'])
     expect(recording.isRecording.value).toBe(false)
   })
@@ -109,7 +118,12 @@ describe('stopping', () => {
     await vi.advanceTimersByTimeAsync(149)
     expect(shell.callsOf('stop_recording')).toEqual([])
     await vi.advanceTimersByTimeAsync(1)
-    await expect(stopping).resolves.toEqual({ action_count: 1, duration_ms: 900, with_movements: false, can_save: true })
+    await expect(stopping).resolves.toEqual({
+      action_count: 1,
+      duration_ms: 900,
+      with_movements: false,
+      can_save: true,
+    })
     expect(recording.isRecording.value).toBe(false)
     expect(recording.actionCount.value).toBe(0)
     expect(recording.recordingDuration.value).toBe(0)

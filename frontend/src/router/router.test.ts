@@ -32,6 +32,13 @@ describe('routes', () => {
   it('loads every view but Home on first visit', () => {
     const lazy = routes.filter((route) => typeof route.component === 'function' && !('render' in route.component))
     expect(routes.find((route) => route.name === 'Home')?.component).toBeTypeOf('object')
-    expect(lazy.map((route) => route.name)).toEqual(['Macros', 'Scheduler', 'Marketplace', 'History', 'HelpTutorials', 'Settings'])
+    expect(lazy.map((route) => route.name)).toEqual([
+      'Macros',
+      'Scheduler',
+      'Marketplace',
+      'History',
+      'HelpTutorials',
+      'Settings',
+    ])
   })
 })

@@ -28,7 +28,8 @@ function clockTime(schedule: AbsoluteSchedule): { hours: number; minutes: number
   if (parts.length < 2 || parts[0] === '' || parts[1] === '') return null
   const hours = Number(parts[0])
   const minutes = Number(parts[1])
-  if (!Number.isInteger(hours) || !Number.isInteger(minutes) || hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return null
+  if (!Number.isInteger(hours) || !Number.isInteger(minutes) || hours < 0 || hours > 23 || minutes < 0 || minutes > 59)
+    return null
   return { hours, minutes }
 }
 

@@ -45,7 +45,11 @@ let wrapper: VueWrapper
 const dialog = { props: {} as Record<string, unknown>, save: undefined as undefined | ((result: unknown) => void) }
 const TaskModalStub = defineComponent({
   name: 'TaskModal',
-  props: { isOpen: Boolean, task: { type: Object, default: undefined }, availableMacros: { type: Array, default: () => [] } },
+  props: {
+    isOpen: Boolean,
+    task: { type: Object, default: undefined },
+    availableMacros: { type: Array, default: () => [] },
+  },
   emits: ['close', 'save'],
   setup(props, { emit }) {
     return () => {
@@ -64,7 +68,10 @@ async function settle() {
 }
 
 async function showView() {
-  wrapper = mount(SchedulerView, { global: { plugins: [i18n], stubs: { TaskModal: TaskModalStub } }, attachTo: document.body })
+  wrapper = mount(SchedulerView, {
+    global: { plugins: [i18n], stubs: { TaskModal: TaskModalStub } },
+    attachTo: document.body,
+  })
   await settle()
   // The page's clock reads the time at its next second.
   await vi.advanceTimersByTimeAsync(1000)
@@ -110,7 +117,11 @@ describe('SchedulerView', () => {
     expect(wrapper.find('[data-mascot]').attributes('data-mascot')).toBe('looking')
     expect(text('[data-card="next"] [data-none]')).toBe('--')
     expect(text('[data-card="success"] .value')).toBe('100%')
-    expect(['success', 'failed', 'total'].map((l) => text(`[data-line="${l}"]`))).toEqual(['0 Réussies', '0 Échouées', '0 Total'])
+    expect(['success', 'failed', 'total'].map((l) => text(`[data-line="${l}"]`))).toEqual([
+      '0 Réussies',
+      '0 Échouées',
+      '0 Total',
+    ])
     expect(wrapper.text()).toContain('Aucune tâche planifiée')
     expect(dialog.props.isOpen).toBe(false)
     await wrapper.find('[data-create-first]').trigger('click')
@@ -149,9 +160,20 @@ describe('SchedulerView', () => {
     const day = (back: number, hour = 10) => at(NOW) - back * 86_400_000 + (hour - 12) * 3_600_000
     backend.shell.handle('insert_test_execution_data', () => {
       ;[12, 3, 40, 31, 8, 52].forEach((count, i) =>
-        backend.history.push(historyRow({ id: 100 + i, task_id: 'test', timestamp: day(6 - i), execution_count: count })),
+        backend.history.push(
+          historyRow({ id: 100 + i, task_id: 'test', timestamp: day(6 - i), execution_count: count }),
+        ),
       )
-      backend.tasks.push(record({ id: 'test', name: 'Test Task', macro_file_path: 'test', macro_name: 'test', is_active: false, task_type: 'relative' }))
+      backend.tasks.push(
+        record({
+          id: 'test',
+          name: 'Test Task',
+          macro_file_path: 'test',
+          macro_name: 'test',
+          is_active: false,
+          task_type: 'relative',
+        }),
+      )
       return 'Test data inserted'
     })
     await showView()
@@ -193,7 +215,11 @@ describe('SchedulerView', () => {
     expect(dialog.props.isOpen).toBe(false)
     await row().find('[data-toggle]').trigger('click')
     await settle()
-    expect(backend.tasks[0]).toMatchObject({ is_active: true, next_execution: at('2026-03-21T14:05:00'), execution_count: 1 })
+    expect(backend.tasks[0]).toMatchObject({
+      is_active: true,
+      next_execution: at('2026-03-21T14:05:00'),
+      execution_count: 1,
+    })
     expect(row().classes()).toContain('tone-success')
 
     await row().trigger('click')
@@ -228,9 +254,18 @@ describe('SchedulerView', () => {
     })
     await showView()
     await wrapper.find('[data-create-first]').trigger('click')
-    dialog.save!({ name: 'N', macroFilePath: 'macro-1', macroName: 'Macro 1', taskType: 'relative', relativeSchedule: { delay: 30, repeat: false } })
+    dialog.save!({
+      name: 'N',
+      macroFilePath: 'macro-1',
+      macroName: 'Macro 1',
+      taskType: 'relative',
+      relativeSchedule: { delay: 30, repeat: false },
+    })
     await settle()
-    expect(reportError).toHaveBeenCalledWith({ category: 'system_error', message: 'database is locked' }, 'Error while saving the task')
+    expect(reportError).toHaveBeenCalledWith(
+      { category: 'system_error', message: 'database is locked' },
+      'Error while saving the task',
+    )
     expect(dialog.props.isOpen).toBe(true)
   })
 
@@ -249,8 +284,16 @@ describe('SchedulerView', () => {
 
 describe('figures of the view', () => {
   const task = (over: Partial<SchedulerTask>): SchedulerTask => ({
-    id: 'a', name: 'A', macroFilePath: 'm', macroName: 'M', isActive: true, taskType: 'relative',
-    executionCount: 0, createdAt: 0, updatedAt: 0, ...over,
+    id: 'a',
+    name: 'A',
+    macroFilePath: 'm',
+    macroName: 'M',
+    isActive: true,
+    taskType: 'relative',
+    executionCount: 0,
+    createdAt: 0,
+    updatedAt: 0,
+    ...over,
   })
 
   it.each([
@@ -266,10 +309,28 @@ describe('figures of the view', () => {
   })
 
   it.each([
-    ['switched off, delay 90 s', task({ isActive: false, relativeSchedule: { delay: 90, repeat: false } }), '1 min 30 s'],
+    [
+      'switched off, delay 90 s',
+      task({ isActive: false, relativeSchedule: { delay: 90, repeat: false } }),
+      '1 min 30 s',
+    ],
     ['no delay', task({ isActive: false, relativeSchedule: { delay: 0, repeat: false } }), '5 s'],
-    ['not started, 40 s ahead', task({ nextExecution: at(NOW) + 40_000, relativeSchedule: { delay: 90, repeat: true, repeatInterval: 60, repeatCount: 2, currentRepetition: 3 } }), '40 s'],
-    ['not started, passed', task({ nextExecution: at(NOW) - 1000, relativeSchedule: { delay: 90, repeat: true, repeatInterval: 60, repeatCount: 2, currentRepetition: 3 } }), '0 s'],
+    [
+      'not started, 40 s ahead',
+      task({
+        nextExecution: at(NOW) + 40_000,
+        relativeSchedule: { delay: 90, repeat: true, repeatInterval: 60, repeatCount: 2, currentRepetition: 3 },
+      }),
+      '40 s',
+    ],
+    [
+      'not started, passed',
+      task({
+        nextExecution: at(NOW) - 1000,
+        relativeSchedule: { delay: 90, repeat: true, repeatInterval: 60, repeatCount: 2, currentRepetition: 3 },
+      }),
+      '0 s',
+    ],
   ])('delay text: %s', (_name, t, expected) => {
     expect(delayText(t, at(NOW))).toBe(expected)
   })
@@ -281,13 +342,40 @@ describe('figures of the view', () => {
     [1, '1/3'],
     [0, '3/3'],
   ])('progress with a countdown of %i reads %s', (c, expected) => {
-    expect(progressText(task({ relativeSchedule: { delay: 5, repeat: true, repeatCount: 3, currentRepetition: c } }))).toBe(expected)
+    expect(
+      progressText(task({ relativeSchedule: { delay: 5, repeat: true, repeatCount: 3, currentRepetition: c } })),
+    ).toBe(expected)
   })
 
   it.each([
-    ['a repeating relative task without interval', task({ relativeSchedule: { delay: 5, repeat: true, repeatCount: 2 } }), ''],
-    ['in progress, 2 min ahead', task({ nextExecution: at(NOW) + 120_000, relativeSchedule: { delay: 5, repeat: true, repeatInterval: 600, repeatCount: 2, currentRepetition: 2 } }), '2 min'],
-    ['absolute from value and unit', task({ taskType: 'absolute', absoluteSchedule: { time: '10:00', startDate: '2026-03-20', repeat: true, repeatValue: 2, repeatUnit: 'hours', repeatCount: 1 } }), '2 h'],
+    [
+      'a repeating relative task without interval',
+      task({ relativeSchedule: { delay: 5, repeat: true, repeatCount: 2 } }),
+      '',
+    ],
+    [
+      'in progress, 2 min ahead',
+      task({
+        nextExecution: at(NOW) + 120_000,
+        relativeSchedule: { delay: 5, repeat: true, repeatInterval: 600, repeatCount: 2, currentRepetition: 2 },
+      }),
+      '2 min',
+    ],
+    [
+      'absolute from value and unit',
+      task({
+        taskType: 'absolute',
+        absoluteSchedule: {
+          time: '10:00',
+          startDate: '2026-03-20',
+          repeat: true,
+          repeatValue: 2,
+          repeatUnit: 'hours',
+          repeatCount: 1,
+        },
+      }),
+      '2 h',
+    ],
   ])('repetition time: %s', (_name, t, expected) => {
     expect(repetitionTimeText(t, at(NOW))).toBe(expected)
   })
@@ -296,7 +384,9 @@ describe('figures of the view', () => {
 describe('scheduler catalogue', () => {
   it('holds the same keys in French and English', async () => {
     const keys = (tree: unknown, path = ''): string[] =>
-      typeof tree === 'string' ? [path] : Object.entries(tree as object).flatMap(([k, v]) => keys(v, path ? `${path}.${k}` : k))
+      typeof tree === 'string'
+        ? [path]
+        : Object.entries(tree as object).flatMap(([k, v]) => keys(v, path ? `${path}.${k}` : k))
     const fr = keys((await import('@/i18n/locales/fr/scheduler')).default).sort()
     const en = keys((await import('@/i18n/locales/en/scheduler')).default).sort()
     expect(en).toEqual(fr)
@@ -307,7 +397,10 @@ describe('WeeklyExecutionsBarChart', () => {
   it("lets the view's first frame go out without the chart, and draws it right after", async () => {
     // The library already loaded, as it is from the second visit on.
     await Promise.all([import('apexcharts/core'), import('apexcharts/bar')])
-    const chart = mount(WeeklyExecutionsBarChart, { props: { data: [{ x: 'Lun', y: 3 }] }, global: { plugins: [i18n] } })
+    const chart = mount(WeeklyExecutionsBarChart, {
+      props: { data: [{ x: 'Lun', y: 3 }] },
+      global: { plugins: [i18n] },
+    })
     for (let i = 0; i < 5; i++) await vi.advanceTimersByTimeAsync(0)
     expect(drawn).toHaveLength(0)
     await vi.advanceTimersToNextFrame()
@@ -317,7 +410,10 @@ describe('WeeklyExecutionsBarChart', () => {
   })
 
   it('draws nothing when it goes before its first frame', async () => {
-    const chart = mount(WeeklyExecutionsBarChart, { props: { data: [{ x: 'Lun', y: 3 }] }, global: { plugins: [i18n] } })
+    const chart = mount(WeeklyExecutionsBarChart, {
+      props: { data: [{ x: 'Lun', y: 3 }] },
+      global: { plugins: [i18n] },
+    })
     chart.unmount()
     await vi.advanceTimersToNextFrame()
     for (let i = 0; i < 5; i++) await vi.advanceTimersByTimeAsync(0)

@@ -49,7 +49,8 @@ export function dayWord(moment: number, now: number): DayWord {
   const day = localDay(moment)
   const today = new Date(localDay(now))
   if (day === today.getTime()) return { kind: 'today' }
-  if (day === new Date(today.getFullYear(), today.getMonth(), today.getDate() + 1).getTime()) return { kind: 'tomorrow' }
+  if (day === new Date(today.getFullYear(), today.getMonth(), today.getDate() + 1).getTime())
+    return { kind: 'tomorrow' }
   const d = new Date(moment)
   return { kind: 'date', text: `${pad(d.getDate())}/${pad(d.getMonth() + 1)}` }
 }
@@ -80,7 +81,9 @@ function dayKey(date: Date): string {
 /** Runs per local calendar day over the week that ends today, oldest day first; a row counts its runs (at least 1). */
 export function weeklySeries(rows: readonly ExecutionHistory[], now: number, language: string): DayPoint[] {
   const today = new Date(now)
-  const days = [6, 5, 4, 3, 2, 1, 0].map((back) => new Date(today.getFullYear(), today.getMonth(), today.getDate() - back))
+  const days = [6, 5, 4, 3, 2, 1, 0].map(
+    (back) => new Date(today.getFullYear(), today.getMonth(), today.getDate() - back),
+  )
   const sums = new Map(days.map((day) => [dayKey(day), 0]))
   for (const row of rows) {
     if (typeof row.timestamp !== 'number') continue

@@ -61,7 +61,8 @@ export function installTestBackend(extra: Record<string, CommandHandler> = {}): 
       get_all_scheduled_tasks: () => copy([...backend.tasks].sort((a, b) => b.created_at - a.created_at)),
       create_scheduled_task: ({ task }) => {
         const row = task as ScheduledTask
-        if (backend.tasks.some((t) => t.id === row.id)) throw { category: 'unknown', message: 'UNIQUE constraint failed' }
+        if (backend.tasks.some((t) => t.id === row.id))
+          throw { category: 'unknown', message: 'UNIQUE constraint failed' }
         backend.tasks.push(copy(row))
         return row.id
       },

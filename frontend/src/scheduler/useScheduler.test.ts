@@ -70,7 +70,13 @@ describe('scheduled runs', () => {
   it('fires a daily 10:30 task on the first tick at or after 10:30:00, then at 10:30 the next day', async () => {
     vi.setSystemTime(at('2026-03-20T10:29:52'))
     backend.tasks.push(
-      record({ abs_time: '10:30', abs_start_date: '2026-03-20', abs_repeat: true, abs_repeat_value: 1, abs_repeat_unit: 'days' }),
+      record({
+        abs_time: '10:30',
+        abs_start_date: '2026-03-20',
+        abs_repeat: true,
+        abs_repeat_value: 1,
+        abs_repeat_unit: 'days',
+      }),
     )
     await showView()
     await advance(TICK_MS) // 10:29:57
@@ -78,7 +84,11 @@ describe('scheduled runs', () => {
     await advance(TICK_MS) // 10:30:02
     expect(backend.runs).toEqual([{ cmd: 'execute_macro_by_id_no_history', target: 'macro-1' }])
     expect(backend.history[0]).toMatchObject({ task_id: 'task-1', timestamp: at('2026-03-20T10:30:02'), success: true })
-    expect(stored()).toMatchObject({ last_execution: at('2026-03-20T10:30:02'), next_execution: at('2026-03-21T10:30:00'), execution_count: 1 })
+    expect(stored()).toMatchObject({
+      last_execution: at('2026-03-20T10:30:02'),
+      next_execution: at('2026-03-21T10:30:00'),
+      execution_count: 1,
+    })
     await advance(3 * 60_000)
     expect(backend.runs).toHaveLength(1)
   })
@@ -97,7 +107,12 @@ describe('scheduled runs', () => {
     expect(backend.runs).toHaveLength(1)
     await advance(30_000)
     expect(backend.runs).toHaveLength(1)
-    expect(stored()).toMatchObject({ execution_count: 1, is_active: false, next_execution: null, last_execution: at('2026-03-20T12:00:05') })
+    expect(stored()).toMatchObject({
+      execution_count: 1,
+      is_active: false,
+      next_execution: null,
+      last_execution: at('2026-03-20T12:00:05'),
+    })
     expect(engine().tasks.value[0]).toMatchObject({ executionCount: 1, isActive: false })
   })
 
@@ -211,7 +226,12 @@ describe('targets', () => {
     ['a file path with a hyphen, longer than 20 characters', '/home/u/my-macros/a.json', true, 'execute_macro_file'],
     ['a short file path', 'a.json', true, 'execute_macro_file'],
     ['a UUID the library does not hold', '3f6b2a10-8c4d-4e5f-9a7b-1c2d3e4f5a6b', true, 'execute_macro_file'],
-    ['a UUID while the library cannot be read', '3f6b2a10-8c4d-4e5f-9a7b-1c2d3e4f5a6b', false, 'execute_macro_by_id_no_history'],
+    [
+      'a UUID while the library cannot be read',
+      '3f6b2a10-8c4d-4e5f-9a7b-1c2d3e4f5a6b',
+      false,
+      'execute_macro_by_id_no_history',
+    ],
     ['a path while the library cannot be read', '/home/u/my-macros/a.json', false, 'execute_macro_file'],
   ])('runs %s through the right command', async (_name, target, libraryReadable, cmd) => {
     if (!libraryReadable)
@@ -226,7 +246,13 @@ describe('targets', () => {
 })
 
 describe('run now', () => {
-  const pending = { abs_time: '10:30', abs_start_date: '2026-03-21', abs_repeat: true, abs_repeat_value: 1, abs_repeat_unit: 'days' }
+  const pending = {
+    abs_time: '10:30',
+    abs_start_date: '2026-03-21',
+    abs_repeat: true,
+    abs_repeat_value: 1,
+    abs_repeat_unit: 'days',
+  }
 
   it('sets the last run to its end and leaves the schedule as it was', async () => {
     vi.setSystemTime(at('2026-03-20T12:00:00'))
@@ -243,7 +269,11 @@ describe('run now', () => {
       is_active: true,
       execution_count: 1,
     })
-    expect(backend.history[0]).toMatchObject({ timestamp: at('2026-03-20T12:00:02'), success: true, execution_count: 1 })
+    expect(backend.history[0]).toMatchObject({
+      timestamp: at('2026-03-20T12:00:02'),
+      success: true,
+      execution_count: 1,
+    })
   })
 
   it('raises a failure, counts it as a run and stores it, so the success rate never goes negative', async () => {
@@ -278,7 +308,12 @@ describe('operations and lifecycle', () => {
       taskType: 'relative',
       relativeSchedule: { delay: 1, repeat: false },
     })
-    expect(stored(id)).toMatchObject({ is_active: false, execution_count: 0, last_execution: null, next_execution: null })
+    expect(stored(id)).toMatchObject({
+      is_active: false,
+      execution_count: 0,
+      last_execution: null,
+      next_execution: null,
+    })
     expect(stored(id).created_at).toBe(stored(id).updated_at)
     expect(id).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/)
     await engine().toggleTask(id)
@@ -315,13 +350,27 @@ describe('operations and lifecycle', () => {
 
   it('resets the countdown when a task is switched on and writes every task back', async () => {
     vi.setSystemTime(at('2026-03-20T12:00:00'))
-    backend.tasks.push(record({ is_active: false, task_type: 'relative', rel_delay: 10, rel_repeat: true, rel_repeat_interval: 60, rel_repeat_count: 2, rel_current_repetition: 0 }))
+    backend.tasks.push(
+      record({
+        is_active: false,
+        task_type: 'relative',
+        rel_delay: 10,
+        rel_repeat: true,
+        rel_repeat_interval: 60,
+        rel_repeat_count: 2,
+        rel_current_repetition: 0,
+      }),
+    )
     await engine().loadSchedulerState()
     await engine().toggleTask('task-1')
-    expect(stored()).toMatchObject({ is_active: true, rel_current_repetition: 3, next_execution: at('2026-03-20T12:00:10') })
+    expect(stored()).toMatchObject({
+      is_active: true,
+      rel_current_repetition: 3,
+      next_execution: at('2026-03-20T12:00:10'),
+    })
   })
 
-  it('keeps the earlier version\'s keys when their import fails, and imports them at the next showing', async () => {
+  it("keeps the earlier version's keys when their import fails, and imports them at the next showing", async () => {
     localStorage.setItem(LEGACY_STATE_KEY, '{"tasks":[]}')
     backend.shell.handle('migrate_scheduler_data', () => {
       throw 'Failed to initialize database: locked'
@@ -331,7 +380,10 @@ describe('operations and lifecycle', () => {
     wrapper?.unmount()
     backend.shell.handle('migrate_scheduler_data', () => 'imported')
     await showView()
-    expect(backend.shell.callsOf('migrate_scheduler_data').at(-1)).toEqual({ legacySchedulerState: '{"tasks":[]}', legacyExecutionHistory: '' })
+    expect(backend.shell.callsOf('migrate_scheduler_data').at(-1)).toEqual({
+      legacySchedulerState: '{"tasks":[]}',
+      legacyExecutionHistory: '',
+    })
     expect(localStorage.getItem(LEGACY_STATE_KEY)).toBeNull()
     expect(localStorage.getItem(LEGACY_HISTORY_KEY)).toBeNull()
   })

@@ -215,9 +215,23 @@ async function executeTaskNow(id: string): Promise<void> {
   }
 }
 
-async function storeManualRun(task: SchedulerTask, at: number, success: boolean, errorText: string | null): Promise<void> {
+async function storeManualRun(
+  task: SchedulerTask,
+  at: number,
+  success: boolean,
+  errorText: string | null,
+): Promise<void> {
   try {
-    await SchedulerDatabase.saveExecutionHistory(task.id, task.name, task.macroFilePath, task.macroName, at, success, 1, errorText)
+    await SchedulerDatabase.saveExecutionHistory(
+      task.id,
+      task.name,
+      task.macroFilePath,
+      task.macroName,
+      at,
+      success,
+      1,
+      errorText,
+    )
   } catch (error) {
     console.error(`Failed to store the run of task ${task.name}:`, error)
   }

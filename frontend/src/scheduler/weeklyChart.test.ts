@@ -29,7 +29,9 @@ describe('weekly chart options', () => {
   })
 
   it('reads the theme colours, each with its fallback', () => {
-    const style = { getPropertyValue: (name: string) => (name === '--theme-primary' ? ' #123456 ' : '') } as CSSStyleDeclaration
+    const style = {
+      getPropertyValue: (name: string) => (name === '--theme-primary' ? ' #123456 ' : ''),
+    } as CSSStyleDeclaration
     expect(themeColours(style)).toEqual({ ...DEFAULT_COLOURS, primary: '#123456' })
   })
 })

@@ -35,7 +35,12 @@ export interface ChartWords {
   count: (n: number) => string
 }
 
-export function weeklyChartOptions(data: readonly DayPoint[], height: number, colours: ChartColours, words: ChartWords): ApexOptions {
+export function weeklyChartOptions(
+  data: readonly DayPoint[],
+  height: number,
+  colours: ChartColours,
+  words: ChartWords,
+): ApexOptions {
   const top = Math.max(0, ...data.map((p) => p.y)) || 1
   const last = data.length - 1
   const counts = data.map((p) => p.y)
@@ -50,7 +55,10 @@ export function weeklyChartOptions(data: readonly DayPoint[], height: number, co
       background: 'transparent',
     },
     series: [{ name: words.label, data: data.map((p) => ({ x: p.x, y: p.y === 0 ? 0.05 * top : p.y })) }],
-    colors: [({ dataPointIndex }: { dataPointIndex: number }) => (dataPointIndex === last ? colours.primary : colours.primaryBg)],
+    colors: [
+      ({ dataPointIndex }: { dataPointIndex: number }) =>
+        dataPointIndex === last ? colours.primary : colours.primaryBg,
+    ],
     plotOptions: {
       bar: { columnWidth: '45%', borderRadius: 2, borderRadiusApplication: 'end', distributed: false },
     },
@@ -83,7 +91,8 @@ export function weeklyChartOptions(data: readonly DayPoint[], height: number, co
       y: {
         title: { formatter: () => '' },
         // The bar of an empty day is a stub; its box still says 0.
-        formatter: (_value: number, opts?: { dataPointIndex?: number }) => words.count(counts[opts?.dataPointIndex ?? 0] ?? 0),
+        formatter: (_value: number, opts?: { dataPointIndex?: number }) =>
+          words.count(counts[opts?.dataPointIndex ?? 0] ?? 0),
       },
       marker: { show: false },
     },

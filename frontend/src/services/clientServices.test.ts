@@ -6,7 +6,13 @@ import { clockUserCount, useClock } from './clock'
 import { resetExecutionBus, useExecutionBus } from './executionBus'
 import { KeyValueStore, recentApplicationsStore } from './keyValueStore'
 import { vKeyboardClick } from './keyboardClick'
-import { pickRecentlyOpened, resetRecentMacros, toRecentMacroFile, useRecentMacros, type StoredMacro } from '../macros/recentMacros'
+import {
+  pickRecentlyOpened,
+  resetRecentMacros,
+  toRecentMacroFile,
+  useRecentMacros,
+  type StoredMacro,
+} from '../macros/recentMacros'
 
 let shell: FakeShell
 
@@ -260,7 +266,13 @@ describe('recent macros', () => {
 
   it('builds a row from a macro and its last run', () => {
     const row = toRecentMacroFile(
-      macro('a', 5, { shortcut: 'Ctrl+K', icon_name: 'StarIcon', icon_color: 'red', actions_count: 4, execution_mode: 'instant' }),
+      macro('a', 5, {
+        shortcut: 'Ctrl+K',
+        icon_name: 'StarIcon',
+        icon_color: 'red',
+        actions_count: 4,
+        execution_mode: 'instant',
+      }),
       { 'Macro a': 777 },
     )
     expect(row).toEqual({

@@ -26,7 +26,11 @@ describe('categorizeMessage', () => {
 describe('normalizeError', () => {
   it.each([
     ['a text', 'Operation timed out', { category: 'timeout', message: 'Operation timed out', structured: false }],
-    ['an exception', new Error('Invalid JSON'), { category: 'invalid_parameters', message: 'Invalid JSON', structured: false }],
+    [
+      'an exception',
+      new Error('Invalid JSON'),
+      { category: 'invalid_parameters', message: 'Invalid JSON', structured: false },
+    ],
     [
       'a command error',
       { category: 'panic', message: 'index out of range' },
@@ -83,7 +87,7 @@ describe('message rules', () => {
     ['No target macro was selected', 'noTargetMacro'],
     ['Macro call depth exceeded (10)', 'macroLoop'],
     ['Unable to load referenced macro abc', 'macroUnavailable'],
-    ["Aucune image de référence", 'missingImage'],
+    ['Aucune image de référence', 'missingImage'],
     ['Unsupported action type: foo', 'unsupportedAction'],
     ["missing 'x'", 'missingParameter'],
     ['Edge e1 references missing target node n3', 'brokenLink'],
@@ -128,7 +132,7 @@ describe('findUserError and toUserError', () => {
   it.each([
     ['failed to open socket', 'Une erreur inattendue est survenue.'],
     ['Runtime error: boom', 'Une erreur inattendue est survenue.'],
-    ["thread panicked at src/main.rs", 'Une erreur inattendue est survenue.'],
+    ['thread panicked at src/main.rs', 'Une erreur inattendue est survenue.'],
   ])('shows the generic texts for a technical-looking %j', (message, shown) => {
     expect(findUserError(message)?.message).toBe(shown)
   })

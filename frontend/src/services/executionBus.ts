@@ -17,7 +17,12 @@ function notifyMacroExecuted(): void {
   executionEventBus.value = Date.now()
 }
 
-const RUN_END_EVENTS = ['macro-executed', 'macro-execution-completed', 'macro-execution-failed', 'macro-execution-stopped'] as const
+const RUN_END_EVENTS = [
+  'macro-executed',
+  'macro-execution-completed',
+  'macro-execution-failed',
+  'macro-execution-stopped',
+] as const
 
 function subscribe(): Promise<void> {
   if (subscription) return Promise.resolve()

@@ -1,5 +1,13 @@
 // The page's shared client services, in one place for importers.
-export { useToasts, showNotification, removeNotification, reportError, notifications, type Toast, type ToastType } from './toasts'
+export {
+  useToasts,
+  showNotification,
+  removeNotification,
+  reportError,
+  notifications,
+  type Toast,
+  type ToastType,
+} from './toasts'
 export {
   normalizeError,
   categorizeMessage,

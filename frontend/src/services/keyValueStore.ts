@@ -46,7 +46,10 @@ export const RECENT_APPLICATIONS_KEY = 'recent-applications'
 function isRecentApplication(value: unknown): value is RecentApplication {
   const entry = value as RecentApplication
   return (
-    typeof value === 'object' && value !== null && typeof entry.processName === 'string' && typeof entry.lastUsed === 'number'
+    typeof value === 'object' &&
+    value !== null &&
+    typeof entry.processName === 'string' &&
+    typeof entry.lastUsed === 'number'
   )
 }
 

@@ -48,12 +48,38 @@ describe('syncFromMacros', () => {
   })
 
   it('keeps the overlay toggle and the capture key bound', async () => {
-    const overlay = { shortcut: 'Ctrl+Alt+O', file_path: '__velto_overlay__', file_name: 'Velto overlay', enabled: true, execution_mode: 'instant', target_kind: 'overlay' }
-    const capture = { shortcut: 'F1', file_path: 'mouse-position-capture', file_name: 'Position Capture', enabled: true, execution_mode: 'debounce', target_kind: 'macro' }
-    const old = { shortcut: 'Alt+Ctrl+O', file_path: 'old', file_name: 'Old', enabled: true, execution_mode: 'debounce', target_kind: 'macro' }
+    const overlay = {
+      shortcut: 'Ctrl+Alt+O',
+      file_path: '__velto_overlay__',
+      file_name: 'Velto overlay',
+      enabled: true,
+      execution_mode: 'instant',
+      target_kind: 'overlay',
+    }
+    const capture = {
+      shortcut: 'F1',
+      file_path: 'mouse-position-capture',
+      file_name: 'Position Capture',
+      enabled: true,
+      execution_mode: 'debounce',
+      target_kind: 'macro',
+    }
+    const old = {
+      shortcut: 'Alt+Ctrl+O',
+      file_path: 'old',
+      file_name: 'Old',
+      enabled: true,
+      execution_mode: 'debounce',
+      target_kind: 'macro',
+    }
     // A stand-in for the back end's table: releasing a text drops the whole combination.
     let table = [overlay, capture, old]
-    const combination = (text: string) => text.split('+').map((part) => part.toLowerCase()).sort().join('+')
+    const combination = (text: string) =>
+      text
+        .split('+')
+        .map((part) => part.toLowerCase())
+        .sort()
+        .join('+')
     shell = installFakeShell({
       commands: {
         get_all_macros: () => [macro('m', 'Ctrl+M')],
@@ -77,8 +103,22 @@ describe('syncFromMacros', () => {
 
   it('binds a kept capture key again when its combination was released', async () => {
     let table = [
-      { shortcut: 'F1', file_path: 'mouse-position-capture', file_name: 'Position Capture', enabled: true, execution_mode: 'debounce', target_kind: 'macro' },
-      { shortcut: 'F1', file_path: 'old', file_name: 'Old', enabled: true, execution_mode: 'instant', target_kind: 'macro' },
+      {
+        shortcut: 'F1',
+        file_path: 'mouse-position-capture',
+        file_name: 'Position Capture',
+        enabled: true,
+        execution_mode: 'debounce',
+        target_kind: 'macro',
+      },
+      {
+        shortcut: 'F1',
+        file_path: 'old',
+        file_name: 'Old',
+        enabled: true,
+        execution_mode: 'instant',
+        target_kind: 'macro',
+      },
     ]
     shell = installFakeShell({
       commands: {
@@ -93,7 +133,13 @@ describe('syncFromMacros', () => {
     })
     await useNativeShortcuts().syncFromMacros()
     expect(shell.callsOf('register_native_shortcut')).toEqual([
-      { shortcut: 'F1', filePath: 'mouse-position-capture', fileName: 'Position Capture', executionMode: 'debounce', targetKind: 'macro' },
+      {
+        shortcut: 'F1',
+        filePath: 'mouse-position-capture',
+        fileName: 'Position Capture',
+        executionMode: 'debounce',
+        targetKind: 'macro',
+      },
     ])
   })
 
@@ -110,7 +156,11 @@ describe('syncFromMacros', () => {
       },
     })
     await expect(useNativeShortcuts().syncFromMacros()).resolves.toBeUndefined()
-    expect(console.error).toHaveBeenCalledWith('[NativeShortcuts] Failed to register shortcut for macro', 'a', expect.anything())
+    expect(console.error).toHaveBeenCalledWith(
+      '[NativeShortcuts] Failed to register shortcut for macro',
+      'a',
+      expect.anything(),
+    )
   })
 
   it('gives up quietly when the macros cannot be read', async () => {

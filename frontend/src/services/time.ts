@@ -123,7 +123,14 @@ export function fullDateTime(ms: number, locale: string = getLocale()): string {
   const tag = locale === 'fr' ? 'fr-FR' : 'en-US'
   let format = dateTimeFormats.get(tag)
   if (!format) {
-    format = new Intl.DateTimeFormat(tag, { day: '2-digit', month: '2-digit', year: 'numeric', hour: '2-digit', minute: '2-digit', second: '2-digit' })
+    format = new Intl.DateTimeFormat(tag, {
+      day: '2-digit',
+      month: '2-digit',
+      year: 'numeric',
+      hour: '2-digit',
+      minute: '2-digit',
+      second: '2-digit',
+    })
     dateTimeFormats.set(tag, format)
   }
   return format.format(new Date(ms))

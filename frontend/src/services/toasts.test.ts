@@ -65,7 +65,9 @@ describe('reportError', () => {
     reportError({ category: 'timeout', message: 'Timeout: image not found' }, 'Running macro')
     expect(console.error).toHaveBeenCalledWith('[Velto] Running macro:', expect.anything())
     await shell.flush()
-    expect(shell.callsOf('log_frontend_error')).toEqual([{ context: 'Running macro', message: 'Timeout: image not found' }])
+    expect(shell.callsOf('log_frontend_error')).toEqual([
+      { context: 'Running macro', message: 'Timeout: image not found' },
+    ])
     expect(notifications[0]).toMatchObject({
       message: "L'image recherchée n'a pas été trouvée à l'écran.",
       type: 'error',

@@ -75,7 +75,9 @@ export function reportError(error: unknown, context?: string, macroName?: string
 
   const normalized = normalizeError(error)
   try {
-    supportApi.logFrontendError(context ?? null, normalized.message !== '' ? normalized.message : errorText(error)).catch(() => {})
+    supportApi
+      .logFrontendError(context ?? null, normalized.message !== '' ? normalized.message : errorText(error))
+      .catch(() => {})
   } catch {
     // Logging must never stand in the way of showing the error.
   }

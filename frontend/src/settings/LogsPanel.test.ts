@@ -45,7 +45,10 @@ describe('the log viewer', () => {
     const view = await mountWith(() => '')
     expect(view.text()).toContain('Aucun journal pour le moment.')
     env.shell.handle('read_logs', () => `[${stamp(1)}] ERROR Failed to execute macro: boom`)
-    await view.findAll('button').find((b) => b.text().includes('Actualiser'))!.trigger('click')
+    await view
+      .findAll('button')
+      .find((b) => b.text().includes('Actualiser'))!
+      .trigger('click')
     await flushPromises()
     await view.find('input[type="search"]').setValue('nothing like this')
     expect(view.text()).toContain('Aucune ligne ne correspond à votre recherche.')
@@ -60,12 +63,14 @@ describe('the log viewer', () => {
     const view = await mountWith(() => lines.join('\n'))
     const entries = view.findAll('.logs-panel__entry')
     const friendly = entries.map((entry) => entry.find('.logs-panel__friendly'))
-    expect(friendly.map((line) => (line.exists() ? line.text() : null))).toEqual([null, null, "L'opération a pris trop de temps."])
-    expect(entries.map((entry) => entry.find('.logs-panel__message').classes('logs-panel__message--technical'))).toEqual([
-      false,
-      false,
-      true,
+    expect(friendly.map((line) => (line.exists() ? line.text() : null))).toEqual([
+      null,
+      null,
+      "L'opération a pris trop de temps.",
     ])
+    expect(
+      entries.map((entry) => entry.find('.logs-panel__message').classes('logs-panel__message--technical')),
+    ).toEqual([false, false, true])
   })
 
   it('shows a read failure above the list', async () => {

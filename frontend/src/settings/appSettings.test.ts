@@ -35,7 +35,12 @@ describe('reading stored settings', () => {
   })
 
   it('keeps text members as stored and uses defaults only for absent or empty texts', () => {
-    const read = readAppSettings({ theme: '', locale: 'en', 'autoSave.duration': 'weird', graphOrientation: 'vertical' })
+    const read = readAppSettings({
+      theme: '',
+      locale: 'en',
+      'autoSave.duration': 'weird',
+      graphOrientation: 'vertical',
+    })
     expect(read.theme).toBe('dark')
     expect(read.locale).toBe('en')
     expect(read.autoSave).toEqual({ mode: 'auto', duration: 'weird' })

@@ -14,7 +14,13 @@ beforeEach(() => {
         if (rows.some((r) => r.name === args.name)) {
           throw { category: 'unknown', message: 'UNIQUE constraint failed: global_variables.name' }
         }
-        const row = { id: `id-${rows.length}`, name: String(args.name), value: String(args.value), created_at: 1, updated_at: 1 }
+        const row = {
+          id: `id-${rows.length}`,
+          name: String(args.name),
+          value: String(args.value),
+          created_at: 1,
+          updated_at: 1,
+        }
         rows.push(row)
         return row
       },
@@ -41,7 +47,9 @@ describe('useGlobalVariables', () => {
   it('passes a duplicate-name failure on and keeps the list', async () => {
     const { createGlobalVariable, globalVariables } = useGlobalVariables()
     await createGlobalVariable('counter', '1')
-    await expect(createGlobalVariable('counter', '2')).rejects.toMatchObject({ message: expect.stringContaining('UNIQUE') })
+    await expect(createGlobalVariable('counter', '2')).rejects.toMatchObject({
+      message: expect.stringContaining('UNIQUE'),
+    })
     expect(globalVariables.value).toHaveLength(1)
   })
 

@@ -19,7 +19,11 @@ describe('parsing the log file', () => {
 
   it('makes one entry per entry line, continuation lines kept whole', () => {
     expect(entries.map((e) => e.kind)).toEqual(['error', 'system', 'error', 'mouse', 'key'])
-    expect(entries[0]).toMatchObject({ id: 0, timestamp: '2026-01-05 10:00:00.123', message: 'Failed to open file\n  at reader (stack line)' })
+    expect(entries[0]).toMatchObject({
+      id: 0,
+      timestamp: '2026-01-05 10:00:00.123',
+      message: 'Failed to open file\n  at reader (stack line)',
+    })
     expect(entries[0].time).toBe(new Date(2026, 0, 5, 10, 0, 0, 123).getTime())
   })
 

@@ -95,7 +95,8 @@ function startOfDay(ms: number): number {
   return new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime()
 }
 
-export type DayLabel = { kind: 'today' } | { kind: 'yesterday' } | { kind: 'date'; time: number } | { kind: 'raw'; text: string }
+export type DayLabel =
+  { kind: 'today' } | { kind: 'yesterday' } | { kind: 'date'; time: number } | { kind: 'raw'; text: string }
 
 export function dayLabel(entry: LogEntry, now: number): DayLabel {
   if (entry.time === null) return { kind: 'raw', text: entry.timestamp.slice(0, 10) }

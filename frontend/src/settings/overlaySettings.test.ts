@@ -23,8 +23,18 @@ describe('reading the overlay settings', () => {
   })
 
   it('falls back for corners and flags it does not know', () => {
-    const state = readOverlayState({ 'overlay.position': 'center', 'overlay.enabled': 'no', 'overlay.showOnAppStart': 'yes' })
-    expect(state).toMatchObject({ position: 'topRight', enabled: true, showOnAppStart: false, opacity: 95, shortcut: null })
+    const state = readOverlayState({
+      'overlay.position': 'center',
+      'overlay.enabled': 'no',
+      'overlay.showOnAppStart': 'yes',
+    })
+    expect(state).toMatchObject({
+      position: 'topRight',
+      enabled: true,
+      showOnAppStart: false,
+      opacity: 95,
+      shortcut: null,
+    })
   })
 
   it('writes the three display keys of a choice in order', () => {

@@ -44,7 +44,9 @@ export function readOverlayState(map: SettingsMap): OverlayState {
     showOnAppStart: map['overlay.showOnAppStart'] === 'true',
     // Kept within the slider's range so a hand-edited value still shows sensibly.
     opacity: Math.min(100, Math.max(55, opacity)),
-    position: (OVERLAY_POSITIONS as readonly string[]).includes(position ?? '') ? (position as OverlayPosition) : 'topRight',
+    position: (OVERLAY_POSITIONS as readonly string[]).includes(position ?? '')
+      ? (position as OverlayPosition)
+      : 'topRight',
     hideDelay: delay >= 1 ? Math.min(30, delay) : 3,
     shortcut: shortcut ? shortcut : null,
     display: displayChoiceFrom(map),

@@ -10,7 +10,10 @@ export interface SettingsShell {
   stored: Record<string, string>
 }
 
-export function installSettingsShell(stored: Record<string, string> = {}, extra: Parameters<typeof installFakeShell>[0] = {}): SettingsShell {
+export function installSettingsShell(
+  stored: Record<string, string> = {},
+  extra: Parameters<typeof installFakeShell>[0] = {},
+): SettingsShell {
   const state = { ...stored }
   const shell = installFakeShell({
     ...extra,

@@ -62,7 +62,8 @@ async function updateSettings(partial: PartialAppSettings): Promise<void> {
   for (const [key, value] of Object.entries(partial)) {
     if (value === undefined) continue
     // A group given in part keeps its other members rather than losing them.
-    assignable[key] = value && typeof value === 'object' ? { ...(assignable[key] as object), ...(value as object) } : value
+    assignable[key] =
+      value && typeof value === 'object' ? { ...(assignable[key] as object), ...(value as object) } : value
   }
   if (partial.locale !== undefined && partial.locale !== currentLocale()) setCatalogueLocale(partial.locale)
   try {

@@ -10,7 +10,12 @@ describe('searching the settings', () => {
   })
 
   it('matches the section label too, ignoring case and blanks', () => {
-    expect(searchItems('  INTERFACE ', fr, 'fr').map((item) => item.id)).toEqual(['language', 'theme', 'date-time', 'accessibility'])
+    expect(searchItems('  INTERFACE ', fr, 'fr').map((item) => item.id)).toEqual([
+      'language',
+      'theme',
+      'date-time',
+      'accessibility',
+    ])
     expect(searchItems('zzz', fr, 'fr')).toEqual([])
   })
 })

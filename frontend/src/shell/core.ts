@@ -120,7 +120,10 @@ export function listen<K extends ShellEventName>(event: K, handler: EventHandler
 }
 
 /** Like `listen`, but the handler runs for the first emission only. */
-export async function once<K extends ShellEventName>(event: K, handler: EventHandler<ShellEvents[K]>): Promise<UnlistenFn> {
+export async function once<K extends ShellEventName>(
+  event: K,
+  handler: EventHandler<ShellEvents[K]>,
+): Promise<UnlistenFn> {
   let unlisten: UnlistenFn = () => {}
   unlisten = await listen(event, (message) => {
     unlisten()
@@ -137,7 +140,11 @@ export async function emit<K extends ShellEventName>(event: K, payload?: ShellEv
 }
 
 /** Sends an event to the window with the given label only. */
-export async function emitTo<K extends ShellEventName>(target: string, event: K, payload?: ShellEvents[K]): Promise<void> {
+export async function emitTo<K extends ShellEventName>(
+  target: string,
+  event: K,
+  payload?: ShellEvents[K],
+): Promise<void> {
   const args: InvokeArgs = { target, event }
   if (payload !== undefined) args.payload = payload
   await invoke('plugin:event|emit_to', args)

@@ -4,12 +4,7 @@
 export { invoke, listen, once, emit, emitTo, connect, callsSettled } from './core'
 export type { InvokeArgs, ShellEvent, EventHandler, UnlistenFn } from './core'
 export type { ShellEvents, ShellEventName, RunPayload, DownloadProgress } from './events'
-export {
-  getCurrentWindow,
-  currentLabel,
-  CLOSE_REQUESTED_EVENT,
-  FOCUS_CHANGED_EVENT,
-} from './window'
+export { getCurrentWindow, currentLabel, CLOSE_REQUESTED_EVENT, FOCUS_CHANGED_EVENT } from './window'
 export type { ShellWindow, CloseRequest, CloseRequestedHandler, PhysicalSize, PhysicalPosition } from './window'
 export { getVersion, getName, getIdentifier, setNativeTheme } from './app'
 export { loadStore } from './store'

@@ -25,7 +25,10 @@ function storeOp<T>(op: string, args: Record<string, unknown>): Promise<T> {
 }
 
 function handle(path: string): ShellStore {
-  const onPath = <T>(op: string) => () => storeOp<T>(op, { path })
+  const onPath =
+    <T>(op: string) =>
+    () =>
+      storeOp<T>(op, { path })
   const noValue = (op: string) => async () => {
     await storeOp(op, { path })
   }

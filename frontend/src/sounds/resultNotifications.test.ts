@@ -9,7 +9,7 @@ import {
 } from './resultNotifications'
 
 const texts: Record<string, string> = {
-  'settings.macroNotifications.toast.completed': 'La macro s\'est terminée avec succès.',
+  'settings.macroNotifications.toast.completed': "La macro s'est terminée avec succès.",
   'settings.macroNotifications.toast.failed': 'La macro a échoué.',
   'settings.macroNotifications.toast.unnamed': 'Macro sans nom',
 }
@@ -47,11 +47,23 @@ describe('notification mode and launch text', () => {
 
 describe('building the notification', () => {
   it('adds the friendly text and hint of a failure', () => {
-    const userError = () => ({ message: 'Cette action n\'est plus prise en charge.', hint: 'Supprimez-la et recréez-la avec une action actuelle.' })
-    const params = buildResultNotification('failed', { macroId: 'm1', macroName: ' Backup ', error: 'Unsupported action type: x' }, t, userError)
+    const userError = () => ({
+      message: "Cette action n'est plus prise en charge.",
+      hint: 'Supprimez-la et recréez-la avec une action actuelle.',
+    })
+    const params = buildResultNotification(
+      'failed',
+      { macroId: 'm1', macroName: ' Backup ', error: 'Unsupported action type: x' },
+      t,
+      userError,
+    )
     expect(params).toEqual({
       title: 'Backup',
-      messages: ['La macro a échoué.', 'Cette action n\'est plus prise en charge.', 'Supprimez-la et recréez-la avec une action actuelle.'],
+      messages: [
+        'La macro a échoué.',
+        "Cette action n'est plus prise en charge.",
+        'Supprimez-la et recréez-la avec une action actuelle.',
+      ],
       duration_type: 'medium',
       launch: 'macro-execution:m1',
     })
@@ -60,7 +72,7 @@ describe('building the notification', () => {
   it('names a blank macro and omits the launch without a macro id', () => {
     expect(buildResultNotification('completed', { macroName: '   ' }, t)).toEqual({
       title: 'Macro sans nom',
-      messages: ['La macro s\'est terminée avec succès.'],
+      messages: ["La macro s'est terminée avec succès."],
       duration_type: 'short',
     })
   })

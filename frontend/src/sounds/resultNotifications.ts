@@ -68,7 +68,10 @@ export function buildResultNotification(
   return params
 }
 
-export async function notifyMacroResult(outcome: MacroOutcome, payload: MacroEndPayload | null | undefined): Promise<void> {
+export async function notifyMacroResult(
+  outcome: MacroOutcome,
+  payload: MacroEndPayload | null | undefined,
+): Promise<void> {
   try {
     const mode = normalizeMacroNotificationMode(await SettingsService.getSetting('notifications.macroResults'))
     if (mode === 'never') return

@@ -4,7 +4,11 @@ import { normalizeVolume, readSoundPreferences, shouldPlay } from './soundPrefer
 
 describe('reading sound preferences', () => {
   it('plays everything at full volume when nothing is stored', () => {
-    expect(readSoundPreferences({})).toEqual({ enabled: true, volume: 100, effects: { macroEnd: true, recordingStart: true } })
+    expect(readSoundPreferences({})).toEqual({
+      enabled: true,
+      volume: 100,
+      effects: { macroEnd: true, recordingStart: true },
+    })
   })
 
   it.each([

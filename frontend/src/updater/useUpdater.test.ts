@@ -1,6 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
-import { CHECK_PERIOD_MS, FIRST_CHECK_DELAY_MS, initUpdaterPreferences, percentOf, resetUpdaterState, useUpdater } from './useUpdater'
+import {
+  CHECK_PERIOD_MS,
+  FIRST_CHECK_DELAY_MS,
+  initUpdaterPreferences,
+  percentOf,
+  resetUpdaterState,
+  useUpdater,
+} from './useUpdater'
 
 let shell: FakeShell
 let answer: () => unknown

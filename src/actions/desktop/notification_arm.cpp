@@ -24,8 +24,6 @@ engine::ActionResult notification_arm(const engine::MacroAction& action, engine:
     return CommandResponse::make_success(ActionType::Notification, shown->message);
 }
 
-void attach_notification_arm(engine::Catalogue& catalogue) {
-    catalogue.attach(engine::Arm::Notification, notification_arm);
-}
+void attach_notification_arm(engine::Catalogue& catalogue) { catalogue.attach(engine::Arm::Notification, notification_arm); }
 
 }  // namespace velto::actions::desktop

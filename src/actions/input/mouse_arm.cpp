@@ -64,7 +64,8 @@ mouse::MouseClickParameters convert_to_mouse_parameters(const engine::MacroActio
         p.click_type = engine::get_required_string_param(params, click_type).value_or("simple");
     }
     p.position_mode = get_string_param(params, "positionMode", "position_mode").value_or("absolute");
-    p.delay_type = engine::get_required_string_param(params, present_key(params, "delayType", "delay_type")).value_or("fixed");
+    p.delay_type =
+        engine::get_required_string_param(params, present_key(params, "delayType", "delay_type")).value_or("fixed");
     p.fixed_delay = get_u32_param(params, "fixedDelay", "fixed_delay").value_or(100);
     p.min_delay = get_u32_param(params, "minDelay", "min_delay");
     p.max_delay = get_u32_param(params, "maxDelay", "max_delay");

@@ -1,9 +1,9 @@
 #include "actions/system/system_arms.hpp"
 
-#include "actions/system/launch_arm.hpp"
 #include "actions/system/command_arm.hpp"
-#include "actions/system/settings_arm.hpp"
+#include "actions/system/launch_arm.hpp"
 #include "actions/system/navigation_arm.hpp"
+#include "actions/system/settings_arm.hpp"
 #include "actions/system/window_arm.hpp"
 #include "engine/catalogue.hpp"
 

@@ -14,8 +14,7 @@ using utils::os_detection::OperatingSystem;
 engine::ActionResult conditional_click_arm(const engine::MacroAction& action, engine::RunContext& context) {
     // This key only: "advancedType" plays no part in the choice.
     std::string kind = "text";
-    if (auto found = action.parameters.find("advanced_type");
-        found != action.parameters.end() && found->is_string()) {
+    if (auto found = action.parameters.find("advanced_type"); found != action.parameters.end() && found->is_string()) {
         kind = found->get<std::string>();
     }
     if (kBuildOs == OperatingSystem::MacOS || kBuildOs == OperatingSystem::Unknown) {

@@ -55,8 +55,9 @@ std::optional<std::string> as_text(const nlohmann::json& v) {
 
 // One value of a nested area: missing and malformed each have their text.
 template <class T>
-std::expected<T, AppError> nested(const nlohmann::json& area, const char* key, std::optional<T> (*read)(const nlohmann::json&),
-                                  std::string_view missing, std::string_view invalid) {
+std::expected<T, AppError> nested(const nlohmann::json& area, const char* key,
+                                  std::optional<T> (*read)(const nlohmann::json&), std::string_view missing,
+                                  std::string_view invalid) {
     auto it = area.find(key);
     if (it == area.end()) return std::unexpected(AppError::input_init(std::string(missing)));
     auto value = read(*it);
@@ -76,9 +77,11 @@ std::expected<std::optional<capture::CaptureArea>, AppError> nested_area(const n
     auto inner = holder->find("area");
     if (inner == holder->end() || !inner->is_object()) return std::nullopt;
     const nlohmann::json& area = *inner;
-    auto x = nested<std::int32_t>(area, "x", as_integer, "Missing 'x' coordinate in capture area", "Invalid 'x' coordinate format");
+    auto x = nested<std::int32_t>(area, "x", as_integer, "Missing 'x' coordinate in capture area",
+                                  "Invalid 'x' coordinate format");
     if (!x) return std::unexpected(x.error());
-    auto y = nested<std::int32_t>(area, "y", as_integer, "Missing 'y' coordinate in capture area", "Invalid 'y' coordinate format");
+    auto y = nested<std::int32_t>(area, "y", as_integer, "Missing 'y' coordinate in capture area",
+                                  "Invalid 'y' coordinate format");
     if (!y) return std::unexpected(y.error());
     auto w = nested<std::uint32_t>(area, "width", as_count, "Missing 'width' in capture area", "Invalid 'width' format");
     if (!w) return std::unexpected(w.error());

@@ -83,10 +83,12 @@ engine::ActionResult run_text_click(const engine::MacroAction& action, engine::R
     if (!parameters) return std::unexpected(std::move(parameters.error()));
     // The position section's random offset moves the click from the word found, as for an image.
     const RandomOffset offset = random_offset_of(action.parameters, input::mouse::system_timing());
-    parameters->x = static_cast<std::int32_t>(static_cast<std::uint32_t>(parameters->x) + static_cast<std::uint32_t>(offset.x));
-    parameters->y = static_cast<std::int32_t>(static_cast<std::uint32_t>(parameters->y) + static_cast<std::uint32_t>(offset.y));
-    auto setup = ocr_click::text_click_setup(
-        context.platform, velto::vision::ocr::find_setup(velto::vision::ocr::default_download_dir()));
+    parameters->x =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(parameters->x) + static_cast<std::uint32_t>(offset.x));
+    parameters->y =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(parameters->y) + static_cast<std::uint32_t>(offset.y));
+    auto setup = ocr_click::text_click_setup(context.platform,
+                                             velto::vision::ocr::find_setup(velto::vision::ocr::default_download_dir()));
     if (!setup) return std::unexpected(std::move(setup.error()));
     return ocr_click::execute_conditional_click(*parameters, *setup, input::mouse::hands_of(context.platform));
 }

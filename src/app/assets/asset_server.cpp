@@ -82,7 +82,10 @@ std::optional<std::string_view> content_type_from_signature(std::string_view c) 
     if (starts_with(c, "OggS"sv)) return "audio/ogg";
     if (starts_with(c, "fLaC"sv)) return "audio/x-flac";
     if (starts_with(c, "%PDF-"sv)) return "application/pdf";
-    if (starts_with(c, "\x00" "asm"sv)) return "application/wasm";
+    if (starts_with(c,
+                    "\x00"
+                    "asm"sv))
+        return "application/wasm";
     return std::nullopt;
 }
 

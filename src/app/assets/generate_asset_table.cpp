@@ -35,8 +35,7 @@ bool compress(const std::string& in, std::string& out) {
     if (size == 0) size = in.size() + 1024;
     out.resize(size);
     if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, in.size(),
-                               reinterpret_cast<const uint8_t*>(in.data()), &size,
-                               reinterpret_cast<uint8_t*>(out.data())))
+                               reinterpret_cast<const uint8_t*>(in.data()), &size, reinterpret_cast<uint8_t*>(out.data())))
         return false;
     out.resize(size);
     return true;
@@ -79,8 +78,7 @@ int main(int argc, char** argv) {
     const std::string function = argv[3];
     std::error_code ec;
     if (!fs::is_regular_file(root / "index.html", ec)) {
-        std::cerr << "velto_asset_generator: " << (root / "index.html").string()
-                  << " not found; build the page first\n";
+        std::cerr << "velto_asset_generator: " << (root / "index.html").string() << " not found; build the page first\n";
         return 1;
     }
 

@@ -9,8 +9,7 @@
 namespace velto::app {
 
 const std::vector<std::string_view>& granted_window_labels() {
-    static const std::vector<std::string_view> labels{"macro-overlay", "main", "recording-countdown",
-                                                      "recording-panel"};
+    static const std::vector<std::string_view> labels{"macro-overlay", "main", "recording-countdown", "recording-panel"};
     return labels;
 }
 

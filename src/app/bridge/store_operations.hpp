@@ -11,8 +11,8 @@
 namespace velto::app {
 
 inline constexpr std::array<std::string_view, 14> kStoreOperations{
-    "clear", "delete", "entries", "get",    "get_store", "has",  "keys",
-    "length", "load",  "reload",  "reset", "save",      "set",  "values",
+    "clear",  "delete", "entries", "get",   "get_store", "has", "keys",
+    "length", "load",   "reload",  "reset", "save",      "set", "values",
 };
 
 constexpr bool is_store_operation(std::string_view operation) {

@@ -37,14 +37,16 @@ const json* member(const json& args, const char* key) {
 Read<std::optional<std::string>> optional_text(const json& args, const char* key) {
     const json* v = member(args, key);
     if (!v) return std::nullopt;
-    if (!v->is_string()) return std::unexpected(fmt::format("Invalid dialog argument `{}`: expected a text, got {}", key, v->type_name()));
+    if (!v->is_string())
+        return std::unexpected(fmt::format("Invalid dialog argument `{}`: expected a text, got {}", key, v->type_name()));
     return v->get<std::string>();
 }
 
 Read<bool> optional_flag(const json& args, const char* key) {
     const json* v = member(args, key);
     if (!v) return false;
-    if (!v->is_boolean()) return std::unexpected(fmt::format("Invalid dialog argument `{}`: expected a boolean, got {}", key, v->type_name()));
+    if (!v->is_boolean())
+        return std::unexpected(fmt::format("Invalid dialog argument `{}`: expected a boolean, got {}", key, v->type_name()));
     return v->get<bool>();
 }
 
@@ -57,11 +59,13 @@ Read<std::vector<Filter>> read_filters(const json& args) {
     std::vector<Filter> out;
     const json* v = member(args, "filters");
     if (!v) return out;
-    if (!v->is_array()) return std::unexpected(fmt::format("Invalid dialog argument `filters`: expected a list, got {}", v->type_name()));
+    if (!v->is_array())
+        return std::unexpected(fmt::format("Invalid dialog argument `filters`: expected a list, got {}", v->type_name()));
     for (const auto& f : *v) {
         if (!f.is_object() || !f.contains("name") || !f["name"].is_string() || !f.contains("extensions") ||
             !f["extensions"].is_array())
-            return std::unexpected(std::string("Invalid dialog argument `filters`: each filter needs a text `name` and a list `extensions`"));
+            return std::unexpected(
+                std::string("Invalid dialog argument `filters`: each filter needs a text `name` and a list `extensions`"));
         Filter filter{f["name"].get<std::string>(), {}};
         for (const auto& e : f["extensions"]) {
             if (!e.is_string())
@@ -155,10 +159,8 @@ template <class ReadAnswer>
 void run_modal(GtkWidget* widget, ReadAnswer&& read_answer) {
     g_object_ref(widget);
     bool destroyed = false;
-    gulong handler = g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer flag) {
-                                          *static_cast<bool*>(flag) = true;
-                                      }),
-                                      &destroyed);
+    gulong handler = g_signal_connect(
+        widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer flag) { *static_cast<bool*>(flag) = true; }), &destroyed);
     gint response = gtk_dialog_run(GTK_DIALOG(widget));
     if (destroyed) {
         response = GTK_RESPONSE_NONE;
@@ -205,9 +207,9 @@ dispatch::Reply run_chooser(const ChooserOptions& o, GtkWindow* parent) {
                                   : o.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                 : GTK_FILE_CHOOSER_ACTION_OPEN;
     const char* accept = toolkit_text(o.save ? "_Save" : o.directory ? "_Select" : "_Open");
-    GtkWidget* widget = gtk_file_chooser_dialog_new(o.title ? o.title->c_str() : nullptr, parent, action,
-                                                    toolkit_text("_Cancel"), GTK_RESPONSE_CANCEL, accept,
-                                                    GTK_RESPONSE_ACCEPT, nullptr);
+    GtkWidget* widget =
+        gtk_file_chooser_dialog_new(o.title ? o.title->c_str() : nullptr, parent, action, toolkit_text("_Cancel"),
+                                    GTK_RESPONSE_CANCEL, accept, GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);
     place(GTK_WINDOW(widget), parent);
     gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_ACCEPT);
@@ -256,7 +258,8 @@ enum class Question { None, Ask, Confirm };
 dispatch::Reply run_message(const json& args, Question question, GtkWindow* parent) {
     const json* message = member(args, "message");
     if (!message) return fail("Missing dialog argument `message`");
-    if (!message->is_string()) return fail(fmt::format("Invalid dialog argument `message`: expected a text, got {}", message->type_name()));
+    if (!message->is_string())
+        return fail(fmt::format("Invalid dialog argument `message`: expected a text, got {}", message->type_name()));
     auto title = optional_text(args, "title");
     if (!title) return fail(title.error());
     auto kind = read_kind(args, question == Question::None ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION);

@@ -61,9 +61,7 @@ std::expected<std::string, std::string> store_key(const json& args) {
     return key.get<std::string>();
 }
 
-bool only_blanks(const std::string& s) {
-    return s.find_first_not_of(" \t\r\n") == std::string::npos;
-}
+bool only_blanks(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 std::string link_refusal(const fs::path& rel, const fs::path& link) {
     return fmt::format("Invalid store path: {} (\"{}\" is a symbolic link)", rel.string(), link.string());
@@ -84,9 +82,9 @@ enum class Access { Read, Write };
 std::expected<Fd, std::string> open_store_folder(const fs::path& root, const fs::path& rel, Access access) {
     const bool write = access == Access::Write;
     auto failed = [&](int err) {
-        return std::unexpected(write ? fmt::format("Cannot save store file {}: cannot create its folder: {}", rel.string(),
-                                                   std::strerror(err))
-                                     : fmt::format("Cannot read store file {}: {}", rel.string(), std::strerror(err)));
+        return std::unexpected(
+            write ? fmt::format("Cannot save store file {}: cannot create its folder: {}", rel.string(), std::strerror(err))
+                  : fmt::format("Cannot read store file {}: {}", rel.string(), std::strerror(err)));
     };
     if (write) {
         if (auto made = files::ensure_private_dir(root); !made) return failed(made.error().value());
@@ -154,10 +152,10 @@ std::expected<ordered_json, std::string> read_store_file(const fs::path& root, c
     if (auto deep = json_depth_error(content))
         return std::unexpected(fmt::format("Store file {} cannot be used: {}; it was left untouched", rel.string(), *deep));
     auto data = parse_ordered_json_text(content);
-    if (!data)
-        return std::unexpected(fmt::format("Store file {} is not valid JSON; it was left untouched", rel.string()));
+    if (!data) return std::unexpected(fmt::format("Store file {} is not valid JSON; it was left untouched", rel.string()));
     if (!data->is_object())
-        return std::unexpected(fmt::format("Store file {} does not hold a JSON object; it was left untouched", rel.string()));
+        return std::unexpected(
+            fmt::format("Store file {} does not hold a JSON object; it was left untouched", rel.string()));
     return std::move(*data);
 }
 

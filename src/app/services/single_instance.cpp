@@ -11,10 +11,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <deque>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -73,8 +73,7 @@ std::expected<sockaddr_un, std::string> socket_address(const fs::path& path) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     const std::string& p = path.native();
-    if (p.size() >= sizeof(addr.sun_path))
-        return std::unexpected(fmt::format("The instance socket path {} is too long", p));
+    if (p.size() >= sizeof(addr.sun_path)) return std::unexpected(fmt::format("The instance socket path {} is too long", p));
     std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
     return addr;
 }
@@ -278,8 +277,7 @@ struct SingleInstance::State {
             }
 
             // One failed hand-off is reported and must not end the listener.
-            for (auto& m : arrived)
-                diagnostics::run_guarded([&] { handler(std::move(m.args), std::move(m.cwd)); });
+            for (auto& m : arrived) diagnostics::run_guarded([&] { handler(std::move(m.args), std::move(m.cwd)); });
         }
     }
 
@@ -326,7 +324,8 @@ std::expected<void, std::string> start_listening(SingleInstance::State& s) {
     if (!addr) return std::unexpected(addr.error());
     // Holding the lock, whatever has the socket's name is left from a process that ended.
     if (::unlink(s.socket_path.c_str()) != 0 && errno != ENOENT)
-        return std::unexpected(fmt::format("Cannot remove the stale socket {}: {}", s.socket_path.string(), errno_text(errno)));
+        return std::unexpected(
+            fmt::format("Cannot remove the stale socket {}: {}", s.socket_path.string(), errno_text(errno)));
     Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) return std::unexpected("Cannot create the instance socket: " + errno_text(errno));
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof(*addr)) != 0)

@@ -3,8 +3,8 @@
 #include <gtk/gtk.h>
 
 #include "app/bridge/protocol.hpp"
-#include "core/version.hpp"
 #include "app/shell/plugin_call.hpp"
+#include "core/version.hpp"
 #include "dispatch/args.hpp"
 
 namespace velto::app {

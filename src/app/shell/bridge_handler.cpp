@@ -5,9 +5,9 @@
 
 #include "app/bridge/acl.hpp"
 #include "app/bridge/protocol.hpp"
-#include "core/runtime.hpp"
 #include "app/shell/plugin_call.hpp"
 #include "app/shell/view_state.hpp"
+#include "core/runtime.hpp"
 
 namespace velto::app {
 
@@ -101,8 +101,8 @@ void script_reply_done(GObject* source, GAsyncResult* result, gpointer data) {
 
 void settle_by_script(WebKitWebView* view, ScriptReply* job, std::shared_ptr<std::string> script) {
     // The engine copies the script before this returns.
-    webkit_web_view_evaluate_javascript(view, script->data(), static_cast<gssize>(script->size()), nullptr, nullptr,
-                                        nullptr, script_reply_done, job);
+    webkit_web_view_evaluate_javascript(view, script->data(), static_cast<gssize>(script->size()), nullptr, nullptr, nullptr,
+                                        script_reply_done, job);
     free_elsewhere(std::move(script));
 }
 
@@ -134,28 +134,29 @@ gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
     // The posted job takes the reply object with it: released there, on the UI thread, it
     // goes at once, where a last release on the command's thread would wake the UI thread
     // once more after every answer.
-    shell->handle_call(label, std::move(call->cmd), std::move(call->args), [shell, pending, label](dispatch::Reply r) mutable {
-        if (!pending) return;  // answered already
-        // Written out where the command ran, so a large reply does not hold the windows up.
-        std::string ticket = next_ticket();
-        if (auto script = settle_script(r, ticket)) {
-            auto job = std::make_shared<ScriptReply>(
-                ScriptReply{std::move(pending), std::make_shared<const dispatch::Reply>(std::move(r)), std::move(ticket)});
-            auto text = std::make_shared<std::string>(std::move(*script));
-            shell->post_to_ui([shell, label, job = std::move(job), text = std::move(text)]() mutable {
-                WebKitWebView* view = shell->view(label);
-                if (!view) {
-                    job->pending->send(*job->value);
-                    free_elsewhere(std::move(job->value));
-                    return;
-                }
-                settle_by_script(view, new ScriptReply(std::move(*job)), std::move(text));
-            });
-            return;
-        }
-        std::string text = encode_reply(r);
-        shell->post_to_ui([pending = std::move(pending), text = std::move(text)] { pending->send(text); });
-    });
+    shell->handle_call(
+        label, std::move(call->cmd), std::move(call->args), [shell, pending, label](dispatch::Reply r) mutable {
+            if (!pending) return;  // answered already
+            // Written out where the command ran, so a large reply does not hold the windows up.
+            std::string ticket = next_ticket();
+            if (auto script = settle_script(r, ticket)) {
+                auto job = std::make_shared<ScriptReply>(ScriptReply{
+                    std::move(pending), std::make_shared<const dispatch::Reply>(std::move(r)), std::move(ticket)});
+                auto text = std::make_shared<std::string>(std::move(*script));
+                shell->post_to_ui([shell, label, job = std::move(job), text = std::move(text)]() mutable {
+                    WebKitWebView* view = shell->view(label);
+                    if (!view) {
+                        job->pending->send(*job->value);
+                        free_elsewhere(std::move(job->value));
+                        return;
+                    }
+                    settle_by_script(view, new ScriptReply(std::move(*job)), std::move(text));
+                });
+                return;
+            }
+            std::string text = encode_reply(r);
+            shell->post_to_ui([pending = std::move(pending), text = std::move(text)] { pending->send(text); });
+        });
     return TRUE;
 }
 
@@ -171,14 +172,13 @@ bool install_bridge(State& state) {
     webkit_user_content_manager_add_script(state.content, script);
     webkit_user_script_unref(script);
     std::string handler(kMessageHandlerName);
-    if (!webkit_user_content_manager_register_script_message_handler_with_reply(state.content, handler.c_str(),
-                                                                                nullptr)) {
+    if (!webkit_user_content_manager_register_script_message_handler_with_reply(state.content, handler.c_str(), nullptr)) {
         g_object_unref(state.content);
         state.content = nullptr;
         return false;
     }
-    g_signal_connect(state.content, ("script-message-with-reply-received::" + handler).c_str(),
-                     G_CALLBACK(script_message), &state);
+    g_signal_connect(state.content, ("script-message-with-reply-received::" + handler).c_str(), G_CALLBACK(script_message),
+                     &state);
     return true;
 }
 
@@ -228,9 +228,8 @@ void run_route_later(PluginCall& call) {
     const PluginRoute* route = call.shell.plugin_route(call.plugin.name);
     if (!route) return call.reply(fail(not_available_yet(call.cmd)));
     Shell* shell = &call.shell;
-    auto* job = new std::function<void()>([shell, route = *route, operation = call.operation.name,
-                                           label = call.caller.label, args = std::move(call.args),
-                                           reply = std::move(call.reply)]() mutable {
+    auto* job = new std::function<void()>([shell, route = *route, operation = call.operation.name, label = call.caller.label,
+                                           args = std::move(call.args), reply = std::move(call.reply)]() mutable {
         route(operation, std::move(args), shell->window(label), std::move(reply));
     });
     g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_once, job, delete_function);

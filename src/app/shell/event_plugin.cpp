@@ -1,7 +1,7 @@
 // "event": the page's own events, to every view or to one. Listening stays in the page.
 
-#include "dispatch/args.hpp"
 #include "app/shell/plugin_call.hpp"
+#include "dispatch/args.hpp"
 
 namespace velto::app {
 

@@ -22,16 +22,13 @@ bool opens_outside(std::string_view uri) {
 }
 }  // namespace
 
-NavigationVerdict judge_navigation(NavigationKind kind, std::string_view uri, bool main_frame_document,
-                                   bool user_gesture) {
+NavigationVerdict judge_navigation(NavigationKind kind, std::string_view uri, bool main_frame_document, bool user_gesture) {
     switch (kind) {
-        case NavigationKind::Response:
-            return {main_frame_document, false};
+        case NavigationKind::Response: return {main_frame_document, false};
         case NavigationKind::Navigation:
             if (is_our_origin(uri)) return {true, false};
             return {false, user_gesture && opens_outside(uri)};
-        case NavigationKind::NewWindow:
-            return {false, user_gesture && opens_outside(uri)};
+        case NavigationKind::NewWindow: return {false, user_gesture && opens_outside(uri)};
     }
     return {};
 }

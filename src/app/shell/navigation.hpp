@@ -17,7 +17,6 @@ struct NavigationVerdict {
     bool open_outside = false;  // hand the address to the default browser or mail program
 };
 
-NavigationVerdict judge_navigation(NavigationKind kind, std::string_view uri, bool main_frame_document,
-                                   bool user_gesture);
+NavigationVerdict judge_navigation(NavigationKind kind, std::string_view uri, bool main_frame_document, bool user_gesture);
 
 }  // namespace velto::app

@@ -11,10 +11,10 @@ namespace velto::app {
 
 struct PluginCall {
     Shell& shell;
-    Shell::ViewState& caller;     // valid until the handler returns or closes its window
+    Shell::ViewState& caller;  // valid until the handler returns or closes its window
     const Plugin& plugin;
     const Operation& operation;
-    const std::string& cmd;       // "plugin:<name>|<operation>", as the page sent it
+    const std::string& cmd;  // "plugin:<name>|<operation>", as the page sent it
     nlohmann::json args;
     Respond reply;
 };

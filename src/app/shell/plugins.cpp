@@ -9,7 +9,7 @@ namespace velto::app {
 std::span<const Plugin> plugins() {
     // The tables are constants, set before any code runs.
     static const Plugin all[] = {
-        kAppPlugin,  kEventPlugin, kWindowPlugin, kWebviewPlugin, kDialogPlugin,   kStorePlugin,
+        kAppPlugin,  kEventPlugin, kWindowPlugin, kWebviewPlugin, kDialogPlugin,    kStorePlugin,
         kPathPlugin, kImagePlugin, kMenuPlugin,   kTrayPlugin,    kResourcesPlugin,
     };
     return all;

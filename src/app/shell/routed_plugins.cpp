@@ -18,11 +18,8 @@ constexpr auto kStoreOperationRows = [] {
 
 // A dialog is modal: it runs on the UI thread, after the message handler has returned.
 constexpr Operation kDialogOperations[] = {
-    {"ask", run_route_later},
-    {"confirm", run_route_later},
-    {"message", run_route_later},
-    {"open", run_route_later},
-    {"save", run_route_later},
+    {"ask", run_route_later},  {"confirm", run_route_later}, {"message", run_route_later},
+    {"open", run_route_later}, {"save", run_route_later},
 };
 
 }  // namespace

@@ -51,9 +51,7 @@ std::expected<void, std::string> Shell::emit_to(std::string_view label, std::str
         std::lock_guard lock(labels_mutex_);
         if (!live_labels_.contains(label)) return std::unexpected("Window " + std::string(label) + " not found");
     }
-    post_to_ui([this, label = std::string(label), event = std::string(event), payload] {
-        deliver(label, event, payload);
-    });
+    post_to_ui([this, label = std::string(label), event = std::string(event), payload] { deliver(label, event, payload); });
     return {};
 }
 

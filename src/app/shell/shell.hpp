@@ -80,16 +80,15 @@ using CommandHandler = std::function<bool(std::string_view name, nlohmann::json 
 // the UI thread and may answer later from any thread; `operation` is a row of the plugin's
 // table and stays valid for the life of the program; `caller` is the calling window, valid
 // on the UI thread while it is open (null when it closed before the call ran).
-using PluginRoute = std::function<void(std::string_view operation, nlohmann::json args, GtkWindow* caller,
-                                       Respond reply)>;
+using PluginRoute = std::function<void(std::string_view operation, nlohmann::json args, GtkWindow* caller, Respond reply)>;
 
 struct ShellOptions {
     const AssetTable* assets = nullptr;
-    std::filesystem::path web_data_dir;   // page storage (localStorage …), kept across runs
+    std::filesystem::path web_data_dir;  // page storage (localStorage …), kept across runs
     std::filesystem::path web_cache_dir;
-    bool automation = false;              // started by WebKitWebDriver
+    bool automation = false;  // started by WebKitWebDriver
     std::function<std::expected<std::filesystem::path, std::string>()> app_data_dir;
-    std::function<void()> flush_log;      // before the process ends
+    std::function<void()> flush_log;  // before the process ends
     std::function<void()> on_main_window_destroyed;
 };
 
@@ -116,9 +115,7 @@ public:
     void set_command_handler(CommandHandler handler) { command_handler_ = std::move(handler); }
     // The store and dialog rows of the plugin tables answer through these; without one, a
     // granted operation of the plugin is not available yet.
-    void set_plugin_route(std::string plugin, PluginRoute route) {
-        plugin_routes_[std::move(plugin)] = std::move(route);
-    }
+    void set_plugin_route(std::string plugin, PluginRoute route) { plugin_routes_[std::move(plugin)] = std::move(route); }
     const PluginRoute* plugin_route(std::string_view plugin) const;
 
     // ---- windows (UI thread) --------------------------------------------------------------

@@ -8,12 +8,14 @@ namespace velto::app {
 namespace {
 
 constexpr Operation kWebview[] = {
-    {"get_all_webviews"}, {"internal_toggle_devtools"}, {"webview_position"}, {"webview_size"},
+    {"get_all_webviews"},
+    {"internal_toggle_devtools"},
+    {"webview_position"},
+    {"webview_size"},
 };
 
 constexpr Operation kPath[] = {
-    {"basename"}, {"dirname"}, {"extname"}, {"is_absolute"}, {"join"}, {"normalize"}, {"resolve"},
-    {"resolve_directory"},
+    {"basename"}, {"dirname"}, {"extname"}, {"is_absolute"}, {"join"}, {"normalize"}, {"resolve"}, {"resolve_directory"},
 };
 
 constexpr Operation kImage[] = {

@@ -9,8 +9,7 @@ namespace velto::app {
 using State = Shell::ViewState;
 
 struct ViewSignals {
-    static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                  gpointer) {
+    static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
         NavigationVerdict verdict;
         std::string uri;
         if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
@@ -31,8 +30,8 @@ struct ViewSignals {
         if (verdict.open_outside) {
             GError* error = nullptr;
             if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-                log_error("Failed to open " + uri + " in the default browser: " +
-                          (error ? error->message : "unknown error"));
+                log_error("Failed to open " + uri +
+                          " in the default browser: " + (error ? error->message : "unknown error"));
                 if (error) g_error_free(error);
             }
         }
@@ -48,9 +47,9 @@ struct ViewSignals {
     static void process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
         auto* state = static_cast<State*>(data);
         state->process_gone = true;
-        const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
+        const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
-                                                                           : "was terminated";
+                                                                               : "was terminated";
         log_error("The web process of window " + state->label + " " + why + "; reloading the page");
         state->close_pending = false;
         webkit_web_view_reload(view);

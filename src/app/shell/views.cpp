@@ -1,6 +1,6 @@
 #include "app/bridge/protocol.hpp"
-#include "platform/own_windows.hpp"
 #include "app/shell/view_state.hpp"
+#include "platform/own_windows.hpp"
 
 #include <gdk/gdkx.h>  // after the headers above: its macros (None, Bool) would break them
 
@@ -54,19 +54,18 @@ std::expected<GtkWindow*, std::string> Shell::create_window(const WindowSpec& sp
     auto state = std::make_unique<ViewState>();
     state->shell = this;
     state->label = spec.label;
-    if (!install_bridge(*state))
-        return std::unexpected(std::string("the bridge's message handler could not be registered"));
+    if (!install_bridge(*state)) return std::unexpected(std::string("the bridge's message handler could not be registered"));
 
     // Windows after the first are related views of the main one: one web process for all,
     // each with its own content manager so the handler knows who is calling.
     WebKitWebView* main_view = view("main");
     GObject* object;
     if (main_view && spec.label != "main") {
-        object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main_view, "user-content-manager",
-                                       state->content, nullptr));
+        object = G_OBJECT(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", main_view, "user-content-manager", state->content, nullptr));
     } else {
-        object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                       state->content, "is-controlled-by-automation",
+        object = G_OBJECT(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", state->content,
+                                       "is-controlled-by-automation",
                                        static_cast<gboolean>(options_.automation && spec.label == "main"), nullptr));
     }
     g_object_unref(state->content);  // the view holds it
@@ -147,8 +146,8 @@ void Shell::deliver(std::string_view label, std::string_view event, const ordere
 void Shell::deliver_all(std::string_view event, const ordered_json& payload) {
     std::string script = deliver_script(event, payload);
     for (const auto& [_, s] : views_)
-        webkit_web_view_evaluate_javascript(s->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
+        webkit_web_view_evaluate_javascript(s->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                            nullptr, nullptr, nullptr);
 }
 
 std::expected<void, std::string> Shell::request_close(std::string_view label) {
@@ -172,10 +171,8 @@ std::expected<bool, std::string> Shell::toggle_maximized(std::string_view label)
     if (!s) return no_window(label);
     // The window manager answers later; what was asked is the state the page shows now.
     bool maximize = !(s->maximized || gtk_window_is_maximized(s->window));
-    if (maximize)
-        gtk_window_maximize(s->window);
-    else
-        gtk_window_unmaximize(s->window);
+    if (maximize) gtk_window_maximize(s->window);
+    else gtk_window_unmaximize(s->window);
     s->maximized = maximize;
     return maximize;
 }

@@ -4,8 +4,8 @@
 #include <libsoup/soup.h>
 
 #include "app/assets/asset_server.hpp"
-#include "core/version.hpp"
 #include "app/shell/paths.hpp"
+#include "core/version.hpp"
 
 namespace velto::app {
 
@@ -23,11 +23,10 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
         return;
     }
     auto* body = new std::string(std::move(asset->body));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_content_type(response, asset->content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     // The loader takes the type from the response; a fetch() of the page sees only the headers.
@@ -41,9 +40,7 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
     g_bytes_unref(bytes);
 }
 
-WebKitWebView* automation_view(WebKitAutomationSession*, gpointer data) {
-    return static_cast<Shell*>(data)->view("main");
-}
+WebKitWebView* automation_view(WebKitAutomationSession*, gpointer data) { return static_cast<Shell*>(data)->view("main"); }
 
 void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     WebKitApplicationInfo* info = webkit_application_info_new();
@@ -61,9 +58,9 @@ WebContext make_web_context(const ShellOptions& options, Shell& shell) {
     std::string cache_dir = options.web_cache_dir.string();
     if (!data_dir.empty()) (void)make_private_folder(options.web_data_dir);  // WebKit would make it 0755
     WebContext web;
-    web.data_manager = webkit_website_data_manager_new(
-        "base-data-directory", data_dir.empty() ? nullptr : data_dir.c_str(), "base-cache-directory",
-        cache_dir.empty() ? nullptr : cache_dir.c_str(), nullptr);
+    web.data_manager =
+        webkit_website_data_manager_new("base-data-directory", data_dir.empty() ? nullptr : data_dir.c_str(),
+                                        "base-cache-directory", cache_dir.empty() ? nullptr : cache_dir.c_str(), nullptr);
     web.context = webkit_web_context_new_with_website_data_manager(web.data_manager);
     // Every page is served from memory by our own scheme: a browser's memory and page caches
     // would only keep second copies of it.

@@ -3,8 +3,8 @@
 // program does that through its own commands.
 
 #include "app/bridge/protocol.hpp"
-#include "dispatch/args.hpp"
 #include "app/shell/plugin_call.hpp"
+#include "dispatch/args.hpp"
 
 namespace velto::app {
 
@@ -45,9 +45,7 @@ GdkWindowState gdk_state(GtkWindow* window) {
 ordered_json size_json(int width, int height) { return ordered_json{{"width", width}, {"height", height}}; }
 ordered_json position_json(int x, int y) { return ordered_json{{"x", x}, {"y", y}}; }
 
-dispatch::Reply done(const std::expected<void, std::string>& r) {
-    return r ? dispatch::Reply(nullptr) : fail(r.error());
-}
+dispatch::Reply done(const std::expected<void, std::string>& r) { return r ? dispatch::Reply(nullptr) : fail(r.error()); }
 
 // Granted, not built yet; the label is still read first, as for the others.
 dispatch::Reply not_built(Target& t) { return fail(not_available_yet(t.call.cmd)); }

@@ -3,10 +3,10 @@
 #include <exception>
 #include <optional>
 
-#include "core/panic.hpp"
-#include "core/thread.hpp"
 #include "app/windows/icon.hpp"
 #include "app/windows/windows.hpp"
+#include "core/panic.hpp"
+#include "core/thread.hpp"
 
 namespace velto::app {
 

@@ -4,15 +4,15 @@
 #include <chrono>
 #include <thread>
 
+#include "app/shell/paths.hpp"
+#include "app/shell/shell_log.hpp"
+#include "app/windows/global_shortcuts.hpp"
+#include "app/windows/icon.hpp"
+#include "app/windows/windows.hpp"
 #include "core/launch.hpp"
 #include "core/logging.hpp"
 #include "core/panic.hpp"
 #include "core/thread.hpp"
-#include "app/windows/global_shortcuts.hpp"
-#include "app/windows/icon.hpp"
-#include "app/windows/windows.hpp"
-#include "app/shell/paths.hpp"
-#include "app/shell/shell_log.hpp"
 
 namespace velto::app {
 
@@ -65,15 +65,11 @@ void setup_app(Shell& shell, const SetupInputs& inputs) {
         std::this_thread::sleep_for(delay);
         std::expected<void, std::string> created;
         shell.run_on_ui([&] { created = initialize_macro_overlay(shell); });
-        if (created)
-            log_system("Macro overlay window initialized");
-        else
-            log_error("Failed to initialize macro overlay: " + created.error());
+        if (created) log_system("Macro overlay window initialized");
+        else log_error("Failed to initialize macro overlay: " + created.error());
     });
-    if (overlay)
-        overlay->detach();
-    else
-        log_error("Failed to initialize macro overlay: " + overlay.error());
+    if (overlay) overlay->detach();
+    else log_error("Failed to initialize macro overlay: " + overlay.error());
 }
 
 void on_second_instance(Shell& shell, const std::vector<std::string>& args, const std::string&) {

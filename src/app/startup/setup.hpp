@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/executions.hpp"
 #include "app/shell/shell.hpp"
 #include "app/startup/app_context.hpp"
+#include "core/executions.hpp"
 
 namespace velto::app {
 

@@ -1,27 +1,27 @@
 #include "app/startup/wiring.hpp"
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/services/dialogs.hpp"
-#include "support/support_commands.hpp"
-#include "core/logging.hpp"
-#include "core/panic.hpp"
+#include "app/shell/paths.hpp"
+#include "app/shell/shell_log.hpp"
 #include "app/windows/global_shortcuts.hpp"
+#include "app/windows/tray_menu.hpp"
 #include "app/windows/window_commands.hpp"
 #include "app/windows/windows.hpp"
+#include "core/logging.hpp"
+#include "core/panic.hpp"
 #include "desktop/notifications/display.hpp"
 #include "engine/program_run.hpp"
 #include "families/families.hpp"
 #include "platform/linux/x11/process.hpp"
-#include "app/shell/paths.hpp"
-#include "app/shell/shell_log.hpp"
-#include "app/windows/tray_menu.hpp"
+#include "support/support_commands.hpp"
 
 namespace velto::app {
 
@@ -145,14 +145,15 @@ std::unique_ptr<dispatch::Dispatcher> connect_commands(Shell& shell, dispatch::C
         {&shell, [&shell] { shell.run_on_ui([&shell] { shell.show_and_focus(kMainLabel); }); }});
     if (state.platform.notifications)
         state.platform.notifications->set_ui_runner([&shell](const std::function<void()>& fn) { shell.run_on_ui(fn); });
-    dispatch::CommandContext context{shell, state.executions, state.pending_launch, state.shortcuts,
-                                     state.pending_update, state.platform, state.catalogue, state.database};
+    dispatch::CommandContext context{shell,           state.executions,     state.pending_launch,
+                                     state.shortcuts, state.pending_update, state.platform,
+                                     state.catalogue, state.database};
     auto dispatcher = std::make_unique<dispatch::Dispatcher>(commands, context);
     prepare_global_shortcut_handler(shell, engine::run_services(context), state.shortcuts);
-    shell.set_command_handler([d = dispatcher.get()](std::string_view name, nlohmann::json args,
-                                                     std::function<void(dispatch::Reply)> reply) {
-        return d->dispatch(name, std::move(args), std::move(reply));
-    });
+    shell.set_command_handler(
+        [d = dispatcher.get()](std::string_view name, nlohmann::json args, std::function<void(dispatch::Reply)> reply) {
+            return d->dispatch(name, std::move(args), std::move(reply));
+        });
     return dispatcher;
 }
 
@@ -179,7 +180,9 @@ SetupInputs setup_inputs(std::vector<std::string> args, PendingDesktopLaunch& pe
     inputs.args = std::move(args);
     inputs.pending = &pending;
     inputs.context = &context;
-    inputs.setup_tray = [&context, &platform](Shell& shell) { return setup_tray(shell, context.default_icon, platform.create_tray); };
+    inputs.setup_tray = [&context, &platform](Shell& shell) {
+        return setup_tray(shell, context.default_icon, platform.create_tray);
+    };
     return inputs;
 }
 

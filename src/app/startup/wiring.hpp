@@ -12,12 +12,12 @@
 
 #include "app/services/kv_store.hpp"
 #include "app/services/single_instance.hpp"
-#include "dispatch/dispatcher.hpp"
-#include "dispatch/registry.hpp"
-#include "platform/platform.hpp"
 #include "app/shell/shell.hpp"
 #include "app/startup/app_context.hpp"
 #include "app/startup/setup.hpp"
+#include "dispatch/dispatcher.hpp"
+#include "dispatch/registry.hpp"
+#include "platform/platform.hpp"
 #include "storage/app_database.hpp"
 
 namespace velto {

@@ -30,14 +30,16 @@ TEST(AssetKey, FormsKeysFromRequestPaths) {
         {"", "/index.html"},
         {"/", "/index.html"},
         {"/index.html", "/index.html"},
-        {"/assets/app.js/", "/assets/app.js"},          // one trailing "/" dropped
-        {"/macros//", "/macros"},                       // the rest collapses as a separator
-        {"//assets///app.js", "/assets/app.js"},        // repeated separators collapse
+        {"/assets/app.js/", "/assets/app.js"},    // one trailing "/" dropped
+        {"/macros//", "/macros"},                 // the rest collapses as a separator
+        {"//assets///app.js", "/assets/app.js"},  // repeated separators collapse
         {"/assets/with%20space.js", "/assets/with space.js"},
-        {"/assets%2Fapp.js", "/assets/app.js"},         // decoded before the split
-        {"/a%zzb", "/a%zzb"},                           // not an escape: kept as written
+        {"/assets%2Fapp.js", "/assets/app.js"},  // decoded before the split
+        {"/a%zzb", "/a%zzb"},                    // not an escape: kept as written
         {"/caf%C3%A9", "/caf\xC3\xA9"},
-        {"/bad%FFbyte", "/bad\xEF\xBF\xBD" "byte"},       // invalid UTF-8 → U+FFFD
+        {"/bad%FFbyte",
+         "/bad\xEF\xBF\xBD"
+         "byte"},  // invalid UTF-8 → U+FFFD
     };
     for (const auto& c : cases) EXPECT_EQ(asset_key_for_path(c.path), c.key) << "path " << c.path;
 }
@@ -56,9 +58,9 @@ TEST(AssetResolution, FollowsTheFallbackOrder) {
     } cases[] = {
         {"/", "/index.html"},
         {"/index.html", "/index.html"},
-        {"/index", "/index.html"},                        // key + ".html"
-        {"/about", "/about.html"},                        // key + ".html"
-        {"/guide", "/guide/index.html"},                  // key + "/index.html"
+        {"/index", "/index.html"},        // key + ".html"
+        {"/about", "/about.html"},        // key + ".html"
+        {"/guide", "/guide/index.html"},  // key + "/index.html"
         {"/guide/", "/guide/index.html"},
         {"/macros", "/index.html"},                       // a route of the page's router
         {"/assets/missing-00000000.png", "/index.html"},  // not in the table

@@ -45,7 +45,9 @@ TEST(BridgeMessage, LoneSurrogatesReachTheCommandAsReplacementCharacters) {
         const char* text;
         const char* value;  // UTF-8
     } cases[] = {
-        {R"({"cmd":"set_setting","args":{"key":"k","value":"a\ud800b"}})", "a\xEF\xBF\xBD" "b"},
+        {R"({"cmd":"set_setting","args":{"key":"k","value":"a\ud800b"}})",
+         "a\xEF\xBF\xBD"
+         "b"},
         {R"({"cmd":"set_setting","args":{"key":"k","value":"\udc00"}})", "\xEF\xBF\xBD"},
         {R"({"cmd":"set_setting","args":{"key":"k","value":"\ud800\ud800\udc00"}})", "\xEF\xBF\xBD\xF0\x90\x80\x80"},
         {R"({"cmd":"set_setting","args":{"key":"k","value":"x\ud83d\ude00y"}})", "x\xF0\x9F\x98\x80y"},
@@ -59,7 +61,8 @@ TEST(BridgeMessage, LoneSurrogatesReachTheCommandAsReplacementCharacters) {
 
 TEST(BridgeMessage, ATextNestedTooDeepGetsTheDepthError) {
     auto nested = [](int levels) {
-        return R"({"cmd":"set_setting","args":{"key":"k","value":)" + std::string(levels, '[') + std::string(levels, ']') + "}}";
+        return R"({"cmd":"set_setting","args":{"key":"k","value":)" + std::string(levels, '[') + std::string(levels, ']') +
+               "}}";
     };
     EXPECT_TRUE(parse_bridge_message(nested(500)));
     auto deep = parse_bridge_message(nested(600));
@@ -110,11 +113,32 @@ TEST(BridgeReply, EncodesBothOutcomes) {
 TEST(BridgeReply, WritesEveryValueAsTheGeneralWriterDoes) {
     using velto::dispatch::Reply;
     const std::vector<std::string> texts = {
-        "", "plain", "quote \" and \\ backslash", "\b\f\n\r\t", std::string("nul \0 in", 9), "\x01\x1F\x7F",
-        "caf\xC3\xA9", "\xE2\x80\xA8\xE2\x80\xA9", "\xEF\xBF\xBF", "\xF0\x9F\x98\x80 astral", "\xF4\x8F\xBF\xBF",
+        "",
+        "plain",
+        "quote \" and \\ backslash",
+        "\b\f\n\r\t",
+        std::string("nul \0 in", 9),
+        "\x01\x1F\x7F",
+        "caf\xC3\xA9",
+        "\xE2\x80\xA8\xE2\x80\xA9",
+        "\xEF\xBF\xBF",
+        "\xF0\x9F\x98\x80 astral",
+        "\xF4\x8F\xBF\xBF",
         // invalid UTF-8: a stray tail, cut sequences, overlong forms, encoded surrogates, past U+10FFFF
-        "a\xFF" "b", "\x80", "x\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xC0\xAF", "\xE0\x80\xAF", "\xF0\x80\x80\xAF",
-        "\xED\xA0\x80", "\xED\xBF\xBF", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "ok \xC3\xA9 then \xC3( bad",
+        "a\xFF"
+        "b",
+        "\x80",
+        "x\xC3",
+        "\xE2\x82",
+        "\xF0\x9F\x98",
+        "\xC0\xAF",
+        "\xE0\x80\xAF",
+        "\xF0\x80\x80\xAF",
+        "\xED\xA0\x80",
+        "\xED\xBF\xBF",
+        "\xF4\x90\x80\x80",
+        "\xF8\x88\x80\x80\x80",
+        "ok \xC3\xA9 then \xC3( bad",
     };
     std::vector<ordered_json> values;
     for (const auto& t : texts) {
@@ -142,7 +166,9 @@ TEST(BridgeReply, WritesEveryValueAsTheGeneralWriterDoes) {
 
 TEST(BridgeReply, ScriptJsonIsAsciiAndSurvivesBadUtf8) {
     EXPECT_EQ(to_script_json(ordered_json("caf\xC3\xA9 \xE2\x80\xA8")), R"("caf\u00e9 \u2028")");
-    EXPECT_EQ(to_script_json(ordered_json(std::string("a\xFF" "b"))), R"("a\ufffdb")");
+    EXPECT_EQ(to_script_json(ordered_json(std::string("a\xFF"
+                                                      "b"))),
+              R"("a\ufffdb")");
     EXPECT_EQ(to_script_json(ordered_json("</script>")), R"("</script>")");
 }
 
@@ -150,9 +176,10 @@ TEST(BridgeScripts, EventDeliveryQuotesNameAndPayload) {
     EXPECT_EQ(deliver_script("macro-execution-started", ordered_json{{"id", "a\"b"}}),
               R"(window.__VELTO__ && window.__VELTO__.deliver("macro-execution-started", {"id":"a\"b"});)");
     EXPECT_NE(transport_script("main\"x", "k").find(R"(var label = "main\"x";)"), std::string::npos);
-    EXPECT_NE(transport_script("main", "k").find(R"({"name":"Velto","version":")" + std::string(velto::kVersion) +
-                                                 R"(","identifier":"com.velto.app"})"),
-              std::string::npos);
+    EXPECT_NE(
+        transport_script("main", "k")
+            .find(R"({"name":"Velto","version":")" + std::string(velto::kVersion) + R"(","identifier":"com.velto.app"})"),
+        std::string::npos);
     EXPECT_NE(transport_script("main", "0123abcd").find(R"(var key = stringify("0123abcd");)"), std::string::npos);
 }
 
@@ -177,16 +204,16 @@ TEST(Acl, RefusesEverythingElse) {
         const char* cmd;
         const char* label;
     } cases[] = {
-        {"plugin:window|set_size", "main"},          // changes a window
+        {"plugin:window|set_size", "main"},  // changes a window
         {"plugin:window|set_always_on_top", "macro-overlay"},
         {"plugin:window|set_title", "main"},
         {"plugin:window|destroy", "main"},
         {"plugin:global-shortcut|register", "main"},  // plug-ins without grants
         {"plugin:sql|execute", "main"},
         {"plugin:updater|check", "main"},
-        {"plugin:window|show", "other-window"},       // not one of ours
+        {"plugin:window|show", "other-window"},  // not one of ours
         {"plugin:window|show", ""},
-        {"plugin:Window|show", "main"},               // case matters
+        {"plugin:Window|show", "main"},  // case matters
         {"plugin:window|show ", "main"},
         {"plugin:window", "main"},
         {"plugin:", "main"},
@@ -313,8 +340,14 @@ const std::string kPad(kScriptReplyBytes, 'x');
 // not UTF-8, "__proto__" as a value; runs of equal values, and equal values that are not one
 // value to the page (0 and -0, 1 and 1.0, two equal objects).
 ordered_json tricky_rows(int count) {
-    const std::string texts[] = {"say \"hi\"", "C:\\temp\\", "line\xE2\x80\xA8next\xE2\x80\xA9", std::string("nul\0end", 7),
-                                 "\\ud800 as text", "bad \xED\xA0\x80 bytes", "__proto__", "caf\xC3\xA9 \xF0\x9F\x98\x80"};
+    const std::string texts[] = {"say \"hi\"",
+                                 "C:\\temp\\",
+                                 "line\xE2\x80\xA8next\xE2\x80\xA9",
+                                 std::string("nul\0end", 7),
+                                 "\\ud800 as text",
+                                 "bad \xED\xA0\x80 bytes",
+                                 "__proto__",
+                                 "caf\xC3\xA9 \xF0\x9F\x98\x80"};
     ordered_json rows = ordered_json::array();
     for (int i = 0; i < count; ++i) {
         ordered_json row = ordered_json::object();
@@ -351,15 +384,18 @@ TEST(LargeReply, ArrivesAsTheTextWouldHaveGivenIt) {
     mixed_members[20].erase("graph");
     mixed_members[30] = ordered_json{{"macro_id", "m"}, {"id", "swapped"}};
     ordered_json nested = ordered_json::array();
-    for (int i = 0; i < 20; ++i) nested.push_back(ordered_json{{"name", "list " + std::to_string(i)}, {"rows", tricky_rows(20)}});
+    for (int i = 0; i < 20; ++i)
+        nested.push_back(ordered_json{{"name", "list " + std::to_string(i)}, {"rows", tricky_rows(20)}});
     const Case cases[] = {
         {"a macro", Reply(ordered_json{{"macro_info", {{"id", "m"}, {"pad", kPad}}}, {"actions", tricky_rows(3000)}})},
         {"a list at the top", Reply(tricky_rows(60000))},
         {"too few rows for a table", Reply(fewer_rows)},
         {"rows with other members", Reply(ordered_json{{"pad", kPad}, {"rows", mixed_members}})},
         {"tables in tables", Reply(ordered_json{{"pad", kPad}, {"lists", nested}})},
-        {"a table deep in plain arrays", Reply(ordered_json::array({kPad, ordered_json::array({1, {{"t", tricky_rows(17)}}})}))},
-        {"an error", Reply(std::unexpected(ordered_json{{"category", "unknown"}, {"rows", tricky_rows(100)}, {"pad", kPad}}))},
+        {"a table deep in plain arrays",
+         Reply(ordered_json::array({kPad, ordered_json::array({1, {{"t", tricky_rows(17)}}})}))},
+        {"an error",
+         Reply(std::unexpected(ordered_json{{"category", "unknown"}, {"rows", tricky_rows(100)}, {"pad", kPad}}))},
     };
     Transport transport;
     int ticket = 0;

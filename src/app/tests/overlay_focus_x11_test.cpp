@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "app/shell/shell.hpp"
 #include "app/windows/windows.hpp"
 #include "entry_helper.hpp"
 #include "fixture_shell.hpp"
-#include "app/shell/shell.hpp"
 #include "x11_support.hpp"
 
 // Last: Xlib's macros (None, Bool, Status) would clash with the names of the headers above.

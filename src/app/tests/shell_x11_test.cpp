@@ -8,41 +8,41 @@
 #include <thread>
 #include <vector>
 
-#include "core/version.hpp"
-#include "app/windows/windows.hpp"
 #include "app/shell/shell.hpp"
+#include "app/windows/windows.hpp"
+#include "core/version.hpp"
 #include "fixture_shell.hpp"
 #include "x11_support.hpp"
 
 namespace {
 
 using namespace velto::app;
+using nlohmann::json;
+using nlohmann::ordered_json;
 using velto::test::call_js;
 using velto::test::run_until;
 using velto::test::wait_loaded;
 using velto::test::X11Session;
-using nlohmann::json;
-using nlohmann::ordered_json;
 
 class ShellX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         X11Session::get();
         shell_ = std::make_unique<Shell>(fixture_shell_options(data_.path()));
-        shell_->set_command_handler([this](std::string_view name, json args,
-                                           std::function<void(velto::dispatch::Reply)> reply) {
-            if (name == "echo") {
-                // Answer from another thread, as the command lanes do.
-                std::lock_guard lock(mutex_);
-                threads_.emplace_back([args, reply] { reply(ordered_json::parse(args.dump())); });
-                return true;
-            }
-            if (name == "fails") {
-                reply(std::unexpected(ordered_json{{"category", "unknown"}, {"message", "it failed"}}));
-                return true;
-            }
-            return false;
-        });
+        shell_->set_command_handler(
+            [this](std::string_view name, json args, std::function<void(velto::dispatch::Reply)> reply) {
+                if (name == "echo") {
+                    // Answer from another thread, as the command lanes do.
+                    std::lock_guard lock(mutex_);
+                    threads_.emplace_back([args, reply] { reply(ordered_json::parse(args.dump())); });
+                    return true;
+                }
+                if (name == "fails") {
+                    reply(std::unexpected(ordered_json{{"category", "unknown"}, {"message", "it failed"}}));
+                    return true;
+                }
+                return false;
+            });
     }
     void TearDown() override {
         std::lock_guard lock(mutex_);
@@ -258,8 +258,8 @@ TEST_F(ShellX11, RelatedWindowsKeepTheirOwnIdentity) {
                  visible: await v.invoke('plugin:window|is_visible'),
                  mainTitle: await v.invoke('plugin:window|title', { label: 'main' }) };
     )JS");
-    EXPECT_EQ(out, json({{"label", "macro-overlay"}, {"title", "Velto Overlay"}, {"visible", false},
-                         {"mainTitle", "Velto"}}));
+    EXPECT_EQ(out,
+              json({{"label", "macro-overlay"}, {"title", "Velto Overlay"}, {"visible", false}, {"mainTitle", "Velto"}}));
 }
 
 }  // namespace

@@ -15,12 +15,12 @@
 #include <sstream>
 #include <thread>
 
-#include "core/executions.hpp"
-#include "app/windows/icon.hpp"
 #include "app/shell/navigation.hpp"
 #include "app/shell/paths.hpp"
 #include "app/shell/shell.hpp"
 #include "app/startup/setup.hpp"
+#include "app/windows/icon.hpp"
+#include "core/executions.hpp"
 #include "temp_dir.hpp"
 
 extern char** environ;
@@ -56,8 +56,7 @@ TEST(Paths, ApplicationDataFolderFollowsXdgRules) {
             return it == vars.end() ? std::nullopt : std::optional(it->second);
         };
     };
-    EXPECT_EQ(app_data_dir_from(env({{"XDG_DATA_HOME", "/x/data"}, {"HOME", "/home/u"}})).value(),
-              "/x/data/com.velto.app");
+    EXPECT_EQ(app_data_dir_from(env({{"XDG_DATA_HOME", "/x/data"}, {"HOME", "/home/u"}})).value(), "/x/data/com.velto.app");
     EXPECT_EQ(app_data_dir_from(env({{"HOME", "/home/u"}})).value(), "/home/u/.local/share/com.velto.app");
     EXPECT_EQ(app_data_dir_from(env({{"XDG_DATA_HOME", ""}, {"HOME", "/home/u"}})).value(),
               "/home/u/.local/share/com.velto.app");
@@ -82,7 +81,7 @@ TEST(Icon, PurpleQuillOnTransparentGround) {
     auto rgba = quill_icon_rgba();
     ASSERT_EQ(rgba.size(), 4096u);
     auto alpha = [&](int x, int y) { return rgba[(y * 32 + x) * 4 + 3]; };
-    EXPECT_EQ(alpha(0, 0), 0);    // corners away from the quill stay clear
+    EXPECT_EQ(alpha(0, 0), 0);  // corners away from the quill stay clear
     EXPECT_EQ(alpha(31, 31), 0);
     int purple = 0;
     for (std::size_t i = 0; i < rgba.size(); i += 4)
@@ -190,17 +189,21 @@ TEST(SecondStart, FailuresOfTheSingleInstanceCheckReachTheLogFile) {
     int lock = -1;
     const std::vector<Case> cases = {
         // A running Velto that holds the lock but never answers: no second full instance.
-        {"another holds the lock", [&](const fs::path& d) {
+        {"another holds the lock",
+         [&](const fs::path& d) {
              fs::create_directories(d);
              ::chmod(d.c_str(), 0700);
              lock = ::open((d / "instance.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
              ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
-         }, 1, "Velto is already running but did not take this start's command line; this start ends: "},
+         },
+         1, "Velto is already running but did not take this start's command line; this start ends: "},
         // Nothing is known of another instance: the start goes on, saying so.
-        {"the folder is unsafe", [](const fs::path& d) {
+        {"the folder is unsafe",
+         [](const fs::path& d) {
              fs::create_directories(d);
              ::chmod(d.c_str(), 0755);
-         }, std::nullopt, "Single-instance check failed, running without it: "},
+         },
+         std::nullopt, "Single-instance check failed, running without it: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

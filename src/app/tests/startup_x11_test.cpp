@@ -12,26 +12,26 @@
 #include <tuple>
 #include <vector>
 
-#include "command_context.hpp"
-#include "app/windows/window_commands.hpp"
-#include "app/windows/windows.hpp"
-#include "dispatch/registry.hpp"
 #include "app/startup/app_context.hpp"
 #include "app/startup/setup.hpp"
 #include "app/startup/wiring.hpp"
 #include "app/windows/tray_menu.hpp"
-#include "platform/fake/fake_tray.hpp"
+#include "app/windows/window_commands.hpp"
+#include "app/windows/windows.hpp"
+#include "command_context.hpp"
+#include "dispatch/registry.hpp"
 #include "fixture_shell.hpp"
+#include "platform/fake/fake_tray.hpp"
 #include "x11_support.hpp"
 
 namespace {
 
 using namespace velto::app;
+using nlohmann::json;
 using velto::test::call_js;
 using velto::test::run_until;
 using velto::test::wait_loaded;
 using velto::test::X11Session;
-using nlohmann::json;
 
 class StartupX11 : public ::testing::Test {
 protected:
@@ -132,8 +132,9 @@ TEST_F(StartupX11, MainWindowCommands) {
     }
     EXPECT_EQ(commands.find("quit_velto")->registered_by, velto::dispatch::Family::AppLifecycle);
     velto::test::TestContext fakes;
-    velto::dispatch::CommandContext ctx{*shell_,           fakes.executions,        fakes.pending_launch, fakes.shortcuts,
-                                        fakes.pending_update, fakes.platform.platform, fakes.catalogue, fakes.database};
+    velto::dispatch::CommandContext ctx{*shell_,         fakes.executions,     fakes.pending_launch,
+                                        fakes.shortcuts, fakes.pending_update, fakes.platform.platform,
+                                        fakes.catalogue, fakes.database};
     auto call = [&](const char* name) {
         const auto* entry = commands.find(name);
         EXPECT_NE(entry, nullptr) << name;
@@ -179,8 +180,9 @@ TEST_F(StartupX11, OverlayCommandsShowHideToggleAndPlaceIt) {
     velto::dispatch::CommandSet commands;
     register_window_commands(commands, *shell_);
     velto::test::TestContext fakes;
-    velto::dispatch::CommandContext ctx{*shell_,           fakes.executions,        fakes.pending_launch, fakes.shortcuts,
-                                        fakes.pending_update, fakes.platform.platform, fakes.catalogue, fakes.database};
+    velto::dispatch::CommandContext ctx{*shell_,         fakes.executions,     fakes.pending_launch,
+                                        fakes.shortcuts, fakes.pending_update, fakes.platform.platform,
+                                        fakes.catalogue, fakes.database};
     auto call = [&](const char* name, json args = json::object()) {
         const auto* entry = commands.find(name);
         EXPECT_NE(entry, nullptr) << name;
@@ -194,7 +196,8 @@ TEST_F(StartupX11, OverlayCommandsShowHideToggleAndPlaceIt) {
     ASSERT_TRUE(call_js(shell_->view("main"), R"JS(
         window.__shown = 0;
         window.__VELTO__.setEventSink((name) => { if (name === 'macro-overlay-shown') window.__shown++; });
-        return true;)JS").json);
+        return true;)JS")
+                    .json);
     const velto::dispatch::Reply null_reply(nullptr);
 
     // Before the overlay exists: hiding is no failure, the toggle creates and shows it.
@@ -239,7 +242,8 @@ TEST_F(StartupX11, OverlayCommandsShowHideToggleAndPlaceIt) {
         EXPECT_TRUE(run_until([&] {
             gtk_window_get_position(overlay, &at_x, &at_y);
             return at_x == x && at_y == y;
-        })) << position << ": (" << at_x << ", " << at_y << ")";
+        })) << position
+            << ": (" << at_x << ", " << at_y << ")";
     }
     EXPECT_EQ(call("hide_macro_overlay"), null_reply);
 }
@@ -268,7 +272,8 @@ TEST_F(StartupX11, TrayOpensTheMainWindowTogglesTheOverlayAndAsksThePageToQuit) 
     ASSERT_TRUE(call_js(view, R"JS(
         window.__got = [];
         window.__VELTO__.setEventSink((name) => { if (name === 'velto-quit-requested') window.__got.push(name); });
-        return true;)JS").json);
+        return true;)JS")
+                    .json);
     tray->click("quit");
     EXPECT_TRUE(run_until([&] { return call_js(view, "return window.__got.length;").json == std::string("1"); }));
 

@@ -28,7 +28,8 @@ bool run_until(const std::function<bool()>& cond, std::chrono::milliseconds dead
         if (std::chrono::steady_clock::now() >= end) return false;
         // Wake up now and then so a condition set by another thread is seen.
         GSource* wake = g_timeout_source_new(20);
-        g_source_set_callback(wake, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+        g_source_set_callback(
+            wake, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
         g_source_attach(wake, nullptr);
         g_main_context_iteration(nullptr, TRUE);
         g_source_destroy(wake);

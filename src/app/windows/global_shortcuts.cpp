@@ -4,12 +4,12 @@
 #include <mutex>
 #include <optional>
 
+#include "app/shell/shell_log.hpp"
+#include "app/windows/windows.hpp"
 #include "core/managed_state.hpp"
 #include "core/thread.hpp"
 #include "desktop/shortcuts/handler.hpp"
-#include "app/windows/windows.hpp"
 #include "platform/platform.hpp"
-#include "app/shell/shell_log.hpp"
 
 namespace velto::app {
 

@@ -4,8 +4,8 @@
 #include <expected>
 #include <string>
 
-#include "engine/program_run.hpp"
 #include "app/shell/shell.hpp"
+#include "engine/program_run.hpp"
 
 namespace velto {
 class NativeShortcutManager;

@@ -86,8 +86,7 @@ std::vector<std::uint8_t> quill_icon_rgba() {
 GdkPixbuf* icon_pixbuf(const std::vector<std::uint8_t>& rgba) {
     if (rgba.size() != static_cast<std::size_t>(kIconSize) * kIconSize * 4) return nullptr;
     GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, kIconSize, kIconSize, kIconSize * 4);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, kIconSize, kIconSize, kIconSize * 4);
     g_bytes_unref(bytes);
     return pixbuf;
 }

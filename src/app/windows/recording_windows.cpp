@@ -13,8 +13,8 @@
 #include <mutex>
 #include <thread>
 
-#include "core/thread.hpp"
 #include "app/windows/windows.hpp"
+#include "core/thread.hpp"
 #include "platform/platform.hpp"
 
 namespace velto::app {
@@ -120,14 +120,10 @@ std::optional<std::uint64_t> parse_window_handle(std::string_view text) {
     std::uint64_t value = 0;
     for (char c : text) {
         unsigned digit;
-        if (c >= '0' && c <= '9')
-            digit = static_cast<unsigned>(c - '0');
-        else if (c >= 'a' && c <= 'f')
-            digit = static_cast<unsigned>(c - 'a' + 10);
-        else if (c >= 'A' && c <= 'F')
-            digit = static_cast<unsigned>(c - 'A' + 10);
-        else
-            return std::nullopt;
+        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+        else return std::nullopt;
         if (value > (std::numeric_limits<std::uint64_t>::max() >> 4)) return std::nullopt;
         value = (value << 4) | digit;
     }
@@ -165,8 +161,8 @@ WindowSpec recording_panel_spec() {
 }
 
 WindowSpec countdown_window_spec() {
-    WindowSpec spec = recording_window_spec(kCountdownLabel, "Velto Countdown", "index.html?countdown=1",
-                                            kCountdownSize, kCountdownSize);
+    WindowSpec spec =
+        recording_window_spec(kCountdownLabel, "Velto Countdown", "index.html?countdown=1", kCountdownSize, kCountdownSize);
     // A managed window's frame would take the clicks its empty input shape lets through.
     spec.popup = true;
     spec.always_on_top = false;
@@ -221,13 +217,11 @@ void follow_target_window(GtkWindow* panel, platform::Windows* windows) {
     auto followed = std::make_shared<FollowedPanel>();
     followed->window = panel;
     g_signal_connect_data(
-        panel, "destroy",
-        G_CALLBACK(+[](GtkWidget*, gpointer data) {
+        panel, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
             (*static_cast<std::shared_ptr<FollowedPanel>*>(data))->gone.store(true);
         }),
         new std::shared_ptr<FollowedPanel>(followed),
-        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<FollowedPanel>*>(data); },
-        GConnectFlags{});
+        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<FollowedPanel>*>(data); }, GConnectFlags{});
 
     followers().fetch_add(1);
     auto started = Thread::start({0, "velto-panel"}, [followed, windows] {
@@ -260,30 +254,29 @@ void register_recording_window_commands(dispatch::CommandSet& commands, Shell& s
 
     // The target's rectangle is read here, on the command's own thread; the windows are made,
     // placed and shown on the UI thread.
-    registry.add("open_recording_panel",
-                 [&shell](CommandContext& context, const std::optional<std::string>& hwnd) -> Done {
-                     remember_panel_target(hwnd);
-                     const auto target = target_of(context, hwnd);
-                     platform::Windows* windows = context.platform.windows.get();
-                     Done result;
-                     shell.run_on_ui([&] {
-                         if (GtkWindow* existing = shell.window(kRecordingPanelLabel)) {
-                             result = place_panel_window(existing, target);
-                             if (result) result = show_without_activating(existing);
-                             return;
-                         }
-                         auto created = shell.create_window(recording_panel_spec());
-                         if (!created) {
-                             result = std::unexpected("Failed to create the recording panel: " + created.error());
-                             return;
-                         }
-                         keep_off_focus(*created);
-                         result = place_panel_window(*created, target);
-                         if (result) result = show_without_activating(*created);
-                         if (result) follow_target_window(*created, windows);
-                     });
-                     return result;
-                 });
+    registry.add("open_recording_panel", [&shell](CommandContext& context, const std::optional<std::string>& hwnd) -> Done {
+        remember_panel_target(hwnd);
+        const auto target = target_of(context, hwnd);
+        platform::Windows* windows = context.platform.windows.get();
+        Done result;
+        shell.run_on_ui([&] {
+            if (GtkWindow* existing = shell.window(kRecordingPanelLabel)) {
+                result = place_panel_window(existing, target);
+                if (result) result = show_without_activating(existing);
+                return;
+            }
+            auto created = shell.create_window(recording_panel_spec());
+            if (!created) {
+                result = std::unexpected("Failed to create the recording panel: " + created.error());
+                return;
+            }
+            keep_off_focus(*created);
+            result = place_panel_window(*created, target);
+            if (result) result = show_without_activating(*created);
+            if (result) follow_target_window(*created, windows);
+        });
+        return result;
+    });
 
     registry.add("close_recording_panel", [&shell](CommandContext&) -> Done {
         shell.run_on_ui([&] {

@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/shell/shell.hpp"
 #include "dispatch/registry.hpp"
 #include "platform/windows.hpp"
-#include "app/shell/shell.hpp"
 
 namespace velto::app {
 

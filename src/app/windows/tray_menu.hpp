@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/tray.hpp"
 #include "app/shell/shell.hpp"
+#include "platform/tray.hpp"
 
 namespace velto::app {
 

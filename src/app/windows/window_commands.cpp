@@ -1,8 +1,8 @@
 #include "app/windows/window_commands.hpp"
 
 #include "app/windows/recording_windows.hpp"
-#include "app/windows/windows.hpp"
 #include "app/windows/tray_menu.hpp"
+#include "app/windows/windows.hpp"
 
 namespace velto::app {
 
@@ -62,9 +62,8 @@ void register_window_commands(dispatch::CommandSet& commands, Shell& shell) {
         return show_macro_overlay(shell, focus.value_or(true));
     });
     registry.add("hide_macro_overlay", [&shell](CommandContext&) -> Done { return hide_macro_overlay(shell); });
-    registry.add("toggle_macro_overlay", [&shell](CommandContext&) -> std::expected<bool, std::string> {
-        return toggle_macro_overlay(shell);
-    });
+    registry.add("toggle_macro_overlay",
+                 [&shell](CommandContext&) -> std::expected<bool, std::string> { return toggle_macro_overlay(shell); });
     registry.add("is_macro_overlay_visible", [](CommandContext&) { return overlay_visible().load(); });
     registry.add("set_macro_overlay_position", [&shell](CommandContext&, const std::string& position) -> Done {
         return set_macro_overlay_position(shell, position);

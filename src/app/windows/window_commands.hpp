@@ -3,8 +3,8 @@
 // request) and the macro overlay's (show, hide, toggle, visibility, corner), run on the UI
 // thread and failing with a plain text; and quitting.
 
-#include "dispatch/registry.hpp"
 #include "app/shell/shell.hpp"
+#include "dispatch/registry.hpp"
 
 namespace velto::app {
 

@@ -48,8 +48,7 @@ std::expected<std::optional<MonitorInfo>, std::string> primary_monitor() {
     GdkRectangle area{};
     gdk_monitor_get_geometry(monitor, &area);  // in logical pixels: physical ones are these times the scale
     const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
-    return MonitorInfo{area.x * scale, area.y * scale, area.width * scale, area.height * scale,
-                       static_cast<double>(scale)};
+    return MonitorInfo{area.x * scale, area.y * scale, area.width * scale, area.height * scale, static_cast<double>(scale)};
 }
 
 WindowSpec main_window_spec() {
@@ -184,8 +183,8 @@ std::expected<void, std::string> hide_macro_overlay(Shell& shell) {
 std::expected<bool, std::string> toggle_macro_overlay(Shell& shell) {
     std::string labels;
     for (const auto& label : shell.labels()) labels += (labels.empty() ? "\"" : ", \"") + label + "\"";
-    log_system(std::string("Overlay toggle: window already known: ") +
-               (shell.window(kOverlayLabel) ? "true" : "false") + ", open windows: [" + labels + "]");
+    log_system(std::string("Overlay toggle: window already known: ") + (shell.window(kOverlayLabel) ? "true" : "false") +
+               ", open windows: [" + labels + "]");
     auto window = overlay_window(shell);
     if (!window) return std::unexpected(window.error());
     GtkWidget* widget = GTK_WIDGET(*window);

@@ -26,7 +26,9 @@ TEST(CommandResponseTest, BodyHasTheFiveMembersInOrder) {
     r.message = "Clic effectué à l'écran";
     r.action = ActionType::KeyCombination;
     r.timestamp = whole_second();
-    EXPECT_EQ(r.body(), R"({"success":true,"message":"Clic effectué à l'écran","action":"KeyCombination","timestamp":"2024-01-02T03:04:05Z","metadata":null})");
+    EXPECT_EQ(
+        r.body(),
+        R"({"success":true,"message":"Clic effectué à l'écran","action":"KeyCombination","timestamp":"2024-01-02T03:04:05Z","metadata":null})");
 }
 
 TEST(CommandResponseTest, MetadataVariants) {

@@ -16,7 +16,8 @@ TEST(ClassifyTest, GivesTheFirstMatchingRule) {
         ClassifyCase{"Macro not found", ErrorCategory::ElementNotFound},
         ClassifyCase{"MACRO NOT FOUND", ErrorCategory::ElementNotFound},
         ClassifyCase{"Aucune image de r\u00e9f\u00e9rence s\u00e9lectionn\u00e9e", ErrorCategory::InvalidParameters},
-        ClassifyCase{"L'image de r\u00e9f\u00e9rence n'a pas \u00e9t\u00e9 trouv\u00e9e \u00e0 l'\u00e9cran", ErrorCategory::ElementNotFound},
+        ClassifyCase{"L'image de r\u00e9f\u00e9rence n'a pas \u00e9t\u00e9 trouv\u00e9e \u00e0 l'\u00e9cran",
+                     ErrorCategory::ElementNotFound},
         // Capitals with accents match after full lower-casing.
         ClassifyCase{"AUCUNE IMAGE DE R\u00c9F\u00c9RENCE S\u00c9LECTIONN\u00c9E", ErrorCategory::InvalidParameters},
         ClassifyCase{"LE TEXTE N'A PAS \u00c9T\u00c9 TROUV\u00c9", ErrorCategory::ElementNotFound},
@@ -33,7 +34,8 @@ TEST(ClassifyTest, GivesTheFirstMatchingRule) {
         ClassifyCase{"Missing 'x' coordinate in capture area", ErrorCategory::InvalidParameters},
         ClassifyCase{"Missing dataUrl in selectedImage", ErrorCategory::InvalidParameters},
         ClassifyCase{"No image data found (selectedImage/capturedImage required)", ErrorCategory::InvalidParameters},
-        ClassifyCase{"Keyboard action not configured. You must first configure the action", ErrorCategory::InvalidParameters},
+        ClassifyCase{"Keyboard action not configured. You must first configure the action",
+                     ErrorCategory::InvalidParameters},
         ClassifyCase{"Recursive macro call blocked: a", ErrorCategory::InvalidParameters},
         ClassifyCase{"Failed to create runtime: x", ErrorCategory::SystemError},
         ClassifyCase{"operation timed out", ErrorCategory::Timeout},
@@ -80,8 +82,10 @@ TEST(AppErrorTest, TextTaggedJsonAndCategoryOfEveryVariant) {
          R"({"Input":{"Combination":{"combo":"Ctrl+C","reason":"r","step":"C"}}})", ErrorCategory::InvalidParameters},
         {InputError{input_error::ScreenCapture{"access denied"}}, "Input Error: Screen capture error: access denied",
          R"({"Input":{"ScreenCapture":{"reason":"access denied"}}})", ErrorCategory::PermissionDenied},
-        {InputError{InvalidParameter{"x", "a", "not a number"}}, "Input Error: Invalid parameter 'x' with value 'a': not a number",
-         R"({"Input":{"InvalidParameter":{"parameter":"x","reason":"not a number","value":"a"}}})", ErrorCategory::InvalidParameters},
+        {InputError{InvalidParameter{"x", "a", "not a number"}},
+         "Input Error: Invalid parameter 'x' with value 'a': not a number",
+         R"({"Input":{"InvalidParameter":{"parameter":"x","reason":"not a number","value":"a"}}})",
+         ErrorCategory::InvalidParameters},
         {SystemError{OsNotSupported{"Linux"}}, "System Error: Operating system 'Linux' is not supported",
          R"({"System":{"OsNotSupported":{"os":"Linux"}}})", ErrorCategory::Unknown},
         {SystemError{InputInit{"x not found"}}, "System Error: Failed to initialize input system: x not found",
@@ -91,14 +95,15 @@ TEST(AppErrorTest, TextTaggedJsonAndCategoryOfEveryVariant) {
         {SystemError{system_error::ScreenCapture{"boom"}}, "System Error: Screen capture system error: boom",
          R"({"System":{"ScreenCapture":{"reason":"boom"}}})", ErrorCategory::Unknown},
         // The template's "Failed to execute" never counts: only the reason is classified.
-        {SystemError{CommandExecution{"ls", "it timed out"}}, "System Error: Failed to execute system command 'ls': it timed out",
+        {SystemError{CommandExecution{"ls", "it timed out"}},
+         "System Error: Failed to execute system command 'ls': it timed out",
          R"({"System":{"CommandExecution":{"command":"ls","reason":"it timed out"}}})", ErrorCategory::Timeout},
         {SystemError{CommandExecution{"ls", "boom"}}, "System Error: Failed to execute system command 'ls': boom",
          R"({"System":{"CommandExecution":{"command":"ls","reason":"boom"}}})", ErrorCategory::Unknown},
         {ConfigError{InvalidCoordinates{-1, -2, "off"}}, "Config Error: Invalid coordinates (-1, -2): off",
          R"({"Config":{"InvalidCoordinates":{"reason":"off","x":-1,"y":-2}}})", ErrorCategory::InvalidParameters},
-        {ConfigError{InvalidKey{"Q", "no"}}, "Config Error: Invalid key 'Q': no", R"({"Config":{"InvalidKey":{"key":"Q","reason":"no"}}})",
-         ErrorCategory::InvalidParameters},
+        {ConfigError{InvalidKey{"Q", "no"}}, "Config Error: Invalid key 'Q': no",
+         R"({"Config":{"InvalidKey":{"key":"Q","reason":"no"}}})", ErrorCategory::InvalidParameters},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.error.to_string(), c.text);
@@ -140,16 +145,23 @@ TEST(ErrorContextTest, WrapsFailuresIntoTheirVariants) {
 
     int calls = 0;
     std::expected<int, std::string> ok = 5;
-    auto r = with_context(ok, [&] { ++calls; return std::string("ctx"); });
+    auto r = with_context(ok, [&] {
+        ++calls;
+        return std::string("ctx");
+    });
     ASSERT_TRUE(r);
     EXPECT_EQ(*r, 5);
     EXPECT_EQ(calls, 0);  // the context is only computed on failure
 
     std::expected<void, std::string> failed = std::unexpected(std::string("io"));
-    auto f = with_context(failed, [&] { ++calls; return std::string("Failed to save temporary image file"); });
+    auto f = with_context(failed, [&] {
+        ++calls;
+        return std::string("Failed to save temporary image file");
+    });
     ASSERT_FALSE(f);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(f.error().to_json().dump(), R"({"System":{"InputInit":{"details":"Failed to save temporary image file: io"}}})");
+    EXPECT_EQ(f.error().to_json().dump(),
+              R"({"System":{"InputInit":{"details":"Failed to save temporary image file: io"}}})");
 
     std::expected<void, std::string> bad = std::unexpected(std::string("timed out"));
     auto m = with_mouse_context(bad, -1, 2);

@@ -83,10 +83,12 @@ TEST(PrivateFile, CreatesOrTightensOnlyRealFilesOfOurs) {
         {"missing, not created", [](const fs::path&, const fs::path&) {}, false, 0, 0},
         {"open to others", [](const fs::path& f, const fs::path&) { make_file(f, "db", 0644); }, false, 0600, 0},
         {"already private", [](const fs::path& f, const fs::path&) { make_file(f, "db", 0400); }, true, 0400, 0},
-        {"a link", [](const fs::path& f, const fs::path& t) {
+        {"a link",
+         [](const fs::path& f, const fs::path& t) {
              make_file(t, "theirs", 0644);
              fs::create_symlink(t, f);
-         }, true, 0777, 0644},
+         },
+         true, 0777, 0644},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,8 +181,7 @@ TEST(AtomicFile, AFileOfAnotherModeIsReplacedWholeWithThatMode) {
     EXPECT_EQ(mode_of(tmp / "velto"), 0755u) << "the mode asked for, whatever the umask";
     ASSERT_FALSE(onto_folder);
     EXPECT_EQ(onto_folder.error().step, "replace");
-    EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"a folder", "velto"}))
-        << "no temporary file is left behind";
+    EXPECT_EQ(names_in(tmp.path()), (std::vector<std::string>{"a folder", "velto"})) << "no temporary file is left behind";
 }
 
 // Folders in shared places are taken only when they are already ours alone, and never changed.
@@ -188,24 +189,34 @@ TEST(RequirePrivateDir, TakesOnlyARealFolderOfOursWithMode0700) {
     struct Case {
         const char* name;
         std::function<void(const fs::path& dir, const fs::path& elsewhere)> make;
-        const char* fault;     // in the error; null when the folder is taken
-        unsigned mode_after;   // of the entry itself
+        const char* fault;    // in the error; null when the folder is taken
+        unsigned mode_after;  // of the entry itself
         bool needs_root = false;
     };
     const std::vector<Case> cases = {
         {"missing: made", [](const fs::path&, const fs::path&) {}, nullptr, 0700},
         {"ours, 0700", [](const fs::path& d, const fs::path&) { ::mkdir(d.c_str(), 0700); }, nullptr, 0700},
-        {"open to others", [](const fs::path& d, const fs::path&) { ::mkdir(d.c_str(), 0700); ::chmod(d.c_str(), 0755); },
+        {"open to others",
+         [](const fs::path& d, const fs::path&) {
+             ::mkdir(d.c_str(), 0700);
+             ::chmod(d.c_str(), 0755);
+         },
          "has mode 0755, not 0700", 0755},
-        {"group writable", [](const fs::path& d, const fs::path&) { ::mkdir(d.c_str(), 0700); ::chmod(d.c_str(), 0770); },
+        {"group writable",
+         [](const fs::path& d, const fs::path&) {
+             ::mkdir(d.c_str(), 0700);
+             ::chmod(d.c_str(), 0770);
+         },
          "has mode 0770, not 0700", 0770},
         {"a link to a private folder", [](const fs::path& d, const fs::path& e) { fs::create_directory_symlink(e, d); },
          "is a symbolic link", 0777},
         {"a file", [](const fs::path& d, const fs::path&) { make_file(d, "x", 0600); }, "is not a folder", 0600},
-        {"another user's", [](const fs::path& d, const fs::path&) {
+        {"another user's",
+         [](const fs::path& d, const fs::path&) {
              ::mkdir(d.c_str(), 0700);
              [[maybe_unused]] int r = ::chown(d.c_str(), 65534, 65534);
-         }, "belongs to another user", 0700, true},
+         },
+         "belongs to another user", 0700, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -41,9 +41,9 @@ TEST(LoneSurrogateTest, OnlyUnpairedEscapesInStringsAreReplaced) {
     } cases[] = {
         {R"(["a\ud800b"])", R"(["a\uFFFDb"])"},
         {R"(["\udc00"])", R"(["\uFFFD"])"},
-        {R"(["\ud83d\ude00"])", R"(["\ud83d\ude00"])"},        // a proper pair stays
+        {R"(["\ud83d\ude00"])", R"(["\ud83d\ude00"])"},  // a proper pair stays
         {R"(["\ud83d\ud83d\ude00"])", R"(["\uFFFD\ud83d\ude00"])"},
-        {R"(["\\ud800"])", R"(["\\ud800"])"},                  // an escaped backslash, then text
+        {R"(["\\ud800"])", R"(["\\ud800"])"},  // an escaped backslash, then text
         {R"(["x\ud800"])", R"(["x\uFFFD"])"},
         {R"({"\ud800":1})", R"({"\uFFFD":1})"},
         {R"(["\u0041"])", R"(["\u0041"])"},
@@ -51,7 +51,9 @@ TEST(LoneSurrogateTest, OnlyUnpairedEscapesInStringsAreReplaced) {
     for (const auto& c : cases) EXPECT_EQ(replace_lone_surrogate_escapes(c.in), c.out) << c.in;
     auto parsed = parse_json_text(R"({"value":"a\ud800b"})", {.replace_lone_surrogates = true});
     ASSERT_TRUE(parsed);
-    EXPECT_EQ((*parsed)["value"], "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ((*parsed)["value"],
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_FALSE(parse_json_text(R"({"value":"a\ud800b"})"));
 }
 

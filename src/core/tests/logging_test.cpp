@@ -38,12 +38,15 @@ TEST(LogFormatTest, ConsoleLineIsUtcWithIconPaddedLabelAndColour) {
     // Milliseconds are truncated, never rounded.
     EXPECT_EQ(logging::format_console_line(LogCategory::Mouse, "hi", at(14, 3, 7, 25)),
               "\x1b[32m[14:03:07.025] [M]  MOUSE    hi\x1b[0m\n");
-    EXPECT_EQ(logging::format_console_line(LogCategory::Key, "k", at(0, 0, 0, 0)), "\x1b[32m[00:00:00.000] [K]  KEY      k\x1b[0m\n");
+    EXPECT_EQ(logging::format_console_line(LogCategory::Key, "k", at(0, 0, 0, 0)),
+              "\x1b[32m[00:00:00.000] [K]  KEY      k\x1b[0m\n");
     EXPECT_EQ(logging::format_console_line(LogCategory::Error, "e", at(23, 59, 59, 999)),
               "\x1b[31m[23:59:59.999] [E]  ERROR    e\x1b[0m\n");
-    EXPECT_EQ(logging::format_console_line(LogCategory::System, "s", at(1, 2, 3, 4)), "\x1b[90m[01:02:03.004] [S]  SYSTEM   s\x1b[0m\n");
+    EXPECT_EQ(logging::format_console_line(LogCategory::System, "s", at(1, 2, 3, 4)),
+              "\x1b[90m[01:02:03.004] [S]  SYSTEM   s\x1b[0m\n");
     // An empty message leaves the label, one space and the reset.
-    EXPECT_EQ(logging::format_console_line(LogCategory::Mouse, "", at(1, 2, 3, 4)), "\x1b[32m[01:02:03.004] [M]  MOUSE    \x1b[0m\n");
+    EXPECT_EQ(logging::format_console_line(LogCategory::Mouse, "", at(1, 2, 3, 4)),
+              "\x1b[32m[01:02:03.004] [M]  MOUSE    \x1b[0m\n");
 }
 
 TEST(LogFormatTest, FileLineIsLocalTimeWithBareLabel) {
@@ -51,11 +54,14 @@ TEST(LogFormatTest, FileLineIsLocalTimeWithBareLabel) {
     std::string saved = old ? old : "";
     ::setenv("TZ", "XYZ-2", 1);  // two hours ahead of UTC, no daylight saving
     ::tzset();
-    EXPECT_EQ(logging::format_file_line(LogCategory::System, "started", at(13, 3, 7, 25)), "[2025-03-14 15:03:07.025] SYSTEM started\n");
+    EXPECT_EQ(logging::format_file_line(LogCategory::System, "started", at(13, 3, 7, 25)),
+              "[2025-03-14 15:03:07.025] SYSTEM started\n");
     EXPECT_EQ(logging::format_file_line(LogCategory::Mouse, "", at(23, 0, 0, 0)), "[2025-03-15 01:00:00.000] MOUSE \n");
     // Messages are written unchanged, trailing blanks and line breaks included.
-    EXPECT_EQ(logging::format_file_line(LogCategory::Error, "a\nb  ", at(0, 0, 0, 0)), "[2025-03-14 02:00:00.000] ERROR a\nb  \n");
-    if (old) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
+    EXPECT_EQ(logging::format_file_line(LogCategory::Error, "a\nb  ", at(0, 0, 0, 0)),
+              "[2025-03-14 02:00:00.000] ERROR a\nb  \n");
+    if (old) ::setenv("TZ", saved.c_str(), 1);
+    else ::unsetenv("TZ");
     ::tzset();
 }
 
@@ -65,13 +71,15 @@ TEST(LogFormatTest, ControlCharactersOfTheMessageAreWrittenOut) {
         std::string written;
     };
     const Case cases[] = {
-        {"a\x1b[2Jb", "a\\u001b[2Jb"},                       // ESC: clears a terminal showing the log
+        {"a\x1b[2Jb", "a\\u001b[2Jb"},  // ESC: clears a terminal showing the log
         {std::string("nul\0bel\a", 8), "nul\\u0000bel\\u0007"},
         {"back\bspace\x7f", "back\\u0008space\\u007f"},
         {"over\rwrite", "over\\rwrite"},
-        {"c1 \xc2\x9b" "31m", "c1 \\u009b31m"},               // the one-character CSI
+        {"c1 \xc2\x9b"
+         "31m",
+         "c1 \\u009b31m"},  // the one-character CSI
         {"kept\ttab\nand line feed", "kept\ttab\nand line feed"},
-        {"\xc2\xa0\u00e9\xff", "\xc2\xa0\u00e9\xff"},            // no-break space, é, an invalid byte
+        {"\xc2\xa0\u00e9\xff", "\xc2\xa0\u00e9\xff"},  // no-break space, é, an invalid byte
     };
     for (const Case& c : cases) {
         EXPECT_EQ(logging::escape_control_characters(c.message), c.written) << c.written;

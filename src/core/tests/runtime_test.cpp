@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <condition_variable>
 #include <latch>
 #include <mutex>
-#include <pthread.h>
 #include <thread>
 
 #include "core/runtime.hpp"

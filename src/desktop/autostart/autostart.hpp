@@ -40,8 +40,8 @@ StartupSettings parse_startup_entry(std::string_view text, const std::filesystem
 
 // The stored state: no entry, or one that cannot be read, is {false, false}. Fails only when
 // the executable's path is unknown.
-std::expected<StartupSettings, std::string> read_startup(const std::filesystem::path& file,
-                                                         const std::expected<std::filesystem::path, std::string>& executable);
+std::expected<StartupSettings, std::string> read_startup(
+    const std::filesystem::path& file, const std::expected<std::filesystem::path, std::string>& executable);
 
 // enabled: writes the entry (atomically, creating the autostart folder); otherwise removes
 // it, an absent entry counting as removed. A failure is the system's reason.

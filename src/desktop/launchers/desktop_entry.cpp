@@ -7,12 +7,27 @@ namespace {
 // The characters the Desktop Entry rules reserve in an Exec argument.
 bool is_reserved(char c) {
     switch (c) {
-        case ' ': case '\t': case '\n': case '\r': case '"': case '\'': case '\\': case '>': case '<':
-        case '~': case '|': case '&': case ';': case '$': case '*': case '?': case '#': case '(':
-        case ')': case '`':
-            return true;
-        default:
-            return false;
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\r':
+        case '"':
+        case '\'':
+        case '\\':
+        case '>':
+        case '<':
+        case '~':
+        case '|':
+        case '&':
+        case ';':
+        case '$':
+        case '*':
+        case '?':
+        case '#':
+        case '(':
+        case ')':
+        case '`': return true;
+        default: return false;
     }
 }
 

@@ -42,8 +42,8 @@ bool launches_macro(const std::filesystem::path& link, const std::string& macro_
         if (gchar* id = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, kMacroIdKey, nullptr)) {
             same = macro_id == id;
             g_free(id);
-        } else if (gchar* exec = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC,
-                                                       nullptr)) {
+        } else if (gchar* exec =
+                       g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr)) {
             gchar** argv = nullptr;
             if (g_shell_parse_argv(exec, nullptr, &argv, nullptr)) {
                 for (gchar** a = argv; *a != nullptr && a[1] != nullptr && !same; ++a) {
@@ -65,8 +65,8 @@ bool launches_macro(const std::filesystem::path& link, const std::string& macro_
 
 // "<name>.desktop" when it is free or already this macro's launcher, else the first
 // "<name> (n).desktop", n from 2, that is.
-std::expected<std::filesystem::path, std::string> launcher_path(const std::filesystem::path& folder,
-                                                                const std::string& name, const std::string& macro_id) {
+std::expected<std::filesystem::path, std::string> launcher_path(const std::filesystem::path& folder, const std::string& name,
+                                                                const std::string& macro_id) {
     for (int n = 1; n <= kMaxNameTries; ++n) {
         const std::string stem = n == 1 ? name : name + " (" + std::to_string(n) + ")";
         std::filesystem::path link = folder / (stem + ".desktop");
@@ -86,11 +86,16 @@ std::string safe_shortcut_name(std::string_view name) {
     for (char c : name) {
         const auto u = static_cast<unsigned char>(c);
         switch (c) {
-            case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
-                out += '_';
-                break;
-            default:
-                out += (u < 0x20 && !is_space(c)) || u == 0x7f ? '_' : c;
+            case '"':
+            case '*':
+            case '/':
+            case ':':
+            case '<':
+            case '>':
+            case '?':
+            case '\\':
+            case '|': out += '_'; break;
+            default: out += (u < 0x20 && !is_space(c)) || u == 0x7f ? '_' : c;
         }
     }
     std::size_t begin = 0;
@@ -107,8 +112,7 @@ std::expected<std::filesystem::path, std::string> create_desktop_shortcut(const 
                                                                           const ShortcutPlaces& places) {
     if (is_blank_text(request.macro_id)) return std::unexpected("Macro id is required");
     if (!places.desktop_dir) return std::unexpected("Desktop directory is unavailable: " + places.desktop_dir.error());
-    if (!places.executable)
-        return std::unexpected("Velto executable path is unavailable: " + places.executable.error());
+    if (!places.executable) return std::unexpected("Velto executable path is unavailable: " + places.executable.error());
     // A key file cannot carry these, and a launcher that quietly ran another id would be worse.
     if (has_forbidden_control(request.macro_id))
         return std::unexpected(std::string("Failed to create desktop shortcut: the macro id holds a control character"));
@@ -125,8 +129,7 @@ std::expected<std::filesystem::path, std::string> create_desktop_shortcut(const 
 
     std::optional<std::filesystem::path> icon;
     if (places.app_data_dir) {
-        auto written = write_shortcut_icon_file(*places.app_data_dir, request.macro_id,
-                                                parse_icon_color(request.icon_color),
+        auto written = write_shortcut_icon_file(*places.app_data_dir, request.macro_id, parse_icon_color(request.icon_color),
                                                 parse_icon_glyph(request.icon_glyph));
         if (written) icon = std::move(*written);
     }

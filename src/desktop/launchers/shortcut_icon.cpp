@@ -48,9 +48,7 @@ bool in_polygon(const std::array<Point, N>& poly, float x, float y) {
     return inside;
 }
 
-std::uint8_t channel(float value) {
-    return static_cast<std::uint8_t>(std::clamp<long>(std::lround(value), 0, 255));
-}
+std::uint8_t channel(float value) { return static_cast<std::uint8_t>(std::clamp<long>(std::lround(value), 0, 255)); }
 
 }  // namespace
 

@@ -28,8 +28,8 @@ struct Type {
     std::string_view media_type;
 };
 constexpr std::array kTypes{
-    Type{"png", "image/png"},  Type{"jpg", "image/jpeg"}, Type{"jpeg", "image/jpeg"},
-    Type{"gif", "image/gif"},  Type{"bmp", "image/bmp"},  Type{"webp", "image/webp"},
+    Type{"png", "image/png"}, Type{"jpg", "image/jpeg"}, Type{"jpeg", "image/jpeg"},
+    Type{"gif", "image/gif"}, Type{"bmp", "image/bmp"},  Type{"webp", "image/webp"},
 };
 
 // The part after the file name's last dot; none without a dot or for a name whose only

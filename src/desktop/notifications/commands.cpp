@@ -38,8 +38,7 @@ void register_notification_commands(dispatch::CommandSet& commands) {
                      return std::move(*loaded);
                  });
 
-    registry.add("find_user_files",
-                 [](CommandContext&) { return media::find_user_files(media::current_user_home()); });
+    registry.add("find_user_files", [](CommandContext&) { return media::find_user_files(media::current_user_home()); });
 }
 
 }  // namespace velto::desktop::notifications

@@ -187,8 +187,8 @@ std::optional<std::string> look_up_picture(std::string_view path_view, const Pic
 }
 
 std::expected<NotificationResult, std::string> show_notification(const NotificationParameters& params,
-                                                                  platform::Notifications* service,
-                                                                  const ActivationSlot& activation) {
+                                                                 platform::Notifications* service,
+                                                                 const ActivationSlot& activation) {
     trace("🔔 Showing Linux toast notification with params: " + describe(params));
     const std::string title = params.title.value_or(std::string(kDefaultTitle));
     const std::string body = join_lines(params.messages);

@@ -88,8 +88,8 @@ std::string to_file_uri(std::string_view path);
 // it is shown: it never waits for the user. The failure text names why both failed. `service` null: there is no
 // notification service on this platform, so the message box is tried at once.
 std::expected<NotificationResult, std::string> show_notification(const NotificationParameters& params,
-                                                                  platform::Notifications* service,
-                                                                  const ActivationSlot& activation);
+                                                                 platform::Notifications* service,
+                                                                 const ActivationSlot& activation);
 
 // The strict reading of the command's record: an object with snake_case keys (null or
 // missing is absent, other keys ignored) or an array of the eight values in order; a value

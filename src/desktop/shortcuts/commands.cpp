@@ -61,8 +61,9 @@ std::expected<void, AppError> claim(CommandContext& ctx, const std::string& shor
         return std::unexpected(AppError::permission(
             std::string(parse_action), fmt::format("Failed to parse shortcut '{}': {}", shortcut, hot_key.error())));
     if (auto registered = register_with_system(ctx.platform, *hot_key); !registered)
-        return std::unexpected(AppError::permission(
-            std::string(register_action), fmt::format("Failed to register shortcut '{}': {}", shortcut, registered.error())));
+        return std::unexpected(
+            AppError::permission(std::string(register_action),
+                                 fmt::format("Failed to register shortcut '{}': {}", shortcut, registered.error())));
     return {};
 }
 
@@ -94,16 +95,15 @@ Answer unregister_native_shortcut(CommandContext& ctx, const std::string& shortc
             Logger::log(LogCategory::Error, fmt::format("Failed to unregister OS hotkey '{}' (bindings already dropped): {}",
                                                         shortcut, gone.error()));
     } else {
-        Logger::log(LogCategory::Error, fmt::format("Failed to parse shortcut '{}' while unregistering (bindings already dropped): {}",
-                                                    shortcut, hot_key.error()));
+        Logger::log(LogCategory::Error,
+                    fmt::format("Failed to parse shortcut '{}' while unregistering (bindings already dropped): {}", shortcut,
+                                hot_key.error()));
     }
     if (!had_entry) return response(fmt::format("Shortcut '{}' was not registered", shortcut));
     return response(fmt::format("Native shortcut '{}' unregistered successfully", shortcut));
 }
 
-bool blank(const std::string& text) {
-    return text.find_first_not_of(" \t\n\r\f\v") == std::string::npos;
-}
+bool blank(const std::string& text) { return text.find_first_not_of(" \t\n\r\f\v") == std::string::npos; }
 
 Answer configure_overlay_shortcut(CommandContext& ctx, const std::optional<std::string>& shortcut,
                                   const std::optional<std::string>& previous) {
@@ -121,8 +121,8 @@ Answer configure_overlay_shortcut(CommandContext& ctx, const std::optional<std::
         const std::string key = combination_key(*shortcut);
         if (auto claimed = claim(ctx, *shortcut, key, "parse_overlay_shortcut", "register_overlay_shortcut"); !claimed)
             return std::unexpected(claimed.error());
-        ctx.shortcuts.add_shortcut(key, ManagedShortcut{*shortcut, std::string(kOverlayTarget), "Velto overlay", true,
-                                                        "instant", "overlay"});
+        ctx.shortcuts.add_shortcut(
+            key, ManagedShortcut{*shortcut, std::string(kOverlayTarget), "Velto overlay", true, "instant", "overlay"});
         Logger::log(LogCategory::System, fmt::format("Overlay shortcut registered: {}", *shortcut));
     }
     return response("Overlay shortcut updated");
@@ -155,7 +155,8 @@ std::expected<void, AppError> suspend_native_shortcuts(CommandContext& ctx) {
     auto gone = ctx.platform.hotkeys ? ctx.platform.hotkeys->unregister_all()
                                      : std::expected<void, std::string>(std::unexpected(std::string(kNoHotKeys)));
     if (!gone)
-        Logger::log(LogCategory::Error, fmt::format("Failed to unregister all shortcuts while suspending: {}", gone.error()));
+        Logger::log(LogCategory::Error,
+                    fmt::format("Failed to unregister all shortcuts while suspending: {}", gone.error()));
     return {};
 }
 
@@ -166,7 +167,8 @@ std::expected<void, AppError> resume_native_shortcuts(CommandContext& ctx) {
         auto hot_key = platform::parse_hot_key(text);
         if (!hot_key) continue;
         if (auto registered = register_with_system(ctx.platform, *hot_key); !registered)
-            Logger::log(LogCategory::Error, fmt::format("Failed to re-register shortcut '{}' on resume: {}", text, registered.error()));
+            Logger::log(LogCategory::Error,
+                        fmt::format("Failed to re-register shortcut '{}' on resume: {}", text, registered.error()));
     }
     if (auto registered = register_with_system(ctx.platform, platform::parse_hot_key("F9").value()); !registered)
         Logger::log(LogCategory::Error, fmt::format("Failed to register the F9 hotkey: {}", registered.error()));

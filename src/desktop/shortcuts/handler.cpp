@@ -27,8 +27,8 @@ struct TaskDone {
 };
 }  // namespace
 
-HotKeyHandler::HotKeyHandler(engine::RunServices services, NativeShortcutManager& shortcuts,
-                             platform::HotKeys& hotkeys, OverlayToggle overlay)
+HotKeyHandler::HotKeyHandler(engine::RunServices services, NativeShortcutManager& shortcuts, platform::HotKeys& hotkeys,
+                             OverlayToggle overlay)
     : services_(std::move(services)), shortcuts_(shortcuts), hotkeys_(hotkeys), overlay_(std::move(overlay)) {}
 
 void HotKeyHandler::on_hot_key(const platform::HotKey& key, platform::HotKeyState state) {
@@ -88,19 +88,19 @@ void HotKeyHandler::check_and_execute_pending() {
 void HotKeyHandler::execute_target(const ManagedShortcut& target) {
     if (target.target_kind == "overlay") {
         Logger::log(LogCategory::System, fmt::format("Overlay shortcut '{}' queued on the main thread", target.shortcut));
-        auto posted = overlay_.post_to_ui
-                          ? overlay_.post_to_ui([toggle = overlay_.toggle, shortcut = target.shortcut] {
-                                auto visible = toggle ? toggle()
-                                                      : std::expected<bool, std::string>(
-                                                            std::unexpected(std::string("the overlay is not available")));
-                                if (visible)
-                                    Logger::log(LogCategory::System, fmt::format("Overlay shortcut '{}' toggled, overlay visible: {}",
-                                                                                 shortcut, *visible));
-                                else
-                                    Logger::log(LogCategory::Error, fmt::format("Overlay shortcut '{}' failed to toggle the overlay: {}",
-                                                                                shortcut, visible.error()));
-                            })
-                          : std::expected<void, std::string>(std::unexpected(std::string("no main thread to post to")));
+        auto posted = overlay_.post_to_ui ? overlay_.post_to_ui([toggle = overlay_.toggle, shortcut = target.shortcut] {
+            auto visible =
+                toggle ? toggle()
+                       : std::expected<bool, std::string>(std::unexpected(std::string("the overlay is not available")));
+            if (visible)
+                Logger::log(LogCategory::System,
+                            fmt::format("Overlay shortcut '{}' toggled, overlay visible: {}", shortcut, *visible));
+            else
+                Logger::log(LogCategory::Error, fmt::format("Overlay shortcut '{}' failed to toggle the overlay: {}",
+                                                            shortcut, visible.error()));
+        })
+                                          : std::expected<void, std::string>(
+                                                std::unexpected(std::string("no main thread to post to")));
         if (!posted)
             Logger::log(LogCategory::Error,
                         fmt::format("Overlay shortcut could not be queued on the main thread: {}", posted.error()));
@@ -131,9 +131,8 @@ std::expected<void, std::string> start_hot_key_handler(engine::RunServices servi
     // Owned by the listener's callback: it lives while the listener may call it (in the
     // program, until the process ends).
     auto handler = std::make_shared<HotKeyHandler>(std::move(services), shortcuts, hotkeys, std::move(overlay));
-    auto started = hotkeys.start([handler](const platform::HotKey& key, platform::HotKeyState state) {
-        handler->on_hot_key(key, state);
-    });
+    auto started = hotkeys.start(
+        [handler](const platform::HotKey& key, platform::HotKeyState state) { handler->on_hot_key(key, state); });
     if (!started) {
         Logger::log(LogCategory::Error, fmt::format("Failed to initialize global shortcut plugin: {}", started.error()));
         return std::unexpected(fmt::format("Plugin init error: {}", started.error()));

@@ -6,9 +6,9 @@
 #include "core/executions.hpp"
 #include "core/logging.hpp"
 #include "core/managed_state.hpp"
+#include "core/text.hpp"
 #include "core/version.hpp"
 #include "dispatch/context.hpp"
-#include "core/text.hpp"
 #include "storage/settings.hpp"
 
 namespace velto::desktop::updater {
@@ -67,7 +67,8 @@ std::expected<void, CommandError> install_update(CommandContext& ctx, const Inst
         return std::unexpected(std::move(idle.error()));
     std::optional<nlohmann::json> taken = ctx.pending_update.take();
     std::optional<Update> update = taken ? Update::from_json(*taken) : std::nullopt;
-    if (!update) return std::unexpected(CommandError(ErrorCategory::InvalidParameters, "No update is waiting to be installed"));
+    if (!update)
+        return std::unexpected(CommandError(ErrorCategory::InvalidParameters, "No update is waiting to be installed"));
 
     auto updater = Updater::create(settings_from(ctx.database), current_version_of(installation));
     if (!updater) return std::unexpected(updater_error("install", updater.error()));
@@ -97,17 +98,15 @@ std::expected<void, CommandError> install_update(CommandContext& ctx, const Inst
         return std::unexpected(updater_error("install", installed.error()));
 
     Logger::log(LogCategory::System, fmt::format("Update {} installed, restarting", update->version));
-    const std::string failure = installation.restart
-                                    ? installation.restart(*executable)
-                                    : restart_as(*executable, restart_arguments(own_arguments()));
+    const std::string failure = installation.restart ? installation.restart(*executable)
+                                                     : restart_as(*executable, restart_arguments(own_arguments()));
     if (!failure.empty()) return std::unexpected(updater_error("install", failure));
     return {};
 }
 
 void register_app_update_commands(dispatch::CommandSet& commands, Installation installation) {
     dispatch::Registry registry = commands.registry(dispatch::Family::AppUpdate);
-    registry.add("check_for_update",
-                 [installation](CommandContext& ctx) { return check_for_update(ctx, installation); });
+    registry.add("check_for_update", [installation](CommandContext& ctx) { return check_for_update(ctx, installation); });
     registry.add("install_update", [installation](CommandContext& ctx) { return install_update(ctx, installation); });
 }
 

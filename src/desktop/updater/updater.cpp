@@ -58,9 +58,8 @@ std::optional<std::uint64_t> number_of(std::string_view part) {
 }
 
 bool is_identifier(std::string_view part) {
-    return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-';
-    });
+    return !part.empty() && std::all_of(part.begin(), part.end(),
+                                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-'; });
 }
 
 bool is_numeric(std::string_view part) {
@@ -109,7 +108,8 @@ std::string os_error(int code) { return std::strerror(code); }
 
 // RFC 3339 date-time, e.g. "2026-03-01T12:00:00Z" or "2026-03-01T12:00:00.5+02:00".
 bool is_date_time(const std::string& text) {
-    static const std::regex form(R"(\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])[Tt ]([01]\d|2[0-3]):[0-5]\d:([0-5]\d|60)(\.\d+)?([Zz]|[+-]([01]\d|2[0-3]):[0-5]\d))");
+    static const std::regex form(
+        R"(\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])[Tt ]([01]\d|2[0-3]):[0-5]\d:([0-5]\d|60)(\.\d+)?([Zz]|[+-]([01]\d|2[0-3]):[0-5]\d))");
     return std::regex_match(text, form);
 }
 
@@ -184,14 +184,12 @@ std::expected<PublicKey, std::string> decode_public_key(std::string_view configu
     return key;
 }
 
-std::expected<void, std::string> verify_signature(std::string_view bytes, std::string_view signature,
-                                                  const PublicKey& key) {
+std::expected<void, std::string> verify_signature(std::string_view bytes, std::string_view signature, const PublicKey& key) {
     const auto raw = from_base64(trim_unicode_whitespace(signature));
     if (!raw || raw->size() != crypto_sign_BYTES)
         return std::unexpected(std::string("the package signature is not a Base64 Ed25519 signature"));
     if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(raw->data()),
-                                    reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                                    key.data()) != 0) {
+                                    reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), key.data()) != 0) {
         return std::unexpected(std::string("the package signature does not match the public key"));
     }
     return {};
@@ -209,15 +207,14 @@ std::string signed_statement(std::string_view version, std::string_view package)
 std::expected<void, std::string> verify_package(std::string_view version, std::string_view package,
                                                 std::string_view signature, const PublicKey& key,
                                                 std::string_view current_version) {
-    if (auto verified = verify_signature(signed_statement(version, package), signature, key); !verified)
-        return verified;
+    if (auto verified = verify_signature(signed_statement(version, package), signature, key); !verified) return verified;
     auto signed_version = parse_version(version);
     if (!signed_version) return std::unexpected(signed_version.error());
     auto current = parse_version(current_version);
     if (!current) return std::unexpected(current.error());
     if (compare_versions(*signed_version, *current) <= 0)
-        return std::unexpected(fmt::format("the signed version {} is not newer than the installed version {}", version,
-                                           current_version));
+        return std::unexpected(
+            fmt::format("the signed version {} is not newer than the installed version {}", version, current_version));
     return {};
 }
 
@@ -259,7 +256,9 @@ std::optional<Update> Update::from_json(const nlohmann::json& j) {
 }
 
 std::expected<std::optional<Update>, std::string> read_manifest(std::string_view text, std::string_view current_version) {
-    auto bad = [](std::string_view why) { return std::unexpected(fmt::format("the update manifest is malformed: {}", why)); };
+    auto bad = [](std::string_view why) {
+        return std::unexpected(fmt::format("the update manifest is malformed: {}", why));
+    };
     auto parsed = parse_json_text(text);
     if (!parsed) return bad(parsed.error());
     const nlohmann::json& m = *parsed;
@@ -287,8 +286,7 @@ std::expected<std::optional<Update>, std::string> read_manifest(std::string_view
     const auto platforms = m.find("platforms");
     if (platforms == m.end() || !platforms->is_object()) return bad("\"platforms\" is missing or not an object");
     const auto mine = platforms->find(kPlatformKey);
-    if (mine == platforms->end() || !mine->is_object())
-        return bad(fmt::format("it offers no package for {}", kPlatformKey));
+    if (mine == platforms->end() || !mine->is_object()) return bad(fmt::format("it offers no package for {}", kPlatformKey));
     const auto url = mine->find("url");
     if (url == mine->end() || !url->is_string() || !core::is_https_address(url->get<std::string>()))
         return bad("the package address is missing or not HTTPS");
@@ -306,8 +304,8 @@ std::expected<std::optional<Update>, std::string> read_manifest(std::string_view
 // ---- Transfers ----
 
 std::expected<std::string, std::string> https_get(const std::string& address, const Settings& settings,
-                                                  std::string_view accept, std::string_view what,
-                                                  std::uint64_t max_bytes, const Progress& progress) {
+                                                  std::string_view accept, std::string_view what, std::uint64_t max_bytes,
+                                                  const Progress& progress) {
     auto opened =
         core::open_https(address, {settings.ca_file, settings.connect_timeout_s, settings.total_timeout_s, max_bytes});
     if (!opened) return std::unexpected(std::move(opened.error()));

@@ -62,8 +62,7 @@ using PublicKey = std::array<unsigned char, kPublicKeyBytes>;
 // key id and the 32-byte Ed25519 key.
 std::expected<PublicKey, std::string> decode_public_key(std::string_view configured);
 // `signature` is the Base64 of the 64-byte detached signature of `bytes`.
-std::expected<void, std::string> verify_signature(std::string_view bytes, std::string_view signature,
-                                                  const PublicKey& key);
+std::expected<void, std::string> verify_signature(std::string_view bytes, std::string_view signature, const PublicKey& key);
 
 // What the publisher signs for one package of one version, line by line:
 //     "Velto update\nversion: {version}\nplatform: linux-x86_64\nsha256: {64 lower-case hex}\n"
@@ -116,8 +115,8 @@ using Progress = std::function<void(std::uint64_t downloaded, std::optional<std:
 // The whole body of an HTTPS GET. A status other than success is "{what} request failed
 // with status: {code}".
 std::expected<std::string, std::string> https_get(const std::string& address, const Settings& settings,
-                                                  std::string_view accept, std::string_view what,
-                                                  std::uint64_t max_bytes, const Progress& progress = {});
+                                                  std::string_view accept, std::string_view what, std::uint64_t max_bytes,
+                                                  const Progress& progress = {});
 
 // ---- The updater ----------------------------------------------------------------------------
 

@@ -145,7 +145,8 @@ TEST_F(DispatcherTest, QuickCommandsAnswerWhileTheSyncLaneIsBusy) {
     ASSERT_TRUE(replies.wait_for(4));
     EXPECT_TRUE(replies.get(0).has_value()) << replies.get(0).error().dump();
     std::lock_guard l(m);
-    EXPECT_EQ(order, (std::vector<std::string>{"list_active_executions", "take_pending_macro_launch", "stop_macro_execution"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"list_active_executions", "take_pending_macro_launch", "stop_macro_execution"}));
 }
 
 // A slow text recognition holds up no other synchronous command: a capture sent after it
@@ -208,9 +209,8 @@ TEST_F(DispatcherTest, EveryRequestIsAnsweredExactlyOnceAndFaultsAnswerPanic) {
         if (a.json().contains("int")) throw 5;
         return std::unexpected(nlohmann::ordered_json(CommandError(ErrorCategory::Timeout, "slow").to_json()));
     });
-    add(commands, "show_macro_overlay", [](const Args&, CommandContext&) -> Reply {
-        throw std::logic_error("window body failed");
-    });
+    add(commands, "show_macro_overlay",
+        [](const Args&, CommandContext&) -> Reply { throw std::logic_error("window body failed"); });
     add(commands, "get_database_path", [](const Args&, CommandContext&) -> Reply {
         return nlohmann::ordered_json("bad \xff text");  // cannot be written as JSON text
     });
@@ -282,7 +282,8 @@ TEST_F(DispatcherTest, ArgumentsTravelWithTheRequest) {
     d.dispatch("get_setting", nlohmann::json::object(), replies.handler(0));
     d.dispatch("left_click", {{"x", "1"}, {"y", 2}}, replies.handler(1));
     ASSERT_TRUE(replies.wait_for(2));
-    EXPECT_EQ(replies.get(0).error(), "invalid args `key` for command `get_setting`: command get_setting missing required key key");
+    EXPECT_EQ(replies.get(0).error(),
+              "invalid args `key` for command `get_setting`: command get_setting missing required key key");
     EXPECT_EQ(replies.get(1).error(), "invalid args `x` for command `left_click`: invalid type: string \"1\", expected i32");
 }
 

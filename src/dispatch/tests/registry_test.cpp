@@ -2,9 +2,9 @@
 
 #include <set>
 
-#include "dispatch/command_table.hpp"
 #include "command_context.hpp"
 #include "core/error.hpp"
+#include "dispatch/command_table.hpp"
 #include "dispatch/registry.hpp"
 
 namespace velto::dispatch {
@@ -41,22 +41,38 @@ TEST(RegistryTest, TypedBodiesMustMatchTheirRow) {
     };
     const Case cases[] = {
         {"the table's arguments and error type",
-         [](Registry& r) { r.add("get_setting", [](CommandContext&, const std::string&) -> std::expected<void, CommandError> { return {}; }); },
+         [](Registry& r) {
+             r.add("get_setting",
+                   [](CommandContext&, const std::string&) -> std::expected<void, CommandError> { return {}; });
+         },
          ""},
         {"an argument too few",
-         [](Registry& r) { r.add("set_setting", [](CommandContext&, const std::string&) -> std::expected<void, CommandError> { return {}; }); },
+         [](Registry& r) {
+             r.add("set_setting",
+                   [](CommandContext&, const std::string&) -> std::expected<void, CommandError> { return {}; });
+         },
          "the body the storage family registers for set_setting takes 1 arguments, the table lists 2"},
         {"an argument of another type",
-         [](Registry& r) { r.add("get_setting", [](CommandContext&, std::int64_t) -> std::expected<void, CommandError> { return {}; }); },
+         [](Registry& r) {
+             r.add("get_setting", [](CommandContext&, std::int64_t) -> std::expected<void, CommandError> { return {}; });
+         },
          "the body the storage family registers for get_setting reads `key` as int64, the table says text"},
         {"a required argument taken as optional",
-         [](Registry& r) { r.add("get_setting", [](CommandContext&, std::optional<std::string>) -> std::expected<void, CommandError> { return {}; }); },
+         [](Registry& r) {
+             r.add("get_setting",
+                   [](CommandContext&, std::optional<std::string>) -> std::expected<void, CommandError> { return {}; });
+         },
          "the body the storage family registers for get_setting reads `key` as text?, the table says text"},
         {"another error type",
-         [](Registry& r) { r.add("get_setting", [](CommandContext&, const std::string&) -> std::expected<void, std::string> { return {}; }); },
+         [](Registry& r) {
+             r.add("get_setting",
+                   [](CommandContext&, const std::string&) -> std::expected<void, std::string> { return {}; });
+         },
          "the body the storage family registers for get_setting fails with a text, the table says a CommandError"},
         {"failing where the table says it cannot",
-         [](Registry& r) { r.add("get_database_path", [](CommandContext&) -> std::expected<std::string, CommandError> { return ""; }); },
+         [](Registry& r) {
+             r.add("get_database_path", [](CommandContext&) -> std::expected<std::string, CommandError> { return ""; });
+         },
          "the body the storage family registers for get_database_path fails with a CommandError, the table says nothing"},
     };
     for (const auto& c : cases) {
@@ -76,19 +92,23 @@ TEST(RegistryTest, TypedBodiesReadTheirArgumentsInTableOrderAndAnswerByErrorType
     velto::test::TestContext fixture;
     std::vector<std::string> seen;
     commands.registry(Family::Storage)
-        .add("set_setting", [&](CommandContext&, const std::string& key, const std::string& value) -> std::expected<void, CommandError> {
-            seen.push_back(key + "=" + value);
-            if (key == "bad") return std::unexpected(CommandError(ErrorCategory::InvalidParameters, "no"));
-            return {};
+        .add("set_setting",
+             [&](CommandContext&, const std::string& key, const std::string& value) -> std::expected<void, CommandError> {
+                 seen.push_back(key + "=" + value);
+                 if (key == "bad") return std::unexpected(CommandError(ErrorCategory::InvalidParameters, "no"));
+                 return {};
+             });
+    commands.registry(Family::Window)
+        .add("show_macro_overlay", [](CommandContext&, std::optional<bool> focus) -> std::expected<bool, std::string> {
+            if (!focus) return std::unexpected(std::string("no focus"));
+            return *focus;
         });
-    commands.registry(Family::Window).add("show_macro_overlay", [](CommandContext&, std::optional<bool> focus) -> std::expected<bool, std::string> {
-        if (!focus) return std::unexpected(std::string("no focus"));
-        return *focus;
-    });
     commands.registry(Family::Core).add("log_sequence_separator", [](CommandContext&) -> std::expected<void, AppError> {
         return std::unexpected(AppError::input_init("x"));
     });
-    commands.registry(Family::Storage).add("get_database_path", [](CommandContext&) { return std::optional<std::string>{}; });
+    commands.registry(Family::Storage).add("get_database_path", [](CommandContext&) {
+        return std::optional<std::string>{};
+    });
     auto call = [&](std::string_view name, const char* args) {
         return commands.find(name)->call(nlohmann::json::parse(args), fixture.context);
     };
@@ -100,7 +120,8 @@ TEST(RegistryTest, TypedBodiesReadTheirArgumentsInTableOrderAndAnswerByErrorType
               "invalid args `value` for command `set_setting`: invalid type: integer `1`, expected a string");
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(call("set_setting", R"({"value":"v","key":"k","extra":0})").value(), nullptr);
-    EXPECT_EQ(call("set_setting", R"({"key":"bad","value":"v"})").error().dump(), R"({"category":"invalid_parameters","message":"no"})");
+    EXPECT_EQ(call("set_setting", R"({"key":"bad","value":"v"})").error().dump(),
+              R"({"category":"invalid_parameters","message":"no"})");
     EXPECT_EQ(seen, (std::vector<std::string>{"k=v", "bad=v"}));
 
     EXPECT_EQ(call("show_macro_overlay", R"({"focus":true})").value(), true);
@@ -195,23 +216,35 @@ TEST_F(PlaceholderTest, ArgumentErrors) {
     };
     const Case cases[] = {
         // A string under "x", even of digits, fails on "x" and "y" is never looked at.
-        {"left_click", R"({"x":"12"})", "invalid args `x` for command `left_click`: invalid type: string \"12\", expected i32"},
-        {"left_click", R"({"x":1.5,"y":2})", "invalid args `x` for command `left_click`: invalid type: floating point `1.5`, expected i32"},
-        {"left_click", R"({"x":3000000000,"y":2})", "invalid args `x` for command `left_click`: invalid value: integer `3000000000`, expected i32"},
+        {"left_click", R"({"x":"12"})",
+         "invalid args `x` for command `left_click`: invalid type: string \"12\", expected i32"},
+        {"left_click", R"({"x":1.5,"y":2})",
+         "invalid args `x` for command `left_click`: invalid type: floating point `1.5`, expected i32"},
+        {"left_click", R"({"x":3000000000,"y":2})",
+         "invalid args `x` for command `left_click`: invalid value: integer `3000000000`, expected i32"},
         {"left_click", R"({"x":1})", "invalid args `y` for command `left_click`: command left_click missing required key y"},
-        {"get_setting", R"({})", "invalid args `key` for command `get_setting`: command get_setting missing required key key"},
-        {"get_setting", R"({"key":null})", "invalid args `key` for command `get_setting`: invalid type: null, expected a string"},
+        {"get_setting", R"({})",
+         "invalid args `key` for command `get_setting`: command get_setting missing required key key"},
+        {"get_setting", R"({"key":null})",
+         "invalid args `key` for command `get_setting`: invalid type: null, expected a string"},
         // snake_case is not the table's key.
         {"get_macro_execution_history", R"({"macro_id":"m"})",
          "invalid args `macroId` for command `get_macro_execution_history`: command get_macro_execution_history missing required key macroId"},
-        {"get_execution_trends", R"({})", "invalid args `days` for command `get_execution_trends`: command get_execution_trends missing"},
+        {"get_execution_trends", R"({})",
+         "invalid args `days` for command `get_execution_trends`: command get_execution_trends missing"},
         // Arguments that are not an object count as empty.
-        {"get_setting", R"(["key"])", "invalid args `key` for command `get_setting`: command get_setting missing required key key"},
-        {"get_execution_durations", R"({"executionIds":[1,"2"]})", "invalid args `executionIds` for command `get_execution_durations`: invalid type: string \"2\", expected i64"},
-        {"create_macro", R"({"macroData":"m"})", "invalid args `macroData` for command `create_macro`: invalid type: string \"m\", expected a map"},
-        {"save_macro_actions", R"({"macroId":"m","actions":[{},3]})", "invalid args `actions` for command `save_macro_actions`: invalid type: integer `3`, expected a map"},
-        {"show_recording_overlay", R"({"duration":-1,"actionCount":0})", "invalid args `duration` for command `show_recording_overlay`: invalid value: integer `-1`, expected u64"},
-        {"log_frontend_error", R"({"context":5,"message":"m"})", "invalid args `context` for command `log_frontend_error`: invalid type: integer `5`, expected a string"},
+        {"get_setting", R"(["key"])",
+         "invalid args `key` for command `get_setting`: command get_setting missing required key key"},
+        {"get_execution_durations", R"({"executionIds":[1,"2"]})",
+         "invalid args `executionIds` for command `get_execution_durations`: invalid type: string \"2\", expected i64"},
+        {"create_macro", R"({"macroData":"m"})",
+         "invalid args `macroData` for command `create_macro`: invalid type: string \"m\", expected a map"},
+        {"save_macro_actions", R"({"macroId":"m","actions":[{},3]})",
+         "invalid args `actions` for command `save_macro_actions`: invalid type: integer `3`, expected a map"},
+        {"show_recording_overlay", R"({"duration":-1,"actionCount":0})",
+         "invalid args `duration` for command `show_recording_overlay`: invalid value: integer `-1`, expected u64"},
+        {"log_frontend_error", R"({"context":5,"message":"m"})",
+         "invalid args `context` for command `log_frontend_error`: invalid type: integer `5`, expected a string"},
         {"save_execution_history",
          R"({"taskId":"t","taskName":"n","macroFilePath":"p","macroName":"m","timestamp":1,"success":true,"executionCount":1,"failedActionIndex":"3"})",
          "invalid args `failedActionIndex` for command `save_execution_history`: invalid type: string \"3\", expected i64"},
@@ -230,7 +263,8 @@ TEST_F(PlaceholderTest, ValidArgumentsAnswerNotAvailableInTheErrorType) {
     };
     const Case cases[] = {
         // AppError commands; an unlisted key is ignored.
-        {"left_click", R"({"x":-5,"y":7,"button":"left"})", R"({"System":{"InputInit":{"details":"left_click is not available yet"}}})"},
+        {"left_click", R"({"x":-5,"y":7,"button":"left"})",
+         R"({"System":{"InputInit":{"details":"left_click is not available yet"}}})"},
         // CommandError commands; optional keys absent or null.
         {"get_execution_stats", R"({})", R"({"category":"unknown","message":"get_execution_stats is not available yet"})"},
         {"get_macro_execution_history", R"({"macroId":"m","limit":null})",
@@ -265,7 +299,9 @@ TEST_F(PlaceholderTest, NoPlaceholderEverSucceeds) {
                 case ArgType::TextList: args[std::string(a.key)] = {"a"}; break;
                 case ArgType::Int64List: args[std::string(a.key)] = {1, 2}; break;
                 case ArgType::Record: args[std::string(a.key)] = nlohmann::json::object(); break;
-                case ArgType::RecordList: args[std::string(a.key)] = nlohmann::json::array({nlohmann::json::object()}); break;
+                case ArgType::RecordList:
+                    args[std::string(a.key)] = nlohmann::json::array({nlohmann::json::object()});
+                    break;
             }
         }
         Reply r = call(spec.name, args);

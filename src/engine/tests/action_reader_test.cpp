@@ -57,7 +57,8 @@ TEST(ActionReader, RefusesEveryWrongKindWithTheReadersMessage) {
          "invalid type: floating point `1.0`, expected u32"},
         {R"({"id": "a", "action_type": "t", "parameters": {}, "repeat_count": "2"})",
          "invalid type: string \"2\", expected u32"},
-        {R"({"id": "a", "action_type": "t", "parameters": {}, "isEnabled": null})", "invalid type: null, expected a boolean"},
+        {R"({"id": "a", "action_type": "t", "parameters": {}, "isEnabled": null})",
+         "invalid type: null, expected a boolean"},
         {R"({"id": "a", "action_type": "t", "parameters": {}, "isEnabled": {}})", "invalid type: map, expected a boolean"},
         // A present field of the wrong kind is found before a missing one.
         {R"({"action_type": 1, "parameters": {}})", "invalid type: integer `1`, expected a string"},

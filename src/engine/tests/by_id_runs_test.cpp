@@ -91,7 +91,8 @@ TEST_F(ByIdRuns, AFailingFirstActionCountsThePlanButOnlyWhatSucceeded) {
     EXPECT_EQ(rows[0].failed_action_index, 0);
     EXPECT_EQ(rows[0].failed_action_id, "a");
     EXPECT_EQ(rows[0].error_message, text);
-    EXPECT_EQ(rows[0].error_category, std::string(category_name(AppError::input_init("Permission denied by the system").category())));
+    EXPECT_EQ(rows[0].error_category,
+              std::string(category_name(AppError::input_init("Permission denied by the system").category())));
 }
 
 TEST_F(ByIdRuns, AnEventOrAHistoryRowThatCannotBeWrittenChangesNoAnswer) {
@@ -270,8 +271,7 @@ TEST_F(ByIdRuns, ABackgroundRunIsTrackedFromStartToItsEnd) {
     store("m1", "Mine", {click("a"), disabled(click("off")), click("b")});
     auto id = in_background("m1");
     ASSERT_TRUE(id) << id.error().message;
-    EXPECT_EQ(run_events(), (std::vector<std::string>{std::string(kExecutionStartedEvent),
-                                                      std::string(kMacroExecutedEvent),
+    EXPECT_EQ(run_events(), (std::vector<std::string>{std::string(kExecutionStartedEvent), std::string(kMacroExecutedEvent),
                                                       std::string(kExecutionCompletedEvent)}));
     const auto started = event(kExecutionStartedEvent)->payload;
     EXPECT_EQ(started["executionId"], *id);
@@ -289,8 +289,8 @@ TEST_F(ByIdRuns, ABackgroundRunStoppedOrFailedSaysSo) {
     on_sleep = [this](std::uint64_t) { stop_registered(); };
     auto id = in_background("m1");
     ASSERT_TRUE(id);
-    EXPECT_EQ(run_events(), (std::vector<std::string>{std::string(kExecutionStartedEvent),
-                                                      std::string(kExecutionStoppedEvent)}));
+    EXPECT_EQ(run_events(),
+              (std::vector<std::string>{std::string(kExecutionStartedEvent), std::string(kExecutionStoppedEvent)}));
     EXPECT_EQ(keys(event(kExecutionStoppedEvent)->payload),
               (std::vector<std::string>{"executionId", "macroId", "macroName"}));
     EXPECT_EQ(history()[0].error_category, "cancelled");
@@ -300,8 +300,8 @@ TEST_F(ByIdRuns, ABackgroundRunStoppedOrFailedSaysSo) {
     arms.script["b"] = [](const MacroAction&, RunContext&) { return fails_with("Window not found"); };
     id = in_background("m1");
     ASSERT_TRUE(id);
-    EXPECT_EQ(run_events(from), (std::vector<std::string>{std::string(kExecutionStartedEvent),
-                                                          std::string(kExecutionFailedEvent)}));
+    EXPECT_EQ(run_events(from),
+              (std::vector<std::string>{std::string(kExecutionStartedEvent), std::string(kExecutionFailedEvent)}));
     const auto failed = event(kExecutionFailedEvent, from)->payload;
     EXPECT_EQ(keys(failed), (std::vector<std::string>{"executionId", "macroId", "macroName", "background", "error"}));
     EXPECT_EQ(failed["executionId"], *id);
@@ -352,8 +352,8 @@ TEST_F(ByIdRuns, ABackgroundThreadThatCannotStartIsClosedAsFailed) {
     const CommandError expected =
         CommandError::from_text(std::string("Failed to spawn macro execution thread: ") + TestThreads::kRefusal);
     EXPECT_EQ(r.error(), expected);
-    EXPECT_EQ(run_events(), (std::vector<std::string>{std::string(kExecutionStartedEvent),
-                                                      std::string(kExecutionFailedEvent)}));
+    EXPECT_EQ(run_events(),
+              (std::vector<std::string>{std::string(kExecutionStartedEvent), std::string(kExecutionFailedEvent)}));
     const auto failed = event(kExecutionFailedEvent)->payload;
     EXPECT_EQ(failed["executionId"], event(kExecutionStartedEvent)->payload["executionId"]);
     EXPECT_EQ(failed["background"], true);

@@ -52,7 +52,8 @@ TEST(CallStack, ExtendRefusesRecursionFirstThenDepth) {
 
     auto self = extend_macro_call_stack({"X"}, "X");
     ASSERT_FALSE(self);
-    EXPECT_EQ(self.error().to_string(), "System Error: Failed to initialize input system: Recursive macro call blocked: X -> X");
+    EXPECT_EQ(self.error().to_string(),
+              "System Error: Failed to initialize input system: Recursive macro call blocked: X -> X");
 
     CallStack full;
     for (int i = 0; i < 16; ++i) full.push_back("m" + std::to_string(i));

@@ -53,7 +53,8 @@ TEST(WaitForStop, ARequestedStopWakesTheWaitAtOnce) {
     auto other = std::make_shared<std::atomic<bool>>(false);
     std::promise<bool> woke;
     auto ended = woke.get_future();
-    std::thread waiter([&] { woke.set_value(wait_for_stop(flag, std::chrono::steady_clock::now() + std::chrono::hours(1))); });
+    std::thread waiter(
+        [&] { woke.set_value(wait_for_stop(flag, std::chrono::steady_clock::now() + std::chrono::hours(1))); });
     // Another run's stop wakes this waiter too, but it goes back to sleep: its flag is unset.
     request_stop(other);
     EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);

@@ -77,8 +77,8 @@ TEST_F(EditorRuns, ATrackedRunIsAnnouncedRegisteredEndedAndRecorded) {
     const auto& ended = events.back();
     EXPECT_EQ(ended.event, kExecutionCompletedEvent);
     EXPECT_EQ(ended.payload, (ordered_json{{"executionId", id}, {"macroId", "m1"}, {"macroName", "Mine"}}));
-    EXPECT_EQ(run_events(), (std::vector<std::string>{std::string(kExecutionStartedEvent),
-                                                      std::string(kExecutionCompletedEvent)}));
+    EXPECT_EQ(run_events(),
+              (std::vector<std::string>{std::string(kExecutionStartedEvent), std::string(kExecutionCompletedEvent)}));
 
     const auto rows = history();
     ASSERT_EQ(rows.size(), 1u);
@@ -156,12 +156,12 @@ TEST_F(EditorRuns, TheMacroIdIsSeededIntoEveryMacroReference) {
 
 TEST_F(EditorRuns, AStopDuringAWaitEndsTheRunAsStoppedAndAnswersNull) {
     on_sleep = [this](std::uint64_t) { stop_registered(); };
-    auto r = execute_macro_actions_from_editor(services(), {click("a"), wait_ms("w", 60000), click("b")},
-                                               std::string("m1"), std::string("Mine"));
+    auto r = execute_macro_actions_from_editor(services(), {click("a"), wait_ms("w", 60000), click("b")}, std::string("m1"),
+                                               std::string("Mine"));
     ASSERT_TRUE(r) << r.error().message;
     EXPECT_EQ(arms.calls, std::vector<std::string>{"a"});
-    EXPECT_EQ(run_events(), (std::vector<std::string>{std::string(kExecutionStartedEvent),
-                                                      std::string(kExecutionStoppedEvent)}));
+    EXPECT_EQ(run_events(),
+              (std::vector<std::string>{std::string(kExecutionStartedEvent), std::string(kExecutionStoppedEvent)}));
     EXPECT_EQ(keys(event(kExecutionStoppedEvent)->payload),
               (std::vector<std::string>{"executionId", "macroId", "macroName"}));
     const auto rows = history();
@@ -191,8 +191,8 @@ TEST_F(EditorRuns, ARunThreadThatCannotStartOrBreaksClosesTheRunAsFailed) {
         auto r = execute_macro_actions_from_editor(services(), {click("a")}, std::string("m1"), std::string("Mine"));
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), c.answer);
-        EXPECT_EQ(run_events(from), (std::vector<std::string>{std::string(kExecutionStartedEvent),
-                                                              std::string(kExecutionFailedEvent)}));
+        EXPECT_EQ(run_events(from),
+                  (std::vector<std::string>{std::string(kExecutionStartedEvent), std::string(kExecutionFailedEvent)}));
         EXPECT_EQ(event(kExecutionFailedEvent, from)->payload["error"], c.answer.message);
         EXPECT_TRUE(fixture.executions.list().empty());
     }
@@ -209,7 +209,7 @@ TEST_F(EditorRuns, ActionsNoArmCanRunFailTheRunWithTheirOwnText) {
         {make_action("p", "left_click"), "left_click is not available yet"},
     };
     // The program's catalogue before the action families attach their arms.
-    dispatch::CommandContext bare{fixture.app,       fixture.executions,    fixture.pending_launch,
+    dispatch::CommandContext bare{fixture.app,       fixture.executions,     fixture.pending_launch,
                                   fixture.shortcuts, fixture.pending_update, fixture.platform.platform,
                                   fixture.catalogue, fixture.database};
     for (const Case& c : cases) {

@@ -92,9 +92,9 @@ public:
     using Script = std::function<ActionResult(const MacroAction&, RunContext&)>;
 
     FakeArms() {
-        for (Arm arm : {Arm::Mouse, Arm::Movement, Arm::Keyboard, Arm::Text, Arm::Screenshot, Arm::Command,
-                        Arm::Settings, Arm::WindowActions, Arm::Navigation, Arm::ApplicationLaunch,
-                        Arm::Notification, Arm::Sound, Arm::ConditionalClick}) {
+        for (Arm arm : {Arm::Mouse, Arm::Movement, Arm::Keyboard, Arm::Text, Arm::Screenshot, Arm::Command, Arm::Settings,
+                        Arm::WindowActions, Arm::Navigation, Arm::ApplicationLaunch, Arm::Notification, Arm::Sound,
+                        Arm::ConditionalClick}) {
             catalogue.attach(arm, [this](const MacroAction& a, RunContext& ctx) -> ActionResult {
                 calls.push_back(a.id);
                 repeat_counts_seen.push_back(a.repeat_count);

@@ -151,8 +151,7 @@ TEST_F(FileCommandsTest, TheLineCountNamesWhatWentWrong) {
     };
     const std::vector<Row> rows = {
         {(dir / "missing.json").string(), "Error while reading file: No such file or directory"},
-        {write("bytes.json", "{\"actions\":[\"\xFF\"]}"),
-         "Error while reading file: stream did not contain valid UTF-8"},
+        {write("bytes.json", "{\"actions\":[\"\xFF\"]}"), "Error while reading file: stream did not contain valid UTF-8"},
         {big, "Error while reading file: the file is larger than 64 MiB"},
         {write("text.json", "actions: 3"), "Error while parsing JSON: "},
         {write("deep.json", std::string(513, '[') + std::string(513, ']')),

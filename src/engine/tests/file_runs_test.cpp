@@ -209,11 +209,10 @@ TEST(MacroFileRun, FilesThatCannotBeReadOrAreNotMacroFiles) {
         {write_file(dir, "latin1.json", "{\"name\":\"caf\xE9\"}"),
          "Cannot read file " + (dir / "latin1.json").string() + ": stream did not contain valid UTF-8", true},
         // The name is not cut at the NUL (that would open the folder's other file).
-        {(dir / "latin1.json").string() + std::string(1, '\0') + "x", "file name contained an unexpected NUL byte",
-         true},
+        {(dir / "latin1.json").string() + std::string(1, '\0') + "x", "file name contained an unexpected NUL byte", true},
         {write_file(dir, "text.json", "not json"), "Invalid JSON format: ", false},
-        {write_file(dir, "no-actions.json", R"({"name":"m","version":"1"})"),
-         "Invalid JSON format: missing field `actions`", false},
+        {write_file(dir, "no-actions.json", R"({"name":"m","version":"1"})"), "Invalid JSON format: missing field `actions`",
+         false},
         {write_file(dir, "deep.json", std::string(600, '[') + std::string(600, ']')),
          "Invalid JSON format: JSON text is nested deeper than 512 levels", false},
     };

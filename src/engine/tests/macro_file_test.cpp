@@ -41,7 +41,8 @@ TEST(MacroFile, ErrorsNameTheCauseAndWhereItWasFound) {
     // for a missing field.
     const std::pair<const char*, const char*> cases[] = {
         // A known key twice in one record; unknown keys may repeat.
-        {"{\"name\": \"n\",\n \"name\": \"m\", \"version\": \"1\", \"actions\": []}", "duplicate field `name` at line 2, column 7"},
+        {"{\"name\": \"n\",\n \"name\": \"m\", \"version\": \"1\", \"actions\": []}",
+         "duplicate field `name` at line 2, column 7"},
         {"{\"name\": \"n\", \"version\": \"1\", \"actions\": [\n  {\"id\": \"a\", \"id\": \"b\", \"action_type\": \"t\", \"parameters\": {}}]}",
          "duplicate field `id` at line 2, column 18"},
         {R"({"name": "n", "version": "1", "created_at": 5, "actions": []})",
@@ -56,7 +57,8 @@ TEST(MacroFile, ErrorsNameTheCauseAndWhereItWasFound) {
         {R"({"name": "n", "version": "1", "actions": {}})", "invalid type: map, expected a sequence at line 1, column 42"},
         {R"({"name": "n", "version": "1", "actions": ["x"]})",
          "invalid type: string \"x\", expected struct MacroAction at line 1, column 45"},
-        {R"(["n", null, "1", null, null])", "invalid length 5, expected struct MacroFile with 6 elements at line 1, column 28"},
+        {R"(["n", null, "1", null, null])",
+         "invalid length 5, expected struct MacroFile with 6 elements at line 1, column 28"},
         {R"(["n", null, "1", null, [], []])", "invalid type: sequence, expected a string at line 1, column 24"},
         {R"({"name": "n", "version": "1", "actions": []} x)", "trailing characters at line 1, column 46"},
         {"{\"name\": \"n\", \"version\": \"1\", \"actions\": []}}", "trailing characters at line 1, column 45"},

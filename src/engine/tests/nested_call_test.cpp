@@ -228,8 +228,8 @@ TEST(NestedCall, GraphMacrosGoToTheGraphRunner) {
 
     auto none = run_stored(w, "B", ctx);
     ASSERT_TRUE(none);
-    EXPECT_TRUE(none->error_message->ends_with(
-        "Referenced macro 'Graph' is a graph macro, and graph runs are not available yet"))
+    EXPECT_TRUE(
+        none->error_message->ends_with("Referenced macro 'Graph' is a graph macro, and graph runs are not available yet"))
         << *none->error_message;
 
     std::vector<GraphCall> calls;

@@ -62,7 +62,8 @@ TEST(Params, RequiredLookUpsUseTheExactKey) {
 
     auto missing = get_required_string_param(p, "Text");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().to_string(), "System Error: Failed to initialize input system: Missing required parameter: Text");
+    EXPECT_EQ(missing.error().to_string(),
+              "System Error: Failed to initialize input system: Missing required parameter: Text");
     EXPECT_EQ(missing.error().category(), ErrorCategory::InvalidParameters);
 }
 

@@ -96,8 +96,8 @@ TEST(RepeatDelay, RandomModeDrawsWithinTheBoundsBothIncluded) {
 
     EXPECT_EQ(repeat_delay_ms(json::parse(R"({"repeatDelayMode": "random", "repeatDelayMinMs": 200})")), 200u);
     EXPECT_EQ(repeat_delay_ms(json::parse(R"({"repeatDelayMode": "random"})")), 50u);
-    EXPECT_EQ(repeat_delay_ms(json::parse(
-                  R"({"repeatDelayMode": "random", "repeatDelayMinMs": 4000000, "repeatDelayMaxMs": 5000000})")),
+    EXPECT_EQ(repeat_delay_ms(
+                  json::parse(R"({"repeatDelayMode": "random", "repeatDelayMinMs": 4000000, "repeatDelayMaxMs": 5000000})")),
               3'600'000u);
 }
 

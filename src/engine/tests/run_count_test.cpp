@@ -31,8 +31,8 @@ protected:
     }
 
     static json sent_probe() {
-        return json::array({{{"id", "probe"}, {"action_type", "left_click"}, {"parameters", json::object()},
-                             {"isEnabled", true}}});
+        return json::array(
+            {{{"id", "probe"}, {"action_type", "left_click"}, {"parameters", json::object()}, {"isEnabled", true}}});
     }
 
     dispatch::CommandSet commands;
@@ -50,12 +50,22 @@ TEST_F(RunCount, EveryRunIsCountedWhileItRunsAndNoLonger) {
     };
     const Case cases[] = {
         {"by id, with history", [&] { return execute_macro_by_id(services(), "m1", std::nullopt).has_value(); }},
-        {"by id, without history", [&] { return invoke("execute_macro_by_id_no_history", {{"macroId", "m1"}}).has_value(); }},
-        {"an editor list without a macro", [&] {
+        {"by id, without history",
+         [&] {
+             return invoke("execute_macro_by_id_no_history", {{"macroId", "m1"}}).has_value();
+         }},
+        {"an editor list without a macro",
+         [&] {
              return invoke("execute_macro_actions_from_editor", {{"actions", sent_probe()}}).has_value();
          }},
-        {"a macro file", [&] { return invoke("execute_macro_file", {{"filePath", file}}).has_value(); }},
-        {"a synchronous action list", [&] { return invoke("execute_macro_actions", {{"actions", sent_probe()}}).has_value(); }},
+        {"a macro file",
+         [&] {
+             return invoke("execute_macro_file", {{"filePath", file}}).has_value();
+         }},
+        {"a synchronous action list",
+         [&] {
+             return invoke("execute_macro_actions", {{"actions", sent_probe()}}).has_value();
+         }},
     };
     for (const Case& c : cases) {
         seen.clear();
@@ -68,8 +78,8 @@ TEST_F(RunCount, EveryRunIsCountedWhileItRunsAndNoLonger) {
 
 TEST_F(RunCount, AFailedRunIsNoLongerCounted) {
     arms.script["bad"] = [](const MacroAction&, RunContext&) -> ActionResult { return fails_with("broken"); };
-    const json list = json::array({{{"id", "bad"}, {"action_type", "left_click"}, {"parameters", json::object()},
-                                    {"isEnabled", true}}});
+    const json list =
+        json::array({{{"id", "bad"}, {"action_type", "left_click"}, {"parameters", json::object()}, {"isEnabled", true}}});
     EXPECT_FALSE(invoke("execute_macro_actions", {{"actions", list}}));
     EXPECT_FALSE(invoke("execute_macro_actions_from_editor", {{"actions", list}}));
     EXPECT_EQ(fixture.executions.running_count(), 0u);

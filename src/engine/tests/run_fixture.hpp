@@ -14,8 +14,8 @@
 #include "core/thread.hpp"
 #include "engine/engine.hpp"
 #include "fakes.hpp"
-#include "macros/repository.hpp"
 #include "history/task_repository.hpp"
+#include "macros/repository.hpp"
 #include "temp_dir.hpp"
 
 namespace velto::engine::test {
@@ -90,7 +90,11 @@ struct StepRow {
 
 class RunsTest : public ::testing::Test {
 protected:
-    RunsTest() { pacing.on_sleep = [this](std::uint64_t ms) { if (on_sleep) on_sleep(ms); }; }
+    RunsTest() {
+        pacing.on_sleep = [this](std::uint64_t ms) {
+            if (on_sleep) on_sleep(ms);
+        };
+    }
 
     RunServices services() {
         RunServices s{fixture.app, fixture.executions, arms.catalogue, &fixture.platform.platform, fixture.database};
@@ -139,8 +143,8 @@ protected:
         EXPECT_TRUE(rows) << rows.error();
         for (const auto& r : *rows) {
             out.push_back({*r.int64("id"), *r.text("task_id"), *r.text("task_name"), *r.text("macro_file_path"),
-                           *r.text("macro_name"), *r.int64("timestamp"), *r.boolean("success"),
-                           *r.int64("execution_count"), *r.opt_text("error_message"), *r.opt_text("failed_action_id"),
+                           *r.text("macro_name"), *r.int64("timestamp"), *r.boolean("success"), *r.int64("execution_count"),
+                           *r.opt_text("error_message"), *r.opt_text("failed_action_id"),
                            *r.opt_int64("failed_action_index"), *r.opt_text("error_category"),
                            *r.opt_int64("successful_action_count")});
         }
@@ -209,9 +213,9 @@ protected:
     TestThreads threads;
 
 private:
-    dispatch::CommandContext context_{fixture.app,      fixture.executions, fixture.pending_launch,
+    dispatch::CommandContext context_{fixture.app,       fixture.executions,     fixture.pending_launch,
                                       fixture.shortcuts, fixture.pending_update, fixture.platform.platform,
-                                      arms.catalogue,   fixture.database};
+                                      arms.catalogue,    fixture.database};
 };
 
 }  // namespace velto::engine::test

@@ -82,8 +82,8 @@ TEST(RunLoop, PositionsSkipWaitsAndDisabledRowsAndNameTheFailure) {
     auto off = click("off");
     off.is_enabled = false;
     auto ctx = w.context();
-    auto r = run_actions({click("A"), off, wait_ms("w", 0), make_action("B", "delay", {{"duration", 1}}), click("C"),
-                          off, click("D", 2), click("E")},
+    auto r = run_actions({click("A"), off, wait_ms("w", 0), make_action("B", "delay", {{"duration", 1}}), click("C"), off,
+                          click("D", 2), click("E")},
                          ctx);
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->success);
@@ -94,8 +94,9 @@ TEST(RunLoop, PositionsSkipWaitsAndDisabledRowsAndNameTheFailure) {
     EXPECT_EQ(r->error_message, "System Error: Failed to initialize input system: Unsupported action type: boom");
     EXPECT_EQ(r->error_category, "invalid_parameters");
     EXPECT_EQ(w.log.lines(), (Lines{"start A 0", "start C 1", "end A 0", "start D 2", "end C 1", "end D 2", "failed D"}));
-    EXPECT_EQ(w.log.events.back().payload.dump(),
-              R"({"macroId":null,"nodeId":"D","errorMessage":"System Error: Failed to initialize input system: Unsupported action type: boom"})");
+    EXPECT_EQ(
+        w.log.events.back().payload.dump(),
+        R"({"macroId":null,"nodeId":"D","errorMessage":"System Error: Failed to initialize input system: Unsupported action type: boom"})");
     EXPECT_EQ(step_summary(*r),
               (Lines{"A passed", "C passed",
                      "D failed: System Error: Failed to initialize input system: Unsupported action type: boom"}));
@@ -260,8 +261,9 @@ TEST(RunLoop, ARefusedStoredRowFailsWhenReachedNamingItself) {
     EXPECT_EQ(r->failed_action_id, "neg");
     EXPECT_EQ(r->failed_action_index, 1u);
     EXPECT_EQ(r->error_category, "invalid_parameters");
-    EXPECT_EQ(r->error_message,
-              "Input Error: Invalid parameter 'repeat_count' with value '-1': Repeat count must be between 0 and 4294967295");
+    EXPECT_EQ(
+        r->error_message,
+        "Input Error: Invalid parameter 'repeat_count' with value '-1': Repeat count must be between 0 and 4294967295");
     EXPECT_EQ(w.arms.calls, (Lines{"A"}));
 }
 

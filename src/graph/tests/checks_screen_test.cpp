@@ -63,7 +63,8 @@ TEST_F(ScreenChecksTest, PixelChannelsAreComparedOneByOneWithinTheTolerance) {
          kNotHeld + "La comparaison de couleur de pixel a échoué à (1, 0) (couleur actuelle: rgb(111, 100, 100), "
                     "attendu: rgb(100, 100, 100) ± 10)"},
         // Without a tolerance the colour must be exact.
-        {{{"r", 110}, {"g", 90}, {"b", 100}}, "Pixel color comparison succeeded at " + at0 + "expected: rgb(110, 90, 100) ± 0)"},
+        {{{"r", 110}, {"g", 90}, {"b", 100}},
+         "Pixel color comparison succeeded at " + at0 + "expected: rgb(110, 90, 100) ± 0)"},
         {{{"r", 110}, {"g", 90}, {"b", 101}},
          kNotHeld + "La comparaison de couleur de pixel a échoué à (0, 0) (couleur actuelle: rgb(110, 90, 100), "
                     "attendu: rgb(110, 90, 101) ± 0)"},
@@ -111,7 +112,8 @@ TEST_F(ScreenChecksTest, PixelChannelsAreComparedOneByOneWithinTheTolerance) {
 TEST_F(ScreenChecksTest, MousePositionTestsTheChosenAxes) {
     ASSERT_TRUE(fake.platform.pointer->move_to(501, 20));
     const std::string held = "Mouse position comparison succeeded (current: 501, 20)";
-    const std::string not_held = kNotHeld + "La comparaison de la position de la souris a échoué (position actuelle: 501, 20)";
+    const std::string not_held =
+        kNotHeld + "La comparaison de la position de la souris a échoué (position actuelle: 501, 20)";
     const std::pair<json, std::string> cases[] = {
         {{{"checkX", true}, {"operatorX", "greaterThan"}, {"valueX", 500}}, held},
         {{{"checkX", true}, {"operatorX", "greaterThan"}, {"valueX", 501}}, not_held},
@@ -141,7 +143,9 @@ TEST_F(ScreenChecksTest, MousePositionTestsTheChosenAxes) {
 
 TEST_F(ScreenChecksTest, WindowActiveComparesTheForegroundProcessNameInAsciiCase) {
     fake.window_list().set_executable(42, "/usr/bin/gedit");
-    fake.window_list().set_executable(43, "/opt/\xC3\xA9" "diteur");  // éditeur
+    fake.window_list().set_executable(43,
+                                      "/opt/\xC3\xA9"
+                                      "diteur");  // éditeur
     fake.window_list().set_active(platform::ActiveWindow{5, 42});
     const std::pair<json, std::string> cases[] = {
         {{{"processName", "GEDIT"}}, "Window active comparison succeeded (foreground: gedit)"},
@@ -155,14 +159,22 @@ TEST_F(ScreenChecksTest, WindowActiveComparesTheForegroundProcessNameInAsciiCase
     for (const auto& [params, text] : cases) EXPECT_EQ(answer("compare_window_active", params), text) << params.dump();
     // Only A to Z fold: an accented capital is another letter.
     fake.window_list().set_active(platform::ActiveWindow{6, 43});
-    EXPECT_EQ(answer("compare_window_app", {{"processName", "\xC3\xA9" "DITEUR"}}),
-              "Window active comparison succeeded (foreground: \xC3\xA9" "diteur)");
-    EXPECT_EQ(answer("compare_window_app", {{"processName", "\xC3\x89" "DITEUR"}}),
-              kNotHeld + "La fenêtre '\xC3\x89" "DITEUR' n'est pas au premier plan (fenêtre actuelle: \xC3\xA9" "diteur)");
+    EXPECT_EQ(answer("compare_window_app", {{"processName",
+                                             "\xC3\xA9"
+                                             "DITEUR"}}),
+              "Window active comparison succeeded (foreground: \xC3\xA9"
+              "diteur)");
+    EXPECT_EQ(answer("compare_window_app", {{"processName",
+                                             "\xC3\x89"
+                                             "DITEUR"}}),
+              kNotHeld +
+                  "La fenêtre '\xC3\x89"
+                  "DITEUR' n'est pas au premier plan (fenêtre actuelle: \xC3\xA9"
+                  "diteur)");
     // No foreground window, or one that names no process: the current name is empty.
-    for (std::optional<platform::ActiveWindow> active : {std::optional<platform::ActiveWindow>{},
-                                                          std::optional<platform::ActiveWindow>{{7, 0}},
-                                                          std::optional<platform::ActiveWindow>{{8, 99}}}) {
+    for (std::optional<platform::ActiveWindow> active :
+         {std::optional<platform::ActiveWindow>{}, std::optional<platform::ActiveWindow>{{7, 0}},
+          std::optional<platform::ActiveWindow>{{8, 99}}}) {
         fake.window_list().set_active(active);
         EXPECT_EQ(answer("compare_window_active", {{"processName", "gedit"}}),
                   kNotHeld + "La fenêtre 'gedit' n'est pas au premier plan (fenêtre actuelle: )");
@@ -172,10 +184,9 @@ TEST_F(ScreenChecksTest, WindowActiveComparesTheForegroundProcessNameInAsciiCase
 TEST_F(ScreenChecksTest, WindowExistsAndProcessRunningSeeOnlyTheListedWindows) {
     fake.window_list().set_executable(42, "/usr/bin/gedit");
     fake.window_list().set_executable(44, "/usr/bin/gimp");
-    std::vector<platform::TopLevelWindow> windows = {window(1, "Sans titre - Bloc-notes", 42),
-                                                     window(2, "\xC3\x89t\xC3\xA9 2026", 42),  // Été
-                                                     window(3, "Palette", 44),
-                                                     window(4, "Nameless", 43)};  // no readable executable
+    std::vector<platform::TopLevelWindow> windows = {
+        window(1, "Sans titre - Bloc-notes", 42), window(2, "\xC3\x89t\xC3\xA9 2026", 42),  // Été
+        window(3, "Palette", 44), window(4, "Nameless", 43)};                               // no readable executable
     windows[2].tool_window = true;
     fake.window_list().set_windows(windows);
     const std::pair<json, std::string> exists[] = {
@@ -210,17 +221,20 @@ TEST_F(ScreenChecksTest, WindowExistsAndProcessRunningSeeOnlyTheListedWindows) {
     fake.window_list().refuse("the display went away");
     EXPECT_EQ(answer("compare_window_exists", {{"titleContains", "BLOC"}}),
               kNotHeld + "Aucune fenêtre dont le titre contient 'BLOC' n'a été trouvée");
-    EXPECT_EQ(answer("compare_process_running", app("gedit")), kNotHeld + "Le processus 'gedit' n'est pas en cours d'exécution");
+    EXPECT_EQ(answer("compare_process_running", app("gedit")),
+              kNotHeld + "Le processus 'gedit' n'est pas en cours d'exécution");
 }
 
 TEST_F(ScreenChecksTest, OnlyTheFirstFiftyListedWindowsCanBeFound) {
     std::vector<platform::TopLevelWindow> windows;
-    for (int i = 50; i >= 0; --i) windows.push_back(window(static_cast<platform::WindowId>(100 + i), fmt::format("w{:02}", i), 42));
+    for (int i = 50; i >= 0; --i)
+        windows.push_back(window(static_cast<platform::WindowId>(100 + i), fmt::format("w{:02}", i), 42));
     windows.push_back(window(1, "zz last", 45));  // sorted after every "gedit" window by its process name
     fake.window_list().set_executable(42, "/usr/bin/gedit");
     fake.window_list().set_executable(45, "/usr/bin/zzz");
     fake.window_list().set_windows(windows);
-    EXPECT_EQ(answer("compare_window_exists", {{"titleContains", "w49"}}), "Window exists comparison succeeded (title contains: w49)");
+    EXPECT_EQ(answer("compare_window_exists", {{"titleContains", "w49"}}),
+              "Window exists comparison succeeded (title contains: w49)");
     EXPECT_EQ(answer("compare_window_exists", {{"titleContains", "w50"}}),
               kNotHeld + "Aucune fenêtre dont le titre contient 'w50' n'a été trouvée");
     EXPECT_EQ(answer("compare_process_running", {{"selectedApplication", {{"processName", "zzz"}}}}),
@@ -264,11 +278,11 @@ TEST_F(ScreenChecksTest, ImagePresentSearchesTheScreenOrItsArea) {
     const json area = {{"x", 100}, {"y", 50}, {"width", 200}, {"height", 150}};
     EXPECT_EQ(answer("compare_image_present", {{"templateImageData", piece}, {"searchArea", area}}), found);
     EXPECT_EQ(fake.screen_capture().captures().back(), (platform::ScreenRect{100, 50, 200, 150}));
-    EXPECT_EQ(answer("compare_image_present",
-                     {{"templateImageData", piece}, {"searchArea", {{"x", 250}, {"y", 0}, {"width", 150}, {"height", 300}}}}),
+    EXPECT_EQ(answer("compare_image_present", {{"templateImageData", piece},
+                                               {"searchArea", {{"x", 250}, {"y", 0}, {"width", 150}, {"height", 300}}}}),
               missing);
-    EXPECT_EQ(answer("compare_image_present",
-                     {{"templateImageData", piece}, {"searchArea", {{"x", 250}, {"y", 0}, {"width", 150}, {"height", 300.0}}}}),
+    EXPECT_EQ(answer("compare_image_present", {{"templateImageData", piece},
+                                               {"searchArea", {{"x", 250}, {"y", 0}, {"width", 150}, {"height", 300.0}}}}),
               found);
     EXPECT_EQ(fake.screen_capture().captures().back(), (platform::ScreenRect{0, 0, 400, 300}));
     // A threshold given as text counts as missing; the search decides by its own methods anyway.

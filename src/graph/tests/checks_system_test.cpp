@@ -78,15 +78,15 @@ TEST_F(SystemChecksTest, BatteryComparesThePowerSourceOrTheCharge) {
     }
     // Through the grouped kind the page's sub-mode chooses; without it the AC line is tested.
     ctx.platform.battery().set(on_battery);
-    EXPECT_EQ(answer("compare_system", {{"mode", "battery"}, {"batteryMode", "percentage"}, {"operator", "equals"}, {"value", 40}}),
+    EXPECT_EQ(answer("compare_system",
+                     {{"mode", "battery"}, {"batteryMode", "percentage"}, {"operator", "equals"}, {"value", 40}}),
               kBatteryHeld);
     EXPECT_EQ(answer("compare_system", {{"mode", "battery"}, {"value", 40}}), kBatteryNotHeld);
     EXPECT_EQ(answer("compare_system", {{"mode", "battery"}, {"onAcPower", false}}), kBatteryHeld);
 }
 
 TEST_F(SystemChecksTest, AnUnreadablePowerSupplyIsTheCheckError) {
-    const std::string error =
-        "System Error: Failed to execute system command 'UPower': Failed to read system power status";
+    const std::string error = "System Error: Failed to execute system command 'UPower': Failed to read system power status";
     ctx.platform.battery().fail_with("no answer");
     EXPECT_EQ(answer("compare_battery", json::object()), error);
     EXPECT_EQ(answer("compare_battery", {{"mode", "percentage"}}), error);
@@ -185,8 +185,8 @@ TEST_F(SystemChecksTest, InternetDoesNotHoldWithoutAnAnswer) {
     }
     // A server that takes the connection and never answers: the request's time limit ends it.
     LoopbackHttp silent(kServerError, false);
-    for (const std::string& address : {closed, silent.address(), std::string("file:///etc/hostname"),
-                                       std::string("http://[::1")}) {
+    for (const std::string& address :
+         {closed, silent.address(), std::string("file:///etc/hostname"), std::string("http://[::1")}) {
         ASSERT_TRUE(storage::settings::set_setting(ctx.database, kInternetCheckAddressSetting, address));
         EXPECT_EQ(answer("compare_internet_connected", json::object()), kOffline) << address;
     }

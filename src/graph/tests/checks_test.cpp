@@ -31,7 +31,8 @@ protected:
 TEST_F(ChecksTest, VolumeAndMuteReadTheDefaultDevice) {
     fake.audio().level = 0.35;
     const std::pair<json, std::string> cases[] = {
-        {{{"operator", "greaterThan"}, {"value", 30}}, "System volume comparison succeeded (current: 35, expected: greaterThan 30)"},
+        {{{"operator", "greaterThan"}, {"value", 30}},
+         "System volume comparison succeeded (current: 35, expected: greaterThan 30)"},
         {{{"operator", "contains"}, {"value", 5}}, "System volume comparison succeeded (current: 35, expected: contains 5)"},
         // A value that is not an integer counts as 0.
         {{{"operator", "equals"}, {"value", "35"}},
@@ -93,8 +94,9 @@ TEST_F(ChecksTest, DateChecksReadTheLocalClock) {
 }
 
 TEST_F(ChecksTest, VariableAndKeyChecks) {
-    EXPECT_EQ(answer("compare_variable", {{"scope", "global"}, {"variableId", "g"}, {"operator", "greaterThan"}, {"value", "9"}}),
-              "Variable comparison succeeded (current: 12, expected: greaterThan 9)");
+    EXPECT_EQ(
+        answer("compare_variable", {{"scope", "global"}, {"variableId", "g"}, {"operator", "greaterThan"}, {"value", "9"}}),
+        "Variable comparison succeeded (current: 12, expected: greaterThan 9)");
     EXPECT_EQ(answer("compare_key_pressed", json::object()),
               kNotHeld + "La combinaison de touches '' n'est pas actuellement maintenue");
 }

@@ -93,11 +93,11 @@ protected:
     void activate_own_window() {
         own_window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 500, 400, 300, 200, 0, 0, 0);
         const long pid = ::getpid();
-        XChangeProperty(display_, own_window_, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+        XChangeProperty(display_, own_window_, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&pid), 1);
         const long active = static_cast<long>(own_window_);
-        XChangeProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_ACTIVE_WINDOW", False),
-                        XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&active), 1);
+        XChangeProperty(display_, DefaultRootWindow(display_), XInternAtom(display_, "_NET_ACTIVE_WINDOW", False), XA_WINDOW,
+                        32, PropModeReplace, reinterpret_cast<const unsigned char*>(&active), 1);
         XSync(display_, False);
     }
 
@@ -112,7 +112,8 @@ TEST_F(DesktopChecksX11Test, TheProbesWindowAndProcessAreFoundAndItsFocusSeen) {
     Probe probe("Velto Probe \xC3\x89t\xC3\xA9", "3366cc", true);
     ASSERT_TRUE(probe.started());
     const json title = {{"titleContains", "PROBE \xC3\xA9t\xC3\xA9"}};
-    EXPECT_EQ(answer_within("compare_window_exists", title, "Window exists comparison succeeded (title contains: PROBE \xC3\xA9t\xC3\xA9)"),
+    EXPECT_EQ(answer_within("compare_window_exists", title,
+                            "Window exists comparison succeeded (title contains: PROBE \xC3\xA9t\xC3\xA9)"),
               "Window exists comparison succeeded (title contains: PROBE \xC3\xA9t\xC3\xA9)");
     const json running = {{"selectedApplication", {{"processName", "VELTO_PROBE_WINDOW"}}}};
     EXPECT_EQ(answer("compare_process_running", running), "Process running comparison succeeded (VELTO_PROBE_WINDOW)");
@@ -145,7 +146,8 @@ TEST_F(DesktopChecksX11Test, OnePixelOfTheRootWindowIsRead) {
     EXPECT_EQ(answer_within("compare_pixel_color", blue, held), held);
     // Just outside the window the root's own colour is read.
     EXPECT_NE(answer("compare_pixel_color", {{"x", 99}, {"y", 150}, {"r", 0x33}, {"g", 0x66}, {"b", 0xCC}}), held);
-    EXPECT_EQ(answer("compare_pixel_color", {{"x", 5000}, {"y", 5000}}), kNotHeld + "Failed to read pixel color at (5000, 5000)");
+    EXPECT_EQ(answer("compare_pixel_color", {{"x", 5000}, {"y", 5000}}),
+              kNotHeld + "Failed to read pixel color at (5000, 5000)");
     EXPECT_EQ(answer("compare_pixel_color", {{"x", -1}, {"y", 10}}), kNotHeld + "Failed to read pixel color at (-1, 10)");
 }
 
@@ -165,7 +167,8 @@ std::string probe_graph(const std::string& rgb_check) {
     return R"({"nodes":[
       {"id":"start","type":"start"},{"id":"i","type":"if"},
       {"id":"w","type":"compare_window_app","parameters":{"mode":"exists","titleContains":"velto probe"}},
-      {"id":"p","type":"compare_screen_detection","parameters":{"mode":"pixel","x":150,"y":150,)" + rgb_check + R"(}},
+      {"id":"p","type":"compare_screen_detection","parameters":{"mode":"pixel","x":150,"y":150,)" +
+           rgb_check + R"(}},
       {"id":"found","type":"stop"},{"id":"missing","type":"stop"}],
      "edges":[
       {"id":"e1","source":"start","sourceHandle":"next","target":"i"},

@@ -29,11 +29,13 @@ protected:
     EditorGraphRunTest() {
         register_graph_commands(commands);
         install_graph_runners(ctx.catalogue);
-        ctx.catalogue.attach(engine::Arm::Mouse, [this](const engine::MacroAction& a, engine::RunContext&) -> engine::ActionResult {
-            ++clicks;
-            if (a.parameters.value("fail", false)) return std::unexpected(AppError::input_init("the button is stuck"));
-            return CommandResponse::make_success(ActionType::MouseClick, "clicked");
-        });
+        ctx.catalogue.attach(engine::Arm::Mouse,
+                             [this](const engine::MacroAction& a, engine::RunContext&) -> engine::ActionResult {
+                                 ++clicks;
+                                 if (a.parameters.value("fail", false))
+                                     return std::unexpected(AppError::input_init("the button is stuck"));
+                                 return CommandResponse::make_success(ActionType::MouseClick, "clicked");
+                             });
     }
 
     dispatch::Reply send(const json& args) {
@@ -120,8 +122,8 @@ TEST_F(EditorGraphRunTest, AnInvalidGraphFailsTheTrackedRunWithoutHistory) {
 // Bad documents: the exact reason, nothing run, nothing recorded; stored, the macro is left
 // as it was.
 TEST_F(EditorGraphRunTest, BadDocumentsAreRefusedWholeWhereverTheyComeFrom) {
-    std::string deep = std::string(R"({"nodes":[{"id":"start","type":"start","parameters":{"x":)") +
-                       std::string(200, '[') + std::string(200, ']') + "}}],\"edges\":[]}";
+    std::string deep = std::string(R"({"nodes":[{"id":"start","type":"start","parameters":{"x":)") + std::string(200, '[') +
+                       std::string(200, ']') + "}}],\"edges\":[]}";
     const std::string start_click = R"({"id":"start","type":"start"},{"id":"a","type":"left_click"})";
     struct Case {
         const char* name;

@@ -22,9 +22,8 @@ int main(int argc, char** argv) {
                                   (unsigned)atoi(argv[5]), (unsigned)atoi(argv[6]), 0, CopyFromParent, InputOutput,
                                   CopyFromParent, CWBackPixel | CWEventMask, &attributes);
     const char* title = argv[1];
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
-                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace, (const unsigned char*)title,
-                    (int)strlen(title));
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), XInternAtom(display, "UTF8_STRING", False),
+                    8, PropModeReplace, (const unsigned char*)title, (int)strlen(title));
     const long pid = (long)getpid();
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                     (const unsigned char*)&pid, 1);

@@ -88,7 +88,7 @@ std::string branching_graph(const std::string& expected) {
 
 TEST_F(GraphRunTest, WalksVariableLoopAndIfInOrder) {
     const Steps common = {{"start", "e1"}, {"v", "e2"}, {"L", "e3"}, {"w", "e4"}, {"L", "e3"}, {"w", "e4"},
-                          {"L", "e3"}, {"w", "e4"}, {"L", "e5"}, {"c", "e6"}, {"i", "e7"}};
+                          {"L", "e3"},     {"w", "e4"}, {"L", "e5"}, {"c", "e6"}, {"i", "e7"}};
     struct Case {
         const char* expected;
         Steps tail;
@@ -117,8 +117,9 @@ TEST_F(GraphRunTest, ACircuitEndsAtTheStepLimit) {
         {"id":"e1","source":"start","sourceHandle":"next","target":"a"},
         {"id":"e2","source":"a","sourceHandle":"next","target":"a"}]})");
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().to_string(), "System Error: Failed to initialize input system: Graph execution exceeded the "
-                                     "maximum step limit (possible infinite loop)");
+    EXPECT_EQ(r.error().to_string(),
+              "System Error: Failed to initialize input system: Graph execution exceeded the "
+              "maximum step limit (possible infinite loop)");
     // The start node is the first visit; the 100,000th visit still runs.
     EXPECT_EQ(clicks.size(), 99999u);
 }
@@ -134,8 +135,9 @@ TEST_F(GraphRunTest, ACircuitInsideACheckChainCountsTowardsTheSameLimit) {
     ASSERT_TRUE(r.has_value());
     EXPECT_FALSE(r->success);
     EXPECT_EQ(r->failed_action_id, "i");
-    EXPECT_EQ(r->error_message, "System Error: Failed to initialize input system: Graph execution exceeded the "
-                                "maximum step limit (possible infinite loop)");
+    EXPECT_EQ(r->error_message,
+              "System Error: Failed to initialize input system: Graph execution exceeded the "
+              "maximum step limit (possible infinite loop)");
     // The start's step, one per chain visit up to the limit (the start and the if node are
     // visits too), and the if node's failed step.
     EXPECT_EQ(r->steps.size(), 1u + 99998u + 1u);
@@ -179,8 +181,9 @@ TEST_F(GraphRunTest, LoopCountsAfreshWhenReachedAgainAndReadsIterationsStrictly)
     const std::pair<const char*, std::size_t> iterations[] = {{"0", 0}, {"2.5", 1}, {"-1", 1}, {"\"3\"", 1}, {"3.0", 1}};
     for (const auto& [value, expected] : iterations) {
         clicks.clear();
-        auto once = run(std::string(R"({"nodes":[{"id":"start","type":"start"},{"id":"l","type":"loop","parameters":{"iterations":)") +
-                        value + R"(}},{"id":"c","type":"left_click"}],"edges":[
+        auto once = run(
+            std::string(R"({"nodes":[{"id":"start","type":"start"},{"id":"l","type":"loop","parameters":{"iterations":)") +
+            value + R"(}},{"id":"c","type":"left_click"}],"edges":[
             {"id":"e1","source":"start","sourceHandle":"next","target":"l"},
             {"id":"e2","source":"l","sourceHandle":"body","target":"c"},
             {"id":"e3","source":"c","sourceHandle":"next","target":"l"}]})");
@@ -216,8 +219,9 @@ TEST_F(GraphRunTest, AFailingNodeEndsTheRunWithItsStepAndEvent) {
 TEST_F(GraphRunTest, StopNodesEndTheRunByTheirOutcome) {
     const std::pair<const char*, bool> cases[] = {{"failure", false}, {"Failure", true}, {"success", true}};
     for (const auto& [outcome, success] : cases) {
-        auto r = run(std::string(R"({"nodes":[{"id":"start","type":"start"},{"id":"s","type":"stop","parameters":{"outcome":")") +
-                     outcome + R"("}}],"edges":[{"id":"e1","source":"start","sourceHandle":"next","target":"s"}]})");
+        auto r =
+            run(std::string(R"({"nodes":[{"id":"start","type":"start"},{"id":"s","type":"stop","parameters":{"outcome":")") +
+                outcome + R"("}}],"edges":[{"id":"e1","source":"start","sourceHandle":"next","target":"s"}]})");
         ASSERT_TRUE(r.has_value());
         EXPECT_EQ(r->success, success) << outcome;
         ASSERT_EQ(r->steps.size(), 2u);
@@ -248,8 +252,9 @@ TEST_F(GraphRunTest, ChecksAnswerTheChainAndAFailureBeforeTheLastEndsTheRun) {
     ASSERT_TRUE(r.has_value());
     EXPECT_FALSE(r->success);
     EXPECT_EQ(r->failed_action_id, "i");
-    EXPECT_EQ(r->error_message, "System Error: Failed to initialize input system: La comparaison de variable a échoué "
-                                "(valeur actuelle: 1, attendu: equals 2)");
+    EXPECT_EQ(r->error_message,
+              "System Error: Failed to initialize input system: La comparaison de variable a échoué "
+              "(valeur actuelle: 1, attendu: equals 2)");
     EXPECT_EQ(step_ids(*r), (Steps{{"start", "e1"}, {"v", "e2"}, {"c1", "e3"}, {"i", "-"}}));
     EXPECT_TRUE(clicks.empty());
 
@@ -279,8 +284,7 @@ TEST_F(GraphRunTest, ChainsEndingElsewhereThanCheckEnd) {
         {"id":"e2","source":"i","sourceHandle":"check","target":"c"},
         {"id":"e3","source":"c","sourceHandle":"next","target":"i","targetHandle":"in"}]})");
     ASSERT_TRUE(wrong_handle.has_value());
-    EXPECT_EQ(wrong_handle->error_message,
-              "System Error: Failed to initialize input system: Unsupported action type: if");
+    EXPECT_EQ(wrong_handle->error_message, "System Error: Failed to initialize input system: Unsupported action type: if");
 }
 
 TEST_F(GraphRunTest, InvalidGraphsRunNothing) {
@@ -288,8 +292,9 @@ TEST_F(GraphRunTest, InvalidGraphsRunNothing) {
         {"id":"e1","source":"start","sourceHandle":"next","target":"a"},
         {"id":"e2","source":"start","sourceHandle":"next","target":"a"}]})");
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error().to_string(), "System Error: Failed to initialize input system: Invalid macro graph: node "
-                                     "'start' has multiple edges on output 'next'");
+    EXPECT_EQ(r.error().to_string(),
+              "System Error: Failed to initialize input system: Invalid macro graph: node "
+              "'start' has multiple edges on output 'next'");
     EXPECT_TRUE(clicks.empty());
     EXPECT_TRUE(events.empty());
 }

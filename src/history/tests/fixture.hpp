@@ -25,9 +25,7 @@ protected:
         return r ? *r : nlohmann::ordered_json();
     }
 
-    std::int64_t count(const std::string& table) {
-        return *(*pool()->query_one("SELECT COUNT(*) FROM " + table))->int64(0);
-    }
+    std::int64_t count(const std::string& table) { return *(*pool()->query_one("SELECT COUNT(*) FROM " + table))->int64(0); }
 
     // One history row written directly.
     std::int64_t run(const std::string& macro, std::int64_t timestamp, bool success = true,

@@ -33,9 +33,10 @@ struct History : HistoryTest {
         auto conn = pool()->acquire();
         auto tx = storage::Transaction::begin(**conn);
         for (int i = 1; i <= n; ++i)
-            ASSERT_TRUE((*conn)->execute("INSERT INTO execution_history (task_id, task_name, macro_file_path, "
-                                         "macro_name, timestamp) VALUES ('t', 'T', 'm', ?, ?)",
-                                         {i % 2 == 0 ? "Even" : "Odd", i}));
+            ASSERT_TRUE(
+                (*conn)->execute("INSERT INTO execution_history (task_id, task_name, macro_file_path, "
+                                 "macro_name, timestamp) VALUES ('t', 'T', 'm', ?, ?)",
+                                 {i % 2 == 0 ? "Even" : "Odd", i}));
         ASSERT_TRUE(tx->commit());
     }
     nlohmann::ordered_json filtered(const json& args) { return ok("get_filtered_execution_history", args); }
@@ -165,9 +166,10 @@ TEST_F(History, TheMacroLimitIsCutToAThousand) {
     auto conn = pool()->acquire();
     auto tx = storage::Transaction::begin(**conn);
     for (int i = 0; i < 1001; ++i)
-        ASSERT_TRUE((*conn)->execute("INSERT INTO execution_history (task_id, task_name, macro_file_path, macro_name, "
-                                     "timestamp) VALUES ('t', 'T', 'macro_id:m1', 'Mine', ?)",
-                                     {i}));
+        ASSERT_TRUE(
+            (*conn)->execute("INSERT INTO execution_history (task_id, task_name, macro_file_path, macro_name, "
+                             "timestamp) VALUES ('t', 'T', 'macro_id:m1', 'Mine', ?)",
+                             {i}));
     ASSERT_TRUE(tx->commit());
     EXPECT_EQ(ok("get_macro_execution_history", {{"macroId", "m1"}, {"limit", 5000}}).size(), 1000u);
 }

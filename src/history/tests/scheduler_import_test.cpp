@@ -17,8 +17,12 @@ json task(const std::string& id, const std::string& name, const std::string& typ
             {"isActive", true},
             {"taskType", type},
             {"absoluteSchedule",
-             {{"time", "08:30"}, {"startDate", "2025-01-02"}, {"repeat", true}, {"repeatValue", 2},
-              {"repeatUnit", "hours"}, {"repeatInterval", nullptr}}},
+             {{"time", "08:30"},
+              {"startDate", "2025-01-02"},
+              {"repeat", true},
+              {"repeatValue", 2},
+              {"repeatUnit", "hours"},
+              {"repeatInterval", nullptr}}},
             {"relativeSchedule", nullptr},
             {"lastExecution", 1700000000000},
             {"executionCount", 3},
@@ -40,8 +44,9 @@ struct Import : HistoryTest {
 
 TEST_F(Import, EmptyTextsImportNothing) {
     EXPECT_EQ(run("", ""), "No legacy scheduler state found\nNo legacy execution history found");
-    EXPECT_EQ(run(R"({"tasks": [], "isRunning": false})", "[]"),
-              "Found 0 legacy tasks to migrate\nFound 0 legacy execution records to migrate\nExecution history migration completed");
+    EXPECT_EQ(
+        run(R"({"tasks": [], "isRunning": false})", "[]"),
+        "Found 0 legacy tasks to migrate\nFound 0 legacy execution records to migrate\nExecution history migration completed");
     EXPECT_EQ(count("scheduled_tasks"), 0);
     EXPECT_EQ(count("execution_history"), 0);
 }
@@ -140,8 +145,7 @@ TEST(LegacyReaders, StrictRulesRejectTheWholeText) {
         ASSERT_FALSE(r) << text;
         EXPECT_NE(r.error().find(needle), std::string::npos) << text << " -> " << r.error();
     }
-    auto exp = scheduler_import::parse_scheduler_state(
-        R"({"tasks": [], "isRunning": false, "other": {"x": [1, 2.5]}})");
+    auto exp = scheduler_import::parse_scheduler_state(R"({"tasks": [], "isRunning": false, "other": {"x": [1, 2.5]}})");
     EXPECT_TRUE(exp) << exp.error();
     auto at_limit = scheduler_import::parse_scheduler_state(R"({"tasks": [], "isRunning": false, "other": )" +
                                                             std::string(511, '[') + std::string(511, ']') + "}");
@@ -149,7 +153,8 @@ TEST(LegacyReaders, StrictRulesRejectTheWholeText) {
     auto deep_history = scheduler_import::parse_execution_history(std::string(100000, '[') + std::string(100000, ']'));
     ASSERT_FALSE(deep_history);
     EXPECT_EQ(deep_history.error(), "JSON text is nested deeper than 512 levels");
-    auto h = scheduler_import::parse_execution_history(R"([{"timestamp": 1e3, "count": 1, "success": true, "taskId": "t"}])");
+    auto h =
+        scheduler_import::parse_execution_history(R"([{"timestamp": 1e3, "count": 1, "success": true, "taskId": "t"}])");
     ASSERT_FALSE(h);
     EXPECT_NE(h.error().find("floating point"), std::string::npos) << h.error();
 }

@@ -5,8 +5,8 @@
 #include <time.h>
 
 #include "fixture.hpp"
-#include "storage/util.hpp"
 #include "history/statistics.hpp"
+#include "storage/util.hpp"
 
 namespace velto::history {
 namespace {
@@ -118,8 +118,9 @@ TEST_F(Statistics, ASevenDayTrendAtMiddayReachesEightDates) {
     EXPECT_EQ(days.back().total_executions, 1);  // only the noon of the partial first day
     auto r = call("get_execution_trends", json::object());
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "invalid args `days` for command `get_execution_trends`: command get_execution_trends missing "
-                         "required key days");
+    EXPECT_EQ(r.error(),
+              "invalid args `days` for command `get_execution_trends`: command get_execution_trends missing "
+              "required key days");
     EXPECT_EQ(call("get_execution_trends", {{"days", 4294967296}}).error(),
               "invalid args `days` for command `get_execution_trends`: invalid value: integer `4294967296`, expected "
               "i32");
@@ -175,8 +176,7 @@ TEST_F(Statistics, TestDataAddsSixRowsPerCallAndOneTaskAndClearsThemAll) {
 
     auto rows = pool()->query("SELECT * FROM execution_history ORDER BY id");
     ASSERT_EQ(rows->size(), 6u);
-    const std::vector<std::pair<std::int64_t, std::int64_t>> expected = {{6, 12}, {5, 3}, {4, 40},
-                                                                         {3, 31}, {2, 8}, {1, 52}};
+    const std::vector<std::pair<std::int64_t, std::int64_t>> expected = {{6, 12}, {5, 3}, {4, 40}, {3, 31}, {2, 8}, {1, 52}};
     const std::int64_t now = *(*rows)[5].int64("timestamp") + kDay;
     EXPECT_GE(now, before);
     EXPECT_LE(now, after);

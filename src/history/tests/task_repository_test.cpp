@@ -26,8 +26,8 @@ struct Steps : HistoryTest {
         auto rows = pool()->query("SELECT * FROM execution_steps ORDER BY id");
         for (const auto& r : *rows) {
             out.push_back(std::to_string(*r.int64("execution_id")) + " " + std::to_string(*r.int64("step_index")) + " " +
-                          *r.text("node_id") + " " + r.opt_text("edge_id")->value_or("-") + " " + *r.text("status") +
-                          " " + r.opt_text("error_message")->value_or("-") + " " + std::to_string(*r.int64("timestamp")));
+                          *r.text("node_id") + " " + r.opt_text("edge_id")->value_or("-") + " " + *r.text("status") + " " +
+                          r.opt_text("error_message")->value_or("-") + " " + std::to_string(*r.int64("timestamp")));
         }
         return out;
     }
@@ -54,9 +54,9 @@ TEST_F(Steps, AreStoredInListOrderUnderTheirRun) {
 
 TEST_F(Steps, TheFirstFailingInsertEndsTheLoopAndKeepsWhatCameBefore) {
     const std::int64_t id = history_row();
-    ASSERT_TRUE(pool()->execute(
-        "CREATE TRIGGER refuse_second BEFORE INSERT ON execution_steps WHEN NEW.step_index = 1 "
-        "BEGIN SELECT RAISE(ABORT, 'second step refused'); END"));
+    ASSERT_TRUE(
+        pool()->execute("CREATE TRIGGER refuse_second BEFORE INSERT ON execution_steps WHEN NEW.step_index = 1 "
+                        "BEGIN SELECT RAISE(ABORT, 'second step refused'); END"));
     auto r = save_execution_steps(database, id, three);
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().find("second step refused"), std::string::npos) << r.error();

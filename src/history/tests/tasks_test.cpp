@@ -47,11 +47,30 @@ json with(json t, const char* key, json value) {
 // The 25 values in field order, as the positional form takes them.
 json positional(const json& t) {
     json a = json::array();
-    for (const char* k : {"id", "name", "macro_file_path", "macro_name", "is_active", "task_type", "abs_time",
-                          "abs_start_date", "abs_repeat", "abs_repeat_value", "abs_repeat_unit",
-                          "abs_repeat_interval", "abs_repeat_count", "abs_current_repetition", "rel_delay",
-                          "rel_repeat", "rel_repeat_interval", "rel_repeat_count", "rel_current_repetition",
-                          "last_execution", "next_execution", "execution_count", "failed_executions", "created_at",
+    for (const char* k : {"id",
+                          "name",
+                          "macro_file_path",
+                          "macro_name",
+                          "is_active",
+                          "task_type",
+                          "abs_time",
+                          "abs_start_date",
+                          "abs_repeat",
+                          "abs_repeat_value",
+                          "abs_repeat_unit",
+                          "abs_repeat_interval",
+                          "abs_repeat_count",
+                          "abs_current_repetition",
+                          "rel_delay",
+                          "rel_repeat",
+                          "rel_repeat_interval",
+                          "rel_repeat_count",
+                          "rel_current_repetition",
+                          "last_execution",
+                          "next_execution",
+                          "execution_count",
+                          "failed_executions",
+                          "created_at",
                           "updated_at"})
         a.push_back(t.at(k));
     return a;
@@ -111,8 +130,7 @@ TEST_F(Tasks, TheReaderRefusesWrongKindsAndMissingFieldsBeforeAnythingIsStored) 
         {"1 for a flag", with(task("x"), "is_active", 1), "invalid type: integer `1`, expected a boolean"},
         {"optional flag as 0", with(task("x"), "abs_repeat", 0), "invalid type: integer `0`, expected a boolean"},
         {"first missing field in field order", missing_two, "missing field `name`"},
-        {"null where required", with(task("x"), "execution_count", nullptr),
-         "invalid type: null, expected i64"},
+        {"null where required", with(task("x"), "execution_count", nullptr), "invalid type: null, expected i64"},
         {"a fraction", fraction, "invalid type: floating point `1.5`, expected i64"},
         {"beyond 64 bits", too_big, "invalid value: integer `9223372036854775808`, expected i64"},
         {"digits in a string", text_number, "invalid type: string \"60\", expected i64"},
@@ -142,8 +160,7 @@ TEST_F(Tasks, TheTableRefusesUnknownUnitsTypesAndIdsTwiceAndKeepsTheFirstRow) {
     const std::vector<Case> cases = {
         {with(task("t2"), "abs_repeat_unit", "weeks"),
          "CHECK constraint failed: abs_repeat_unit IN ('seconds', 'minutes', 'hours', 'days')"},
-        {with(task("t3"), "task_type", "weekly"),
-         "CHECK constraint failed: task_type IN ('absolute', 'relative')"},
+        {with(task("t3"), "task_type", "weekly"), "CHECK constraint failed: task_type IN ('absolute', 'relative')"},
         {again, "UNIQUE constraint failed: scheduled_tasks.id"},
     };
     for (const Case& c : cases) {
@@ -159,8 +176,8 @@ TEST_F(Tasks, TheTableRefusesUnknownUnitsTypesAndIdsTwiceAndKeepsTheFirstRow) {
 }
 
 TEST_F(Tasks, AbsentOptionalFieldsAreStoredAsNullNotAsTheColumnDefaults) {
-    json bare = {{"id", "r1"},        {"name", "Bare"},        {"macro_file_path", "m"}, {"macro_name", "M"},
-                 {"is_active", false}, {"task_type", "relative"}, {"execution_count", 0},  {"created_at", 5},
+    json bare = {{"id", "r1"},         {"name", "Bare"},          {"macro_file_path", "m"}, {"macro_name", "M"},
+                 {"is_active", false}, {"task_type", "relative"}, {"execution_count", 0},   {"created_at", 5},
                  {"updated_at", 6},    {"unknown_key", "ignored"}};
     ASSERT_TRUE(call("create_scheduled_task", {{"task", bare}}));
     auto row = *(*pool()->query_one("SELECT abs_repeat, rel_repeat, failed_executions FROM scheduled_tasks"));

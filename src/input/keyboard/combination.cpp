@@ -139,10 +139,9 @@ std::expected<CommandResponse, AppError> execute_key_combination_press(const Key
     const std::string os(to_string(kBuildOs));
     const std::string joined = fmt::format("{}", fmt::join(p.keys, " + "));
     KeyboardAction(p.keys, "Combination").log_success(os);
-    return CommandResponse::make_success(
-        ActionType::KeyboardCombination,
-        fmt::format("{} key combination '{}' (x{}) successful", os, joined, p.repeat_count),
-        action_metadata::Keyboard{p.keys, "combination"});
+    return CommandResponse::make_success(ActionType::KeyboardCombination,
+                                         fmt::format("{} key combination '{}' (x{}) successful", os, joined, p.repeat_count),
+                                         action_metadata::Keyboard{p.keys, "combination"});
 }
 
 }  // namespace velto::input::keyboard

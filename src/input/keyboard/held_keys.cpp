@@ -41,7 +41,8 @@ std::optional<std::vector<KeySym>> keys_of(const std::string& part, bool digits)
     if (part == "shift") return std::vector<KeySym>{XK_Shift_L, XK_Shift_R};
     if (part == "alt") return std::vector<KeySym>{XK_Alt_L, XK_Alt_R};
     if (part.size() > 1 && part[0] == 'f')
-        if (auto n = function_key(std::string_view(part).substr(1))) return std::vector<KeySym>{static_cast<KeySym>(XK_F1 + (*n - 1))};
+        if (auto n = function_key(std::string_view(part).substr(1)))
+            return std::vector<KeySym>{static_cast<KeySym>(XK_F1 + (*n - 1))};
     return std::nullopt;
 }
 

@@ -20,8 +20,8 @@ AppError keyboard_error(const std::string& key, std::string reason) {
 }  // namespace
 
 AppError no_keyboard_error() {
-    return AppError::input_init(fmt::format("Failed to initialize the input library for {}: no keyboard is available",
-                                            to_string(kBuildOs)));
+    return AppError::input_init(
+        fmt::format("Failed to initialize the input library for {}: no keyboard is available", to_string(kBuildOs)));
 }
 
 std::optional<std::uint32_t> key_hold(const KeyboardKeyParameters& p, Timing& timing) {

@@ -18,13 +18,13 @@
 namespace velto::input::keyboard {
 
 struct KeyboardKeyParameters {
-    std::string key;                  // key identifier (key_ids.hpp)
-    std::string press_type;           // "down", "up"; anything else: press, hold, release
-    std::string delay_type;           // "fixed" or "random" selects the hold; else none
+    std::string key;         // key identifier (key_ids.hpp)
+    std::string press_type;  // "down", "up"; anything else: press, hold, release
+    std::string delay_type;  // "fixed" or "random" selects the hold; else none
     std::optional<std::uint32_t> fixed_delay;
     std::optional<std::uint32_t> min_delay;
     std::optional<std::uint32_t> max_delay;
-    std::uint32_t repeat_count = 1;   // shown in the message only
+    std::uint32_t repeat_count = 1;  // shown in the message only
 
     bool operator==(const KeyboardKeyParameters&) const = default;
 };

@@ -23,9 +23,9 @@
 namespace velto::input::mouse {
 
 struct MouseClickParameters {
-    std::string button;       // "left", "right", "middle", "previous", "next"; else left
-    std::string click_phase;  // "down", "up", "complete"; else one immediate click
-    std::string click_type;   // "double": the complete phase clicks twice
+    std::string button;         // "left", "right", "middle", "previous", "next"; else left
+    std::string click_phase;    // "down", "up", "complete"; else one immediate click
+    std::string click_type;     // "double": the complete phase clicks twice
     std::string position_mode;  // "relative": x, y are added to the pointer's position
     std::string delay_type;     // "fixed" or "random" hold between press and release
     std::optional<std::uint32_t> fixed_delay;

@@ -16,8 +16,8 @@
 namespace velto::input::mouse {
 
 struct MouseMovementParameters {
-    std::string movement_type;  // "relative": x, y are added to the position at each repetition
-    std::string animation;      // "instant", "smooth", "human"; else instant
+    std::string movement_type;              // "relative": x, y are added to the position at each repetition
+    std::string animation;                  // "instant", "smooth", "human"; else instant
     std::optional<std::uint32_t> duration;  // ms, 100 when absent
     std::int32_t x = 0;
     std::int32_t y = 0;

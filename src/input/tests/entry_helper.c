@@ -10,17 +10,17 @@
 #include <stdio.h>
 #include <string.h>
 
-static GtkWidget *entry;
+static GtkWidget* entry;
 static gboolean announced = FALSE;
 static int activations = 0;
 
-static void on_activate(GtkEntry *e, gpointer data) {
+static void on_activate(GtkEntry* e, gpointer data) {
     (void)e;
     (void)data;
     ++activations;
 }
 
-static gboolean on_focus_in(GtkWidget *widget, GdkEvent *event, gpointer data) {
+static gboolean on_focus_in(GtkWidget* widget, GdkEvent* event, gpointer data) {
     (void)widget;
     (void)event;
     (void)data;
@@ -32,7 +32,7 @@ static gboolean on_focus_in(GtkWidget *widget, GdkEvent *event, gpointer data) {
     return FALSE;
 }
 
-static gboolean on_map(GtkWidget *window, GdkEvent *event, gpointer data) {
+static gboolean on_map(GtkWidget* window, GdkEvent* event, gpointer data) {
     (void)event;
     (void)data;
     /* No window manager gives the focus on a bare X server: take it. */
@@ -40,10 +40,10 @@ static gboolean on_map(GtkWidget *window, GdkEvent *event, gpointer data) {
     return FALSE;
 }
 
-static gboolean on_command(GIOChannel *channel, GIOCondition condition, gpointer data) {
+static gboolean on_command(GIOChannel* channel, GIOCondition condition, gpointer data) {
     (void)condition;
     (void)data;
-    gchar *line = NULL;
+    gchar* line = NULL;
     gsize length = 0;
     GIOStatus status = g_io_channel_read_line(channel, &line, &length, NULL, NULL);
     if (status == G_IO_STATUS_EOF || status == G_IO_STATUS_ERROR) {
@@ -53,7 +53,7 @@ static gboolean on_command(GIOChannel *channel, GIOCondition condition, gpointer
     if (line == NULL) return TRUE;
     g_strchomp(line);
     if (strcmp(line, "text") == 0) {
-        const char *text = gtk_entry_get_text(GTK_ENTRY(entry));
+        const char* text = gtk_entry_get_text(GTK_ENTRY(entry));
         printf("%zu:%s\n", strlen(text), text);
     } else if (strncmp(line, "set", 3) == 0 && (line[3] == ' ' || line[3] == '\0')) {
         /* The line's end was trimmed: "set" alone empties the entry. */
@@ -71,9 +71,9 @@ static gboolean on_command(GIOChannel *channel, GIOCondition condition, gpointer
     return TRUE;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
-    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "velto entry");
     gtk_window_move(GTK_WINDOW(window), 0, 0);
     gtk_window_set_default_size(GTK_WINDOW(window), 400, 60);
@@ -83,7 +83,7 @@ int main(int argc, char **argv) {
     g_signal_connect(entry, "focus-in-event", G_CALLBACK(on_focus_in), NULL);
     g_signal_connect(entry, "activate", G_CALLBACK(on_activate), NULL);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
-    GIOChannel *in = g_io_channel_unix_new(0);
+    GIOChannel* in = g_io_channel_unix_new(0);
     g_io_add_watch(in, G_IO_IN | G_IO_HUP | G_IO_ERR, on_command, NULL);
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(entry);

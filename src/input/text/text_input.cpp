@@ -126,8 +126,7 @@ std::optional<std::string> get_clipboard_text(platform::Clipboard* clipboard) {
     return std::move(*text);
 }
 
-std::expected<CommandResponse, AppError> execute_text_input(KeyboardTextParameters parameters,
-                                                            const TextDevices& devices) {
+std::expected<CommandResponse, AppError> execute_text_input(KeyboardTextParameters parameters, const TextDevices& devices) {
     const std::string preview = text_preview(parameters.text);
     const KeyboardAction log_context({fmt::format("Text: {}", preview)}, "Text Input");
     if (devices.keyboard == nullptr) return std::unexpected(AppError::input_init(kNoKeyboard));
@@ -143,8 +142,8 @@ std::expected<CommandResponse, AppError> execute_text_input(KeyboardTextParamete
                                                  {kControl, false, "Failed to release Ctrl key"}});
             if (!selected) return std::unexpected(selected.error());
             sleep_ms(devices, kClearStepMs);
-            auto deleted = send_keys(keyboard, {{kDelete, true, "Failed to press Delete key"},
-                                                {kDelete, false, "Failed to release Delete key"}});
+            auto deleted = send_keys(
+                keyboard, {{kDelete, true, "Failed to press Delete key"}, {kDelete, false, "Failed to release Delete key"}});
             if (!deleted) return std::unexpected(deleted.error());
             sleep_ms(devices, kClearStepMs);
         }
@@ -164,8 +163,8 @@ std::expected<CommandResponse, AppError> execute_text_input(KeyboardTextParamete
         }
 
         if (parameters.press_enter) {
-            auto entered = send_keys(keyboard, {{kReturn, true, "Failed to press Enter key"},
-                                                {kReturn, false, "Failed to release Enter key"}});
+            auto entered = send_keys(
+                keyboard, {{kReturn, true, "Failed to press Enter key"}, {kReturn, false, "Failed to release Enter key"}});
             if (!entered) return std::unexpected(entered.error());
         }
     }

@@ -19,9 +19,9 @@
 namespace velto::input::text {
 
 struct KeyboardTextParameters {
-    std::string text;                  // UTF-8
-    std::string speed_type = "instant";  // "human", "linear"; anything else pastes at once
-    std::optional<std::string> speed_level;  // carried along, not read
+    std::string text;                           // UTF-8
+    std::string speed_type = "instant";         // "human", "linear"; anything else pastes at once
+    std::optional<std::string> speed_level;     // carried along, not read
     std::optional<std::uint32_t> custom_delay;  // ms after each character, "linear"
     std::optional<std::uint32_t> min_delay;     // ms, bounds of the random pause of "human"
     std::optional<std::uint32_t> max_delay;
@@ -43,8 +43,7 @@ struct TextDevices {
 // Keyboard {keys: [the text], action_type "text"}. A failure stops at once with System
 // InputInit naming the step ("Failed to press Ctrl key" …); text already pasted stays,
 // and keys this call pressed are released.
-std::expected<CommandResponse, AppError> execute_text_input(KeyboardTextParameters parameters,
-                                                            const TextDevices& devices);
+std::expected<CommandResponse, AppError> execute_text_input(KeyboardTextParameters parameters, const TextDevices& devices);
 
 // Puts the text on the clipboard, waits 5 ms, presses Control+V.
 std::expected<void, AppError> paste_text_from_clipboard(std::string_view text, const TextDevices& devices);

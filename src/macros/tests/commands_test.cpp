@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "core/error.hpp"
 #include "command_context.hpp"
+#include "core/error.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "macros/commands.hpp"
 #include "temp_dir.hpp"
@@ -40,17 +40,38 @@ protected:
 };
 
 json macro_data(const std::string& id, const std::string& name) {
-    return json{{"id", id},           {"name", name},         {"created_at", 100},      {"updated_at", 200},
-                {"last_opened", nullptr}, {"is_favorite", false}, {"is_enabled", true},   {"folder_id", nullptr},
-                {"version", 1},       {"tags", ""},           {"execution_count", 0},   {"icon_name", "KivoIcon"},
-                {"icon_color", "blue"}, {"shortcut", nullptr}, {"execution_mode", "debounce"},
-                {"actions_count", 0}, {"graph_json", nullptr}};
+    return json{{"id", id},
+                {"name", name},
+                {"created_at", 100},
+                {"updated_at", 200},
+                {"last_opened", nullptr},
+                {"is_favorite", false},
+                {"is_enabled", true},
+                {"folder_id", nullptr},
+                {"version", 1},
+                {"tags", ""},
+                {"execution_count", 0},
+                {"icon_name", "KivoIcon"},
+                {"icon_color", "blue"},
+                {"shortcut", nullptr},
+                {"execution_mode", "debounce"},
+                {"actions_count", 0},
+                {"graph_json", nullptr}};
 }
 
 json action_data(const std::string& id, const std::string& macro_id, int position) {
-    return json{{"id", id},           {"macro_id", macro_id}, {"action_type", "left_click"}, {"category", nullptr},
-                {"parameters", "{}"}, {"description", nullptr}, {"repeat_count", nullptr},    {"position", position},
-                {"position_x", nullptr}, {"position_y", nullptr}, {"is_enabled", true},       {"created_at", 1},
+    return json{{"id", id},
+                {"macro_id", macro_id},
+                {"action_type", "left_click"},
+                {"category", nullptr},
+                {"parameters", "{}"},
+                {"description", nullptr},
+                {"repeat_count", nullptr},
+                {"position", position},
+                {"position_x", nullptr},
+                {"position_y", nullptr},
+                {"is_enabled", true},
+                {"created_at", 1},
                 {"updated_at", 1}};
 }
 
@@ -115,7 +136,8 @@ TEST_F(MacroCommands, LibraryRoundTrip) {
     const auto before = ok("get_all_macros").size();
     ASSERT_EQ(ok("create_macro", {{"macroData", macro_data("c1", "Created")}}), "c1");
     ASSERT_EQ(ok("save_macro_with_actions",
-                 {{"macroData", macro_data("s1", "Saved")}, {"actions", json::array({action_data("sa1", "s1", 0), action_data("sa2", "s1", 1)})}}),
+                 {{"macroData", macro_data("s1", "Saved")},
+                  {"actions", json::array({action_data("sa1", "s1", 0), action_data("sa2", "s1", 1)})}}),
               "s1");
 
     auto with = ok("get_macro_with_actions", {{"macroId", "s1"}});
@@ -193,8 +215,9 @@ TEST_F(MacroCommands, NulInStoredTextsKeepsTheLibraryListed) {
     auto with = ok("get_macro_with_actions", {{"macroId", "nul"}});
     EXPECT_EQ(with["actions"][0]["description"], "a\0b"s);
 
-    auto copy = ok("get_macro_with_actions",
-                   {{"macroId", ok("import_macro_from_json", {{"jsonContent", ok("export_macro_to_json", {{"macroId", "nul"}})}})}});
+    auto copy =
+        ok("get_macro_with_actions",
+           {{"macroId", ok("import_macro_from_json", {{"jsonContent", ok("export_macro_to_json", {{"macroId", "nul"}})}})}});
     EXPECT_EQ(copy["macro_info"]["name"], "a\0b"s);
     EXPECT_EQ(json::parse(copy["actions"][0]["parameters"].get<std::string>())["text"], "a\0b"s);
     ASSERT_TRUE(ok("delete_macro", {{"macroId", copy["macro_info"]["id"]}}).is_null());
@@ -205,8 +228,8 @@ std::string nested(std::size_t levels) { return std::string(levels, '[') + std::
 // A text that could not be read back (by an export, an import or a run) is refused before
 // anything is written; the deepest one allowed comes back unchanged.
 TEST_F(MacroCommands, DeepJsonTextsAreRefusedOnTheWayIn) {
-    ASSERT_EQ(ok("save_macro_with_actions", {{"macroData", macro_data("keep", "Keep")},
-                                             {"actions", json::array({action_data("keep-a", "keep", 0)})}}),
+    ASSERT_EQ(ok("save_macro_with_actions",
+                 {{"macroData", macro_data("keep", "Keep")}, {"actions", json::array({action_data("keep-a", "keep", 0)})}}),
               "keep");
     const auto stored = ok("get_macro_with_actions", {{"macroId", "keep"}});
     const std::string graph_error = "Invalid macro graph: JSON text is nested deeper than 509 levels";
@@ -231,8 +254,10 @@ TEST_F(MacroCommands, DeepJsonTextsAreRefusedOnTheWayIn) {
         {"update_macro", {{"macroData", with_graph(macro_data("keep", "Keep"), nested(100000))}}, graph_error},
         {"save_macro_actions", {{"macroId", "keep"}, {"actions", deep_action(508)}}, parameters_error},
         {"save_macro_with_actions",
-         {{"macroData", with_graph(macro_data("keep", "Keep"), nested(100000))}, {"actions", json::array()}}, graph_error},
-        {"save_macro_with_actions", {{"macroData", macro_data("keep", "Keep")}, {"actions", deep_action(100000)}},
+         {{"macroData", with_graph(macro_data("keep", "Keep"), nested(100000))}, {"actions", json::array()}},
+         graph_error},
+        {"save_macro_with_actions",
+         {{"macroData", macro_data("keep", "Keep")}, {"actions", deep_action(100000)}},
          parameters_error},
     };
     for (const auto& c : cases) {

@@ -95,8 +95,8 @@ TEST(CrashDuringSave, FileStaysSoundAndTheMacroWhole) {
     const int version = std::stoi(loaded->macro_info.name.substr(1));
     RecordProperty("reported_saves", landed);
     RecordProperty("version_read", version);
-    EXPECT_GE(version, landed);       // every reported save is durable
-    EXPECT_LE(version, landed + 1);   // at most the one being written when killed
+    EXPECT_GE(version, landed);      // every reported save is durable
+    EXPECT_LE(version, landed + 1);  // at most the one being written when killed
     ASSERT_EQ(loaded->actions.size(), static_cast<std::size_t>(kActions));
     for (int k = 0; k < kActions; ++k) {
         EXPECT_EQ(loaded->actions[k].id, "v" + std::to_string(version) + "-" + std::to_string(k));

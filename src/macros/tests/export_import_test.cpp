@@ -16,7 +16,8 @@ using velto::macros::test::make_macro;
 namespace {
 
 std::string replace_all(std::string s, const std::string& from, const std::string& to) {
-    for (std::size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size()) s.replace(pos, from.size(), to);
+    for (std::size_t pos = 0; (pos = s.find(from, pos)) != std::string::npos; pos += to.size())
+        s.replace(pos, from.size(), to);
     return s;
 }
 
@@ -187,7 +188,8 @@ TEST_F(ExportImportTest, RoundTripOfAListMacro) {
 
 TEST_F(ExportImportTest, RoundTripOfAGraphMacro) {
     auto g = make_macro("g", "Graph");
-    g.graph_json = R"({"nodes":[{"id":"start","type":"start","parameters":{}},{"id":"n1","type":"left_click","parameters":{"x":1.5}}],"edges":[{"id":"e","source":"start","sourceHandle":"next","target":"n1"}]})";
+    g.graph_json =
+        R"({"nodes":[{"id":"start","type":"start","parameters":{}},{"id":"n1","type":"left_click","parameters":{"x":1.5}}],"edges":[{"id":"e","source":"start","sourceHandle":"next","target":"n1"}]})";
     ASSERT_TRUE(macro_repository::save_macro_with_actions_with_pool(pool, g, {}));
     auto text = export_macro_to_json_with_pool(pool, "g");
     ASSERT_TRUE(text);
@@ -260,7 +262,8 @@ TEST_F(ExportImportTest, FailingImportLeavesNothing) {
         {"{not json",
          "Invalid JSON format: parse error at line 1, column 3: syntax error while parsing object key - invalid literal; "
          "last read: '{no'; expected string literal"},
-        {R"({"name": "x", "actions": [], "metadata": {"n": 1e500}})", "Invalid JSON format: number overflow parsing '1e500'"},
+        {R"({"name": "x", "actions": [], "metadata": {"n": 1e500}})",
+         "Invalid JSON format: number overflow parsing '1e500'"},
         // Writing such a value out again recursed once per level.
         {deep_parameters_document(100000), "Invalid JSON format: JSON text is nested deeper than 512 levels"},
         {deep_graph_document(100000), "Invalid JSON format: JSON text is nested deeper than 512 levels"},

@@ -12,17 +12,29 @@ using macro_models::read_macro_action;
 namespace {
 
 json macro_object() {
-    return json{{"id", "m1"},           {"name", "Macro"},          {"created_at", 10},     {"updated_at", 20},
-                {"last_opened", 30},    {"is_favorite", true},      {"is_enabled", false},  {"folder_id", "f"},
-                {"version", 1},         {"tags", "a b"},            {"execution_count", 4}, {"icon_name", "KivoIcon"},
-                {"icon_color", "blue"}, {"shortcut", "Ctrl+K"},     {"execution_mode", "instant"},
-                {"actions_count", 999}, {"graph_json", "{\"nodes\":[]}"}};
+    return json{{"id", "m1"},
+                {"name", "Macro"},
+                {"created_at", 10},
+                {"updated_at", 20},
+                {"last_opened", 30},
+                {"is_favorite", true},
+                {"is_enabled", false},
+                {"folder_id", "f"},
+                {"version", 1},
+                {"tags", "a b"},
+                {"execution_count", 4},
+                {"icon_name", "KivoIcon"},
+                {"icon_color", "blue"},
+                {"shortcut", "Ctrl+K"},
+                {"execution_mode", "instant"},
+                {"actions_count", 999},
+                {"graph_json", "{\"nodes\":[]}"}};
 }
 
 json action_object() {
-    return json{{"id", "a1"},          {"macro_id", "m1"},   {"action_type", "left_click"}, {"category", "Souris"},
-                {"parameters", "{}"},  {"description", "d"}, {"repeat_count", 2},           {"position", 0},
-                {"position_x", 1.5},   {"position_y", -2.0}, {"is_enabled", true},          {"created_at", 1},
+    return json{{"id", "a1"},         {"macro_id", "m1"},   {"action_type", "left_click"}, {"category", "Souris"},
+                {"parameters", "{}"}, {"description", "d"}, {"repeat_count", 2},           {"position", 0},
+                {"position_x", 1.5},  {"position_y", -2.0}, {"is_enabled", true},          {"created_at", 1},
                 {"updated_at", 2}};
 }
 
@@ -89,8 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                    nullptr},
         ReaderCase{"a required field given null", with(macro_object(), "name", nullptr),
                    "invalid type: null, expected a string"},
-        ReaderCase{"keys are case-sensitive", without(with(macro_object(), "Name", "x"), {"name"}),
-                   "missing field `name`"},
+        ReaderCase{"keys are case-sensitive", without(with(macro_object(), "Name", "x"), {"name"}), "missing field `name`"},
         ReaderCase{"text is not converted", with(macro_object(), "tags", 5), "invalid type: integer `5`, expected a string"},
         ReaderCase{"an optional field of the wrong kind", with(macro_object(), "shortcut", true),
                    "invalid type: boolean `true`, expected a string"},
@@ -98,18 +109,19 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"too few positional values", json::array({"m1", "Macro", 1}),
                    "invalid length 3, expected struct Macro with 17 elements"},
         ReaderCase{"positional form",
-                   json::array({"m1", "Macro", 1, 2, nullptr, false, true, nullptr, 1, "", 0, "i", "c", nullptr,
-                                "debounce", 0, nullptr}),
+                   json::array({"m1", "Macro", 1, 2, nullptr, false, true, nullptr, 1, "", 0, "i", "c", nullptr, "debounce",
+                                0, nullptr}),
                    nullptr},
         ReaderCase{"too many positional values",
-                   json::array({"m1", "Macro", 1, 2, nullptr, false, true, nullptr, 1, "", 0, "i", "c", nullptr,
-                                "debounce", 0, nullptr, 7}),
+                   json::array({"m1", "Macro", 1, 2, nullptr, false, true, nullptr, 1, "", 0, "i", "c", nullptr, "debounce",
+                                0, nullptr, 7}),
                    "invalid length 18, expected fewer elements in array"},
         ReaderCase{"a positional value of the wrong kind", json::array({"m1", 5}),
                    "invalid type: integer `5`, expected a string"}));
 
 TEST(MacroActionReader, OptionalFieldsAndFloats) {
-    auto a = read_macro_action(without(action_object(), {"category", "description", "repeat_count", "position_x", "position_y"}));
+    auto a =
+        read_macro_action(without(action_object(), {"category", "description", "repeat_count", "position_x", "position_y"}));
     ASSERT_TRUE(a) << a.error();
     EXPECT_FALSE(a->category);
     EXPECT_FALSE(a->repeat_count);
@@ -201,8 +213,8 @@ TEST(RecordJson, AMacroMovedIntoItsReplyGivesTheReplyOfACopy) {
     ASSERT_TRUE(m);
     macro_models::MacroWithActions macro{*m, {}};
     for (int i = 0; i < 3; ++i) {
-        auto a = read_macro_action(i == 1 ? without(action_object(), {"category", "description", "repeat_count", "position_x"})
-                                          : action_object());
+        auto a = read_macro_action(
+            i == 1 ? without(action_object(), {"category", "description", "repeat_count", "position_x"}) : action_object());
         ASSERT_TRUE(a) << a.error();
         a->id = "a-long-enough-to-live-outside-the-text-" + std::to_string(i);
         a->parameters = R"({"text":"é — a long text of parameters that no short-text buffer holds"})";
@@ -264,7 +276,8 @@ TEST(GraphCount, Shapes) {
         {graph_with_deep_node(510), 0},
         {graph_with_deep_node(100000), 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(count_graph_nodes(c.text), c.count) << (c.text ? c.text->substr(0, 80) : "<absent>");
+    for (const auto& c : cases)
+        EXPECT_EQ(count_graph_nodes(c.text), c.count) << (c.text ? c.text->substr(0, 80) : "<absent>");
 }
 
 TEST(RowTolerance, ExecutionCountText) {

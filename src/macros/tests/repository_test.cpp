@@ -67,7 +67,8 @@ TEST_F(RepositoryTest, CreateReadUpdateDelete) {
 }
 
 TEST_F(RepositoryTest, DeleteRemovesTheActionRows) {
-    ASSERT_TRUE(save_macro_with_actions_with_pool(pool, make_macro("m1"), {make_action("a1", "m1", 0), make_action("a2", "m1", 1)}));
+    ASSERT_TRUE(
+        save_macro_with_actions_with_pool(pool, make_macro("m1"), {make_action("a1", "m1", 0), make_action("a2", "m1", 1)}));
     ASSERT_TRUE(save_macro_with_actions_with_pool(pool, make_macro("m2"), {make_action("b1", "m2", 0)}));
     ASSERT_TRUE(delete_macro_with_pool(pool, "m1"));
     EXPECT_EQ(count_actions("m1"), 0);
@@ -80,7 +81,8 @@ TEST_F(RepositoryTest, DeleteRemovesTheActionRows) {
 TEST_F(RepositoryTest, LoadOrdersActionsAndCountsThem) {
     auto m = make_macro("m1");
     ASSERT_TRUE(create_macro_with_pool(pool, m));
-    ASSERT_TRUE(save_macro_actions_with_pool(pool, "m1", {make_action("c", "m1", 2), make_action("a", "m1", 0), make_action("b", "m1", 1)}));
+    ASSERT_TRUE(save_macro_actions_with_pool(
+        pool, "m1", {make_action("c", "m1", 2), make_action("a", "m1", 0), make_action("b", "m1", 1)}));
     auto loaded = load(pool, "m1");
     ASSERT_EQ(loaded.actions.size(), 3u);
     EXPECT_EQ(loaded.actions[0].id, "a");
@@ -107,8 +109,8 @@ TEST_F(RepositoryTest, GraphMacroCountsItsNodes) {
 TEST_F(RepositoryTest, GetAllNewestFirstWithCounts) {
     EXPECT_TRUE(get_all_macros_with_pool(pool)->empty());
     ASSERT_TRUE(save_macro_with_actions_with_pool(pool, make_macro("old", "Old", 100), {make_action("o1", "old", 0)}));
-    ASSERT_TRUE(save_macro_with_actions_with_pool(
-        pool, make_macro("new", "New", 300), {make_action("n1", "new", 0), make_action("n2", "new", 1)}));
+    ASSERT_TRUE(save_macro_with_actions_with_pool(pool, make_macro("new", "New", 300),
+                                                  {make_action("n1", "new", 0), make_action("n2", "new", 1)}));
     ASSERT_TRUE(create_macro_with_pool(pool, make_macro("mid", "Mid", 200)));
     auto all = get_all_macros_with_pool(pool);
     ASSERT_TRUE(all) << all.error();
@@ -158,7 +160,9 @@ TEST_F(RepositoryTest, SaveWithActionsReplacesEverything) {
     auto m = make_macro("m1");
     m.execution_count = 9;
     m.shortcut = "Ctrl+S";
-    ASSERT_EQ(save_macro_with_actions_with_pool(pool, m, {make_action("a1", "m1", 0), make_action("a2", "m1", 1), make_action("a3", "m1", 2)}), "m1");
+    ASSERT_EQ(save_macro_with_actions_with_pool(
+                  pool, m, {make_action("a1", "m1", 0), make_action("a2", "m1", 1), make_action("a3", "m1", 2)}),
+              "m1");
 
     // The second save takes every stored column from the record sent.
     auto second = make_macro("m1", "Second");
@@ -181,11 +185,13 @@ TEST_F(RepositoryTest, SaveWithActionsReplacesEverything) {
 }
 
 TEST_F(RepositoryTest, FailingSaveLeavesThePreviousVersion) {
-    ASSERT_TRUE(save_macro_with_actions_with_pool(pool, make_macro("m1", "First"), {make_action("a1", "m1", 0), make_action("a2", "m1", 1)}));
+    ASSERT_TRUE(save_macro_with_actions_with_pool(pool, make_macro("m1", "First"),
+                                                  {make_action("a1", "m1", 0), make_action("a2", "m1", 1)}));
     auto before = load(pool, "m1");
     // The third action repeats the first one's id.
-    auto r = save_macro_with_actions_with_pool(pool, make_macro("m1", "Second"),
-                                               {make_action("n1", "m1", 0), make_action("n2", "m1", 1), make_action("n1", "m1", 2)});
+    auto r = save_macro_with_actions_with_pool(
+        pool, make_macro("m1", "Second"),
+        {make_action("n1", "m1", 0), make_action("n2", "m1", 1), make_action("n1", "m1", 2)});
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().find("UNIQUE"), std::string::npos) << r.error();
     EXPECT_EQ(load(pool, "m1"), before);
@@ -200,7 +206,8 @@ TEST_F(RepositoryTest, FailingSaveLeavesThePreviousVersion) {
 TEST_F(RepositoryTest, SavedRowsAlwaysBelongToTheSavedMacro) {
     ASSERT_TRUE(save_macro_with_actions_with_pool(pool, make_macro("other"), {make_action("o1", "other", 0)}));
     // Rows that name another macro, or none that exists, are stored under the one saved.
-    ASSERT_TRUE(save_macro_with_actions_with_pool(pool, make_macro("m1"), {make_action("a1", "other", 0), make_action("a2", "ghost", 1)}));
+    ASSERT_TRUE(save_macro_with_actions_with_pool(pool, make_macro("m1"),
+                                                  {make_action("a1", "other", 0), make_action("a2", "ghost", 1)}));
     EXPECT_EQ(count_actions("m1"), 2);
     EXPECT_EQ(count_actions("other"), 1);
     auto loaded = load(pool, "m1");
@@ -212,7 +219,8 @@ TEST_F(RepositoryTest, SavedRowsAlwaysBelongToTheSavedMacro) {
 }
 
 TEST_F(RepositoryTest, SaveActionsKeepsTheMacroRow) {
-    ASSERT_TRUE(save_macro_with_actions_with_pool(pool, make_macro("m1"), {make_action("a1", "m1", 0), make_action("a2", "m1", 1)}));
+    ASSERT_TRUE(
+        save_macro_with_actions_with_pool(pool, make_macro("m1"), {make_action("a1", "m1", 0), make_action("a2", "m1", 1)}));
     auto before = load(pool, "m1").macro_info;
 
     ASSERT_TRUE(save_macro_actions_with_pool(pool, "m1", {}));
@@ -335,4 +343,3 @@ TEST_F(RepositoryTest, IconAndShortcut) {
     EXPECT_TRUE(update_macro_shortcut_with_pool(pool, {"nobody", "x", std::nullopt}));
     EXPECT_EQ(count_macros(), 1);
 }
-

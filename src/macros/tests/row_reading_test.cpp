@@ -18,9 +18,18 @@ using RowReadingTest = DbTest;
 // (or left out when `value` is empty).
 std::string action_select(const std::string& column = "", const std::string& value = "") {
     const std::vector<std::pair<std::string, std::string>> columns = {
-        {"id", "'a1'"}, {"macro_id", "'m1'"}, {"action_type", "'left_click'"}, {"category", "'Souris'"},
-        {"parameters", "'{\"x\":1}'"}, {"description", "NULL"}, {"repeat_count", "3"}, {"position", "7"},
-        {"position_x", "1.5"}, {"position_y", "NULL"}, {"is_enabled", "1"}, {"created_at", "600"},
+        {"id", "'a1'"},
+        {"macro_id", "'m1'"},
+        {"action_type", "'left_click'"},
+        {"category", "'Souris'"},
+        {"parameters", "'{\"x\":1}'"},
+        {"description", "NULL"},
+        {"repeat_count", "3"},
+        {"position", "7"},
+        {"position_x", "1.5"},
+        {"position_y", "NULL"},
+        {"is_enabled", "1"},
+        {"created_at", "600"},
         {"updated_at", "700"},
     };
     std::string sql = "SELECT ";
@@ -70,7 +79,8 @@ TEST_F(RowReadingTest, EveryWayOfReadingGivesTheSameRecordOrError) {
         {"category", "5", R"(error occurred while decoding column "category": expected TEXT or NULL, found INTEGER)"},
         {"category", "x'00'", R"(error occurred while decoding column "category": expected TEXT or NULL, found BLOB)"},
         {"position", "'7'", R"(error occurred while decoding column "position": expected INTEGER, found TEXT)"},
-        {"repeat_count", "1.5", R"(error occurred while decoding column "repeat_count": expected INTEGER or NULL, found REAL)"},
+        {"repeat_count", "1.5",
+         R"(error occurred while decoding column "repeat_count": expected INTEGER or NULL, found REAL)"},
         {"created_at", "NULL", R"(error occurred while decoding column "created_at": expected INTEGER, found NULL)"},
         {"parameters", "", "no column found for name: parameters"},
         {"category", "NULL", ""},

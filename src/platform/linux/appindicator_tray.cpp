@@ -36,8 +36,8 @@ std::string read_all(const fs::path& p) {
 std::expected<std::string, std::string> encode_png(const RgbaImage& icon) {
     if (icon.width <= 0 || icon.height <= 0 ||
         icon.pixels.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4)
-        return std::unexpected(fmt::format("The tray icon holds {} bytes, not {}x{} RGBA pixels", icon.pixels.size(),
-                                           icon.width, icon.height));
+        return std::unexpected(
+            fmt::format("The tray icon holds {} bytes, not {}x{} RGBA pixels", icon.pixels.size(), icon.width, icon.height));
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
                                                  icon.width * 4, nullptr, nullptr);
     gchar* buffer = nullptr;
@@ -101,7 +101,8 @@ public:
             if (!png) return std::unexpected(png.error());
             fs::path dir = tray_icon_folder();
             if (g_mkdir_with_parents(dir.c_str(), 0700) != 0)
-                return std::unexpected(fmt::format("Cannot create the cache folder {}: {}", dir.string(), std::strerror(errno)));
+                return std::unexpected(
+                    fmt::format("Cannot create the cache folder {}: {}", dir.string(), std::strerror(errno)));
             if (auto ok = write_icon(dir / (options_.id + ".png"), *png); !ok) return ok;
             icon_name = options_.id;
             icon_dir = dir.string();
@@ -185,8 +186,8 @@ TrayResult create_tray(TrayOptions options) {
         bool found = false;
         for (const auto& item : options.menu) found = found || item.id == options.secondary_activate_item;
         if (!found)
-            return std::unexpected(fmt::format("The tray menu has no item {} for the secondary activation",
-                                               options.secondary_activate_item));
+            return std::unexpected(
+                fmt::format("The tray menu has no item {} for the secondary activation", options.secondary_activate_item));
     }
     auto tray = std::make_unique<AppIndicatorTray>(std::move(options));
     if (auto ok = tray->build(); !ok) return std::unexpected(ok.error());

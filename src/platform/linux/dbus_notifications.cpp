@@ -81,9 +81,9 @@ public:
         GVariant* args = g_variant_new("(susssasa{sv}i)", kAppName, 0U, "", n.summary.c_str(), body.c_str(), &actions,
                                        &hints, n.expire_timeout_ms);
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(bus, kService, kPath, kInterface, "Notify", args,
-                                                      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
-                                                      nullptr, &error);
+        GVariant* reply =
+            g_dbus_connection_call_sync(bus, kService, kPath, kInterface, "Notify", args, G_VARIANT_TYPE("(u)"),
+                                        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
         if (reply == nullptr) {
             g_object_unref(bus);
             return std::unexpected("the notification service did not take it: " + take_error(error));
@@ -110,9 +110,8 @@ public:
         // Shown and left to the user: nothing waits for its answer, so a run that shows
         // one goes on at once and the thread that asked is never held by it.
         runner([&] {
-            GtkWidget* dialog =
-                gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s",
-                                       text.c_str());
+            GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
+                                                       GTK_BUTTONS_OK, "%s", text.c_str());
             gtk_window_set_title(GTK_WINDOW(dialog), caption.c_str());
             gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
             gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
@@ -172,9 +171,9 @@ private:
                 return;
             }
             GDBusConnection* opened = *bus;
-            subscription_ = g_dbus_connection_signal_subscribe(opened, kService, kInterface, nullptr, kPath, nullptr,
-                                                               G_DBUS_SIGNAL_FLAGS_NONE, &DbusNotifications::on_signal,
-                                                               this, nullptr);
+            subscription_ =
+                g_dbus_connection_signal_subscribe(opened, kService, kInterface, nullptr, kPath, nullptr,
+                                                   G_DBUS_SIGNAL_FLAGS_NONE, &DbusNotifications::on_signal, this, nullptr);
             connection_ = opened;
         });
         if (connection_ == nullptr) return std::unexpected(failure);
@@ -195,9 +194,9 @@ private:
 
     static bool has_capability(GDBusConnection* bus, const char* capability) {
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(bus, kService, kPath, kInterface, "GetCapabilities", nullptr,
-                                                      G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
-                                                      nullptr, &error);
+        GVariant* reply =
+            g_dbus_connection_call_sync(bus, kService, kPath, kInterface, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+                                        G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
         if (reply == nullptr) {
             g_error_free(error);
             return false;  // Notify will tell why
@@ -243,7 +242,7 @@ private:
     GMainLoop* loop_;
     std::thread thread_;
 
-    std::mutex connect_mutex_;  // one opening at a time; never taken on the back end's thread
+    std::mutex connect_mutex_;               // one opening at a time; never taken on the back end's thread
     GDBusConnection* connection_ = nullptr;  // written only on the back end's thread
     guint subscription_ = 0;
 

@@ -51,9 +51,8 @@ public:
             return std::unexpected(failure_);
         }
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(connection_, kService, path, interface, method, arguments,
-                                                      nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_, nullptr,
-                                                      &error);
+        GVariant* reply = g_dbus_connection_call_sync(connection_, kService, path, interface, method, arguments, nullptr,
+                                                      G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_, nullptr, &error);
         if (reply == nullptr) return std::unexpected(failure_of(error));
         return reply;
     }
@@ -69,8 +68,7 @@ public:
     // Our own session's object: the one logind lists for our process, else its alias for
     // the caller's session.
     std::string own_session() {
-        auto reply = call(kManagerPath, kManager, "GetSessionByPID",
-                          g_variant_new("(u)", static_cast<guint32>(::getpid())));
+        auto reply = call(kManagerPath, kManager, "GetSessionByPID", g_variant_new("(u)", static_cast<guint32>(::getpid())));
         if (!reply) return kOwnSession;
         std::string path;
         if (g_variant_is_of_type(*reply, G_VARIANT_TYPE("(o)"))) {

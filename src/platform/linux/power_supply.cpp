@@ -147,9 +147,9 @@ public:
         if (auto folder = read_power_supply_folder(options_.sysfs_root)) return *folder;
         // Neither source: the state is unknown, which is an answer and not a failure.
         if (!told_unknown_.exchange(true))
-            Logger::log(LogCategory::System,
-                        "The power supply cannot be read (UPower: " + upower_failure + "; " +
-                            options_.sysfs_root.string() + " cannot be listed): its state counts as unknown");
+            Logger::log(LogCategory::System, "The power supply cannot be read (UPower: " + upower_failure + "; " +
+                                                 options_.sysfs_root.string() +
+                                                 " cannot be listed): its state counts as unknown");
         return PowerSupplyStatus{};
     }
 

@@ -22,9 +22,10 @@ public:
         if (context_ == nullptr) return;
         if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
         connected_ = drive([this] {
-            auto state = pa_context_get_state(context_);
-            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
-        }) && pa_context_get_state(context_) == PA_CONTEXT_READY;
+                         auto state = pa_context_get_state(context_);
+                         return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+                     }) &&
+                     pa_context_get_state(context_) == PA_CONTEXT_READY;
     }
     ~Connection() {
         if (context_ != nullptr) {
@@ -120,8 +121,7 @@ public:
         pa_cvolume target = sink->volume;
         pa_cvolume_set(&target, target.channels, level);
         Ack ack;
-        if (!c.finish(pa_context_set_sink_volume_by_name(c.context(), kDefaultSink, &target, on_ack, &ack)) ||
-            !ack.success)
+        if (!c.finish(pa_context_set_sink_volume_by_name(c.context(), kDefaultSink, &target, on_ack, &ack)) || !ack.success)
             return std::unexpected(std::string("Failed to set volume level"));
         return {};
     }

@@ -51,8 +51,7 @@ std::expected<ca_context*, int> process_context() {
     if (context != nullptr) return context;
     ca_context* opened = nullptr;
     if (int r = ca_context_create(&opened); r != CA_SUCCESS) return std::unexpected(r);
-    ca_context_change_props(opened, CA_PROP_APPLICATION_NAME, "Velto", CA_PROP_APPLICATION_ID, "com.velto.app",
-                            nullptr);
+    ca_context_change_props(opened, CA_PROP_APPLICATION_NAME, "Velto", CA_PROP_APPLICATION_ID, "com.velto.app", nullptr);
     if (int r = ca_context_open(opened); r != CA_SUCCESS) {
         // Nothing ever played on it, so no thread runs in a back end it would unload.
         ca_context_destroy(opened);

@@ -5,11 +5,7 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
-#include <chrono>
-#include <cstring>
 #include <fcntl.h>
-#include <functional>
-#include <optional>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +13,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <optional>
 
 #include "platform/linux/appindicator_tray.hpp"
 #include "private_desktop.hpp"
@@ -247,7 +247,8 @@ TEST_F(TrayTest, TheHostsSecondaryActivationClicksTheItemNamedForIt) {
     const std::string self = g_dbus_connection_get_unique_name(own);
     GDBusConnection* host = g_dbus_connection_new_for_address_sync(
         std::getenv("DBUS_SESSION_BUS_ADDRESS"),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT | G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, nullptr);
     ASSERT_NE(host, nullptr);
 
@@ -257,38 +258,42 @@ TEST_F(TrayTest, TheHostsSecondaryActivationClicksTheItemNamedForIt) {
     };
     auto call = [&](const char* path, const char* iface, const char* method, GVariant* params) {
         Call c;
-        g_dbus_connection_call(host, self.c_str(), path, iface, method, params, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-                               [](GObject* source, GAsyncResult* res, gpointer data) {
-                                   auto* c = static_cast<Call*>(data);
-                                   GError* error = nullptr;
-                                   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &error);
-                                   if (reply) {
-                                       if (g_variant_is_of_type(reply, G_VARIANT_TYPE("(s)"))) {
-                                           const char* text = nullptr;
-                                           g_variant_get(reply, "(&s)", &text);
-                                           c->result = text;
-                                       }
-                                       g_variant_unref(reply);
-                                   } else {
-                                       c->result = std::string("error: ") + error->message;
-                                       g_error_free(error);
-                                   }
-                                   c->done = true;
-                               },
-                               &c);
+        g_dbus_connection_call(
+            host, self.c_str(), path, iface, method, params, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+            [](GObject* source, GAsyncResult* res, gpointer data) {
+                auto* c = static_cast<Call*>(data);
+                GError* error = nullptr;
+                GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), res, &error);
+                if (reply) {
+                    if (g_variant_is_of_type(reply, G_VARIANT_TYPE("(s)"))) {
+                        const char* text = nullptr;
+                        g_variant_get(reply, "(&s)", &text);
+                        c->result = text;
+                    }
+                    g_variant_unref(reply);
+                } else {
+                    c->result = std::string("error: ") + error->message;
+                    g_error_free(error);
+                }
+                c->done = true;
+            },
+            &c);
         EXPECT_TRUE(spin_until([&] { return c.done; }));
         return c.result;
     };
     std::string item_path;
     ASSERT_TRUE(spin_until([&] {
-        std::string xml = call("/org/ayatana/NotificationItem", "org.freedesktop.DBus.Introspectable", "Introspect", nullptr);
+        std::string xml =
+            call("/org/ayatana/NotificationItem", "org.freedesktop.DBus.Introspectable", "Introspect", nullptr);
         GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(xml.c_str(), nullptr);
-        if (node && node->nodes && node->nodes[0]) item_path = std::string("/org/ayatana/NotificationItem/") + node->nodes[0]->path;
+        if (node && node->nodes && node->nodes[0])
+            item_path = std::string("/org/ayatana/NotificationItem/") + node->nodes[0]->path;
         if (node) g_dbus_node_info_unref(node);
         return !item_path.empty();
     }));
 
-    std::string r = call(item_path.c_str(), "org.kde.StatusNotifierItem", "SecondaryActivate", g_variant_new("(ii)", 10, 10));
+    std::string r =
+        call(item_path.c_str(), "org.kde.StatusNotifierItem", "SecondaryActivate", g_variant_new("(ii)", 10, 10));
     EXPECT_EQ(r.rfind("error", 0), std::string::npos) << r;
     ASSERT_TRUE(spin_until([&] { return !events.empty(); }));
     // A menu click through the menu itself, for contrast.

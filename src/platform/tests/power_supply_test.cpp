@@ -36,8 +36,11 @@ TEST(PowerSupplyFolderTest, TheSuppliesTellTheSourceAndTheCharge) {
         std::vector<std::pair<std::string, Attributes>> supplies;
         PowerSupplyStatus expected;
     };
-    Attributes by_energy = {{"type", "Battery"}, {"status", "Discharging"}, {"energy_now", "30000000"},
-                            {"energy_full", "60000000"}, {"capacity", "99"}};
+    Attributes by_energy = {{"type", "Battery"},
+                            {"status", "Discharging"},
+                            {"energy_now", "30000000"},
+                            {"energy_full", "60000000"},
+                            {"capacity", "99"}};
     Attributes by_charge = {{"type", "Battery"}, {"status", "Charging"}, {"charge_now", "1000"}, {"charge_full", "4000"}};
     Attributes mouse = battery("Discharging", "10");
     mouse["scope"] = "Device";
@@ -48,13 +51,17 @@ TEST(PowerSupplyFolderTest, TheSuppliesTellTheSourceAndTheCharge) {
         {"mains online", {{"AC", kAcOnline}, {"BAT0", battery("Charging", "80")}}, {true, 80}},
         {"mains offline", {{"AC", kAcOffline}, {"BAT0", by_energy}}, {false, 50}},
         {"charge counters", {{"AC", kAcOnline}, {"BAT1", by_charge}}, {true, 25}},
-        {"a USB-C charger online beside offline mains", {{"AC", kAcOffline}, {"ucsi", {{"type", "USB"}, {"online", "1"}}}}, {true, std::nullopt}},
+        {"a USB-C charger online beside offline mains",
+         {{"AC", kAcOffline}, {"ucsi", {{"type", "USB"}, {"online", "1"}}}},
+         {true, std::nullopt}},
         {"no charger listed, discharging", {{"BAT0", battery("Discharging", "33")}}, {false, 33}},
         {"no charger listed, full", {{"BAT0", battery("Full", "100")}}, {true, 100}},
         {"two batteries", {{"BAT0", battery("Discharging", "20")}, {"BAT1", battery("Discharging", "61")}}, {false, 41}},
         {"a mouse's battery does not count", {{"AC", kAcOnline}, {"hidpp", mouse}}, {true, std::nullopt}},
         {"an empty bay does not count", {{"BAT0", absent}}, {true, std::nullopt}},
-        {"unreadable numbers give no charge", {{"AC", kAcOffline}, {"BAT0", battery("Discharging", "lots")}}, {false, std::nullopt}},
+        {"unreadable numbers give no charge",
+         {{"AC", kAcOffline}, {"BAT0", battery("Discharging", "lots")}},
+         {false, std::nullopt}},
         {"a charge above full is full", {{"BAT0", battery("Full", "104")}}, {true, 100}},
     };
     for (const Case& c : cases) {
@@ -110,8 +117,8 @@ protected:
     // UPower's composite battery: its kind (2 a battery, 3 a UPS), charge and presence.
     void display_device(guint32 kind, double percentage, bool present) {
         call(kManagerPath, "org.freedesktop.DBus.Mock", "SetupDisplayDevice",
-             g_variant_new("(uuddddxxbsu)", kind, 2u, percentage, percentage, 100.0, 0.0, gint64{0}, gint64{0},
-                           present, "", 1u));
+             g_variant_new("(uuddddxxbsu)", kind, 2u, percentage, percentage, 100.0, 0.0, gint64{0}, gint64{0}, present, "",
+                           1u));
     }
 
     test::TempDir dir_;

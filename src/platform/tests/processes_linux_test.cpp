@@ -82,8 +82,9 @@ TEST(LinuxProcessesTest, StartsTheVeryPathWithItselfAsTheOnlyArgumentAndLeavesNo
     auto pid = processes->start(program.string());
     ASSERT_TRUE(pid) << pid.error();
     Ends end{*pid};
-    ASSERT_TRUE(eventually([&] { return read_file("/proc/" + std::to_string(*pid) + "/cmdline") == program.string() + '\0'; }))
-        << read_file("/proc/" + std::to_string(*pid) + "/cmdline");
+    ASSERT_TRUE(eventually([&] {
+        return read_file("/proc/" + std::to_string(*pid) + "/cmdline") == program.string() + '\0';
+    })) << read_file("/proc/" + std::to_string(*pid) + "/cmdline");
     EXPECT_TRUE(running(*pid));
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(*pid) + "/exe"), program);
     EXPECT_FALSE(fs::exists(marker));
@@ -99,7 +100,9 @@ TEST(LinuxProcessesTest, StartsTheVeryPathWithItselfAsTheOnlyArgumentAndLeavesNo
 
     auto listed = processes->list();
     ASSERT_TRUE(listed) << listed.error();
-    EXPECT_NE(std::find(listed->begin(), listed->end(), RunningProcess{*pid, program.filename().string(), static_cast<std::uint32_t>(getuid())}), listed->end());
+    EXPECT_NE(std::find(listed->begin(), listed->end(),
+                        RunningProcess{*pid, program.filename().string(), static_cast<std::uint32_t>(getuid())}),
+              listed->end());
 
     ASSERT_TRUE(processes->terminate(*pid));
     EXPECT_TRUE(eventually([&] { return !running(*pid); }));
@@ -131,7 +134,9 @@ TEST(LinuxProcessesTest, TheOwnProcessAndItsParentAreListed) {
     auto listed = processes->list();
     ASSERT_TRUE(listed) << listed.error();
     const std::string own_name = fs::read_symlink("/proc/self/exe").filename().string();
-    EXPECT_NE(std::find(listed->begin(), listed->end(), RunningProcess{processes->own_pid(), own_name, processes->own_uid()}), listed->end());
+    EXPECT_NE(
+        std::find(listed->begin(), listed->end(), RunningProcess{processes->own_pid(), own_name, processes->own_uid()}),
+        listed->end());
 }
 
 // A child of this test that runs as another user: listed with that user as its owner.

@@ -191,7 +191,10 @@ TEST_F(X11HotKeysTest, AHotKeyFiresWhileARunHoldsAModifier) {
     } cases[] = {
         {"Shift held", XK_Shift_L, ShiftMask, {"Ctrl+Alt+K"}, "control+alt+KeyK"},
         {"Super held", XK_Super_L, Mod4Mask, {"Ctrl+Alt+K"}, "control+alt+KeyK"},
-        {"Shift held, Shift combination registered", XK_Shift_L, ShiftMask, {"Ctrl+Alt+K", "Shift+Ctrl+Alt+K"},
+        {"Shift held, Shift combination registered",
+         XK_Shift_L,
+         ShiftMask,
+         {"Ctrl+Alt+K", "Shift+Ctrl+Alt+K"},
          "shift+control+alt+KeyK"},
     };
     const unsigned combination = ControlMask | Mod1Mask;

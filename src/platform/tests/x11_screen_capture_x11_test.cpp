@@ -66,8 +66,11 @@ TEST_P(X11ScreenCaptureTest, TheDesktopIsTheRootWindow) {
 TEST_P(X11ScreenCaptureTest, AnAreaReadsBackThePaintedPixelsExactly) {
     auto capture = open();
     ASSERT_TRUE(capture);
-    const ScreenRect areas[] = {{kLeft, kTop, kWidth, kHeight}, {kLeft + 17, kTop + 3, 101, 77}, {kLeft + 5, kTop + 9, 1, 1},
-                                {kLeft, kTop + kHeight - 1, kWidth, 1}, {kLeft + 1, kTop + 1, kWidth - 2, kHeight - 2}};
+    const ScreenRect areas[] = {{kLeft, kTop, kWidth, kHeight},
+                                {kLeft + 17, kTop + 3, 101, 77},
+                                {kLeft + 5, kTop + 9, 1, 1},
+                                {kLeft, kTop + kHeight - 1, kWidth, 1},
+                                {kLeft + 1, kTop + 1, kWidth - 2, kHeight - 2}};
     ScreenImage image;
     for (const ScreenRect& area : areas) {
         SCOPED_TRACE(testing::Message() << area.x << "," << area.y << " " << area.width << "x" << area.height);
@@ -129,7 +132,9 @@ TEST_P(X11ScreenCaptureTest, AnAreaNotWhollyOnTheScreenIsRefusedWithItsReason) {
 
 INSTANTIATE_TEST_SUITE_P(Transports, X11ScreenCaptureTest,
                          ::testing::Values(CaptureTransport::SharedMemory, CaptureTransport::GetImage),
-                         [](const auto& info) { return info.param == CaptureTransport::SharedMemory ? "SharedMemory" : "GetImage"; });
+                         [](const auto& info) {
+                             return info.param == CaptureTransport::SharedMemory ? "SharedMemory" : "GetImage";
+                         });
 
 }  // namespace
 }  // namespace velto::platform::x11

@@ -128,7 +128,8 @@ TEST_F(RecorderCommands, ARecordingIsStoppedPreviewedAndSavedAsAMacro) {
 
     std::vector<std::string> keys;
     for (const auto& [k, v] : preview.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"suggested_name", "action_count", "duration_ms", "with_movements", "can_save"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"suggested_name", "action_count", "duration_ms", "with_movements", "can_save"}));
     EXPECT_EQ(preview["with_movements"], false);
     EXPECT_EQ(preview["can_save"], true);
     EXPECT_GE(preview["duration_ms"].get<std::uint64_t>(), 100u);

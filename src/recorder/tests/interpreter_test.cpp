@@ -16,9 +16,7 @@ std::string describe(const CapturedEvent& e) {
     std::string s;
     const InputAction& a = e.event;
     switch (a.kind) {
-        case InputKind::KeyPress:
-            s = e.text ? "Text(" + *e.text + ")" : "KeyPress(" + key_name(a.key) + ")";
-            break;
+        case InputKind::KeyPress: s = e.text ? "Text(" + *e.text + ")" : "KeyPress(" + key_name(a.key) + ")"; break;
         case InputKind::KeyRelease: s = "KeyRelease(" + key_name(a.key) + ")"; break;
         case InputKind::ButtonPress: s = "ButtonPress(" + button_name(a.button) + ")"; break;
         case InputKind::ButtonRelease: s = "ButtonRelease(" + button_name(a.button) + ")"; break;
@@ -117,9 +115,7 @@ TEST(InterpreterTest, InputsBecomeCapturedEvents) {
         {"a click while a run is open records the run first, stamped at its first character",
          {press(100, KeyCode::KeyH, "h"), press(200, KeyCode::KeyI, "i"), click(300)},
          {"Text(hi)@100", "ButtonPress(Left)@300"}},
-        {"F9 is never recorded",
-         {press(0, KeyCode::F9), release(10, KeyCode::F9), press(20, KeyCode::F9, "x")},
-         {}},
+        {"F9 is never recorded", {press(0, KeyCode::F9), release(10, KeyCode::F9), press(20, KeyCode::F9, "x")}, {}},
         {"Control with a letter is a combination, and its release is kept",
          {press(0, KeyCode::ControlLeft), press(50, KeyCode::KeyC, "\x03"), release(80, KeyCode::KeyC)},
          {"KeyPress(KeyC)[ControlLeft]@50", "KeyRelease(KeyC)@80"}},
@@ -154,8 +150,7 @@ TEST(InterpreterTest, ThePageHearsOfEveryRecordedAction) {
     Script run;
     run.play({press(0, KeyCode::KeyX, "x"), Tick{600}, press(700, KeyCode::KeyH, "h"), press(750, KeyCode::KeyI, "i"),
               Tick{1300}, click(1400), press(1500, KeyCode::F5), End{1600}});
-    EXPECT_EQ(run.debug_texts(),
-              (std::vector<std::string>{"KeyPress: x", "Text: hi", "ButtonPress: Left", "KeyPress: F5"}));
+    EXPECT_EQ(run.debug_texts(), (std::vector<std::string>{"KeyPress: x", "Text: hi", "ButtonPress: Left", "KeyPress: F5"}));
     std::vector<std::uint64_t> counts;
     for (const auto& e : run.app.events())
         if (e.event == "recording-action-captured") counts.push_back(e.payload.get<std::uint64_t>());
@@ -194,7 +189,7 @@ TEST(InterpreterTest, OnlyPrintableCharactersCount) {
     EXPECT_EQ(typed_character(std::string("\x1b")), std::nullopt);
     EXPECT_EQ(typed_character(std::string("\x7f")), std::nullopt);
     EXPECT_EQ(typed_character(std::string("\xc2\x85")), std::nullopt);  // U+0085
-    EXPECT_EQ(typed_character(std::string("\xe2\x82")), std::nullopt);   // cut short
+    EXPECT_EQ(typed_character(std::string("\xe2\x82")), std::nullopt);  // cut short
     EXPECT_EQ(typed_character(std::string("")), std::nullopt);
     EXPECT_EQ(typed_character(std::nullopt), std::nullopt);
 }

@@ -14,12 +14,12 @@ TEST(KeyTest, XKeysMapByLayoutLetterOrByPlace) {
         std::string expected;
     };
     const Case cases[] = {
-        {38, 'a', "KeyA"},             // US a
-        {24, 'a', "KeyA"},             // the French layout's a sits where US has q
+        {38, 'a', "KeyA"},  // US a
+        {24, 'a', "KeyA"},  // the French layout's a sits where US has q
         {24, 'q', "KeyQ"},
-        {58, XK_comma, "Comma"},       // the French key that types a comma, where US has m
-        {47, 'm', "KeyM"},             // and the French m is on the US semicolon key
-        {10, XK_ampersand, "Num1"},    // French digit row
+        {58, XK_comma, "Comma"},     // the French key that types a comma, where US has m
+        {47, 'm', "KeyM"},           // and the French m is on the US semicolon key
+        {10, XK_ampersand, "Num1"},  // French digit row
         {19, XK_agrave, "Num0"},
         {59, XK_semicolon, "SemiColon"},
         {20, XK_parenright, "Minus"},  // by its place
@@ -92,8 +92,8 @@ TEST(KeyTest, TextsOfKeys) {
 }
 
 TEST(KeyTest, TextKeysAreLettersDigitsPunctuationBlankAndUnknown) {
-    for (Key k : {Key(KeyCode::KeyQ), Key(KeyCode::Num0), Key(KeyCode::Space), Key(KeyCode::Slash),
-                  Key(KeyCode::BackQuote), Key(KeyCode::Unknown, 7)})
+    for (Key k : {Key(KeyCode::KeyQ), Key(KeyCode::Num0), Key(KeyCode::Space), Key(KeyCode::Slash), Key(KeyCode::BackQuote),
+                  Key(KeyCode::Unknown, 7)})
         EXPECT_TRUE(is_text_key(k)) << key_name(k);
     for (Key k : {Key(KeyCode::NumLock), Key(KeyCode::Return), Key(KeyCode::F1), Key(KeyCode::Kp5),
                   Key(KeyCode::IntlBackslash), Key(KeyCode::ShiftLeft)})

@@ -120,18 +120,18 @@ TEST_F(Prepare, RecordedVersionNamesTheBackup) {
 TEST_F(Prepare, PruningKeepsTheThreeNewestAndTheOneJustTaken) {
     fs::path b = data / "backups";
     // Stamps order differently from names across versions: time decides, not the name.
-    for (const char* n : {"velto-v0.9.0-1000000000001.db", "velto-v0.10.0-1000000000005.db",
-                          "velto-vunknown-1000000000002.db", "velto-v0.2.0-1000000000004.db",
-                          "velto-v0.1.0-1000000000003.db"}) {
+    for (const char* n :
+         {"velto-v0.9.0-1000000000001.db", "velto-v0.10.0-1000000000005.db", "velto-vunknown-1000000000002.db",
+          "velto-v0.2.0-1000000000004.db", "velto-v0.1.0-1000000000003.db"}) {
         write(b / n, "x");
         write(b / (std::string(n) + "-wal"), "x");
     }
     write(b / "notes.txt", "keep me");
     ASSERT_TRUE(prune_backups(b));
-    EXPECT_EQ(names(b), (std::set<std::string>{"velto-v0.10.0-1000000000005.db", "velto-v0.10.0-1000000000005.db-wal",
-                                               "velto-v0.2.0-1000000000004.db", "velto-v0.2.0-1000000000004.db-wal",
-                                               "velto-v0.1.0-1000000000003.db", "velto-v0.1.0-1000000000003.db-wal",
-                                               "notes.txt"}));
+    EXPECT_EQ(names(b),
+              (std::set<std::string>{"velto-v0.10.0-1000000000005.db", "velto-v0.10.0-1000000000005.db-wal",
+                                     "velto-v0.2.0-1000000000004.db", "velto-v0.2.0-1000000000004.db-wal",
+                                     "velto-v0.1.0-1000000000003.db", "velto-v0.1.0-1000000000003.db-wal", "notes.txt"}));
 
     // A backup stamped before the others (a clock set back) is still never removed.
     write(b / "velto-v0.0.1-0000000000009.db", "new");
@@ -154,7 +154,8 @@ TEST_F(Prepare, UpgradeWithManyBackupsKeepsTheNewOne) {
     auto left = names(b);
     EXPECT_EQ(left.size(), 3u);
     EXPECT_FALSE(left.contains("velto-v0.9.0-1700000000001.db"));
-    EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& n) { return n.starts_with("velto-v0.10.0-"); }), 1);
+    EXPECT_EQ(std::count_if(left.begin(), left.end(), [](const std::string& n) { return n.starts_with("velto-v0.10.0-"); }),
+              1);
 }
 
 TEST_F(Prepare, FailureIsLoggedAndTheVersionStaysForTheNextTry) {
@@ -227,7 +228,8 @@ TEST_F(Prepare, BackupsImportsAndTheVersionFileAreReadableByTheUserOnly) {
 
     ASSERT_EQ(logged.size(), 2u) << logged.back().message;
     for (const char* d : {"", "logs", "backups"}) EXPECT_EQ(mode_of(data / d), 0700u) << d;
-    for (const char* f : {"velto.db", "velto.db-wal", "version.txt", "logs/velto.log"}) EXPECT_EQ(mode_of(data / f), 0600u) << f;
+    for (const char* f : {"velto.db", "velto.db-wal", "version.txt", "logs/velto.log"})
+        EXPECT_EQ(mode_of(data / f), 0600u) << f;
     auto backups = names(data / "backups");
     ASSERT_EQ(backups.size(), 2u);
     for (const auto& b : backups) EXPECT_EQ(mode_of(data / "backups" / b), 0600u) << b;

@@ -34,9 +34,7 @@ struct TmpDirOverride {
     }
 };
 
-std::int64_t ledger_rows(Pool& p) {
-    return *(*p.query_one("SELECT COUNT(*) FROM " + std::string(kLedgerTable)))->int64(0);
-}
+std::int64_t ledger_rows(Pool& p) { return *(*p.query_one("SELECT COUNT(*) FROM " + std::string(kLedgerTable)))->int64(0); }
 
 TEST_F(StorageTest, FirstStartCreatesTheFolderAndTheWholeSchema) {
     auto p = pool();
@@ -153,10 +151,12 @@ TEST_F(StorageTest, FallbackRefusesAFolderThatIsALinkOrOpenToOthers) {
     };
     const std::vector<Case> cases = {
         {"a link", [](const fs::path& d, const fs::path& e) { fs::create_directory_symlink(e, d); }, 0777},
-        {"ours but open to others", [](const fs::path& d, const fs::path&) {
+        {"ours but open to others",
+         [](const fs::path& d, const fs::path&) {
              ::mkdir(d.c_str(), 0700);
              ::chmod(d.c_str(), 0755);
-         }, 0755},
+         },
+         0755},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,8 +209,9 @@ TEST_F(StorageTest, FailedInitialisationIsRetriedByTheNextCall) {
     {
         auto p = Pool::open(data_dir / "velto.db");
         ASSERT_TRUE(run_migrations(**p));
-        ASSERT_TRUE((*p)->execute("INSERT INTO " + std::string(kLedgerTable) +
-                                  " (version, description, success, checksum, execution_time) VALUES (20261005, 'later', TRUE, x'00', 1)"));
+        ASSERT_TRUE((*p)->execute(
+            "INSERT INTO " + std::string(kLedgerTable) +
+            " (version, description, success, checksum, execution_time) VALUES (20261005, 'later', TRUE, x'00', 1)"));
     }
     const std::string text = "migration 20261005 was previously applied but is missing in the resolved migrations";
     EXPECT_EQ(database.get_db_pool().error(), text);

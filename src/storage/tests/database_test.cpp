@@ -19,8 +19,9 @@ TEST(Database, BindsAndReadsEveryType) {
     ASSERT_TRUE(c) << c.error();
     ASSERT_TRUE(c->execute_batch("CREATE TABLE t (i INTEGER, r REAL, s TEXT, b BLOB, n TEXT)"));
     std::optional<std::string> none;
-    ASSERT_TRUE(c->execute("INSERT INTO t VALUES (?, ?, ?, ?, ?)",
-                           {std::int64_t{1} << 40, 2.5, std::string("it's ' \"quoted\"; DROP TABLE t"), Blob{0, 1, 255}, none}));
+    ASSERT_TRUE(
+        c->execute("INSERT INTO t VALUES (?, ?, ?, ?, ?)",
+                   {std::int64_t{1} << 40, 2.5, std::string("it's ' \"quoted\"; DROP TABLE t"), Blob{0, 1, 255}, none}));
     auto row = c->query_one("SELECT * FROM t");
     ASSERT_TRUE(row && *row);
     const Row& r = **row;
@@ -30,7 +31,8 @@ TEST(Database, BindsAndReadsEveryType) {
     EXPECT_EQ(*r.blob("b"), (Blob{0, 1, 255}));
     EXPECT_FALSE(r.opt_text("n")->has_value());
     // Strict reads name the column and the mismatch; NULL is not a text.
-    EXPECT_EQ(r.text("i").error(), "error occurred while decoding column \"i\": mismatched types; expected TEXT, found INTEGER");
+    EXPECT_EQ(r.text("i").error(),
+              "error occurred while decoding column \"i\": mismatched types; expected TEXT, found INTEGER");
     EXPECT_EQ(r.text("n").error(), "error occurred while decoding column \"n\": unexpected null");
     EXPECT_FALSE(r.int64("nope"));
 }
@@ -129,13 +131,28 @@ TEST(Database, ConcurrentWritersLoseNothing) {
                 }
                 // A read-modify-write inside a transaction: lost updates would show in the counter.
                 auto c = (*pool)->acquire();
-                if (!c) { failed(c.error()); continue; }
+                if (!c) {
+                    failed(c.error());
+                    continue;
+                }
                 auto tx = Transaction::begin(**c);
-                if (!tx) { failed(tx.error()); continue; }
+                if (!tx) {
+                    failed(tx.error());
+                    continue;
+                }
                 auto v = (*c)->query_one("SELECT v FROM counter");
-                if (!v || !*v) { failed(v ? "no counter row" : v.error()); continue; }
-                if (auto r = (*c)->execute("UPDATE counter SET v = ?", {*(**v).int64("v") + 1}); !r) { failed(r.error()); continue; }
-                if (auto r = (*c)->execute("INSERT INTO t VALUES (?, ?)", {t, i}); !r) { failed(r.error()); continue; }
+                if (!v || !*v) {
+                    failed(v ? "no counter row" : v.error());
+                    continue;
+                }
+                if (auto r = (*c)->execute("UPDATE counter SET v = ?", {*(**v).int64("v") + 1}); !r) {
+                    failed(r.error());
+                    continue;
+                }
+                if (auto r = (*c)->execute("INSERT INTO t VALUES (?, ?)", {t, i}); !r) {
+                    failed(r.error());
+                    continue;
+                }
                 if (auto r = tx->commit(); !r) failed(r.error());
             }
         });

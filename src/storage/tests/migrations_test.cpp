@@ -23,7 +23,10 @@ std::string hex(const Sha384Digest& d) {
 
 // FIPS 180-4 known answers, including the message whose padding needs a second block.
 TEST(Sha384, KnownAnswers) {
-    struct Case { std::string input; const char* digest; };
+    struct Case {
+        std::string input;
+        const char* digest;
+    };
     const Case cases[] = {
         {"", "38b060a751ac96384cd9327eb1b1e36a21fdb71114be07434c0cc7bf63f6e1da274edebfe76f65fbd51ad2f14898b95b"},
         {"abc", "cb00753f45a35e8bb5a03d699ac65007272c32ab0eded1631a8b605a43ff5bed8086072ba1e7cc2358baeca134c825a7"},
@@ -103,16 +106,16 @@ TEST_F(Fixture, EmptyFileGetsTheWholeSchema) {
     ASSERT_TRUE(run_migrations(*pool));
     auto c = conn();
     EXPECT_EQ(tables(*c), (std::set<std::string>{"scheduled_tasks", "execution_history", "app_settings", "macros",
-                                                  "macro_actions", "macro_folders", "global_variables",
-                                                  "execution_steps", std::string(kLedgerTable), "sqlite_sequence"}));
+                                                 "macro_actions", "macro_folders", "global_variables", "execution_steps",
+                                                 std::string(kLedgerTable), "sqlite_sequence"}));
     EXPECT_EQ(columns(*c, "macros"),
-              (std::vector<std::string>{"id", "name", "created_at", "updated_at", "last_opened", "is_favorite",
-                                        "folder_id", "version", "tags", "execution_count", "icon_name", "icon_color",
-                                        "shortcut", "is_enabled", "execution_mode", "graph_json"}));
-    EXPECT_EQ(columns(*c, "macro_actions"),
-              (std::vector<std::string>{"id", "macro_id", "action_type", "category", "parameters", "description",
-                                        "repeat_count", "position", "created_at", "updated_at", "position_x",
-                                        "position_y", "is_enabled"}));
+              (std::vector<std::string>{"id", "name", "created_at", "updated_at", "last_opened", "is_favorite", "folder_id",
+                                        "version", "tags", "execution_count", "icon_name", "icon_color", "shortcut",
+                                        "is_enabled", "execution_mode", "graph_json"}));
+    EXPECT_EQ(
+        columns(*c, "macro_actions"),
+        (std::vector<std::string>{"id", "macro_id", "action_type", "category", "parameters", "description", "repeat_count",
+                                  "position", "created_at", "updated_at", "position_x", "position_y", "is_enabled"}));
     EXPECT_EQ(columns(*c, "execution_history"),
               (std::vector<std::string>{"id", "task_id", "task_name", "macro_file_path", "macro_name", "timestamp",
                                         "success", "execution_count", "error_message", "failed_action_id",
@@ -158,11 +161,12 @@ TEST_F(Fixture, LedgerTamperingRefusesTheFile) {
         std::string message;
     };
     const Case cases[] = {
-        {"INSERT INTO " + ledger + " (version, description, success, checksum, execution_time) VALUES (20261005, 'x', TRUE, x'00', 1)",
+        {"INSERT INTO " + ledger +
+             " (version, description, success, checksum, execution_time) VALUES (20261005, 'x', TRUE, x'00', 1)",
          "DELETE FROM " + ledger + " WHERE version = 20261005",
          "migration 20261005 was previously applied but is missing in the resolved migrations"},
-        {"UPDATE " + ledger + " SET checksum = x'00' WHERE version = 20250122",
-         "", "migration 20250122 was previously applied but has been modified"},
+        {"UPDATE " + ledger + " SET checksum = x'00' WHERE version = 20250122", "",
+         "migration 20250122 was previously applied but has been modified"},
         {"UPDATE " + ledger + " SET success = FALSE WHERE version IN (20250124, 20261001)", "",
          "migration 20250124 is partially applied; fix and remove row from `" + ledger + "` table"},
     };

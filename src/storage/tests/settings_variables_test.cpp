@@ -22,7 +22,8 @@ std::optional<Row> setting_row(Pool& p, const std::string& key) {
 
 TEST_F(StorageTest, FreshDatabaseHoldsTheSevenSeededSettings) {
     auto all = call("get_all_settings").value();
-    EXPECT_EQ(json::parse(all.dump()), json::parse(R"({"autoSave.mode":"auto","autoSave.duration":"short","locale":"fr","theme":"dark",
+    EXPECT_EQ(json::parse(all.dump()),
+              json::parse(R"({"autoSave.mode":"auto","autoSave.duration":"short","locale":"fr","theme":"dark",
         "progressive.enabled":"true","progressive.duration":"300","progressive.easing":"ease-out"})"));
 }
 
@@ -72,7 +73,8 @@ TEST_F(StorageTest, LegacySettingsImport) {
          "Migrated 0 settings from localStorage"},
         {R"({"progressive": {"duration": 9223372036854775808}})", "Migrated 0 settings from localStorage"},
     };
-    for (const auto& c : cases) EXPECT_EQ(call("migrate_settings_from_localstorage", {{"legacySettings", c.text}}).value(), c.answer) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(call("migrate_settings_from_localstorage", {{"legacySettings", c.text}}).value(), c.answer) << c.text;
     auto all = call("get_all_settings").value();
     EXPECT_EQ(all["autoSave.mode"], "manual");
     EXPECT_EQ(all["progressive.enabled"], "false");
@@ -132,15 +134,16 @@ TEST_F(StorageTest, TextsWithNulRoundTrip) {
     ASSERT_TRUE(list) << list.error();
     ASSERT_EQ(list->size(), 1u);
     EXPECT_EQ((*list)[0]["value"].get<std::string>().size(), 3u);
-    ASSERT_EQ(answer("update_global_variable", {{"id", (*made)["id"]}, {"name", "n\0"s}, {"value", "\0\0"s}}).value(), nullptr);
+    ASSERT_EQ(answer("update_global_variable", {{"id", (*made)["id"]}, {"name", "n\0"s}, {"value", "\0\0"s}}).value(),
+              nullptr);
     EXPECT_EQ(answer("get_all_global_variables").value()[0]["value"], "\0\0"s);
 }
 
 TEST_F(StorageTest, FailingLegacySettingsImportLeavesNoHalfImport) {
     // The third row of the import is refused: the two before it must not stay.
-    ASSERT_TRUE(pool()->execute(
-        "CREATE TRIGGER refuse_locale BEFORE INSERT ON app_settings WHEN NEW.key = 'locale' "
-        "BEGIN SELECT RAISE(ABORT, 'locale refused'); END"));
+    ASSERT_TRUE(
+        pool()->execute("CREATE TRIGGER refuse_locale BEFORE INSERT ON app_settings WHEN NEW.key = 'locale' "
+                        "BEGIN SELECT RAISE(ABORT, 'locale refused'); END"));
     auto before = call("get_all_settings").value();
     auto e = call("migrate_settings_from_localstorage",
                   {{"legacySettings", R"({"autoSave":{"mode":"manual","duration":"long"},"locale":"en"})"}})
@@ -190,8 +193,9 @@ TEST_F(StorageTest, VariablesRoundTrip) {
     EXPECT_EQ(call("delete_global_variable", {{"id", id}}).value(), nullptr);
     EXPECT_EQ(call("delete_global_variable", {{"id", id}}).value(), nullptr);
     EXPECT_EQ(call("get_all_global_variables").value().size(), 3u);
-    EXPECT_EQ(call("update_global_variable", {{"name", "x"}}).error(),
-              "invalid args `id` for command `update_global_variable`: command update_global_variable missing required key id");
+    EXPECT_EQ(
+        call("update_global_variable", {{"name", "x"}}).error(),
+        "invalid args `id` for command `update_global_variable`: command update_global_variable missing required key id");
 }
 
 TEST_F(StorageTest, WriteByNameKeepsTheFirstRow) {

@@ -4,11 +4,11 @@
 #include <future>
 #include <sstream>
 
-#include "support/core_commands.hpp"
 #include "command_context.hpp"
-#include "support/support_commands.hpp"
 #include "core/logging.hpp"
 #include "dispatch/dispatcher.hpp"
+#include "support/core_commands.hpp"
+#include "support/support_commands.hpp"
 #include "temp_dir.hpp"
 
 namespace velto::support {
@@ -41,15 +41,17 @@ protected:
 TEST_F(CoreCommandsTest, ExecutionsAreListedAndStopped) {
     EXPECT_EQ(call("list_active_executions").value().dump(), "[]");
     auto run = fixture.executions.start("e-1", "m-1", "Daily report");
-    EXPECT_EQ(call("list_active_executions").value().dump(), R"([{"executionId":"e-1","macroId":"m-1","macroName":"Daily report"}])");
+    EXPECT_EQ(call("list_active_executions").value().dump(),
+              R"([{"executionId":"e-1","macroId":"m-1","macroName":"Daily report"}])");
 
     EXPECT_EQ(call("stop_macro_execution", {{"executionId", "nope"}}).error(), "Execution not found");
     EXPECT_FALSE(run.cancel->load());
     EXPECT_EQ(call("stop_macro_execution", {{"executionId", "e-1"}}).value(), nullptr);
     EXPECT_TRUE(run.cancel->load());
     EXPECT_EQ(call("list_active_executions").value().size(), 1u);  // listed until the run ends
-    EXPECT_EQ(call("stop_macro_execution", {{"execution_id", "e-1"}}).error(),
-              "invalid args `executionId` for command `stop_macro_execution`: command stop_macro_execution missing required key executionId");
+    EXPECT_EQ(
+        call("stop_macro_execution", {{"execution_id", "e-1"}}).error(),
+        "invalid args `executionId` for command `stop_macro_execution`: command stop_macro_execution missing required key executionId");
 }
 
 TEST_F(CoreCommandsTest, PendingLaunchIsTakenOnce) {
@@ -80,12 +82,15 @@ TEST_F(CoreCommandsTest, PageErrorsReachTheLogFileAndReadLogsMasksHome) {
     EXPECT_EQ(call("read_logs").value(), "");
 
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(call("log_frontend_error", {{"context", "Open " + home.string() + "/a.json"}, {"message", "line1\nline2"}}).value(), nullptr);
+    EXPECT_EQ(
+        call("log_frontend_error", {{"context", "Open " + home.string() + "/a.json"}, {"message", "line1\nline2"}}).value(),
+        nullptr);
     EXPECT_EQ(call("log_frontend_error", {{"message", "no context"}, {"context", nullptr}}).value(), nullptr);
     ::testing::internal::GetCapturedStdout();
 
     const std::string logs = call("read_logs").value().get<std::string>();
-    if (old_home) ::setenv("HOME", saved.c_str(), 1); else ::unsetenv("HOME");
+    if (old_home) ::setenv("HOME", saved.c_str(), 1);
+    else ::unsetenv("HOME");
 
     std::istringstream in(logs);
     std::string first, second, last;
@@ -99,8 +104,9 @@ TEST_F(CoreCommandsTest, PageErrorsReachTheLogFileAndReadLogsMasksHome) {
 }
 
 TEST_F(CoreCommandsTest, LogFrontendErrorNeedsItsMessage) {
-    EXPECT_EQ(call("log_frontend_error", {{"context", "c"}}).error(),
-              "invalid args `message` for command `log_frontend_error`: command log_frontend_error missing required key message");
+    EXPECT_EQ(
+        call("log_frontend_error", {{"context", "c"}}).error(),
+        "invalid args `message` for command `log_frontend_error`: command log_frontend_error missing required key message");
 }
 
 }  // namespace

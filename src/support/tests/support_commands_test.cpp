@@ -4,10 +4,10 @@
 #include <fstream>
 
 #include "command_context.hpp"
-#include "support/support.hpp"
-#include "support/support_commands.hpp"
 #include "core/version.hpp"
 #include "desktop/launchers/tests/entry_check.hpp"
+#include "support/support.hpp"
+#include "support/support_commands.hpp"
 #include "temp_dir.hpp"
 
 namespace velto::support {

@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "support/support.hpp"
 #include "core/log_text.hpp"
 #include "core/logging.hpp"
+#include "support/support.hpp"
 #include "temp_dir.hpp"
 
 namespace velto::support {
@@ -72,7 +72,8 @@ TEST(RedactTest, HomeFolderComesFromTheEnvironment) {
     EXPECT_EQ(user_profile_path(), "/home/ana");
     ::setenv("HOME", "/", 1);
     EXPECT_EQ(user_profile_path(), std::nullopt);
-    if (old) ::setenv("HOME", saved.c_str(), 1); else ::unsetenv("HOME");
+    if (old) ::setenv("HOME", saved.c_str(), 1);
+    else ::unsetenv("HOME");
 }
 
 TEST(FrontendErrorLineTest, FormsCutsAndEscapes) {

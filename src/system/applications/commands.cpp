@@ -24,8 +24,8 @@ CommandError failure(std::string text) {
 void register_applications_commands(dispatch::CommandSet& commands, std::filesystem::path search_root) {
     dispatch::Registry registry = commands.registry(dispatch::Family::Application);
     registry.add("execute_application_launch",
-                 [](CommandContext& ctx, const ApplicationLaunchParameters& parameters)
-                     -> std::expected<nlohmann::ordered_json, CommandError> {
+                 [](CommandContext& ctx,
+                    const ApplicationLaunchParameters& parameters) -> std::expected<nlohmann::ordered_json, CommandError> {
                      LaunchTools tools;
                      tools.processes = ctx.platform.processes.get();
                      // The command's own task waits out the pauses; nothing else runs on it.
@@ -35,8 +35,8 @@ void register_applications_commands(dispatch::CommandSet& commands, std::filesys
                      return launched->to_json();
                  });
     registry.add("search_application_path",
-                 [root = std::move(search_root)](CommandContext&, const std::string& name)
-                     -> std::expected<std::string, CommandError> {
+                 [root = std::move(search_root)](CommandContext&,
+                                                 const std::string& name) -> std::expected<std::string, CommandError> {
                      auto found = search_application_path(name, root);
                      if (!found) return std::unexpected(failure(std::move(found.error())));
                      return std::move(*found);

@@ -42,7 +42,7 @@ std::string exit_text(const platform::ChildExit& exit) {
 }  // namespace
 
 std::expected<ApplicationLaunchResult, std::string> launch_application_normal(const std::string& path,
-                                                                               const LaunchTools& tools) {
+                                                                              const LaunchTools& tools) {
     tools.trace(fmt::format("🚀 [NORMAL] Launching application: {}", path));
     const auto start = Clock::now();
     if (!something_at(path)) return std::unexpected(fmt::format("File not found: {}", path));
@@ -55,21 +55,22 @@ std::expected<ApplicationLaunchResult, std::string> launch_application_normal(co
     if (!pid) return std::unexpected(fmt::format("Failed to launch application: {} (Linux error: {})", path, pid.error()));
 
     const std::string name = display_name(path);
-    tools.trace(fmt::format("✅ [NORMAL] Application launched successfully: {} (PID: {}, total time: {})", name, *pid,
-                            since(start)));
+    tools.trace(
+        fmt::format("✅ [NORMAL] Application launched successfully: {} (PID: {}, total time: {})", name, *pid, since(start)));
     return ApplicationLaunchResult{true, fmt::format("Application '{}' launched successfully", name),
                                    fmt::format("Launched {}", name), *pid};
 }
 
 std::expected<ApplicationLaunchResult, std::string> launch_application_as_admin(const std::string& path,
-                                                                                 const LaunchTools& tools) {
+                                                                                const LaunchTools& tools) {
     tools.trace(fmt::format("🔐 [ADMIN] Starting admin launch for: {}", path));
     const auto start = Clock::now();
     if (!something_at(path)) return std::unexpected(fmt::format("File not found: {}", path));
 
     tools.trace("🔐 [ADMIN] Using PowerShell Start-Process with -Verb RunAs...");
     const auto spawn = Clock::now();
-    if (tools.processes == nullptr) return std::unexpected(fmt::format("Failed to start PowerShell command: {}", kNoProcessControl));
+    if (tools.processes == nullptr)
+        return std::unexpected(fmt::format("Failed to start PowerShell command: {}", kNoProcessControl));
     auto helper = tools.processes->start_elevated(path);
     if (!helper) return std::unexpected(fmt::format("Failed to start PowerShell command: {}", helper.error()));
     tools.trace(fmt::format("⏱️ [ADMIN] PowerShell command spawned in: {}", since(spawn)));
@@ -117,8 +118,7 @@ std::expected<std::vector<std::uint32_t>, std::string> find_running_processes_by
         const std::uint32_t user = tools.processes->own_uid();
         const std::string wanted = unicode_lower(name);
         for (const platform::RunningProcess& process : *listed) {
-            if (kept.count(process.pid) != 0 || process.owner_uid != user || unicode_lower(process.name) != wanted)
-                continue;
+            if (kept.count(process.pid) != 0 || process.owner_uid != user || unicode_lower(process.name) != wanted) continue;
             tools.trace(fmt::format("📋 Found running process: {} (PID: {})", process.name, process.pid));
             found.push_back(process.pid);
         }

@@ -34,7 +34,7 @@ struct LaunchTools {
 // found: {path}" when nothing is there, or "Failed to launch application: {path} (Linux
 // error: {reason})".
 std::expected<ApplicationLaunchResult, std::string> launch_application_normal(const std::string& path,
-                                                                               const LaunchTools& tools);
+                                                                              const LaunchTools& tools);
 
 // Asks pkexec to start the program at the path and looks at pkexec once, 100 ms later:
 // still running (the password prompt is open) or ended with status 0 is a start initiated;
@@ -42,7 +42,7 @@ std::expected<ApplicationLaunchResult, std::string> launch_application_normal(co
 // Other failures: "File not found: {path}", "Failed to start PowerShell command: {reason}",
 // "Failed to check PowerShell status: {reason}".
 std::expected<ApplicationLaunchResult, std::string> launch_application_as_admin(const std::string& path,
-                                                                                 const LaunchTools& tools);
+                                                                                const LaunchTools& tools);
 
 // Asks the process to end. Fails with "Cannot open process PID: {pid} (insufficient
 // permissions)" or "Failed to terminate process PID: {pid}".

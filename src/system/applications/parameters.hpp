@@ -13,11 +13,11 @@
 namespace velto::system::applications {
 
 struct ApplicationLaunchParameters {
-    std::string selection_mode;  // "browse" or "existing"; anything else is refused by the launch
+    std::string selection_mode;                   // "browse" or "existing"; anything else is refused by the launch
     std::optional<std::string> application_name;  // shown in the trace only
     std::optional<std::string> application_path;
     std::optional<std::string> process_name;  // shown in the trace only
-    std::optional<bool> run_as_admin;          // none: false
+    std::optional<bool> run_as_admin;         // none: false
 
     bool operator==(const ApplicationLaunchParameters&) const = default;
 };

@@ -46,8 +46,7 @@ std::optional<std::string> bare_name_refusal(std::string_view name) {
     return fmt::format("Invalid application name '{}': expected a bare file name, without '/' or '..'", name);
 }
 
-std::expected<std::string, std::string> search_application_path(std::string_view name,
-                                                                const std::filesystem::path& root,
+std::expected<std::string, std::string> search_application_path(std::string_view name, const std::filesystem::path& root,
                                                                 const Trace& trace) {
     trace(fmt::format("🔍 Searching application path for: {}", name));
     if (auto refusal = bare_name_refusal(name)) return std::unexpected(std::move(*refusal));

@@ -33,8 +33,7 @@ std::optional<std::string> bare_name_refusal(std::string_view name);
 // root/usr/local/bin/{name} and root/usr/bin/{name}: the first place where anything exists.
 // Fails with "Application '{name}' not found in common locations", or with the refusal of
 // a name that is not a bare file name. `root` is "/" for the real system.
-std::expected<std::string, std::string> search_application_path(std::string_view name,
-                                                                const std::filesystem::path& root,
+std::expected<std::string, std::string> search_application_path(std::string_view name, const std::filesystem::path& root,
                                                                 const Trace& trace = write_trace_line);
 
 }  // namespace velto::system::applications

@@ -65,7 +65,8 @@ NavigationOutcome execute_switch_window(const std::string& direction, std::uint3
     console(fmt::format("🔄 Window switching {} x{}", direction, count));
     const bool backwards = direction == "previous";
     platform::Keyboard* k = hands.keyboard;
-    if (k == nullptr) Logger::log(LogCategory::Error, "Window switching: this platform has no keyboard to press Alt+Tab with");
+    if (k == nullptr)
+        Logger::log(LogCategory::Error, "Window switching: this platform has no keyboard to press Alt+Tab with");
     const Timing& t = hands.timing;
     // Modifiers left down (by the user or an earlier action) would change the gesture.
     key(k, XK_Alt_L, false);

@@ -1,7 +1,7 @@
 #include "system/power/power.hpp"
 
-#include <chrono>
 #include <fmt/format.h>
+#include <chrono>
 #include <optional>
 #include <thread>
 
@@ -105,10 +105,9 @@ std::expected<void, AppError> enable_privilege() { return {}; }
 std::expected<CommandResponse, AppError> execute_system_command(const SystemCommandParameters& request,
                                                                 const PowerHands& hands) {
     auto success = [&] {
-        return CommandResponse::make_success(
-            ActionType::SystemCommand,
-            fmt::format("System command '{}' executed successfully on {}", request.category,
-                        utils::os_detection::to_string(utils::os_detection::kBuildOs)));
+        return CommandResponse::make_success(ActionType::SystemCommand,
+                                             fmt::format("System command '{}' executed successfully on {}", request.category,
+                                                         utils::os_detection::to_string(utils::os_detection::kBuildOs)));
     };
     if (request.category == "hibernate") {
         if (auto done = suspend(hands, PowerAction::Hibernate, "hibernate"); !done)
@@ -116,7 +115,8 @@ std::expected<CommandResponse, AppError> execute_system_command(const SystemComm
         return success();
     }
     if (request.category == "sleepAction") {
-        if (auto done = suspend(hands, PowerAction::Suspend, "sleep"); !done) return std::unexpected(std::move(done.error()));
+        if (auto done = suspend(hands, PowerAction::Suspend, "sleep"); !done)
+            return std::unexpected(std::move(done.error()));
         return success();
     }
     for (std::uint32_t i = 0; i < request.repeat_count; ++i) {

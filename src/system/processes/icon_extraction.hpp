@@ -32,8 +32,8 @@ std::optional<std::string> get_icon_for_executable(platform::WindowList* list, c
 std::optional<std::string> get_icon_for_executable(platform::WindowList* list, const std::string& path, IconCache& cache);
 
 // The same while the window is at hand: from the cache, else from this window's icon.
-std::optional<std::string> icon_for_window(platform::WindowList& list, const std::string& path,
-                                           platform::WindowId window, IconCache& cache);
+std::optional<std::string> icon_for_window(platform::WindowList& list, const std::string& path, platform::WindowId window,
+                                           IconCache& cache);
 
 // The icon as a PNG data URL; none when it cannot be encoded. An icon with no alpha at all
 // (every pixel's alpha 0) is taken as fully opaque.

@@ -65,8 +65,8 @@ std::expected<ScreenConfiguration, std::string> get_windows_screen_config(platfo
     }
     ScreenConfiguration config;
     for (const platform::ScreenMonitor& m : *monitors) {
-        config.displays.push_back(DisplayInfo{static_cast<std::uint32_t>(config.displays.size()), m.x, m.y, m.width,
-                                              m.height, m.primary, 1.0});
+        config.displays.push_back(
+            DisplayInfo{static_cast<std::uint32_t>(config.displays.size()), m.x, m.y, m.width, m.height, m.primary, 1.0});
     }
     if (config.displays.empty()) return std::unexpected("No displays detected");
     config.total_bounds = bounds_of(config.displays);
@@ -77,7 +77,8 @@ std::expected<std::pair<std::int32_t, std::int32_t>, AppError> get_screen_resolu
     if (screens == nullptr) return std::unexpected(AppError::input_init("Failed to read the screen resolution: no display"));
     auto monitors = screens->monitors();
     if (!monitors) return std::unexpected(AppError::input_init("Failed to read the screen resolution: " + monitors.error()));
-    auto primary = std::find_if(monitors->begin(), monitors->end(), [](const platform::ScreenMonitor& m) { return m.primary; });
+    auto primary =
+        std::find_if(monitors->begin(), monitors->end(), [](const platform::ScreenMonitor& m) { return m.primary; });
     if (primary == monitors->end()) return std::pair<std::int32_t, std::int32_t>{1920, 1080};
     return std::pair<std::int32_t, std::int32_t>{static_cast<std::int32_t>(primary->width),
                                                  static_cast<std::int32_t>(primary->height)};

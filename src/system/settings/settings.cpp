@@ -1,9 +1,9 @@
 #include "system/settings/settings.hpp"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fmt/format.h>
 #include <thread>
 
 #include "core/logging.hpp"
@@ -64,7 +64,7 @@ std::uint32_t get_windows_volume(const SettingsHands& hands) {
     auto fraction = hands.audio->volume();
     if (!fraction) return 50;
     double percent = std::round(*fraction * 100.0);  // halves away from zero
-    if (!(percent > 0)) return 0;                   // negative and not-a-number
+    if (!(percent > 0)) return 0;                    // negative and not-a-number
     return static_cast<std::uint32_t>(std::min(percent, 100.0));
 }
 
@@ -147,8 +147,8 @@ std::expected<CommandResponse, AppError> execute_system_setting(const SystemSett
             return settings_response(fmt::format("Brightness adjusted by {}%, new brightness: {}%", d, *n),
                                      "brightness_adjust", *n);
         }
-        return std::unexpected(
-            command_error("system_settings", fmt::format("Invalid mode '{}' for brightness, expected: adjust or set", mode)));
+        return std::unexpected(command_error(
+            "system_settings", fmt::format("Invalid mode '{}' for brightness, expected: adjust or set", mode)));
     }
     if (request.category == "sound") {
         if (mode == "set") {

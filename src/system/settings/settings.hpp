@@ -23,15 +23,15 @@ class Power;
 namespace velto::system::settings {
 
 // The keys pressed when the preferred route fails (X keysyms).
-inline constexpr platform::KeySym kVolumeDownKey = 0x1008FF11;  // XF86AudioLowerVolume
-inline constexpr platform::KeySym kVolumeUpKey = 0x1008FF13;    // XF86AudioRaiseVolume
-inline constexpr platform::KeySym kMuteKey = 0x1008FF12;        // XF86AudioMute
+inline constexpr platform::KeySym kVolumeDownKey = 0x1008FF11;      // XF86AudioLowerVolume
+inline constexpr platform::KeySym kVolumeUpKey = 0x1008FF13;        // XF86AudioRaiseVolume
+inline constexpr platform::KeySym kMuteKey = 0x1008FF12;            // XF86AudioMute
 inline constexpr platform::KeySym kBrightnessDownKey = 0x1008FF03;  // XF86MonBrightnessDown
 inline constexpr platform::KeySym kBrightnessUpKey = 0x1008FF02;    // XF86MonBrightnessUp
 
 struct SystemSettingsParameters {
-    std::string category;                     // "sound" or "brightness"
-    std::string mode;                         // "set", "adjust" or (sound only) "mute"
+    std::string category;                      // "sound" or "brightness"
+    std::string mode;                          // "set", "adjust" or (sound only) "mute"
     std::optional<std::int32_t> adjust_value;  // percentage points for "adjust"; absent: 0
     std::optional<std::uint32_t> fixed_value;  // target percent for "set"; absent: 50
 };

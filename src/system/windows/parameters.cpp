@@ -48,9 +48,9 @@ std::string debug_text(const SystemActionParameters& p) {
         "hwnd: {}, pid: {}, process_name: {}, window_title: {}, enable_random_offset: {}, random_offset_min_x: {}, "
         "random_offset_max_x: {}, random_offset_min_y: {}, random_offset_max_y: {} }}",
         debug_quoted(p.category), debug_quoted(p.action_type), debug_optional(p.movement_type),
-        debug_optional(p.anchor_position), debug_number(p.x), debug_number(p.y), debug_optional(p.hwnd),
-        debug_number(p.pid), debug_optional(p.process_name), debug_optional(p.window_title), p.enable_random_offset,
-        p.random_offset_min_x, p.random_offset_max_x, p.random_offset_min_y, p.random_offset_max_y);
+        debug_optional(p.anchor_position), debug_number(p.x), debug_number(p.y), debug_optional(p.hwnd), debug_number(p.pid),
+        debug_optional(p.process_name), debug_optional(p.window_title), p.enable_random_offset, p.random_offset_min_x,
+        p.random_offset_max_x, p.random_offset_min_y, p.random_offset_max_y);
 }
 
 nlohmann::ordered_json to_json(const SystemActionResult& result) {

@@ -13,8 +13,8 @@
 namespace velto::system::windows {
 
 struct SystemActionParameters {
-    std::string category;     // "size", "layers" or "positioning"
-    std::string action_type;  // the action within the category
+    std::string category;                        // "size", "layers" or "positioning"
+    std::string action_type;                     // the action within the category
     std::optional<std::string> movement_type;    // "relative": x, y are added to the frame's corner
     std::optional<std::string> anchor_position;  // "topLeft", "top", … "bottomRight"
     std::optional<std::int32_t> x;

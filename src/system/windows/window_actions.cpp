@@ -76,8 +76,8 @@ std::expected<WindowId, std::string> hwnd_from_string(const std::string& text) {
     return value;
 }
 
-std::pair<std::int32_t, std::int32_t> apply_random_offset(std::int32_t x, std::int32_t y,
-                                                          const SystemActionParameters& p, const Timing& timing) {
+std::pair<std::int32_t, std::int32_t> apply_random_offset(std::int32_t x, std::int32_t y, const SystemActionParameters& p,
+                                                          const Timing& timing) {
     if (!p.enable_random_offset) return {x, y};
     auto offset = [&](std::int32_t a, std::int32_t b) {
         if (a == b) return a;
@@ -170,7 +170,8 @@ WindowOutcome execute_positioning_action(const SystemActionParameters& p, const 
         if (!w.move(*id, x, y)) return std::unexpected(std::string("Failed to move window"));
         // A placed window comes to the top and takes the focus as well.
         (void)w.raise_and_activate(*id);
-        return done(fmt::format("Window moved to ({}, {})", x, y), fmt::format("Moved window ({} positioning)", *p.movement_type));
+        return done(fmt::format("Window moved to ({}, {})", x, y),
+                    fmt::format("Moved window ({} positioning)", *p.movement_type));
     }
     if (p.action_type == "anchor") {
         if (!p.anchor_position) return std::unexpected(std::string("Anchor position is required"));

@@ -35,8 +35,8 @@ std::expected<platform::WindowId, std::string> hwnd_from_string(const std::strin
 
 // (x, y) plus the random offset when the record enables it. Bounds given high before low
 // are taken in either order.
-std::pair<std::int32_t, std::int32_t> apply_random_offset(std::int32_t x, std::int32_t y,
-                                                          const SystemActionParameters& p, const Timing& timing);
+std::pair<std::int32_t, std::int32_t> apply_random_offset(std::int32_t x, std::int32_t y, const SystemActionParameters& p,
+                                                          const Timing& timing);
 
 WindowOutcome execute_size_action(const SystemActionParameters& p, const WindowHands& hands);
 WindowOutcome execute_layers_action(const SystemActionParameters& p, const WindowHands& hands);

@@ -22,8 +22,8 @@ MaskedAreas own_window_areas(platform::Platform* platform) {
     };
 }
 
-void mask_areas(std::uint8_t* pixels, int width, int height, std::size_t stride, int channels, int origin_x,
-                int origin_y, const std::vector<platform::ScreenRect>& areas) {
+void mask_areas(std::uint8_t* pixels, int width, int height, std::size_t stride, int channels, int origin_x, int origin_y,
+                const std::vector<platform::ScreenRect>& areas) {
     for (const platform::ScreenRect& a : areas) {
         const long long left = std::max<long long>(0, static_cast<long long>(a.x) - origin_x);
         const long long top = std::max<long long>(0, static_cast<long long>(a.y) - origin_y);
@@ -40,10 +40,8 @@ void mask_areas(std::uint8_t* pixels, int width, int height, std::size_t stride,
     }
 }
 
-void mask_areas(platform::ScreenImage& image, int origin_x, int origin_y,
-                const std::vector<platform::ScreenRect>& areas) {
-    mask_areas(image.pixels.data(), image.width, image.height, image.stride, image.channels(), origin_x, origin_y,
-               areas);
+void mask_areas(platform::ScreenImage& image, int origin_x, int origin_y, const std::vector<platform::ScreenRect>& areas) {
+    mask_areas(image.pixels.data(), image.width, image.height, image.stride, image.channels(), origin_x, origin_y, areas);
 }
 
 }  // namespace velto::vision::area

@@ -23,10 +23,9 @@ MaskedAreas own_window_areas(platform::Platform* platform);
 
 // Paints black the parts of `image` that the areas cover, the image's top-left pixel lying
 // at (origin_x, origin_y) of the root window.
-void mask_areas(platform::ScreenImage& image, int origin_x, int origin_y,
-                const std::vector<platform::ScreenRect>& areas);
+void mask_areas(platform::ScreenImage& image, int origin_x, int origin_y, const std::vector<platform::ScreenRect>& areas);
 // The same on pixels of another owner (rows of `stride` bytes, `channels` bytes a pixel).
-void mask_areas(std::uint8_t* pixels, int width, int height, std::size_t stride, int channels, int origin_x,
-                int origin_y, const std::vector<platform::ScreenRect>& areas);
+void mask_areas(std::uint8_t* pixels, int width, int height, std::size_t stride, int channels, int origin_x, int origin_y,
+                const std::vector<platform::ScreenRect>& areas);
 
 }  // namespace velto::vision::area

@@ -105,16 +105,16 @@ std::expected<CommandResponse, AppError> execute_screen_capture(const ScreenCapt
         if (auto copied = devices.clipboard->set_png(std::move(*png)); !copied)
             return std::unexpected(capture_error("X11 clipboard failed: " + copied.error()));
     }
-    return CommandResponse::make_success(
-        ActionType::ScreenCapture,
-        fmt::format("Screen capture executed successfully on {}", utils::os_detection::to_string(utils::os_detection::kBuildOs)));
+    return CommandResponse::make_success(ActionType::ScreenCapture,
+                                         fmt::format("Screen capture executed successfully on {}",
+                                                     utils::os_detection::to_string(utils::os_detection::kBuildOs)));
 }
 
 void register_capture_commands(dispatch::CommandSet& commands) {
     dispatch::Registry registry = commands.registry(dispatch::Family::Mouse);
     registry.add("capture_screen_area",
-                 [](dispatch::CommandContext& ctx, const ScreenCaptureParameters& parameters)
-                     -> std::expected<nlohmann::ordered_json, AppError> {
+                 [](dispatch::CommandContext& ctx,
+                    const ScreenCaptureParameters& parameters) -> std::expected<nlohmann::ordered_json, AppError> {
                      auto result = capture_screen_area(parameters, screenshots::screen_source(&ctx.platform));
                      if (!result) {
                          Logger::log(LogCategory::Error, result.error().to_string());

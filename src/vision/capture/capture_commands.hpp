@@ -52,8 +52,8 @@ struct CaptureArea {
 
 struct ScreenCaptureActionParameters {
     std::string capture_type = "full";  // "full" or "area"; anything else is refused
-    std::optional<CaptureArea> area;     // required for "area"
-    std::uint32_t count = 1;             // screenshots to take
+    std::optional<CaptureArea> area;    // required for "area"
+    std::uint32_t count = 1;            // screenshots to take
     bool operator==(const ScreenCaptureActionParameters&) const = default;
 };
 

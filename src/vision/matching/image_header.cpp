@@ -60,8 +60,7 @@ std::optional<DeclaredSize> declared_size(std::span<const std::uint8_t> b) {
     if (starts(b, 0, "\x89PNG\r\n\x1a\n") && starts(b, 12, "IHDR") && b.size() >= 24)
         return DeclaredSize{be32(&b[16]), be32(&b[20])};
     if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return jpeg_size(b);
-    if ((starts(b, 0, "GIF87a") || starts(b, 0, "GIF89a")) && b.size() >= 10)
-        return DeclaredSize{le16(&b[6]), le16(&b[8])};
+    if ((starts(b, 0, "GIF87a") || starts(b, 0, "GIF89a")) && b.size() >= 10) return DeclaredSize{le16(&b[6]), le16(&b[8])};
     if (starts(b, 0, "BM") && b.size() >= 26) {
         const auto height = static_cast<std::int32_t>(le32(&b[22]));  // negative: rows top-down
         return DeclaredSize{le32(&b[18]), static_cast<std::uint64_t>(std::llabs(height))};

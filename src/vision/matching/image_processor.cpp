@@ -11,8 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <opencv2/imgproc.hpp>
 #include <mutex>
+#include <opencv2/imgproc.hpp>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -64,15 +64,13 @@ Scored score_map(const cv::Mat& map, int code) {
     cv::Point min_loc, max_loc;
     cv::minMaxLoc(map, &min_value, &max_value, &min_loc, &max_loc);
     switch (code) {
-        case cv::TM_SQDIFF_NORMED:
-            return {1.0 - min_value, min_loc};
+        case cv::TM_SQDIFF_NORMED: return {1.0 - min_value, min_loc};
         case cv::TM_CCOEFF: {
             if (!(max_value > 0)) return {0.0, max_loc};
             const double m = min_value < 0 ? min_value : 0.0;
             return {clamp01((max_value - m) / (std::abs(min_value) + max_value - m)), max_loc};
         }
-        default:
-            return {clamp01(max_value), max_loc};
+        default: return {clamp01(max_value), max_loc};
     }
 }
 
@@ -321,11 +319,11 @@ std::expected<void, std::string> check_template_header(std::span<const std::uint
     if (!size) return {};
     const std::uint64_t pixels = size->width * size->height;
     if (pixels > kMaxScreenPixels)
-        return std::unexpected(fmt::format("Template image too large: {}x{} pixels (max 50M pixels)", size->width,
-                                           size->height));
+        return std::unexpected(
+            fmt::format("Template image too large: {}x{} pixels (max 50M pixels)", size->width, size->height));
     if (size->width > static_cast<std::uint64_t>(screen.cols) || size->height > static_cast<std::uint64_t>(screen.rows))
-        return std::unexpected(fmt::format("Template image ({}x{}) is larger than the searched picture ({}x{})",
-                                           size->width, size->height, screen.cols, screen.rows));
+        return std::unexpected(fmt::format("Template image ({}x{}) is larger than the searched picture ({}x{})", size->width,
+                                           size->height, screen.cols, screen.rows));
     return {};
 }
 
@@ -395,9 +393,9 @@ std::expected<cv::Mat, std::string> ImageProcessor::convert_to_enhanced_grayscal
 }
 
 std::expected<TemplateMatch, std::string> ImageProcessor::template_matching_with_method(const cv::Mat& template_bgr,
-                                                                                         const cv::Mat& screenshot_bgr,
-                                                                                         double confidence,
-                                                                                         std::string_view method) {
+                                                                                        const cv::Mat& screenshot_bgr,
+                                                                                        double confidence,
+                                                                                        std::string_view method) {
     const std::uint64_t pixels =
         static_cast<std::uint64_t>(screenshot_bgr.cols) * static_cast<std::uint64_t>(screenshot_bgr.rows);
     if (pixels > kMaxScreenPixels)
@@ -442,8 +440,8 @@ std::expected<TemplateMatch, std::string> ImageProcessor::find_image_in_screensh
 }
 
 std::expected<TemplateMatch, std::string> ImageProcessor::find_image_in_memory(std::span<const std::uint8_t> template_bytes,
-                                                                                const cv::Mat& screenshot_bgr,
-                                                                                double confidence, std::string_view method) {
+                                                                               const cv::Mat& screenshot_bgr,
+                                                                               double confidence, std::string_view method) {
     // Pictures handed over in memory (a data URL, a capture) are held to the largest sizes
     // alone: a small picture that decodes is searched.
     if (template_bytes.empty()) return std::unexpected("Template file is empty");

@@ -59,9 +59,10 @@ inline constexpr int kAutoStrongPixels = 3;
 class ImageProcessor {
 public:
     // The whole search on two files: checks, decoding, matching.
-    static std::expected<TemplateMatch, std::string> find_image_in_screenshot_with_method(
-        const std::string& template_path, const std::string& screenshot_path, double confidence,
-        std::string_view method);
+    static std::expected<TemplateMatch, std::string> find_image_in_screenshot_with_method(const std::string& template_path,
+                                                                                          const std::string& screenshot_path,
+                                                                                          double confidence,
+                                                                                          std::string_view method);
 
     // The same search on what the files would hold, without writing them: the template's
     // encoded bytes and the screenshot already in memory (8-bit BGR, or BGRA as a capture
@@ -70,13 +71,12 @@ public:
     // Both searches refuse, from its header, a template larger than the screenshot or of
     // more than 50,000,000 pixels.
     static std::expected<TemplateMatch, std::string> find_image_in_memory(std::span<const std::uint8_t> template_bytes,
-                                                                           const cv::Mat& screenshot_bgr,
-                                                                           double confidence, std::string_view method);
+                                                                          const cv::Mat& screenshot_bgr, double confidence,
+                                                                          std::string_view method);
 
     // Existence and size of one file; the label ("Template" or another) names the file in
     // the texts and chooses the limits.
-    static std::expected<void, std::string> validate_file_exists_and_size(const std::string& path,
-                                                                          const std::string& label);
+    static std::expected<void, std::string> validate_file_exists_and_size(const std::string& path, const std::string& label);
 
     // Decodes an image file into an 8-bit BGR matrix, whatever the file's colour type.
     static std::expected<cv::Mat, std::string> load_image_as_mat(const std::string& path);
@@ -92,9 +92,9 @@ public:
     // The matching proper on two decoded BGR matrices, the template first (the screenshot
     // may be BGRA).
     static std::expected<TemplateMatch, std::string> template_matching_with_method(const cv::Mat& template_bgr,
-                                                                                    const cv::Mat& screenshot_bgr,
-                                                                                    double confidence,
-                                                                                    std::string_view method);
+                                                                                   const cv::Mat& screenshot_bgr,
+                                                                                   double confidence,
+                                                                                   std::string_view method);
 };
 
 // The size check on a size already known, with the texts of validate_file_exists_and_size.

@@ -98,7 +98,7 @@ std::expected<std::string, std::string> fetch(const std::string& address, const 
 }
 
 std::expected<CommandResponse, AppError> download_language_model(std::string_view code, const OcrSetup& setup,
-                                                                  const DownloadOptions& options) {
+                                                                 const DownloadOptions& options) {
     if (!is_language_code(code)) {
         return std::unexpected(
             AppError::invalid_parameter("languageCode", std::string(code), "must hold ASCII letters, digits and '_' only"));

@@ -37,6 +37,6 @@ std::string language_address(std::string_view base_url, std::string_view code);
 std::expected<std::string, std::string> fetch(const std::string& address, const DownloadOptions& options);
 
 std::expected<CommandResponse, AppError> download_language_model(std::string_view code, const OcrSetup& setup,
-                                                                  const DownloadOptions& options);
+                                                                 const DownloadOptions& options);
 
 }  // namespace velto::vision::ocr

@@ -124,9 +124,9 @@ TempImage::~TempImage() {
 std::expected<std::string, AppError> run_tesseract_ocr(const fs::path& program, const fs::path& image,
                                                        std::string_view language, const fs::path& tessdata,
                                                        std::chrono::milliseconds time_limit) {
-    auto out = run_tesseract({program.string(), "--tessdata-dir", tessdata.string(), image.string(), "stdout", "-l",
-                              std::string(language)},
-                             time_limit, "Failed to execute tesseract");
+    auto out = run_tesseract(
+        {program.string(), "--tessdata-dir", tessdata.string(), image.string(), "stdout", "-l", std::string(language)},
+        time_limit, "Failed to execute tesseract");
     if (!out) return std::unexpected(std::move(out.error()));
     return trim(utf8_lossy(*out));
 }
@@ -135,12 +135,12 @@ std::expected<OcrResult, AppError> extract_text_from_image(const OcrParameters& 
                                                            const fs::path& temp_dir) {
     // Both texts reach a file name: nothing but plain names gets that far.
     if (!is_format(parameters.image_format)) {
-        return std::unexpected(AppError::invalid_parameter("image_format", parameters.image_format,
-                                                           "must hold ASCII letters and digits only"));
+        return std::unexpected(
+            AppError::invalid_parameter("image_format", parameters.image_format, "must hold ASCII letters and digits only"));
     }
     if (!is_language_code(parameters.language)) {
-        return std::unexpected(AppError::invalid_parameter("language", parameters.language,
-                                                           "must hold ASCII letters, digits and '_' only"));
+        return std::unexpected(
+            AppError::invalid_parameter("language", parameters.language, "must hold ASCII letters, digits and '_' only"));
     }
     const auto started = std::chrono::steady_clock::now();
     Logger::log(LogCategory::System, fmt::format("Starting OCR extraction for language: {}", parameters.language));
@@ -157,14 +157,13 @@ std::expected<OcrResult, AppError> extract_text_from_image(const OcrParameters& 
     }
     const auto folder = folder_of_language(setup, parameters.language);
     if (!folder) {
-        return std::unexpected(AppError::invalid_parameter(
-            "language", parameters.language, fmt::format("Language model {} not found", parameters.language)));
+        return std::unexpected(AppError::invalid_parameter("language", parameters.language,
+                                                           fmt::format("Language model {} not found", parameters.language)));
     }
     std::string text;
     {
-        auto image = TempImage::write(
-            temp_dir, parameters.image_format,
-            std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+        auto image = TempImage::write(temp_dir, parameters.image_format,
+                                      std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
         if (!image) return std::unexpected(std::move(image.error()));
         auto read = run_tesseract_ocr(*program, image->path(), parameters.language, *folder, setup.time_limit);
         if (!read) return std::unexpected(std::move(read.error()));

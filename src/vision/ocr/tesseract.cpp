@@ -98,8 +98,8 @@ std::expected<ChildRun, std::string> run_program(const std::vector<std::string>&
     GPid pid = 0;
     gint out_fd = -1, err_fd = -1;
     GError* error = nullptr;
-    const gboolean started = g_spawn_async_with_pipes(nullptr, args.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                                      nullptr, &pid, nullptr, &out_fd, &err_fd, &error);
+    const gboolean started = g_spawn_async_with_pipes(nullptr, args.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                                                      &pid, nullptr, &out_fd, &err_fd, &error);
     g_strfreev(env);
     if (!started) {
         std::string reason = error != nullptr ? error->message : "unknown error";
@@ -115,7 +115,8 @@ std::expected<ChildRun, std::string> run_program(const std::vector<std::string>&
     while (open_fds > 0) {
         int wait_ms = -1;
         if (time_limit.count() > 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 run.timed_out = true;
                 break;
@@ -152,9 +153,8 @@ std::expected<std::string, AppError> run_tesseract(const std::vector<std::string
     auto run = run_program(argv, time_limit);
     if (!run) return std::unexpected(with_context(std::string(context), run.error()));
     if (run->timed_out) {
-        return std::unexpected(AppError::input_init(
-            fmt::format("Tesseract did not finish within {} s and was stopped",
-                        std::chrono::duration<double>(time_limit).count())));
+        return std::unexpected(AppError::input_init(fmt::format("Tesseract did not finish within {} s and was stopped",
+                                                                std::chrono::duration<double>(time_limit).count())));
     }
     if (run->exit_code != 0) {
         return std::unexpected(AppError::input_init(fmt::format("Tesseract failed: {}", utf8_lossy(run->err))));
@@ -170,7 +170,9 @@ std::string utf8_lossy(std::string_view bytes) {
 }
 
 std::string trim(std::string_view text) {
-    const auto space = [](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v'; };
+    const auto space = [](char ch) {
+        return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v';
+    };
     while (!text.empty() && space(text.front())) text.remove_prefix(1);
     while (!text.empty() && space(text.back())) text.remove_suffix(1);
     return std::string(text);

@@ -25,9 +25,9 @@ inline constexpr std::string_view kTimeLimitSetting = "ocr.time_limit_seconds";
 inline constexpr std::chrono::milliseconds kDefaultTimeLimit{30'000};
 
 struct OcrSetup {
-    std::filesystem::path program;                  // empty: no tesseract on the search path
-    std::vector<std::filesystem::path> read_only;   // language folders of the system, in lookup order
-    std::filesystem::path download_dir;             // this user's language folder (may not exist yet)
+    std::filesystem::path program;                             // empty: no tesseract on the search path
+    std::vector<std::filesystem::path> read_only;              // language folders of the system, in lookup order
+    std::filesystem::path download_dir;                        // this user's language folder (may not exist yet)
     std::chrono::milliseconds time_limit = kDefaultTimeLimit;  // a recognition still running then is ended
 
     // The folders that exist, read-only ones first.
@@ -54,7 +54,7 @@ std::optional<std::filesystem::path> folder_of_language(const OcrSetup& setup, s
 std::expected<std::filesystem::path, AppError> tesseract_program(const OcrSetup& setup);
 
 struct ChildRun {
-    int exit_code = 0;  // the exit status; -1 when ended by a signal
+    int exit_code = 0;       // the exit status; -1 when ended by a signal
     bool timed_out = false;  // still running at the time limit, and ended then
     std::string out;
     std::string err;

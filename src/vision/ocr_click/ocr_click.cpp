@@ -46,10 +46,8 @@ struct Shot {
     Point origin;
 };
 
-std::expected<Shot, AppError> take_screenshot(const ConditionalClickParameters& p,
-                                              const screenshots::ScreenSource& screen) {
-    Area rect{p.capture_x.value_or(0), p.capture_y.value_or(0), p.capture_width.value_or(0),
-              p.capture_height.value_or(0)};
+std::expected<Shot, AppError> take_screenshot(const ConditionalClickParameters& p, const screenshots::ScreenSource& screen) {
+    Area rect{p.capture_x.value_or(0), p.capture_y.value_or(0), p.capture_width.value_or(0), p.capture_height.value_or(0)};
     if (p.search_area) rect = p.search_area->area;
     if (p.search_area && rect.x == 0 && rect.y == 0 && rect.width >= 1920) {
         // The virtual screen's picture starts at its own corner, which is left of or above
@@ -148,9 +146,8 @@ std::expected<CommandResponse, AppError> execute_conditional_click(const Conditi
     {
         auto file = ocr::TempImage::write(setup.temp_dir, "png", *png);
         if (!file) return std::unexpected(std::move(file.error()));
-        auto out = ocr::run_tesseract({setup.ocr.program.string(), "--tessdata-dir", folder->string(),
-                                       file->path().string(), "stdout", "-l", language, "-c", "tessedit_create_tsv=1",
-                                       "--oem", "1"},
+        auto out = ocr::run_tesseract({setup.ocr.program.string(), "--tessdata-dir", folder->string(), file->path().string(),
+                                       "stdout", "-l", language, "-c", "tessedit_create_tsv=1", "--oem", "1"},
                                       setup.ocr.time_limit, "Failed to execute tesseract for coordinates");
         if (!out) return std::unexpected(std::move(out.error()));
         found = find_text_in_table(ocr::utf8_lossy(*out), parameters.search_text);
@@ -162,8 +159,8 @@ std::expected<CommandResponse, AppError> execute_conditional_click(const Conditi
     const std::int32_t x = wrapping_add(wrapping_add(found->x, shot->origin.x), parameters.x);
     const std::int32_t y = wrapping_add(wrapping_add(found->y, shot->origin.y), parameters.y);
     if (hands.pointer == nullptr) {
-        return std::unexpected(with_context("The input system could not be opened for the conditional click",
-                                            "no pointer on this display"));
+        return std::unexpected(
+            with_context("The input system could not be opened for the conditional click", "no pointer on this display"));
     }
     auto mouse_error = [&](std::string reason) { return AppError(InputError{input_error::Mouse{x, y, std::move(reason)}}); };
     if (auto moved = hands.pointer->move_to(x, y); !moved) return std::unexpected(mouse_error(moved.error()));

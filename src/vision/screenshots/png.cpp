@@ -136,8 +136,8 @@ std::expected<std::string, std::string> encode_rows(const Rows& image) {
     const std::size_t row_bytes = 1 + static_cast<std::size_t>(image.width) * 3;
     Buffer filtered(row_bytes * static_cast<std::size_t>(image.height));
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned count = std::clamp<unsigned>(static_cast<unsigned>(image.height / kRowsPerBand), 1u,
-                                                std::min(cores, kMostBands));
+    const unsigned count =
+        std::clamp<unsigned>(static_cast<unsigned>(image.height / kRowsPerBand), 1u, std::min(cores, kMostBands));
     std::vector<Band> bands(count);
     for (unsigned i = 0; i < count; ++i) {
         bands[i].first = static_cast<int>(static_cast<long long>(image.height) * i / count);
@@ -196,8 +196,8 @@ std::expected<std::string, std::string> encode_rows(const Rows& image) {
 
 }  // namespace
 
-std::expected<std::string, std::string> encode_png(const std::uint8_t* pixels, int width, int height,
-                                                   std::size_t stride, platform::PixelLayout layout) {
+std::expected<std::string, std::string> encode_png(const std::uint8_t* pixels, int width, int height, std::size_t stride,
+                                                   platform::PixelLayout layout) {
     if (width <= 0 || height <= 0)
         return std::unexpected("the image is empty (" + std::to_string(width) + "×" + std::to_string(height) + ")");
     // A PNG's width and height are 31-bit; the filtered rows are held in memory at once.
@@ -211,7 +211,8 @@ std::expected<std::string, std::string> encode_png(const std::uint8_t* pixels, i
 
 std::expected<std::string, std::string> encode_png(const platform::ScreenImage& image) {
     if (image.width <= 0 || image.height <= 0)
-        return std::unexpected("the image is empty (" + std::to_string(image.width) + "×" + std::to_string(image.height) + ")");
+        return std::unexpected("the image is empty (" + std::to_string(image.width) + "×" + std::to_string(image.height) +
+                               ")");
     const std::size_t row = static_cast<std::size_t>(image.width) * image.channels();
     if (image.stride < row || image.pixels.size() < image.stride * static_cast<std::size_t>(image.height - 1) + row)
         return std::unexpected(std::string("the image's pixels do not fill its size"));

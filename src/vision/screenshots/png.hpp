@@ -17,7 +17,7 @@ std::expected<std::string, std::string> encode_png(const platform::ScreenImage& 
 
 // The same for rows held elsewhere (a cv::Mat's, say): `height` rows `stride` bytes apart,
 // each `width` pixels of the layout's bytes.
-std::expected<std::string, std::string> encode_png(const std::uint8_t* pixels, int width, int height,
-                                                   std::size_t stride, platform::PixelLayout layout);
+std::expected<std::string, std::string> encode_png(const std::uint8_t* pixels, int width, int height, std::size_t stride,
+                                                   platform::PixelLayout layout);
 
 }  // namespace velto::vision::screenshots

@@ -39,7 +39,8 @@ std::expected<std::vector<platform::Monitor>, std::string> list_monitors(const S
 std::expected<platform::ScreenImage, AppError> capture(const ScreenSource& source, const platform::ScreenRect& area,
                                                        std::string_view description) {
     platform::ScreenImage image;
-    if (auto done = source.capture->capture_into(area, image); !done) return std::unexpected(failed(description, done.error()));
+    if (auto done = source.capture->capture_into(area, image); !done)
+        return std::unexpected(failed(description, done.error()));
     return image;
 }
 
@@ -145,7 +146,8 @@ std::expected<std::filesystem::path, AppError> generate_screenshot_path(std::str
 std::expected<void, AppError> validate_screenshot_created(const std::filesystem::path& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
-    if (error || size == 0) return std::unexpected(AppError::input_init("Screenshot not created or empty: " + path.string()));
+    if (error || size == 0)
+        return std::unexpected(AppError::input_init("Screenshot not created or empty: " + path.string()));
     return {};
 }
 
@@ -153,7 +155,8 @@ std::expected<void, AppError> write_screenshot(const platform::ScreenImage& imag
                                                std::string_view description) {
     auto png = encode_png(image);
     if (!png) return std::unexpected(failed(description, png.error()));
-    if (auto written = files::write_private_file_atomic(path, *png); !written) return std::unexpected(failed(description, written.error()));
+    if (auto written = files::write_private_file_atomic(path, *png); !written)
+        return std::unexpected(failed(description, written.error()));
     return {};
 }
 

@@ -124,8 +124,8 @@ std::expected<std::vector<std::uint8_t>, AppError> decode_template_image(const s
         const std::size_t first = text.find(',');
         if (first == std::string::npos) return std::unexpected(init_error("Invalid data URL format"));
         const std::size_t second = text.find(',', first + 1);
-        payload = std::string_view(text).substr(first + 1, second == std::string::npos ? std::string::npos
-                                                                                        : second - first - 1);
+        payload =
+            std::string_view(text).substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
     }
     if (payload.empty()) return std::unexpected(init_error("Base64 data is empty"));
     auto bytes = decode_base64(payload);
@@ -144,8 +144,7 @@ platform::ScreenRect total_bounds(const std::vector<platform::Monitor>& monitors
         right = std::max<long long>(right, static_cast<long long>(m.bounds.x) + m.bounds.width);
         bottom = std::max<long long>(bottom, static_cast<long long>(m.bounds.y) + m.bounds.height);
     }
-    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-            static_cast<int>(bottom - top)};
+    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left), static_cast<int>(bottom - top)};
 }
 
 cv::Mat assemble_screen_captures(const std::vector<Captured>& captures, const platform::ScreenRect& bounds) {
@@ -184,9 +183,8 @@ std::expected<ImageSearchResult, AppError> find_image_in_region(const ImageRecog
             platform::ScreenImage image;
             // A monitor that cannot be read is left out, as long as another one can be.
             if (auto done = screen.capture->capture_into(m.bounds, image); !done) {
-                Logger::log(LogCategory::System,
-                            fmt::format("image search: monitor at ({}, {}) not captured: {}", m.bounds.x, m.bounds.y,
-                                        done.error()));
+                Logger::log(LogCategory::System, fmt::format("image search: monitor at ({}, {}) not captured: {}",
+                                                             m.bounds.x, m.bounds.y, done.error()));
                 continue;
             }
             kept.push_back({std::move(image), m});
@@ -303,8 +301,7 @@ void prune_debug_screenshots(const std::filesystem::path& debug_dir, std::size_t
         const std::string name = it->path().filename().string();
         if (!name.starts_with("screenshot_debug_") || !name.ends_with(".png")) continue;
         const std::string_view stamp = std::string_view(name).substr(17, name.size() - 17 - 4);
-        if (stamp.empty() || !std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
+        if (stamp.empty() || !std::all_of(stamp.begin(), stamp.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
         shots.push_back(it->path());
     }
     if (shots.size() <= keep) return;
@@ -324,7 +321,9 @@ CommandResponse create_success_response(std::int32_t x, std::int32_t y, float co
         action_metadata::Mouse{x, y, ButtonType::Left});
 }
 
-CommandResponse create_failure_response() { return CommandResponse::make_success(ActionType::MouseClick, "Image not found"); }
+CommandResponse create_failure_response() {
+    return CommandResponse::make_success(ActionType::MouseClick, "Image not found");
+}
 
 std::expected<CommandResponse, AppError> execute_image_recognition_click(const ImageRecognitionParameters& parameters,
                                                                          const Screen& screen,

@@ -64,9 +64,9 @@ struct ImageSearchOptions {
 struct ImageSearchResult {
     bool found = false;
     double confidence = 0.0;
-    std::int32_t x = 0;  // match centre, relative to the virtual screen's corner (monitors)
-    std::int32_t y = 0;  // or to the searched rectangle's corner (search area)
-    cv::Mat picture;     // what was searched (BGRA)
+    std::int32_t x = 0;            // match centre, relative to the virtual screen's corner (monitors)
+    std::int32_t y = 0;            // or to the searched rectangle's corner (search area)
+    cv::Mat picture;               // what was searched (BGRA)
     platform::ScreenImage pixels;  // the bytes `picture` shows when it is one capture
 
     // Moved, never copied: a copy's `picture` would show the bytes of the original.

@@ -55,8 +55,7 @@ enum class Waited { Result, Cancelled, TimedOut, NoThread };
 // always joined before this returns, so when it answers the overlay is gone. A result that
 // comes after the time-out is dropped.
 template <class T, class Select>
-std::pair<Waited, std::optional<T>> run_selection(Select select, std::chrono::milliseconds timeout,
-                                                  std::string& failure) {
+std::pair<Waited, std::optional<T>> run_selection(Select select, std::chrono::milliseconds timeout, std::string& failure) {
     Channel<T> channel;
     std::jthread thread;
     try {

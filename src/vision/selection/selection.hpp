@@ -21,11 +21,11 @@ class CommandSet;
 namespace velto::vision::selection {
 
 // The answers' texts, each with its own category.
-inline constexpr const char* kTooSmall = "Zone sélectionnée trop petite";                       // invalid_parameters
-inline constexpr const char* kAreaCancelled = "Sélection annulée";                              // cancelled
-inline constexpr const char* kPointCancelled = "Selection cancelled";                           // cancelled
-inline constexpr const char* kAreaTimeout = "Timeout - aucune sélection effectuée";             // timeout
-inline constexpr const char* kPointTimeout = "Timeout - no point selected";                     // timeout
+inline constexpr const char* kTooSmall = "Zone sélectionnée trop petite";            // invalid_parameters
+inline constexpr const char* kAreaCancelled = "Sélection annulée";                   // cancelled
+inline constexpr const char* kPointCancelled = "Selection cancelled";                // cancelled
+inline constexpr const char* kAreaTimeout = "Timeout - aucune sélection effectuée";  // timeout
+inline constexpr const char* kPointTimeout = "Timeout - no point selected";          // timeout
 
 // A selected area's smallest width and height, and how long a call waits for the user.
 inline constexpr int kMinimumSide = 11;

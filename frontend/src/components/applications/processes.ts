@@ -10,16 +10,58 @@ export type ListedWindow = WindowProcess & { isSystem: boolean }
 // applications: those of the desktops this build runs on, and the names the
 // same programs carry on Windows, so a list from either reads alike.
 export const SYSTEM_PROCESS_NAMES: ReadonlySet<string> = new Set([
-  'explorer.exe', 'systemsettings.exe', 'textinputhost.exe', 'windowsterminal.exe', 'cmd.exe',
-  'powershell.exe', 'pwsh.exe', 'taskmgr.exe', 'control.exe', 'mmc.exe', 'runtimebroker.exe', 'dwm.exe',
-  'searchhost.exe', 'searchapp.exe', 'startmenuexperiencehost.exe', 'shellexperiencehost.exe',
-  'applicationframehost.exe', 'lockapp.exe', 'settingsynchost.exe', 'sihost.exe',
-  'securityhealthsystray.exe', 'wsreset.exe', 'regedit.exe', 'devenv.exe', 'msconfig.exe', 'perfmon.exe',
-  'resmon.exe', 'eventvwr.exe', 'gpedit.msc', 'computerdefaults.exe', 'usereroui.exe',
-  'nautilus', 'gnome-shell', 'gnome-control-center', 'gnome-terminal-server', 'gnome-system-monitor',
-  'xdg-desktop-portal-gnome', 'dolphin', 'konsole', 'systemsettings', 'plasmashell', 'ksysguard',
-  'thunar', 'xfce4-terminal', 'xfce4-settings-manager', 'xfce4-panel', 'pcmanfm', 'lxterminal', 'xterm',
-  'openbox', 'tint2', 'htop',
+  'explorer.exe',
+  'systemsettings.exe',
+  'textinputhost.exe',
+  'windowsterminal.exe',
+  'cmd.exe',
+  'powershell.exe',
+  'pwsh.exe',
+  'taskmgr.exe',
+  'control.exe',
+  'mmc.exe',
+  'runtimebroker.exe',
+  'dwm.exe',
+  'searchhost.exe',
+  'searchapp.exe',
+  'startmenuexperiencehost.exe',
+  'shellexperiencehost.exe',
+  'applicationframehost.exe',
+  'lockapp.exe',
+  'settingsynchost.exe',
+  'sihost.exe',
+  'securityhealthsystray.exe',
+  'wsreset.exe',
+  'regedit.exe',
+  'devenv.exe',
+  'msconfig.exe',
+  'perfmon.exe',
+  'resmon.exe',
+  'eventvwr.exe',
+  'gpedit.msc',
+  'computerdefaults.exe',
+  'usereroui.exe',
+  'nautilus',
+  'gnome-shell',
+  'gnome-control-center',
+  'gnome-terminal-server',
+  'gnome-system-monitor',
+  'xdg-desktop-portal-gnome',
+  'dolphin',
+  'konsole',
+  'systemsettings',
+  'plasmashell',
+  'ksysguard',
+  'thunar',
+  'xfce4-terminal',
+  'xfce4-settings-manager',
+  'xfce4-panel',
+  'pcmanfm',
+  'lxterminal',
+  'xterm',
+  'openbox',
+  'tint2',
+  'htop',
 ])
 
 export function isSystemProcess(processName: string): boolean {
@@ -43,7 +85,10 @@ export type ChipKey = 'all' | 'recent' | 'system' | 'other'
 export const CHIPS: ChipKey[] = ['all', 'recent', 'system', 'other']
 
 /** The windows of each filter chip; a recently used window is only "recent". */
-export function chipWindows(windows: readonly ListedWindow[], recent: ReadonlySet<string>): Record<ChipKey, ListedWindow[]> {
+export function chipWindows(
+  windows: readonly ListedWindow[],
+  recent: ReadonlySet<string>,
+): Record<ChipKey, ListedWindow[]> {
   const isRecent = (window: ListedWindow) => recent.has(window.processName)
   return {
     all: [...windows],

@@ -30,7 +30,11 @@ function loadRecentApplications(): Promise<void> {
 }
 
 /** The list after one more use of `processName` at `now`. */
-export function withUsage(current: readonly RecentApplication[], processName: string, now: number): RecentApplication[] {
+export function withUsage(
+  current: readonly RecentApplication[],
+  processName: string,
+  now: number,
+): RecentApplication[] {
   return [{ processName, lastUsed: now }, ...current.filter((entry) => entry.processName !== processName)].slice(
     0,
     RECENT_APPLICATIONS_LIMIT,

@@ -70,7 +70,9 @@ describe('vModal', () => {
   })
 
   it('wraps Tab at both ends and brings an outside focus back in', () => {
-    dialog('<button id="a">a</button><button id="hid" hidden>h</button><button id="b">b</button><button id="c" disabled>c</button>')
+    dialog(
+      '<button id="a">a</button><button id="hid" hidden>h</button><button id="b">b</button><button id="c" disabled>c</button>',
+    )
     expect(document.activeElement?.id).toBe('a')
     let event = tab(true)
     expect(event.defaultPrevented).toBe(true)

@@ -57,15 +57,49 @@ describe('MouseAdvancedEditor', () => {
   it.each([
     [
       'text on a captured image drops the image, its source and the recognition keys',
-      { ...OPENED, imageSelectionType: 'screen', capturedImage: { area: { x: 1, y: 2, width: 3, height: 4 }, dataUrl: PNG }, x: 5, y: 6 },
+      {
+        ...OPENED,
+        imageSelectionType: 'screen',
+        capturedImage: { area: { x: 1, y: 2, width: 3, height: 4 }, dataUrl: PNG },
+        x: 5,
+        y: 6,
+      },
       '.advanced-type-choice [data-value="text"]',
       { advanced_type: 'text', x: 5, y: 6 },
       'Reconnaissance de texte',
     ],
-    ['auto drops the method and the threshold', { ...OPENED }, '.recognition-mode [data-value="auto"]', { ...OPENED, recognitionMode: 'auto', matchMethod: undefined, confidenceThreshold: undefined }, "Reconnaissance d'image"],
-    ['manual again restores them', { ...OPENED, recognitionMode: 'auto', matchMethod: undefined, confidenceThreshold: undefined }, '.recognition-mode [data-value="manual"]', { ...OPENED }, "Reconnaissance d'image"],
-    ['a file source drops a captured image', { ...OPENED, imageSelectionType: 'screen', capturedImage: { area: { x: 0, y: 0, width: 1, height: 1 }, dataUrl: PNG } }, '.image-source-choice [data-value="file"]', { ...OPENED, imageSelectionType: 'file' }, "Reconnaissance d'image"],
-    ['a robust method', { ...OPENED }, '.match-method-choice [data-value="robust"]', { ...OPENED, matchMethod: 'robust' }, "Reconnaissance d'image"],
+    [
+      'auto drops the method and the threshold',
+      { ...OPENED },
+      '.recognition-mode [data-value="auto"]',
+      { ...OPENED, recognitionMode: 'auto', matchMethod: undefined, confidenceThreshold: undefined },
+      "Reconnaissance d'image",
+    ],
+    [
+      'manual again restores them',
+      { ...OPENED, recognitionMode: 'auto', matchMethod: undefined, confidenceThreshold: undefined },
+      '.recognition-mode [data-value="manual"]',
+      { ...OPENED },
+      "Reconnaissance d'image",
+    ],
+    [
+      'a file source drops a captured image',
+      {
+        ...OPENED,
+        imageSelectionType: 'screen',
+        capturedImage: { area: { x: 0, y: 0, width: 1, height: 1 }, dataUrl: PNG },
+      },
+      '.image-source-choice [data-value="file"]',
+      { ...OPENED, imageSelectionType: 'file' },
+      "Reconnaissance d'image",
+    ],
+    [
+      'a robust method',
+      { ...OPENED },
+      '.match-method-choice [data-value="robust"]',
+      { ...OPENED, matchMethod: 'robust' },
+      "Reconnaissance d'image",
+    ],
   ])('%s', async (_name, start, click, stored, description) => {
     const editor = await mountEditor(MouseAdvancedEditor, action(start))
     await editor.click(click)
@@ -76,11 +110,27 @@ describe('MouseAdvancedEditor', () => {
   it('renames the older snake_case keys at the next change', async () => {
     const editor = await mountEditor(
       MouseAdvancedEditor,
-      action({ advanced_type: 'image', x: 0, y: 0, image_selection_type: 'file', selected_image: { type: 'file', name: 'a.png', dataUrl: PNG }, match_method: 'exact', confidence_threshold: 0.5, recognitionMode: 'manual' }),
+      action({
+        advanced_type: 'image',
+        x: 0,
+        y: 0,
+        image_selection_type: 'file',
+        selected_image: { type: 'file', name: 'a.png', dataUrl: PNG },
+        match_method: 'exact',
+        confidence_threshold: 0.5,
+        recognitionMode: 'manual',
+      }),
     )
     await editor.click('.match-method-choice [data-value="flexible"]')
     expect(editor.stored()).toEqual({
-      advanced_type: 'image', x: 0, y: 0, imageSelectionType: 'file', selectedImage: { type: 'file', name: 'a.png', dataUrl: PNG }, matchMethod: 'flexible', confidenceThreshold: 0.5, recognitionMode: 'manual',
+      advanced_type: 'image',
+      x: 0,
+      y: 0,
+      imageSelectionType: 'file',
+      selectedImage: { type: 'file', name: 'a.png', dataUrl: PNG },
+      matchMethod: 'flexible',
+      confidenceThreshold: 0.5,
+      recognitionMode: 'manual',
     })
   })
 
@@ -122,12 +172,18 @@ describe('MouseAdvancedEditor', () => {
     await editor.click('.image-source-choice [data-value="screen"]')
     await editor.click('.capture-button')
     await editor.click('.image-capture-modal .select-area')
-    expect(editor.stored()).toEqual({ ...OPENED, imageSelectionType: 'screen', capturedImage: { area: { x: 10, y: 20, width: 300, height: 200 }, dataUrl: PNG } })
+    expect(editor.stored()).toEqual({
+      ...OPENED,
+      imageSelectionType: 'screen',
+      capturedImage: { area: { x: 10, y: 20, width: 300, height: 200 }, dataUrl: PNG },
+    })
     expect(toasts()).toEqual([['Zone capturée: 300x200', 'success']])
     expect(document.body.querySelector('.image-capture-modal')).toBeNull()
     expect(document.body.textContent).toContain('300×200px (10, 20)')
 
-    shell.handle('capture_area_with_selection', () => Promise.reject({ category: 'unknown', message: 'Selection cancelled' }))
+    shell.handle('capture_area_with_selection', () =>
+      Promise.reject({ category: 'unknown', message: 'Selection cancelled' }),
+    )
     const before = editor.emittedCount()
     await editor.click('.capture-button')
     await editor.click('.image-capture-modal .select-area')
@@ -136,14 +192,28 @@ describe('MouseAdvancedEditor', () => {
   })
 
   it('stores a search zone as an area record under the key of the search kind, and clears it', async () => {
-    shell.handle('capture_area_with_selection', () => ({ x: 5, y: 6, width: 70, height: 80, data_url: PNG, timestamp: 1234 }))
+    shell.handle('capture_area_with_selection', () => ({
+      x: 5,
+      y: 6,
+      width: 70,
+      height: 80,
+      data_url: PNG,
+      timestamp: 1234,
+    }))
     shell.handle('get_screen_configuration', () => SCREEN)
-    const editor = await mountEditor(MouseAdvancedEditor, action({ advanced_type: 'text', x: 0, y: 0, searchText: 'OK' }))
+    const editor = await mountEditor(
+      MouseAdvancedEditor,
+      action({ advanced_type: 'text', x: 0, y: 0, searchText: 'OK' }),
+    )
     // No zone yet: the offset stays inactive.
     expect(document.body.querySelector('.position-section.disabled')).not.toBeNull()
     await editor.click('.define-zone')
     await editor.click('.ocr-capture-modal .select-area')
-    expect(editor.stored().searchArea).toEqual({ area: { x: 5, y: 6, width: 70, height: 80 }, screenConfig: { ...SCREEN, timestamp: 1234 }, dataUrl: PNG })
+    expect(editor.stored().searchArea).toEqual({
+      area: { x: 5, y: 6, width: 70, height: 80 },
+      screenConfig: { ...SCREEN, timestamp: 1234 },
+      dataUrl: PNG,
+    })
     expect(editor.stored().imageSearchArea).toBeUndefined()
     expect(document.body.querySelector('.position-section.disabled')).toBeNull()
     await editor.click('.clear-zone')
@@ -151,7 +221,10 @@ describe('MouseAdvancedEditor', () => {
   })
 
   it('keeps the text offset inactive when only an image zone exists', async () => {
-    await mountEditor(MouseAdvancedEditor, action({ advanced_type: 'text', x: 0, y: 0, imageSearchArea: { x: 0, y: 0, width: 5, height: 5 } }))
+    await mountEditor(
+      MouseAdvancedEditor,
+      action({ advanced_type: 'text', x: 0, y: 0, imageSearchArea: { x: 0, y: 0, width: 5, height: 5 } }),
+    )
     expect(document.body.querySelector('.position-section.disabled')).not.toBeNull()
   })
 
@@ -167,7 +240,11 @@ describe('MouseAdvancedEditor', () => {
   })
 
   it('the side rules: a captured image forces the screen source, a file the file source', () => {
-    const captured = applyAdvancedChange({ ...OPENED, selectedImage: { type: 'file', name: 'x', dataUrl: PNG } }, 'capturedImage', { area: { x: 0, y: 0, width: 1, height: 1 }, dataUrl: PNG })
+    const captured = applyAdvancedChange(
+      { ...OPENED, selectedImage: { type: 'file', name: 'x', dataUrl: PNG } },
+      'capturedImage',
+      { area: { x: 0, y: 0, width: 1, height: 1 }, dataUrl: PNG },
+    )
     expect(captured).toMatchObject({ imageSelectionType: 'screen', selectedImage: undefined })
     const file = applyAdvancedChange(captured, 'selectedImage', { type: 'file', name: 'x', dataUrl: PNG })
     expect(file).toMatchObject({ imageSelectionType: 'file', capturedImage: undefined })
@@ -184,8 +261,13 @@ describe('capture dialogs', () => {
     shell.handle('capture_screen_area', () => ({ x: 0, y: 0, width: 1920, height: 1080, data_url: PNG, timestamp: 9 }))
     document.body.querySelector<HTMLElement>('.full-screen')!.click()
     await flushPromises()
-    expect(shell.callsOf('capture_screen_area')).toEqual([{ parameters: { capture_type: 'full' } }, { parameters: { capture_type: 'full' } }])
-    expect(wrapper.emitted('capture')).toEqual([[{ x: 0, y: 0, width: 1920, height: 1080, dataUrl: PNG, timestamp: 9 }]])
+    expect(shell.callsOf('capture_screen_area')).toEqual([
+      { parameters: { capture_type: 'full' } },
+      { parameters: { capture_type: 'full' } },
+    ])
+    expect(wrapper.emitted('capture')).toEqual([
+      [{ x: 0, y: 0, width: 1920, height: 1080, dataUrl: PNG, timestamp: 9 }],
+    ])
   })
 
   it.each([
@@ -194,7 +276,9 @@ describe('capture dialogs', () => {
   ])('%s closes on Escape, on cancel and on a click outside', async (_name, dialog) => {
     const wrapper = mount(dialog, { global: { plugins: [i18n] }, attachTo: document.body })
     await flushPromises()
-    document.body.querySelector('.modal-panel')!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))
+    document.body
+      .querySelector('.modal-panel')!
+      .dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))
     document.body.querySelector<HTMLElement>('.cancel-button')!.click()
     document.body.querySelector<HTMLElement>('.modal-backdrop')!.click()
     expect(wrapper.emitted('close')).toHaveLength(3)
@@ -204,7 +288,11 @@ describe('capture dialogs', () => {
   it('the image dialog starts by itself when asked, and runs one capture at a time', async () => {
     let answer: (v: unknown) => void = () => {}
     shell.handle('capture_area_with_selection', () => new Promise((resolve) => (answer = resolve)))
-    const wrapper = mount(ImageCaptureModal, { global: { plugins: [i18n] }, props: { autoStart: true }, attachTo: document.body })
+    const wrapper = mount(ImageCaptureModal, {
+      global: { plugins: [i18n] },
+      props: { autoStart: true },
+      attachTo: document.body,
+    })
     await flushPromises()
     expect(document.body.textContent).toContain('Capture en cours...')
     document.body.querySelector<HTMLElement>('.select-area')!.click()

@@ -48,36 +48,90 @@ describe('condition and comparison editors', () => {
     expect(mounted.emitted).toHaveLength(0)
   })
 
-  it.each(named<[Parameters, string[], Parameters]>([
-    // editor, start, input, stored parameters
-    [ConditionLoopEditor, {}, ['condition'], { mode: 'condition' }],
-    [ConditionStopEditor, {}, ['failure'], { outcome: 'failure' }],
-    [CompareWindowAppEditor, { mode: 'process', selectedApplication: { processName: 'gedit' }, processName: 'gedit' }, ['exists'], { mode: 'exists', selectedApplication: { processName: 'gedit' }, processName: 'gedit' }],
-    [CompareSystemEditor, { mode: 'volume', value: 40 }, ['clipboard', 'volume'], { mode: 'volume', value: 40 }],
-    [CompareSystemEditor, {}, ['battery', 'false'], { mode: 'battery', onAcPower: false }],
-    [CompareSystemEditor, { mode: 'datetime', datetimeMode: 'weekday' }, ['0', '6'], { mode: 'datetime', datetimeMode: 'weekday', days: [0, 6] }],
-    [CompareSystemEditor, { mode: 'datetime', datetimeMode: 'weekday' }, ['6', '0'], { mode: 'datetime', datetimeMode: 'weekday', days: [6, 0] }],
-    [CompareScreenDetectionEditor, {}, ['image'], { mode: 'image' }],
-  ]))('%s from %j, choosing %j stores %j, no description', async (_name, start, clicks, stored, editor) => {
+  it.each(
+    named<[Parameters, string[], Parameters]>([
+      // editor, start, input, stored parameters
+      [ConditionLoopEditor, {}, ['condition'], { mode: 'condition' }],
+      [ConditionStopEditor, {}, ['failure'], { outcome: 'failure' }],
+      [
+        CompareWindowAppEditor,
+        { mode: 'process', selectedApplication: { processName: 'gedit' }, processName: 'gedit' },
+        ['exists'],
+        { mode: 'exists', selectedApplication: { processName: 'gedit' }, processName: 'gedit' },
+      ],
+      [CompareSystemEditor, { mode: 'volume', value: 40 }, ['clipboard', 'volume'], { mode: 'volume', value: 40 }],
+      [CompareSystemEditor, {}, ['battery', 'false'], { mode: 'battery', onAcPower: false }],
+      [
+        CompareSystemEditor,
+        { mode: 'datetime', datetimeMode: 'weekday' },
+        ['0', '6'],
+        { mode: 'datetime', datetimeMode: 'weekday', days: [0, 6] },
+      ],
+      [
+        CompareSystemEditor,
+        { mode: 'datetime', datetimeMode: 'weekday' },
+        ['6', '0'],
+        { mode: 'datetime', datetimeMode: 'weekday', days: [6, 0] },
+      ],
+      [CompareScreenDetectionEditor, {}, ['image'], { mode: 'image' }],
+    ]),
+  )('%s from %j, choosing %j stores %j, no description', async (_name, start, clicks, stored, editor) => {
     const mounted = await mountEditor(editor as Component, action('x', start, { description: 'as it was' }))
     for (const value of clicks) await choose(mounted.wrapper, value)
     expect(mounted.parameters).toEqual(stored)
     expect(mounted.action.description).toBe('as it was')
   })
 
-  it.each(named<[Parameters, string, string, Parameters, boolean]>([
-    // editor, start, field selector, typed text, stored parameters, a number field
-    [ConditionPauseEditor, {}, '.duration-field', '250', { duration: 250 }, true],
-    [ConditionLoopEditor, {}, '.iterations-field', '5', { iterations: 5 }, true],
-    [CompareKeyPressedEditor, {}, '.combination-field', 'alt+f4', { combination: 'alt+f4' }, false],
-    [CompareWindowAppEditor, { mode: 'exists' }, '.title-contains', 'Terminal', { mode: 'exists', titleContains: 'Terminal' }, false],
-    [CompareSystemEditor, { mode: 'file' }, '.file-path', '/tmp/flag', { mode: 'file', path: '/tmp/flag' }, false],
-    [CompareSystemEditor, { mode: 'clipboard', clipboardMode: 'contains' }, '.clipboard-value', 'abc', { mode: 'clipboard', clipboardMode: 'contains', value: 'abc' }, false],
-    [CompareSystemEditor, { mode: 'volume' }, '.compare-value', '150', { mode: 'volume', value: 100 }, true],
-    [CompareScreenDetectionEditor, { mode: 'image' }, '.confidence-field', '120', { mode: 'image', confidenceThreshold: 0.99 }, true],
-    [CompareScreenDetectionEditor, { mode: 'image' }, '.confidence-field', '1', { mode: 'image', confidenceThreshold: 0.01 }, true],
-    [CompareScreenDetectionEditor, { mode: 'pixel' }, '.expected-colour', '#ff8000', { mode: 'pixel', r: 255, g: 128, b: 0 }, false],
-  ]))('%s from %j, typing in %s %j stores %j', async (_name, start, selector, typed, stored, numeric, editor) => {
+  it.each(
+    named<[Parameters, string, string, Parameters, boolean]>([
+      // editor, start, field selector, typed text, stored parameters, a number field
+      [ConditionPauseEditor, {}, '.duration-field', '250', { duration: 250 }, true],
+      [ConditionLoopEditor, {}, '.iterations-field', '5', { iterations: 5 }, true],
+      [CompareKeyPressedEditor, {}, '.combination-field', 'alt+f4', { combination: 'alt+f4' }, false],
+      [
+        CompareWindowAppEditor,
+        { mode: 'exists' },
+        '.title-contains',
+        'Terminal',
+        { mode: 'exists', titleContains: 'Terminal' },
+        false,
+      ],
+      [CompareSystemEditor, { mode: 'file' }, '.file-path', '/tmp/flag', { mode: 'file', path: '/tmp/flag' }, false],
+      [
+        CompareSystemEditor,
+        { mode: 'clipboard', clipboardMode: 'contains' },
+        '.clipboard-value',
+        'abc',
+        { mode: 'clipboard', clipboardMode: 'contains', value: 'abc' },
+        false,
+      ],
+      [CompareSystemEditor, { mode: 'volume' }, '.compare-value', '150', { mode: 'volume', value: 100 }, true],
+      [
+        CompareScreenDetectionEditor,
+        { mode: 'image' },
+        '.confidence-field',
+        '120',
+        { mode: 'image', confidenceThreshold: 0.99 },
+        true,
+      ],
+      [
+        CompareScreenDetectionEditor,
+        { mode: 'image' },
+        '.confidence-field',
+        '1',
+        { mode: 'image', confidenceThreshold: 0.01 },
+        true,
+      ],
+      [
+        CompareScreenDetectionEditor,
+        { mode: 'pixel' },
+        '.expected-colour',
+        '#ff8000',
+        { mode: 'pixel', r: 255, g: 128, b: 0 },
+        false,
+      ],
+    ]),
+  )('%s from %j, typing in %s %j stores %j', async (_name, start, selector, typed, stored, numeric, editor) => {
     const mounted = await mountEditor(editor as Component, action('x', start))
     if (numeric) await typeNumber(mounted.wrapper, selector, typed)
     else {
@@ -89,18 +143,27 @@ describe('condition and comparison editors', () => {
   })
 
   it('shows the shared value in the clipboard text field', async () => {
-    const mounted = await mountEditor(CompareSystemEditor, action('compare_system', { mode: 'clipboard', clipboardMode: 'contains', value: 40 }))
+    const mounted = await mountEditor(
+      CompareSystemEditor,
+      action('compare_system', { mode: 'clipboard', clipboardMode: 'contains', value: 40 }),
+    )
     expect((mounted.wrapper.find('.clipboard-value').element as HTMLInputElement).value).toBe('40')
   })
 
   it('shows the stored colour as hexadecimal and rgb', async () => {
-    const mounted = await mountEditor(CompareScreenDetectionEditor, action('compare_screen_detection', { mode: 'pixel', r: 255, g: 128, b: 0 }))
+    const mounted = await mountEditor(
+      CompareScreenDetectionEditor,
+      action('compare_screen_detection', { mode: 'pixel', r: 255, g: 128, b: 0 }),
+    )
     expect(mounted.wrapper.text()).toContain('#ff8000')
     expect(mounted.wrapper.text()).toContain('rgb(255, 128, 0)')
   })
 
   it('keeps only one image source, with its data as the template', async () => {
-    const mounted = await mountEditor(CompareScreenDetectionEditor, action('compare_screen_detection', { mode: 'image' }))
+    const mounted = await mountEditor(
+      CompareScreenDetectionEditor,
+      action('compare_screen_detection', { mode: 'image' }),
+    )
     const file = { type: 'file', name: 'ok.png', dataUrl: 'data:image/png;base64,AAAA' }
     mounted.wrapper.findComponent({ name: 'ImageSelector' }).vm.$emit('update', file)
     await flushAll()
@@ -108,9 +171,15 @@ describe('condition and comparison editors', () => {
     mounted.wrapper.findComponent({ name: 'ImageCaptureButton' }).vm.$emit('capture-start')
     await flushAll()
     const area = { x: 10, y: 20, width: 30, height: 40 }
-    mounted.wrapper.findComponent({ name: 'ImageCaptureModal' }).vm.$emit('capture', { ...area, dataUrl: 'data:image/png;base64,BBBB', timestamp: 5 })
+    mounted.wrapper
+      .findComponent({ name: 'ImageCaptureModal' })
+      .vm.$emit('capture', { ...area, dataUrl: 'data:image/png;base64,BBBB', timestamp: 5 })
     await flushAll()
-    expect(mounted.parameters).toEqual({ mode: 'image', capturedImage: { area, dataUrl: 'data:image/png;base64,BBBB' }, templateImageData: 'data:image/png;base64,BBBB' })
+    expect(mounted.parameters).toEqual({
+      mode: 'image',
+      capturedImage: { area, dataUrl: 'data:image/png;base64,BBBB' },
+      templateImageData: 'data:image/png;base64,BBBB',
+    })
     expect(mounted.wrapper.findComponent({ name: 'ImageCaptureModal' }).exists()).toBe(false)
   })
 
@@ -122,12 +191,14 @@ describe('condition and comparison editors', () => {
     expect(mounted.parameters).toEqual({ selectedApplication: window, processName: 'xterm' })
   })
 
-  it.each(named<[Parameters, string, string]>([
-    [ConditionWhileEditor, {}, 'variableId', 'counter'],
-    [CompareVariableEditor, {}, 'operator', 'greaterThan'],
-    [CompareVariableEditor, {}, 'scope', 'global'],
-    [ConditionLoopEditor, { mode: 'condition' }, 'value', '3'],
-  ]))('%s from %j stores the comparison field %s', async (_name, start, key, value, editor) => {
+  it.each(
+    named<[Parameters, string, string]>([
+      [ConditionWhileEditor, {}, 'variableId', 'counter'],
+      [CompareVariableEditor, {}, 'operator', 'greaterThan'],
+      [CompareVariableEditor, {}, 'scope', 'global'],
+      [ConditionLoopEditor, { mode: 'condition' }, 'value', '3'],
+    ]),
+  )('%s from %j stores the comparison field %s', async (_name, start, key, value, editor) => {
     const mounted = await mountEditor(editor as Component, action('x', { scope: 'local', ...start }))
     mounted.wrapper.findComponent(VariableComparisonFields).vm.$emit(`update:${key}`, value)
     await flushAll()
@@ -181,4 +252,3 @@ describe('key-held condition', () => {
     expect(mounted.wrapper.findComponent({ name: 'KeyCaptureModal' }).props('isOpen')).toBe(false)
   })
 })
-

@@ -29,7 +29,12 @@ autoUnmount()
 
 const t = (key: string) => i18n.global.t(key)
 
-function key(type: 'keydown' | 'keyup', key: string, code: string, held: Partial<KeyboardEventInit> = {}): KeyboardEvent {
+function key(
+  type: 'keydown' | 'keyup',
+  key: string,
+  code: string,
+  held: Partial<KeyboardEventInit> = {},
+): KeyboardEvent {
   const event = new KeyboardEvent(type, { key, code, bubbles: true, cancelable: true, ...held })
   document.body.dispatchEvent(event)
   return event
@@ -76,7 +81,11 @@ describe('key identifiers', () => {
 
 describe('KeyCaptureModal', () => {
   function open(mode: 'key' | 'combination') {
-    return mount(KeyCaptureModal, { global: { plugins: [i18n] }, props: { isOpen: true, mode }, attachTo: document.body })
+    return mount(KeyCaptureModal, {
+      global: { plugins: [i18n] },
+      props: { isOpen: true, mode },
+      attachTo: document.body,
+    })
   }
   const confirmButton = () => document.body.querySelector<HTMLButtonElement>('.confirm-button')!
   const display = () => document.body.querySelector('.display-text')?.textContent
@@ -153,31 +162,37 @@ describe('KeyCaptureModal', () => {
     window.removeEventListener('keydown', spy)
   })
 
-  it.each(['key', 'combination'] as const)('in %s mode keeps a page shortcut such as Ctrl+S from the page and captures it', async (mode) => {
-    // The page's shortcuts listen on the document from the start, before any dialog opens.
-    const detach = attachShortcutListener(document)
-    const saved = vi.fn()
-    const unregister = registerShortcutHandlers({ saveMacro: saved })
-    try {
-      open(mode)
-      key('keydown', ...CTRL)
-      key('keydown', 's', 'KeyS', { ctrlKey: true })
-      await nextTick()
-      expect(saved).not.toHaveBeenCalled()
-      expect(display()).toContain('S')
-    } finally {
-      unregister()
-      detach()
-    }
-  })
+  it.each(['key', 'combination'] as const)(
+    'in %s mode keeps a page shortcut such as Ctrl+S from the page and captures it',
+    async (mode) => {
+      // The page's shortcuts listen on the document from the start, before any dialog opens.
+      const detach = attachShortcutListener(document)
+      const saved = vi.fn()
+      const unregister = registerShortcutHandlers({ saveMacro: saved })
+      try {
+        open(mode)
+        key('keydown', ...CTRL)
+        key('keydown', 's', 'KeyS', { ctrlKey: true })
+        await nextTick()
+        expect(saved).not.toHaveBeenCalled()
+        expect(display()).toContain('S')
+      } finally {
+        unregister()
+        detach()
+      }
+    },
+  )
 
-  it.each(['key', 'combination'] as const)('in %s mode Escape closes without saving and is never captured', async (mode) => {
-    const wrapper = open(mode)
-    key('keydown', 'Escape', 'Escape')
-    await nextTick()
-    expect(wrapper.emitted('close')).toHaveLength(1)
-    expect(wrapper.emitted('save')).toBeUndefined()
-  })
+  it.each(['key', 'combination'] as const)(
+    'in %s mode Escape closes without saving and is never captured',
+    async (mode) => {
+      const wrapper = open(mode)
+      key('keydown', 'Escape', 'Escape')
+      await nextTick()
+      expect(wrapper.emitted('close')).toHaveLength(1)
+      expect(wrapper.emitted('save')).toBeUndefined()
+    },
+  )
 
   it('suspends the global shortcuts while open and resumes them on close and when removed open', async () => {
     const wrapper = open('key')
@@ -215,8 +230,20 @@ function action(type: string, parameters: Record<string, unknown> = {}, descript
 describe('KeyboardActionEditor', () => {
   it.each([
     ['a new key action', {}, '', { inputType: 'key', pressType: 'complete' }, 'Raccourci'],
-    ['a combination without press type', { inputType: 'combination', capturedCombination: ['Alt', 'Tab:Tab'] }, '', { inputType: 'combination', pressType: 'complete', capturedCombination: ['Alt', 'Tab:Tab'] }, 'Combinaison'],
-    ['a stale description', { inputType: 'key', pressType: 'down', capturedKey: 'KeyA:a' }, 'Combinaison', { inputType: 'key', pressType: 'down', capturedKey: 'KeyA:a' }, 'Raccourci'],
+    [
+      'a combination without press type',
+      { inputType: 'combination', capturedCombination: ['Alt', 'Tab:Tab'] },
+      '',
+      { inputType: 'combination', pressType: 'complete', capturedCombination: ['Alt', 'Tab:Tab'] },
+      'Combinaison',
+    ],
+    [
+      'a stale description',
+      { inputType: 'key', pressType: 'down', capturedKey: 'KeyA:a' },
+      'Combinaison',
+      { inputType: 'key', pressType: 'down', capturedKey: 'KeyA:a' },
+      'Raccourci',
+    ],
   ])('opening %s stores %j', async (_name, parameters, description, stored, shown) => {
     const editor = await mountEditor(KeyboardActionEditor, action('ctrl-c', parameters, description))
     expect(editor.stored()).toEqual(stored)
@@ -225,7 +252,10 @@ describe('KeyboardActionEditor', () => {
 
   it('captures a combination through the dialog, and switching to a key drops it', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
-    const editor = await mountEditor(KeyboardActionEditor, action('shortcut', { inputType: 'key', pressType: 'up', capturedKey: 'KeyA:a' }))
+    const editor = await mountEditor(
+      KeyboardActionEditor,
+      action('shortcut', { inputType: 'key', pressType: 'up', capturedKey: 'KeyA:a' }),
+    )
     await editor.click('.input-type-choice [data-value="combination"]')
     expect(editor.stored()).toEqual({ inputType: 'combination', pressType: 'up' })
     await editor.click('.key-capture-button')
@@ -238,7 +268,11 @@ describe('KeyboardActionEditor', () => {
     document.body.querySelector<HTMLButtonElement>('.confirm-button')!.click()
     await nextTick()
     await nextTick()
-    expect(editor.stored()).toEqual({ inputType: 'combination', pressType: 'up', capturedCombination: ['Control', 'KeyV:v'] })
+    expect(editor.stored()).toEqual({
+      inputType: 'combination',
+      pressType: 'up',
+      capturedCombination: ['Control', 'KeyV:v'],
+    })
     expect(document.body.querySelector('.key-capture-modal')).toBeNull()
     expect(document.body.querySelector('.captured-combination')?.textContent).toContain('V')
     vi.useRealTimers()
@@ -271,12 +305,46 @@ describe('KeyboardTextEditor', () => {
   })
 
   it.each([
-    ['linear', { ...TEXT }, ['.speed-type-choice [data-value="linear"]'], { speedType: 'linear', speedLevel: 'normal', customDelay: 50 }],
-    ['fast human', { ...TEXT }, ['.speed-type-choice [data-value="human"]', '.speed-level-choice [data-value="fast"]'], { speedType: 'human', speedLevel: 'fast', minDelay: 20, maxDelay: 100 }],
-    ['human custom then linear', { speedType: 'human', speedLevel: 'custom', minDelay: 5, maxDelay: 9 }, ['.speed-type-choice [data-value="linear"]'], { speedType: 'linear', speedLevel: 'normal', customDelay: 50 }],
-    ['instant after linear', { speedType: 'linear', speedLevel: 'fast', customDelay: 20 }, ['.speed-type-choice [data-value="instant"]'], { speedType: 'instant', speedLevel: 'fast', customDelay: 0 }],
-    ['custom keeps the values', { speedType: 'linear', speedLevel: 'fast', customDelay: 20 }, ['.speed-level-choice [data-value="custom"]'], { speedType: 'linear', speedLevel: 'custom', customDelay: 20 }],
-    ['both options then one', { ...TEXT }, ['.text-options [data-value="pressEnter"]', '.text-options [data-value="clearBefore"]', '.text-options [data-value="pressEnter"]'], { ...TEXT, clearBefore: true, pressEnter: false }],
+    [
+      'linear',
+      { ...TEXT },
+      ['.speed-type-choice [data-value="linear"]'],
+      { speedType: 'linear', speedLevel: 'normal', customDelay: 50 },
+    ],
+    [
+      'fast human',
+      { ...TEXT },
+      ['.speed-type-choice [data-value="human"]', '.speed-level-choice [data-value="fast"]'],
+      { speedType: 'human', speedLevel: 'fast', minDelay: 20, maxDelay: 100 },
+    ],
+    [
+      'human custom then linear',
+      { speedType: 'human', speedLevel: 'custom', minDelay: 5, maxDelay: 9 },
+      ['.speed-type-choice [data-value="linear"]'],
+      { speedType: 'linear', speedLevel: 'normal', customDelay: 50 },
+    ],
+    [
+      'instant after linear',
+      { speedType: 'linear', speedLevel: 'fast', customDelay: 20 },
+      ['.speed-type-choice [data-value="instant"]'],
+      { speedType: 'instant', speedLevel: 'fast', customDelay: 0 },
+    ],
+    [
+      'custom keeps the values',
+      { speedType: 'linear', speedLevel: 'fast', customDelay: 20 },
+      ['.speed-level-choice [data-value="custom"]'],
+      { speedType: 'linear', speedLevel: 'custom', customDelay: 20 },
+    ],
+    [
+      'both options then one',
+      { ...TEXT },
+      [
+        '.text-options [data-value="pressEnter"]',
+        '.text-options [data-value="clearBefore"]',
+        '.text-options [data-value="pressEnter"]',
+      ],
+      { ...TEXT, clearBefore: true, pressEnter: false },
+    ],
   ])('%s', async (_name, start, steps, stored) => {
     const editor = await mountEditor(KeyboardTextEditor, action('text', start))
     for (const step of steps) await editor.click(step)

@@ -38,7 +38,13 @@ export function textOpening(parameters: Parameters): Parameters | null {
 }
 
 export function chooseSpeedType(parameters: Parameters, speedType: 'instant' | 'linear' | 'human'): Parameters {
-  const next: Parameters = { ...parameters, speedType, customDelay: undefined, minDelay: undefined, maxDelay: undefined }
+  const next: Parameters = {
+    ...parameters,
+    speedType,
+    customDelay: undefined,
+    minDelay: undefined,
+    maxDelay: undefined,
+  }
   if (speedType === 'instant') return { ...next, customDelay: 0 }
   return { ...next, speedLevel: 'normal', ...SPEED_PRESETS[speedType].normal }
 }

@@ -11,7 +11,9 @@ import { FILE_DROP_EVENT, droppedImage } from './imageDrop'
 let shell: FakeShell
 beforeEach(() => {
   i18n.global.locale.value = 'fr'
-  shell = installEditorShell({ load_notification_image_preview: ({ imagePath }) => `data:image/png;base64,${String(imagePath).length}` })
+  shell = installEditorShell({
+    load_notification_image_preview: ({ imagePath }) => `data:image/png;base64,${String(imagePath).length}`,
+  })
 })
 afterEach(async () => {
   await useSettings().setDefaultValuesEnabled(true)
@@ -137,7 +139,10 @@ describe('AlertSoundEditor', () => {
     ['trumpet', 'trumpet'],
     [' ', 'Son'],
   ])('choosing %s stores it in both keys and describes it as %s', async (sound, description) => {
-    const editor = await mountEditor(AlertSoundEditor, action('play-sound-category', { selectedSound: 'default', soundPath: 'default' }))
+    const editor = await mountEditor(
+      AlertSoundEditor,
+      action('play-sound-category', { selectedSound: 'default', soundPath: 'default' }),
+    )
     editor.wrapper.findComponent(SoundSelector).vm.$emit('update', sound, sound)
     await flushAll()
     expect(editor.parameters).toEqual({ selectedSound: sound, soundPath: sound })

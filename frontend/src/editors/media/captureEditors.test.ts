@@ -52,7 +52,13 @@ describe('ScreenCaptureEditor', () => {
   })
 
   it('stores a picked area with its picture', async () => {
-    shell.handle('capture_area_with_selection', () => ({ x: 10, y: 20, width: 300, height: 200, data_url: 'data:image/png;base64,AA' }))
+    shell.handle('capture_area_with_selection', () => ({
+      x: 10,
+      y: 20,
+      width: 300,
+      height: 200,
+      data_url: 'data:image/png;base64,AA',
+    }))
     const editor = await mountEditor(ScreenCaptureEditor, action('screenshot', { captureType: 'area' }))
     await editor.wrapper.find('.capture-here').trigger('click')
     await flushAll()
@@ -68,13 +74,45 @@ describe('ScreenCaptureEditor', () => {
   })
 
   it.each([
-    ['a cancelled picker', 'area', { capture_area_with_selection: () => { throw 'Selection cancelled' } }, 'Erreur: Selection cancelled'],
-    ['a configuration without bounds', 'full', { get_screen_configuration: () => ({ displays: [] }) }, 'Erreur: Impossible de récupérer la configuration des écrans'],
-    ['a failed command', 'area', { capture_area_with_selection: () => { throw { category: 'unknown', message: 'No monitor answered' } } }, 'Erreur: No monitor answered'],
-    ['a zero-size selection', 'area', { capture_area_with_selection: () => ({ x: 5, y: 5, width: 0, height: 40, data_url: '' }) }, null],
+    [
+      'a cancelled picker',
+      'area',
+      {
+        capture_area_with_selection: () => {
+          throw 'Selection cancelled'
+        },
+      },
+      'Erreur: Selection cancelled',
+    ],
+    [
+      'a configuration without bounds',
+      'full',
+      { get_screen_configuration: () => ({ displays: [] }) },
+      'Erreur: Impossible de récupérer la configuration des écrans',
+    ],
+    [
+      'a failed command',
+      'area',
+      {
+        capture_area_with_selection: () => {
+          throw { category: 'unknown', message: 'No monitor answered' }
+        },
+      },
+      'Erreur: No monitor answered',
+    ],
+    [
+      'a zero-size selection',
+      'area',
+      { capture_area_with_selection: () => ({ x: 5, y: 5, width: 0, height: 40, data_url: '' }) },
+      null,
+    ],
   ])('%s stores nothing', async (_name, captureType, handlers, error) => {
     for (const [name, handler] of Object.entries(handlers)) shell.handle(name, handler)
-    const kept = { area: { x: 1, y: 2, width: 3, height: 4 }, screenConfig: { ...twoMonitors, timestamp: 1 }, dataUrl: '' }
+    const kept = {
+      area: { x: 1, y: 2, width: 3, height: 4 },
+      screenConfig: { ...twoMonitors, timestamp: 1 },
+      dataUrl: '',
+    }
     const editor = await mountEditor(ScreenCaptureEditor, action('screenshot', { captureType, captureArea: kept }))
     await editor.wrapper.find('.capture-here').trigger('click')
     await flushAll()
@@ -85,7 +123,10 @@ describe('ScreenCaptureEditor', () => {
   })
 
   it('clears the area to null', async () => {
-    const editor = await mountEditor(ScreenCaptureEditor, action('screenshot', { captureType: 'area', captureArea: { x: 1, y: 2, width: 3, height: 4 } }))
+    const editor = await mountEditor(
+      ScreenCaptureEditor,
+      action('screenshot', { captureType: 'area', captureArea: { x: 1, y: 2, width: 3, height: 4 } }),
+    )
     await editor.wrapper.find('.clear-area').trigger('click')
     await flushAll()
     expect(editor.parameters).toEqual({ captureType: 'area', captureArea: null })
@@ -103,11 +144,20 @@ describe('MediaOCREditor', () => {
 })
 
 describe('MediaImageRecognitionEditor', () => {
-  const searching = { imageCaptureType: 'fullScreen', imageSelectionType: 'capture', confidenceThreshold: 0.75, x: 0, y: 0 }
+  const searching = {
+    imageCaptureType: 'fullScreen',
+    imageSelectionType: 'capture',
+    confidenceThreshold: 0.75,
+    x: 0,
+    y: 0,
+  }
 
   it.each([
     [{}, searching],
-    [{ confidenceThreshold: 0.9, x: 4 }, { ...searching, confidenceThreshold: 0.9, x: 4 }],
+    [
+      { confidenceThreshold: 0.9, x: 4 },
+      { ...searching, confidenceThreshold: 0.9, x: 4 },
+    ],
   ])('completes %j to %j', async (start, stored) => {
     const editor = await mountEditor(MediaImageRecognitionEditor, action('image-recognition-category', start))
     expect(editor.parameters).toEqual(stored)
@@ -128,7 +178,10 @@ describe('MediaImageRecognitionEditor', () => {
 
   it('switching back to the full screen removes the search area', async () => {
     const area = { x: 0, y: 0, width: 10, height: 10 }
-    const editor = await mountEditor(MediaImageRecognitionEditor, action('image-recognition-category', { ...searching, imageCaptureType: 'area', imageSearchArea: area }))
+    const editor = await mountEditor(
+      MediaImageRecognitionEditor,
+      action('image-recognition-category', { ...searching, imageCaptureType: 'area', imageSearchArea: area }),
+    )
     expect(editor.wrapper.find('.area-text').text()).toBe('10×10px (0, 0)')
     await choose(editor.wrapper, 'fullScreen', '.search-types')
     expect(editor.parameters).toEqual(searching)
@@ -138,19 +191,32 @@ describe('MediaImageRecognitionEditor', () => {
     ['with the monitors', true],
     ['as a bare rectangle when the monitors cannot be read', false],
   ])('stores the picked search area %s', async (_name, readable) => {
-    if (!readable) shell.handle('get_screen_configuration', () => { throw 'no display' })
-    const editor = await mountEditor(MediaImageRecognitionEditor, action('image-recognition-category', { ...searching, imageCaptureType: 'area' }))
+    if (!readable)
+      shell.handle('get_screen_configuration', () => {
+        throw 'no display'
+      })
+    const editor = await mountEditor(
+      MediaImageRecognitionEditor,
+      action('image-recognition-category', { ...searching, imageCaptureType: 'area' }),
+    )
     await editor.wrapper.find('.define-area').trigger('click')
     await flushAll()
     const area = { x: 100, y: 50, width: 400, height: 300 }
-    editor.wrapper.findComponent({ name: 'OcrCaptureModal' }).vm.$emit('capture', { ...area, dataUrl: 'data:x', timestamp: 42 })
+    editor.wrapper
+      .findComponent({ name: 'OcrCaptureModal' })
+      .vm.$emit('capture', { ...area, dataUrl: 'data:x', timestamp: 42 })
     await flushAll()
-    expect(editor.parameters.imageSearchArea).toEqual(readable ? { area, screenConfig: { ...twoMonitors, timestamp: 42 }, dataUrl: 'data:x' } : area)
+    expect(editor.parameters.imageSearchArea).toEqual(
+      readable ? { area, screenConfig: { ...twoMonitors, timestamp: 42 }, dataUrl: 'data:x' } : area,
+    )
   })
 
   it('shows a failed full-screen capture in the editor and keeps the stored area', async () => {
     const area = { x: 1, y: 2, width: 30, height: 40 }
-    const editor = await mountEditor(MediaImageRecognitionEditor, action('image-recognition-category', { ...searching, imageCaptureType: 'area', imageSearchArea: area }))
+    const editor = await mountEditor(
+      MediaImageRecognitionEditor,
+      action('image-recognition-category', { ...searching, imageCaptureType: 'area', imageSearchArea: area }),
+    )
     await editor.wrapper.find('.define-area').trigger('click')
     await flushAll()
     editor.wrapper.findComponent({ name: 'OcrCaptureModal' }).vm.$emit('error', 'Échec de la capture plein écran')

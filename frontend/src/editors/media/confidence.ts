@@ -20,6 +20,7 @@ export function confidenceStored(percent: number): number {
 
 /** The text that tells how strict a confidence percentage is. */
 export function confidenceLevelKey(percent: number): string {
-  const level = percent >= 80 ? 'veryPrecise' : percent >= 60 ? 'balanced' : percent >= 40 ? 'permissive' : 'veryPermissive'
+  const level =
+    percent >= 80 ? 'veryPrecise' : percent >= 60 ? 'balanced' : percent >= 40 ? 'permissive' : 'veryPermissive'
   return `editors.mouseAdvanced.confidenceLevel.${level}`
 }

@@ -44,16 +44,61 @@ describe('MouseClickEditor', () => {
 
   it.each([
     // steps (selectors clicked in order), expected stored subset, description
-    ['a double right click', ['.button-choice [data-value="right"]', '.click-type-choice [data-value="double"]'], { button: 'right', clickType: 'double' }, 'Double clic droit'],
-    ['middle on a double click', ['.click-type-choice [data-value="double"]', '.button-choice [data-value="middle"]'], { button: 'middle', clickType: 'simple' }, 'Clic milieu'],
-    ['a press of the left button', ['.phase-choice [data-value="down"]'], { clickPhase: 'down', clickType: 'simple' }, 'Appui clic gauche'],
-    ['a release of the right button', ['.button-choice [data-value="right"]', '.phase-choice [data-value="up"]'], { button: 'right', clickPhase: 'up', clickType: 'simple' }, 'Relâchement clic droit'],
-    ['a side button', ['.click-type-choice [data-value="double"]', '.side-chip'], { button: 'previous', clickType: 'simple', clickPhase: 'complete', modifiers: [] }, 'Précédent'],
+    [
+      'a double right click',
+      ['.button-choice [data-value="right"]', '.click-type-choice [data-value="double"]'],
+      { button: 'right', clickType: 'double' },
+      'Double clic droit',
+    ],
+    [
+      'middle on a double click',
+      ['.click-type-choice [data-value="double"]', '.button-choice [data-value="middle"]'],
+      { button: 'middle', clickType: 'simple' },
+      'Clic milieu',
+    ],
+    [
+      'a press of the left button',
+      ['.phase-choice [data-value="down"]'],
+      { clickPhase: 'down', clickType: 'simple' },
+      'Appui clic gauche',
+    ],
+    [
+      'a release of the right button',
+      ['.button-choice [data-value="right"]', '.phase-choice [data-value="up"]'],
+      { button: 'right', clickPhase: 'up', clickType: 'simple' },
+      'Relâchement clic droit',
+    ],
+    [
+      'a side button',
+      ['.click-type-choice [data-value="double"]', '.side-chip'],
+      { button: 'previous', clickType: 'simple', clickPhase: 'complete', modifiers: [] },
+      'Précédent',
+    ],
     ['the next side button', ['.side-chip', '.side-choice [data-value="next"]'], { button: 'next' }, 'Suivant'],
-    ['special button off again', ['.side-chip', '.side-chip'], { button: 'left', clickType: 'simple', clickPhase: 'complete' }, 'Clic gauche'],
-    ['modifiers', ['.modifiers-chip', '.modifier-choice [data-value="ctrl"]', '.modifier-choice [data-value="alt"]'], { modifiers: ['ctrl', 'alt'] }, 'Clic gauche'],
-    ['modifiers turned off', ['.modifiers-chip', '.modifier-choice [data-value="shift"]', '.modifiers-chip'], { modifiers: [] }, 'Clic gauche'],
-    ['a random press-release delay', ['.delay-chip', '.advanced-options [data-value="random"]'], { delayType: 'random', minDelay: 10, maxDelay: 100 }, 'Clic gauche'],
+    [
+      'special button off again',
+      ['.side-chip', '.side-chip'],
+      { button: 'left', clickType: 'simple', clickPhase: 'complete' },
+      'Clic gauche',
+    ],
+    [
+      'modifiers',
+      ['.modifiers-chip', '.modifier-choice [data-value="ctrl"]', '.modifier-choice [data-value="alt"]'],
+      { modifiers: ['ctrl', 'alt'] },
+      'Clic gauche',
+    ],
+    [
+      'modifiers turned off',
+      ['.modifiers-chip', '.modifier-choice [data-value="shift"]', '.modifiers-chip'],
+      { modifiers: [] },
+      'Clic gauche',
+    ],
+    [
+      'a random press-release delay',
+      ['.delay-chip', '.advanced-options [data-value="random"]'],
+      { delayType: 'random', minDelay: 10, maxDelay: 100 },
+      'Clic gauche',
+    ],
     ['relative position', ['[data-value="relative"]'], { positionMode: 'relative' }, 'Clic gauche'],
   ])('%s', async (_name, steps, expected, description) => {
     const editor = await mountEditor(MouseClickEditor, action('left-click', { ...CLICK }))
@@ -65,7 +110,10 @@ describe('MouseClickEditor', () => {
   it('a partial phase set on a double click makes it simple again', async () => {
     const editor = await mountEditor(MouseClickEditor, action('left-click', { ...CLICK, clickType: 'double' }))
     expect(document.body.querySelector('.phase-choice')).toBeNull()
-    expect(applyClickChange(editor.stored(), 'clickPhase', 'up')).toMatchObject({ clickPhase: 'up', clickType: 'simple' })
+    expect(applyClickChange(editor.stored(), 'clickPhase', 'up')).toMatchObject({
+      clickPhase: 'up',
+      clickType: 'simple',
+    })
   })
 
   it('turning the press-release delay off stores the default delay and drops the bounds', async () => {
@@ -151,10 +199,34 @@ describe('MouseMovementEditor', () => {
   })
 
   it.each([
-    ['smooth adds a duration', { ...MOVE }, ['.behavior-choice [data-value="smooth"]'], { ...MOVE, behavior: 'smooth', duration: 100 }, 'Déplacement absolu'],
-    ['human keeps a duration set', { ...MOVE, behavior: 'smooth', duration: 400 }, ['.behavior-choice [data-value="human"]'], { ...MOVE, behavior: 'human', duration: 400 }, 'Déplacement absolu'],
-    ['instant removes it', { ...MOVE, behavior: 'human', duration: 400 }, ['.behavior-choice [data-value="instant"]'], { ...MOVE }, 'Déplacement absolu'],
-    ['a change of type resets the position', { ...MOVE, x: 50, y: 60 }, ['.movement-type-choice [data-value="relative"]'], { ...MOVE, movementType: 'relative' }, 'Déplacement relatif'],
+    [
+      'smooth adds a duration',
+      { ...MOVE },
+      ['.behavior-choice [data-value="smooth"]'],
+      { ...MOVE, behavior: 'smooth', duration: 100 },
+      'Déplacement absolu',
+    ],
+    [
+      'human keeps a duration set',
+      { ...MOVE, behavior: 'smooth', duration: 400 },
+      ['.behavior-choice [data-value="human"]'],
+      { ...MOVE, behavior: 'human', duration: 400 },
+      'Déplacement absolu',
+    ],
+    [
+      'instant removes it',
+      { ...MOVE, behavior: 'human', duration: 400 },
+      ['.behavior-choice [data-value="instant"]'],
+      { ...MOVE },
+      'Déplacement absolu',
+    ],
+    [
+      'a change of type resets the position',
+      { ...MOVE, x: 50, y: 60 },
+      ['.movement-type-choice [data-value="relative"]'],
+      { ...MOVE, movementType: 'relative' },
+      'Déplacement relatif',
+    ],
   ])('%s', async (_name, start, steps, expected, description) => {
     const editor = await mountEditor(MouseMovementEditor, action('move-mouse', start))
     for (const step of steps) await editor.click(step)
@@ -163,7 +235,10 @@ describe('MouseMovementEditor', () => {
   })
 
   it('allows negative relative moves without a picker, and typed durations of at least 1', async () => {
-    const editor = await mountEditor(MouseMovementEditor, action('move-mouse', { ...MOVE, movementType: 'relative', behavior: 'smooth', duration: 100 }))
+    const editor = await mountEditor(
+      MouseMovementEditor,
+      action('move-mouse', { ...MOVE, movementType: 'relative', behavior: 'smooth', duration: 100 }),
+    )
     expect(document.body.querySelector('.pick-button')).toBeNull()
     await editor.type('.position-x', '-25')
     await editor.type('.duration-field input', '0')

@@ -91,8 +91,20 @@ describe('PositionSection', () => {
 
   it.each([
     // bound typed, current parameters, keys written
-    ['min X above max', 0, '30', { randomOffsetMinX: 0, randomOffsetMaxX: 10 }, { randomOffsetMinX: 30, randomOffsetMaxX: 30 }],
-    ['max X below min', 1, '5', { randomOffsetMinX: 20, randomOffsetMaxX: 40 }, { randomOffsetMinX: 5, randomOffsetMaxX: 5 }],
+    [
+      'min X above max',
+      0,
+      '30',
+      { randomOffsetMinX: 0, randomOffsetMaxX: 10 },
+      { randomOffsetMinX: 30, randomOffsetMaxX: 30 },
+    ],
+    [
+      'max X below min',
+      1,
+      '5',
+      { randomOffsetMinX: 20, randomOffsetMaxX: 40 },
+      { randomOffsetMinX: 5, randomOffsetMaxX: 5 },
+    ],
     ['min Y below max', 2, '3', { randomOffsetMaxY: 8 }, { randomOffsetMinY: 3, randomOffsetMaxY: 8 }],
     ['max Y with an absent min', 3, '12', {}, { randomOffsetMinY: 0, randomOffsetMaxY: 12 }],
   ])('keeps the offset bounds ordered: %s', (_name, fieldIndex, text, offsets, written) => {
@@ -165,7 +177,11 @@ describe('DelaySection', () => {
 
 describe('ScreenSchematic', () => {
   it.each([
-    ['two saved monitors against one', [...ONE_SCREEN.displays, { id: 1, x: 1920, y: 0, width: 1280, height: 1024, is_primary: false }], true],
+    [
+      'two saved monitors against one',
+      [...ONE_SCREEN.displays, { id: 1, x: 1920, y: 0, width: 1280, height: 1024, is_primary: false }],
+      true,
+    ],
     ['a monitor moved by 8 pixels', [{ ...ONE_SCREEN.displays[0], x: 8 }], false],
     ['a monitor moved by 11 pixels', [{ ...ONE_SCREEN.displays[0], y: 11 }], true],
     ['another primary monitor', [{ ...ONE_SCREEN.displays[0], is_primary: false }], true],
@@ -232,7 +248,19 @@ describe('SoundSelector', () => {
     await wrapper.get('.sound-button').trigger('click')
     const options = [...document.body.querySelectorAll<HTMLElement>('.sound-option')]
     expect(options.map((o) => o.dataset.sound)).toEqual([
-      'silent', 'default', 'message', 'reminder', 'sms', 'alarm', 'alarm2', 'alarm3', 'alarm4', 'alarm5', 'call', 'call2', 'call3',
+      'silent',
+      'default',
+      'message',
+      'reminder',
+      'sms',
+      'alarm',
+      'alarm2',
+      'alarm3',
+      'alarm4',
+      'alarm5',
+      'call',
+      'call2',
+      'call3',
     ])
     options[6].click()
     await flushPromises()
@@ -257,9 +285,12 @@ describe('SoundSelector', () => {
     [150, 190, 330, true, 150],
     [100, 190, 330, false, 140],
     [60, 700, 800, false, 120],
-  ])('a button from %i to %i in a %i-pixel window opens above: %s, %i pixels high', (top, bottom, height, above, size) => {
-    expect(listPlacement(top, bottom, height)).toEqual({ above, height: size })
-  })
+  ])(
+    'a button from %i to %i in a %i-pixel window opens above: %s, %i pixels high',
+    (top, bottom, height, above, size) => {
+      expect(listPlacement(top, bottom, height)).toEqual({ above, height: size })
+    },
+  )
 })
 
 describe('VariableComparisonFields', () => {

@@ -5,7 +5,14 @@ import ApplicationSelector from '@/components/ApplicationSelector.vue'
 import ApplicationLaunchEditor from './ApplicationLaunchEditor.vue'
 import { action, choose, flushAll, installEditorShell, mountEditor, type MountedEditor } from './testing'
 
-const editorWindow = { hwnd: '0x2a', pid: 42, processName: 'gedit', title: 'notes.txt - gedit', executablePath: '/usr/bin/gedit', isSystem: false }
+const editorWindow = {
+  hwnd: '0x2a',
+  pid: 42,
+  processName: 'gedit',
+  title: 'notes.txt - gedit',
+  executablePath: '/usr/bin/gedit',
+  isSystem: false,
+}
 
 let shell: FakeShell
 beforeEach(() => {
@@ -35,7 +42,10 @@ describe('ApplicationLaunchEditor', () => {
     ['an untitled window', { ...editorWindow, title: '' }, 'gedit', '/usr/bin/gedit'],
     ['a process without an executable path', { ...editorWindow, executablePath: undefined }, 'notes.txt - gedit', null],
   ])('choosing %s stores its name and path', async (_name, window, applicationName, applicationPath) => {
-    const editor = await mountEditor(ApplicationLaunchEditor, action('open-app', { selectionMode: 'existing', runAsAdmin: false }))
+    const editor = await mountEditor(
+      ApplicationLaunchEditor,
+      action('open-app', { selectionMode: 'existing', runAsAdmin: false }),
+    )
     await pick(editor, window)
     expect(editor.parameters).toEqual({
       selectionMode: 'existing',
@@ -48,7 +58,10 @@ describe('ApplicationLaunchEditor', () => {
   })
 
   it('switching modes drops what only the other mode set and keeps the chosen record', async () => {
-    const editor = await mountEditor(ApplicationLaunchEditor, action('open-app', { selectionMode: 'existing', runAsAdmin: false }))
+    const editor = await mountEditor(
+      ApplicationLaunchEditor,
+      action('open-app', { selectionMode: 'existing', runAsAdmin: false }),
+    )
     await pick(editor, editorWindow)
     await choose(editor.wrapper, 'browse')
     expect(editor.parameters).toEqual({
@@ -58,12 +71,19 @@ describe('ApplicationLaunchEditor', () => {
       applicationPath: '/usr/bin/gedit',
     })
     await choose(editor.wrapper, 'existing')
-    expect(editor.parameters).toEqual({ selectionMode: 'existing', runAsAdmin: false, selectedApplication: editorWindow })
+    expect(editor.parameters).toEqual({
+      selectionMode: 'existing',
+      runAsAdmin: false,
+      selectedApplication: editorWindow,
+    })
   })
 
   it('takes the browsed file, shows its last part, and stores a typed bare name as it is', async () => {
     shell.handle('plugin:dialog|open', () => '/opt/tools/bin/build.sh')
-    const editor = await mountEditor(ApplicationLaunchEditor, action('open-app', { selectionMode: 'browse', runAsAdmin: false }))
+    const editor = await mountEditor(
+      ApplicationLaunchEditor,
+      action('open-app', { selectionMode: 'browse', runAsAdmin: false }),
+    )
     await editor.wrapper.find('.browse-button').trigger('click')
     await flushAll()
     expect(editor.parameters.applicationPath).toBe('/opt/tools/bin/build.sh')
@@ -81,7 +101,10 @@ describe('ApplicationLaunchEditor', () => {
   })
 
   it('a path typed key by key is stored whole, and the field shows its last part once left', async () => {
-    const editor = await mountEditor(ApplicationLaunchEditor, action('open-app', { selectionMode: 'browse', runAsAdmin: false }))
+    const editor = await mountEditor(
+      ApplicationLaunchEditor,
+      action('open-app', { selectionMode: 'browse', runAsAdmin: false }),
+    )
     const field = editor.wrapper.find('.path-field')
     const input = field.element as HTMLInputElement
     await field.trigger('focus')
@@ -100,7 +123,10 @@ describe('ApplicationLaunchEditor', () => {
 
   it('a cancelled or failed dialog keeps the stored path', async () => {
     const log = vi.spyOn(console, 'error').mockImplementation(() => {})
-    const editor = await mountEditor(ApplicationLaunchEditor, action('open-app', { selectionMode: 'browse', applicationPath: '/bin/true' }))
+    const editor = await mountEditor(
+      ApplicationLaunchEditor,
+      action('open-app', { selectionMode: 'browse', applicationPath: '/bin/true' }),
+    )
     shell.handle('plugin:dialog|open', () => null)
     await editor.wrapper.find('.browse-button').trigger('click')
     shell.handle('plugin:dialog|open', () => {

@@ -7,7 +7,14 @@ import PositionSection from '@/editors/sections/PositionSection.vue'
 import SystemActionsEditor from './SystemActionsEditor.vue'
 import { action, choose, flushAll, installEditorShell, mountEditor } from './testing'
 
-const terminal = { hwnd: '0x1c00007', pid: 77, processName: 'xterm', title: 'xterm', executablePath: '/usr/bin/xterm', isSystem: false }
+const terminal = {
+  hwnd: '0x1c00007',
+  pid: 77,
+  processName: 'xterm',
+  title: 'xterm',
+  executablePath: '/usr/bin/xterm',
+  isSystem: false,
+}
 
 let shell: FakeShell
 beforeEach(() => {
@@ -25,11 +32,18 @@ const moving = { category: 'positioning', actionType: 'move', movementType: 'abs
 describe('SystemActionsEditor', () => {
   it.each([
     [{}, { category: 'size', actionType: 'maximize' }, 'Maximiser'],
-    [{ category: 'positioning' }, { category: 'positioning', actionType: 'move', movementType: 'absolute', x: 0, y: 0 }, 'Déplacer'],
+    [
+      { category: 'positioning' },
+      { category: 'positioning', actionType: 'move', movementType: 'absolute', x: 0, y: 0 },
+      'Déplacer',
+    ],
     [{ actionType: 'anchor' }, { category: 'size', actionType: 'anchor', anchorPosition: 'topLeft' }, 'Ancrer'],
     [{ category: 'layers', actionType: 'restore' }, { category: 'layers', actionType: 'restore' }, undefined],
   ])('completes %j to %j', async (start, stored, description) => {
-    const editor = await mountEditor(SystemActionsEditor, action('window-actions-category', start, { description: undefined }))
+    const editor = await mountEditor(
+      SystemActionsEditor,
+      action('window-actions-category', start, { description: undefined }),
+    )
     expect(editor.parameters).toEqual(stored)
     expect(editor.action.description).toBe(description)
   })

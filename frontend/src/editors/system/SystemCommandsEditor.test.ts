@@ -35,14 +35,20 @@ describe('SystemCommandsEditor', () => {
     [['sleep', 'power'], { category: 'shutdown', commandType: 'shutdown' }, 'Arrêter'],
     [['restart'], { category: 'restart', commandType: 'restart' }, 'Redémarrer'],
   ])('clicking %j stores %j', async (clicks, stored, description) => {
-    const editor = await mountEditor(SystemCommandsEditor, action('shutdown', { category: 'shutdown', commandType: 'shutdown' }))
+    const editor = await mountEditor(
+      SystemCommandsEditor,
+      action('shutdown', { category: 'shutdown', commandType: 'shutdown' }),
+    )
     for (const value of clicks) await choose(editor.wrapper, value)
     expect(editor.parameters).toEqual(stored)
     expect(editor.action.description).toBe(description)
   })
 
   it('shows a stored sleep group as it is and rewrites category only on a change', async () => {
-    const editor = await mountEditor(SystemCommandsEditor, action('sleep', { category: 'sleep', commandType: 'sleepAction' }))
+    const editor = await mountEditor(
+      SystemCommandsEditor,
+      action('sleep', { category: 'sleep', commandType: 'sleepAction' }),
+    )
     expect(editor.emitted).toHaveLength(0)
     expect(selected(editor.wrapper)).toEqual(['sleep', 'sleepAction'])
     await choose(editor.wrapper, 'sleepAction')
@@ -81,7 +87,10 @@ describe('SystemNavigationEditor', () => {
 
   it('with defaults off adds nothing, and choosing a direction adds a count of 1', async () => {
     await useSettings().setDefaultValuesEnabled(false)
-    const editor = await mountEditor(SystemNavigationEditor, action('system-navigation-category', { navigationType: 'switchWindow' }))
+    const editor = await mountEditor(
+      SystemNavigationEditor,
+      action('system-navigation-category', { navigationType: 'switchWindow' }),
+    )
     expect(editor.emitted).toHaveLength(0)
     expect(editor.wrapper.find('.count-field').exists()).toBe(false)
     await choose(editor.wrapper, 'previous')
@@ -89,7 +98,10 @@ describe('SystemNavigationEditor', () => {
   })
 
   it('stores the typed window count', async () => {
-    const editor = await mountEditor(SystemNavigationEditor, action('system-navigation-category', { navigationType: 'switchWindow', direction: 'next', count: 1 }))
+    const editor = await mountEditor(
+      SystemNavigationEditor,
+      action('system-navigation-category', { navigationType: 'switchWindow', direction: 'next', count: 1 }),
+    )
     await typeNumber(editor.wrapper, '.count-field', '4')
     expect(editor.parameters.count).toBe(4)
   })

@@ -46,23 +46,26 @@ describe('SystemSettingsEditor', () => {
   it.each([
     ['37', 38, '37'],
     ['100', 100, '100'],
-  ])('typing %s key by key stores %i, and the field keeps what was typed until it is left', async (typed, stored, shown) => {
-    const editor = await mountEditor(SystemSettingsEditor, sound({ adjustValue: 10 }))
-    const field = editor.wrapper.find('input.adjust-value')
-    const input = field.element as HTMLInputElement
-    await field.trigger('focus')
-    input.value = ''
-    for (const key of typed) {
-      input.value += key
-      await field.trigger('input')
+  ])(
+    'typing %s key by key stores %i, and the field keeps what was typed until it is left',
+    async (typed, stored, shown) => {
+      const editor = await mountEditor(SystemSettingsEditor, sound({ adjustValue: 10 }))
+      const field = editor.wrapper.find('input.adjust-value')
+      const input = field.element as HTMLInputElement
+      await field.trigger('focus')
+      input.value = ''
+      for (const key of typed) {
+        input.value += key
+        await field.trigger('input')
+        await flushAll()
+      }
+      expect(input.value).toBe(shown)
+      expect(editor.parameters.adjustValue).toBe(stored)
+      await field.trigger('blur')
       await flushAll()
-    }
-    expect(input.value).toBe(shown)
-    expect(editor.parameters.adjustValue).toBe(stored)
-    await field.trigger('blur')
-    await flushAll()
-    expect(input.value).toBe(String(stored))
-  })
+      expect(input.value).toBe(String(stored))
+    },
+  )
 
   it.each(['', '-', 'abc'])('ignores the adjustment text %j and keeps the stored value', async (typed) => {
     const editor = await mountEditor(SystemSettingsEditor, sound({ adjustValue: 24 }))

@@ -35,7 +35,9 @@ export function patched<A extends Pick<ActionInput, 'parameters' | 'description'
 }
 
 export function has(parameters: Parameters | undefined, key: string): boolean {
-  return parameters !== undefined && parameters !== null && Object.hasOwn(parameters, key) && parameters[key] !== undefined
+  return (
+    parameters !== undefined && parameters !== null && Object.hasOwn(parameters, key) && parameters[key] !== undefined
+  )
 }
 
 /** Whether editors complete missing keys with their defaults (the "default values" setting). */

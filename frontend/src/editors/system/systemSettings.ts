@@ -44,7 +44,9 @@ export function readFixedValue(raw: unknown): number {
 export function settingsDescription(parameters: Parameters, t: Translate): string {
   const category = parameters.category
   if (category !== 'sound' && category !== 'brightness') return t('editors.systemSettings.title')
-  const label = t(category === 'sound' ? 'editors.systemSettings.soundCategory' : 'editors.systemSettings.brightnessCategory')
+  const label = t(
+    category === 'sound' ? 'editors.systemSettings.soundCategory' : 'editors.systemSettings.brightnessCategory',
+  )
   const mode = parameters.mode
   if (mode === 'mute') return `${label} - ${t('editors.systemSettings.mute')}`
   if (mode === 'adjust') {

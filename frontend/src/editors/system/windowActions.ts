@@ -53,7 +53,8 @@ export function missingWindowKeys(parameters: Parameters): Parameters {
 
 export function windowActionDescription(parameters: Parameters, t: Translate): string {
   const { category, actionType } = parameters
-  if (typeof actionType === 'string' && ACTION_LABELS.includes(actionType)) return t(`editors.systemActions.${actionType}`)
+  if (typeof actionType === 'string' && ACTION_LABELS.includes(actionType))
+    return t(`editors.systemActions.${actionType}`)
   const title = t('editors.systemActions.title')
   if (typeof category === 'string' && CATEGORY_LABELS[category] && (actionType === undefined || actionType === '')) {
     return `${title} - ${t(`editors.systemActions.${CATEGORY_LABELS[category]}`)}`

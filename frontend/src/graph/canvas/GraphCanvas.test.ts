@@ -25,15 +25,33 @@ afterEach(() => {
   document.body.innerHTML = ''
 })
 
-const node = (id: string, type: string, x = 0, y = 0, extra: Partial<GraphNode> = {}): GraphNode => ({ id, type, label: type, parameters: {}, position: { x, y }, ...extra })
-const edge = (id: string, source: string, target: string, extra: Partial<GraphEdge> = {}): GraphEdge => ({ id, source, sourceHandle: 'next', target, targetHandle: 'in', ...extra })
+const node = (id: string, type: string, x = 0, y = 0, extra: Partial<GraphNode> = {}): GraphNode => ({
+  id,
+  type,
+  label: type,
+  parameters: {},
+  position: { x, y },
+  ...extra,
+})
+const edge = (id: string, source: string, target: string, extra: Partial<GraphEdge> = {}): GraphEdge => ({
+  id,
+  source,
+  sourceHandle: 'next',
+  target,
+  targetHandle: 'in',
+  ...extra,
+})
 
 const frame = () => new Promise((done) => requestAnimationFrame(done))
 
 // Mounted, and left until the canvas has brought its nodes into view (a few frames later),
 // so that what a test does to the view afterwards stays.
 async function mountCanvas(nodes: GraphNode[], edges: GraphEdge[], props: Record<string, unknown> = {}) {
-  const wrapper = mount(GraphCanvas, { props: { nodes, edges, ...props }, global: { plugins: [i18n] }, attachTo: document.body })
+  const wrapper = mount(GraphCanvas, {
+    props: { nodes, edges, ...props },
+    global: { plugins: [i18n] },
+    attachTo: document.body,
+  })
   await flushPromises()
   const flow = (wrapper.vm as unknown as { flow: VueFlowStore }).flow
   for (let still = 0, last = '', i = 0; still < 4 && i < 200; i++) {
@@ -56,26 +74,43 @@ const linear = () => ({
 
 describe('GraphCanvas', () => {
   it('draws a component per node kind', async () => {
-    const w = await mountCanvas([node('start', 'start'), node('a', 'left_click', 300), node('b', 'if', 600)], [edge('e1', 'start', 'a')])
-    const kinds = w.findAll('[data-testid=graph-node]').map((n) => [n.attributes('data-node-id'), n.attributes('data-kind')])
-    expect(kinds).toEqual([['start', 'start'], ['a', 'action'], ['b', 'logic']])
+    const w = await mountCanvas(
+      [node('start', 'start'), node('a', 'left_click', 300), node('b', 'if', 600)],
+      [edge('e1', 'start', 'a')],
+    )
+    const kinds = w
+      .findAll('[data-testid=graph-node]')
+      .map((n) => [n.attributes('data-node-id'), n.attributes('data-kind')])
+    expect(kinds).toEqual([
+      ['start', 'start'],
+      ['a', 'action'],
+      ['b', 'logic'],
+    ])
   })
 
   it('keeps the start node when the keyboard removal takes it with other nodes', async () => {
     const { nodes, edges } = linear()
     const w = await mountCanvas(nodes, edges)
-    flowOf(w).vm.$emit('nodes-change', [{ type: 'remove', id: 'start' }, { type: 'remove', id: 'a' }])
+    flowOf(w).vm.$emit('nodes-change', [
+      { type: 'remove', id: 'start' },
+      { type: 'remove', id: 'a' },
+    ])
     expect(lastNodes(w)!.map((n) => n.id)).toEqual(['start', 'b'])
     flowOf(w).vm.$emit('nodes-change', [{ type: 'remove', id: 'start' }])
     expect(w.emitted('update:nodes')).toHaveLength(1)
     // The drawing library is told too, so its own delete key passes the start node by.
-    expect((w.vm as unknown as { flow: { findNode: (id: string) => { deletable?: boolean } } }).flow.findNode('start').deletable).toBe(false)
+    expect(
+      (w.vm as unknown as { flow: { findNode: (id: string) => { deletable?: boolean } } }).flow.findNode('start')
+        .deletable,
+    ).toBe(false)
   })
 
   it('the delete key takes the selected nodes but never the start node', async () => {
     const { nodes, edges } = linear()
     const w = await mountCanvas(nodes, edges)
-    const flow = (w.vm as unknown as { flow: { findNode: (id: string) => unknown; addSelectedNodes: (n: unknown[]) => void } }).flow
+    const flow = (
+      w.vm as unknown as { flow: { findNode: (id: string) => unknown; addSelectedNodes: (n: unknown[]) => void } }
+    ).flow
     flow.addSelectedNodes([flow.findNode('start'), flow.findNode('a')])
     await flushPromises()
     document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Delete', code: 'Delete', bubbles: true }))
@@ -88,9 +123,13 @@ describe('GraphCanvas', () => {
   it('hands removed edges back as a new edge list and ignores removals of drawn-only edges', async () => {
     const { nodes, edges } = linear()
     const w = await mountCanvas(nodes, edges)
-    flowOf(w).vm.$emit('edges-change', [{ type: 'remove', id: 'bypass-e2', source: 'a', target: 'b', sourceHandle: 'next', targetHandle: 'in' }])
+    flowOf(w).vm.$emit('edges-change', [
+      { type: 'remove', id: 'bypass-e2', source: 'a', target: 'b', sourceHandle: 'next', targetHandle: 'in' },
+    ])
     expect(w.emitted('update:edges')).toBeUndefined()
-    flowOf(w).vm.$emit('edges-change', [{ type: 'remove', id: 'e2', source: 'a', target: 'b', sourceHandle: 'next', targetHandle: 'in' }])
+    flowOf(w).vm.$emit('edges-change', [
+      { type: 'remove', id: 'e2', source: 'a', target: 'b', sourceHandle: 'next', targetHandle: 'in' },
+    ])
     expect(lastEdges(w)!.map((e) => e.id)).toEqual(['e1'])
   })
 
@@ -98,9 +137,17 @@ describe('GraphCanvas', () => {
     const { nodes, edges } = linear()
     nodes.push(node('f', 'left_click', 2000, 2000))
     const w = await mountCanvas(nodes, edges)
-    flowOf(w).vm.$emit('node-drag-stop', { node: { id: 'f', position: { x: 200, y: 0 } }, nodes: [], event: new MouseEvent('mouseup') })
+    flowOf(w).vm.$emit('node-drag-stop', {
+      node: { id: 'f', position: { x: 200, y: 0 } },
+      nodes: [],
+      event: new MouseEvent('mouseup'),
+    })
     expect(lastNodes(w)!.find((n) => n.id === 'f')!.position).toEqual({ x: 200, y: 0 })
-    expect(lastEdges(w)!.map((e) => `${e.source}->${e.target}${e.delayMs ? `@${e.delayMs}` : ''}`)).toEqual(['a->b@2000', 'start->f', 'f->a'])
+    expect(lastEdges(w)!.map((e) => `${e.source}->${e.target}${e.delayMs ? `@${e.delayMs}` : ''}`)).toEqual([
+      'a->b@2000',
+      'start->f',
+      'f->a',
+    ])
   })
 
   it('brings a graph wider than the canvas into view, then a node added past its edge', async () => {
@@ -118,7 +165,10 @@ describe('GraphCanvas', () => {
     // A node added past the right edge, the view at rest: panned to it, at the same zoom.
     await flow.setViewport({ x: 0, y: 0, zoom: 1 })
     await w.setProps({ nodes: [...nodes, node('c', 'left_click', 1200, 0)] })
-    await vi.waitFor(() => expect(flow.getViewport()).toEqual({ x: 500 - 16 - (1200 + 200 + 76), y: 16, zoom: 1 }), settled)
+    await vi.waitFor(
+      () => expect(flow.getViewport()).toEqual({ x: 500 - 16 - (1200 + 200 + 76), y: 16, zoom: 1 }),
+      settled,
+    )
 
     // The fit control: the whole graph, from the start node to the last add button.
     await w.find('[data-testid="graph-fit"]').trigger('click')
@@ -149,7 +199,11 @@ describe('GraphCanvas', () => {
   })
 
   it('never hands back a bypass edge', async () => {
-    const nodes = [node('start', 'start'), node('a', 'left_click', 400, 0, { isEnabled: false }), node('b', 'left_click', 800, 0)]
+    const nodes = [
+      node('start', 'start'),
+      node('a', 'left_click', 400, 0, { isEnabled: false }),
+      node('b', 'left_click', 800, 0),
+    ]
     const edges = [edge('e1', 'start', 'a', { delayMs: 100 }), edge('e2', 'a', 'b')]
     const w = await mountCanvas(nodes, edges)
     const drawn = w.findAllComponents(DeletableEdge).map((e) => e.props('id'))
@@ -171,7 +225,11 @@ describe('GraphCanvas', () => {
     expect(badge.text()).toContain('2s')
     await badge.trigger('click', { clientX: 30, clientY: 40 })
     let menu = w.findComponent(DelayEditorMenu)
-    expect(menu.props()).toMatchObject({ delay: { duration: 2, unit: 's' }, canRemove: true, position: { x: 30, y: 40 } })
+    expect(menu.props()).toMatchObject({
+      delay: { duration: 2, unit: 's' },
+      canRemove: true,
+      position: { x: 30, y: 40 },
+    })
     menu.vm.$emit('save', { duration: 1500, unit: 'ms' })
     expect(lastEdges(w)!.map((e) => e.delayMs)).toEqual([undefined, 1500])
     menu.vm.$emit('remove')
@@ -196,15 +254,26 @@ describe('GraphCanvas', () => {
   it('in read-only mode selects, drags and connects nothing and shows no add controls', async () => {
     const nodes = [node('start', 'start'), node('if', 'if', 400, 0)]
     const w = await mountCanvas(nodes, [edge('e1', 'start', 'if')], { readOnly: true })
-    expect(flowOf(w).props()).toMatchObject({ nodesDraggable: false, nodesConnectable: false, elementsSelectable: false, panOnDrag: true })
+    expect(flowOf(w).props()).toMatchObject({
+      nodesDraggable: false,
+      nodesConnectable: false,
+      elementsSelectable: false,
+      panOnDrag: true,
+    })
     flowOf(w).vm.$emit('node-click', { node: { id: 'if' }, event: new MouseEvent('click') })
     flowOf(w).vm.$emit('connect', { source: 'start', target: 'if', sourceHandle: 'next', targetHandle: 'in' })
-    flowOf(w).vm.$emit('node-drag-stop', { node: { id: 'if', position: { x: 1, y: 1 } }, nodes: [], event: new MouseEvent('mouseup') })
+    flowOf(w).vm.$emit('node-drag-stop', {
+      node: { id: 'if', position: { x: 1, y: 1 } },
+      nodes: [],
+      event: new MouseEvent('mouseup'),
+    })
     expect(w.emitted('select-node')).toBeUndefined()
     expect(w.emitted('connect')).toBeUndefined()
     expect(w.emitted('update:nodes')).toBeUndefined()
     await w.find('[data-node-id=if]').trigger('mouseenter')
-    expect(w.findAll('[data-testid=node-hover-menu], [data-testid=add-node-inline], [data-testid=chain-add-slot]')).toHaveLength(0)
+    expect(
+      w.findAll('[data-testid=node-hover-menu], [data-testid=add-node-inline], [data-testid=chain-add-slot]'),
+    ).toHaveLength(0)
   })
 
   it('passes a finished connection on unchanged', async () => {
@@ -270,7 +339,10 @@ describe('GraphCanvas', () => {
     ['logic', 'c', 'execute', [], 'execute-node', ['c']],
     ['logic', 'c', 'delete', [], 'delete-node', ['c']],
   ])('a %s node %s event reaches the view as %s', async (kind, id, event, args, emitted, expected) => {
-    const w = await mountCanvas([node('start', 'start'), node('a', 'left_click', 300), node('c', 'if', 600)], [edge('e1', 'start', 'a')])
+    const w = await mountCanvas(
+      [node('start', 'start'), node('a', 'left_click', 300), node('c', 'if', 600)],
+      [edge('e1', 'start', 'a')],
+    )
     const component = kind === 'action' ? ActionNode : LogicNode
     const target = w.findAllComponents(component).find((c) => c.props('id') === id)!
     target.vm.$emit(event, ...args)
@@ -288,7 +360,9 @@ describe('GraphCanvas', () => {
   it('the dotted background follows the pan and zoom', async () => {
     const { nodes, edges } = linear()
     const w = await mountCanvas(nodes, edges)
-    const flow = (w.vm as unknown as { flow: { setViewport: (v: { x: number; y: number; zoom: number }) => Promise<boolean> } }).flow
+    const flow = (
+      w.vm as unknown as { flow: { setViewport: (v: { x: number; y: number; zoom: number }) => Promise<boolean> } }
+    ).flow
     await flow.setViewport({ x: 30, y: -12, zoom: 1.5 })
     await flushPromises()
     const root = w.find('[data-testid=graph-canvas]').element as HTMLElement

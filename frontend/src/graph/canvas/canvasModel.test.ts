@@ -1,24 +1,55 @@
 import { describe, expect, it } from 'vitest'
 import {
-  EDGE_DROP_DISTANCE, addChainNode, addNodeAfter, addNodeOnEdge, applyRemovals, buildCanvasEdges, buildCanvasNodes,
-  deleteEdgeFromMenu, dropNode, endNodeDrag, findNearestEdge, setEdgeDelay, splitEdgeWithNode, type SizeOf,
+  EDGE_DROP_DISTANCE,
+  addChainNode,
+  addNodeAfter,
+  addNodeOnEdge,
+  applyRemovals,
+  buildCanvasEdges,
+  buildCanvasNodes,
+  deleteEdgeFromMenu,
+  dropNode,
+  endNodeDrag,
+  findNearestEdge,
+  setEdgeDelay,
+  splitEdgeWithNode,
+  type SizeOf,
 } from './canvasModel'
 import type { GraphEdge, GraphNode } from './graphShape'
 
 const node = (id: string, type = 'left_click', x = 0, y = 0, extra: Partial<GraphNode> = {}): GraphNode => ({
-  id, type, label: type, parameters: {}, position: { x, y }, ...extra,
+  id,
+  type,
+  label: type,
+  parameters: {},
+  position: { x, y },
+  ...extra,
 })
 const edge = (id: string, source: string, target: string, extra: Partial<GraphEdge> = {}): GraphEdge => ({
-  id, source, sourceHandle: 'next', target, targetHandle: 'in', ...extra,
+  id,
+  source,
+  sourceHandle: 'next',
+  target,
+  targetHandle: 'in',
+  ...extra,
 })
 const unmeasured: SizeOf = () => undefined
-const sized = (width: number, height: number): SizeOf => () => ({ width, height })
-const ends = (edges: GraphEdge[]) => edges.map((e) => `${e.source}:${e.sourceHandle}->${e.target}:${e.targetHandle ?? ''}${e.delayMs ? `@${e.delayMs}` : ''}`)
+const sized =
+  (width: number, height: number): SizeOf =>
+  () => ({ width, height })
+const ends = (edges: GraphEdge[]) =>
+  edges.map(
+    (e) => `${e.source}:${e.sourceHandle}->${e.target}:${e.targetHandle ?? ''}${e.delayMs ? `@${e.delayMs}` : ''}`,
+  )
 
 describe('drawn edges', () => {
   it('jumps over a disabled node with one dashed edge carrying both delays', () => {
     const nodes = [node('start', 'start'), node('A'), node('B', 'left_click', 0, 0, { isEnabled: false }), node('C')]
-    const edges = [edge('s', 'start', 'A'), edge('ab', 'A', 'B', { delayMs: 500 }), edge('bc', 'B', 'C', { delayMs: 2000 })]
+    const edges = [
+      edge('s', 'start', 'A'),
+      edge('ab', 'A', 'B', { delayMs: 500 }),
+      edge('bc', 'B', 'C', { delayMs: 2000 }),
+    ]
     const drawn = buildCanvasEdges(nodes, edges)
     expect(drawn.map((e) => [e.id, e.source, e.target, e.data.bypass, e.data.delayMs])).toEqual([
       ['s', 'start', 'A', false, undefined],
@@ -30,13 +61,32 @@ describe('drawn edges', () => {
   })
 
   it.each([
-    ['a run of two disabled nodes', ['B', 'C'], [edge('ab', 'A', 'B'), edge('bc', 'B', 'C', { delayMs: 10 }), edge('cd', 'C', 'D', { delayMs: 5 })], ['bypass-ab:A->D@15']],
+    [
+      'a run of two disabled nodes',
+      ['B', 'C'],
+      [edge('ab', 'A', 'B'), edge('bc', 'B', 'C', { delayMs: 10 }), edge('cd', 'C', 'D', { delayMs: 5 })],
+      ['bypass-ab:A->D@15'],
+    ],
     ['a disabled node with no way out', ['B'], [edge('ab', 'A', 'B', { delayMs: 7 })], ['bypass-ab:A->B@7']],
-    ['a circuit of disabled nodes', ['B', 'C'], [edge('ab', 'A', 'B'), edge('bc', 'B', 'C'), edge('cb', 'C', 'B')], ['bypass-ab:A->B']],
-    ['an edge out of a disabled node listed before the edge into it', ['B'], [edge('bc', 'B', 'C'), edge('ab', 'A', 'B')], ['bc:B->C', 'bypass-ab:A->C']],
+    [
+      'a circuit of disabled nodes',
+      ['B', 'C'],
+      [edge('ab', 'A', 'B'), edge('bc', 'B', 'C'), edge('cb', 'C', 'B')],
+      ['bypass-ab:A->B'],
+    ],
+    [
+      'an edge out of a disabled node listed before the edge into it',
+      ['B'],
+      [edge('bc', 'B', 'C'), edge('ab', 'A', 'B')],
+      ['bc:B->C', 'bypass-ab:A->C'],
+    ],
   ])('%s', (_name, disabled, edges, expected) => {
-    const nodes = ['A', 'B', 'C', 'D'].map((id) => node(id, 'left_click', 0, 0, disabled.includes(id) ? { isEnabled: false } : {}))
-    const drawn = buildCanvasEdges(nodes, edges).map((e) => `${e.id}:${e.source}->${e.target}${e.data.delayMs ? `@${e.data.delayMs}` : ''}`)
+    const nodes = ['A', 'B', 'C', 'D'].map((id) =>
+      node(id, 'left_click', 0, 0, disabled.includes(id) ? { isEnabled: false } : {}),
+    )
+    const drawn = buildCanvasEdges(nodes, edges).map(
+      (e) => `${e.id}:${e.source}->${e.target}${e.data.delayMs ? `@${e.data.delayMs}` : ''}`,
+    )
     expect(drawn).toEqual(expected)
   })
 
@@ -53,7 +103,15 @@ describe('drawn edges', () => {
 
 describe('drawn nodes', () => {
   it('reads what leaves and enters each node', () => {
-    const nodes = [node('start', 'start'), node('if', 'if'), node('c1', 'compare_variable'), node('c2', 'compare_system'), node('t'), node('lp', 'loop'), node('b')]
+    const nodes = [
+      node('start', 'start'),
+      node('if', 'if'),
+      node('c1', 'compare_variable'),
+      node('c2', 'compare_system'),
+      node('t'),
+      node('lp', 'loop'),
+      node('b'),
+    ]
     const edges = [
       edge('1', 'start', 'if'),
       edge('2', 'if', 'c1', { sourceHandle: 'check' }),
@@ -66,8 +124,16 @@ describe('drawn nodes', () => {
     ]
     const byId = Object.fromEntries(buildCanvasNodes(nodes, edges).map((n) => [n.id, n]))
     expect(byId.start).toMatchObject({ type: 'start', deletable: false, data: { hasOutgoing: true } })
-    expect(byId.if).toMatchObject({ type: 'logic', deletable: true, data: { hasOutgoing: false, hasChainNode: true, branchOutgoing: { true: true, false: false, done: false } } })
-    expect([byId.c1.data.isInVerificationChain, byId.c2.data.isInVerificationChain, byId.t.data.isInVerificationChain]).toEqual([true, true, false])
+    expect(byId.if).toMatchObject({
+      type: 'logic',
+      deletable: true,
+      data: { hasOutgoing: false, hasChainNode: true, branchOutgoing: { true: true, false: false, done: false } },
+    })
+    expect([
+      byId.c1.data.isInVerificationChain,
+      byId.c2.data.isInVerificationChain,
+      byId.t.data.isInVerificationChain,
+    ]).toEqual([true, true, false])
     expect([byId.lp.data.hasChainNode, byId.b.data.isInVerificationChain, byId.b.type]).toEqual([true, true, 'action'])
   })
 
@@ -75,7 +141,11 @@ describe('drawn nodes', () => {
     ['a map', new Map([['a', 'passed' as const]]), new Map([['b', 'boom']])],
     ['a plain object', { a: 'passed' as const }, { b: 'boom' }],
   ])('paints the run overlay given as %s', (_name, status, errors) => {
-    const drawn = buildCanvasNodes([node('a'), node('b')], [], { failedNodeId: 'b', executionNodeStatus: status, executionNodeErrors: errors })
+    const drawn = buildCanvasNodes([node('a'), node('b')], [], {
+      failedNodeId: 'b',
+      executionNodeStatus: status,
+      executionNodeErrors: errors,
+    })
     expect(drawn.map((n) => [n.data.isFailed, n.data.executionStatus, n.data.executionError])).toEqual([
       [false, 'passed', undefined],
       [true, undefined, 'boom'],
@@ -153,7 +223,16 @@ describe('adding nodes', () => {
   })
 
   it('adds the first node of a check chain with the edge back to the if node', () => {
-    const change = addChainNode(graph, 'P', 'check', 'check-end', 'compare_variable', 'horizontal', sized(112, 112), false)!
+    const change = addChainNode(
+      graph,
+      'P',
+      'check',
+      'check-end',
+      'compare_variable',
+      'horizontal',
+      sized(112, 112),
+      false,
+    )!
     const added = change.nodes!.at(-1)!
     expect(added.position).toEqual({ x: 100, y: 200 + 112 + 80 })
     expect(ends(change.edges!.slice(1))).toEqual([`P:check->${added.id}:in`, `${added.id}:next->P:check-end`])
@@ -162,7 +241,12 @@ describe('adding nodes', () => {
   })
 
   it('adds a node halfway along an edge and splits it', () => {
-    const change = addNodeOnEdge({ nodes: [node('A', 'x', 0, 0), node('B', 'x', 400, 100)], edges: [edge('ab', 'A', 'B', { delayMs: 300 })] }, 'ab', 'if', false)!
+    const change = addNodeOnEdge(
+      { nodes: [node('A', 'x', 0, 0), node('B', 'x', 400, 100)], edges: [edge('ab', 'A', 'B', { delayMs: 300 })] },
+      'ab',
+      'if',
+      false,
+    )!
     const added = change.nodes!.at(-1)!
     expect(added.position).toEqual({ x: 200, y: 50 })
     expect(ends(change.edges!)).toEqual([`A:next->${added.id}:in`, `${added.id}:true->B:in@300`])
@@ -170,7 +254,10 @@ describe('adding nodes', () => {
 
   it.each([
     ['a missing parent', () => addNodeAfter(graph, 'gone', 'next', 'x', 'horizontal', unmeasured, false)],
-    ['a missing logic node', () => addChainNode(graph, 'gone', 'check', 'check-end', 'x', 'horizontal', unmeasured, false)],
+    [
+      'a missing logic node',
+      () => addChainNode(graph, 'gone', 'check', 'check-end', 'x', 'horizontal', unmeasured, false),
+    ],
     ['a bypass edge', () => addNodeOnEdge(graph, 'bypass-1', 'x', false)],
   ])('does nothing for %s', (_name, act) => {
     expect(act()).toBeNull()
@@ -178,7 +265,10 @@ describe('adding nodes', () => {
 })
 
 describe('dropping and dragging', () => {
-  const graph = { nodes: [node('start', 'start', 0, 0), node('B', 'x', 400, 0)], edges: [edge('sb', 'start', 'B', { delayMs: 1000 })] }
+  const graph = {
+    nodes: [node('start', 'start', 0, 0), node('B', 'x', 400, 0)],
+    edges: [edge('sb', 'start', 'B', { delayMs: 1000 })],
+  }
   const size = sized(100, 40)
 
   it('splits the edge a palette item lands on; the delay goes to the second half', () => {
@@ -215,7 +305,12 @@ describe('dropping and dragging', () => {
 describe('removing', () => {
   const graph = {
     nodes: [node('start', 'start'), node('if', 'if'), node('c')],
-    edges: [edge('1', 'start', 'if'), edge('2', 'if', 'c', { sourceHandle: 'check' }), edge('3', 'c', 'if', { targetHandle: 'check-end' }), edge('4', 'if', 'c', { sourceHandle: 'true' })],
+    edges: [
+      edge('1', 'start', 'if'),
+      edge('2', 'if', 'c', { sourceHandle: 'check' }),
+      edge('3', 'c', 'if', { targetHandle: 'check-end' }),
+      edge('4', 'if', 'c', { sourceHandle: 'true' }),
+    ],
   }
 
   it.each([

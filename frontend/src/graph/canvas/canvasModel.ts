@@ -4,7 +4,15 @@
 import { MarkerType } from '@vue-flow/core'
 import { toEditorType } from '@/graph/model/types'
 import { newDefaultParameters } from '@/macros/defaultParameters'
-import { START_NODE_ID, nodeKind, type GraphOrientation, type GraphEdge, type GraphNode, type GraphPosition, type NodeKind } from './graphShape'
+import {
+  START_NODE_ID,
+  nodeKind,
+  type GraphOrientation,
+  type GraphEdge,
+  type GraphNode,
+  type GraphPosition,
+  type NodeKind,
+} from './graphShape'
 
 export const EDGE_DROP_DISTANCE = 22
 /** Space between a node and a node added beside it. */
@@ -97,10 +105,19 @@ export interface CanvasEdge {
 }
 
 export function isChainEdge(edge: Pick<GraphEdge, 'sourceHandle' | 'targetHandle'>): boolean {
-  return edge.sourceHandle === 'check' || edge.sourceHandle === 'body' || edge.targetHandle === 'check-end' || edge.targetHandle === 'loop-end'
+  return (
+    edge.sourceHandle === 'check' ||
+    edge.sourceHandle === 'body' ||
+    edge.targetHandle === 'check-end' ||
+    edge.targetHandle === 'loop-end'
+  )
 }
 
-export function buildCanvasNodes(nodes: readonly GraphNode[], edges: readonly GraphEdge[], overlay: CanvasOverlay = {}): CanvasNode[] {
+export function buildCanvasNodes(
+  nodes: readonly GraphNode[],
+  edges: readonly GraphEdge[],
+  overlay: CanvasOverlay = {},
+): CanvasNode[] {
   // One pass over the edges so a large graph is not walked once per node.
   const next = new Set<string>()
   const chainOwners = new Set<string>()
@@ -144,7 +161,13 @@ export function buildCanvasNodes(nodes: readonly GraphNode[], edges: readonly Gr
 const ARROW_SIZE = 18
 const SUCCESS_COLOUR = 'var(--theme-success)'
 
-function drawnEdge(edge: GraphEdge, id: string, bypass: boolean, traversed: ReadonlySet<string>, delayMs: number | undefined): CanvasEdge {
+function drawnEdge(
+  edge: GraphEdge,
+  id: string,
+  bypass: boolean,
+  traversed: ReadonlySet<string>,
+  delayMs: number | undefined,
+): CanvasEdge {
   const wasTraversed = traversed.has(edge.id)
   const drawn: CanvasEdge = {
     id,
@@ -154,7 +177,12 @@ function drawnEdge(edge: GraphEdge, id: string, bypass: boolean, traversed: Read
     target: edge.target,
     targetHandle: edge.targetHandle,
     animated: true,
-    markerEnd: { type: MarkerType.ArrowClosed, width: ARROW_SIZE, height: ARROW_SIZE, ...(wasTraversed ? { color: SUCCESS_COLOUR } : {}) },
+    markerEnd: {
+      type: MarkerType.ArrowClosed,
+      width: ARROW_SIZE,
+      height: ARROW_SIZE,
+      ...(wasTraversed ? { color: SUCCESS_COLOUR } : {}),
+    },
     data: { delayMs, bypass, wasTraversed },
   }
   if (bypass) drawn.zIndex = 1000
@@ -165,7 +193,11 @@ function drawnEdge(edge: GraphEdge, id: string, bypass: boolean, traversed: Read
  * The edges as drawn: an edge into a disabled node is replaced by one dashed
  * edge that jumps over the run of disabled nodes and carries their delays.
  */
-export function buildCanvasEdges(nodes: readonly GraphNode[], edges: readonly GraphEdge[], executionEdgeIds?: IdSet | null): CanvasEdge[] {
+export function buildCanvasEdges(
+  nodes: readonly GraphNode[],
+  edges: readonly GraphEdge[],
+  executionEdgeIds?: IdSet | null,
+): CanvasEdge[] {
   const traversed = toSet(executionEdgeIds)
   const disabled = new Set(nodes.filter((n) => n.isEnabled === false).map((n) => n.id))
   const leaving = new Map<string, GraphEdge>()
@@ -218,7 +250,12 @@ function distanceToSegment(p: GraphPosition, a: GraphPosition, b: GraphPosition)
 }
 
 /** The edge whose line between its node centres passes closest to `point`, when closer than the drop distance. */
-export function findNearestEdge(point: GraphPosition, graph: Graph, sizeOf: SizeOf, ignoreNodeId?: string): GraphEdge | null {
+export function findNearestEdge(
+  point: GraphPosition,
+  graph: Graph,
+  sizeOf: SizeOf,
+  ignoreNodeId?: string,
+): GraphEdge | null {
   const byId = new Map(graph.nodes.map((n) => [n.id, n]))
   let best: GraphEdge | null = null
   let bestDistance = EDGE_DROP_DISTANCE
@@ -246,7 +283,12 @@ export function continuingHandle(type: string): string | null {
 
 export const newId = (): string => crypto.randomUUID()
 
-export function splitEdgeWithNode(edges: readonly GraphEdge[], edge: GraphEdge, nodeId: string, nodeType: string): GraphEdge[] {
+export function splitEdgeWithNode(
+  edges: readonly GraphEdge[],
+  edge: GraphEdge,
+  nodeId: string,
+  nodeType: string,
+): GraphEdge[] {
   const result = edges.filter((e) => e.id !== edge.id)
   result.push({ id: newId(), source: edge.source, sourceHandle: edge.sourceHandle, target: nodeId, targetHandle: 'in' })
   const onward = continuingHandle(nodeType)
@@ -282,8 +324,13 @@ function sizeOrDefault(sizeOf: SizeOf, id: string): Size {
 
 /** A node added from a node's add button, beside its parent on `handle`. */
 export function addNodeAfter(
-  graph: Graph, parentId: string, handle: string, type: string,
-  orientation: Orientation, sizeOf: SizeOf, defaultsEnabled: boolean,
+  graph: Graph,
+  parentId: string,
+  handle: string,
+  type: string,
+  orientation: Orientation,
+  sizeOf: SizeOf,
+  defaultsEnabled: boolean,
 ): GraphChange | null {
   const parent = graph.nodes.find((n) => n.id === parentId)
   if (!parent) return null
@@ -296,21 +343,31 @@ export function addNodeAfter(
   const node = createNode(type, position, defaultsEnabled)
   return {
     nodes: [...graph.nodes, node],
-    edges: [...graph.edges, { id: newId(), source: parentId, sourceHandle: handle, target: node.id, targetHandle: 'in' }],
+    edges: [
+      ...graph.edges,
+      { id: newId(), source: parentId, sourceHandle: handle, target: node.id, targetHandle: 'in' },
+    ],
   }
 }
 
 /** The first node of a logic node's check chain or loop body, with the edge back to it. */
 export function addChainNode(
-  graph: Graph, logicId: string, outputHandle: string, returnHandle: string, type: string,
-  orientation: Orientation, sizeOf: SizeOf, defaultsEnabled: boolean,
+  graph: Graph,
+  logicId: string,
+  outputHandle: string,
+  returnHandle: string,
+  type: string,
+  orientation: Orientation,
+  sizeOf: SizeOf,
+  defaultsEnabled: boolean,
 ): GraphChange | null {
   const logic = graph.nodes.find((n) => n.id === logicId)
   if (!logic) return null
   const size = sizeOrDefault(sizeOf, logicId)
-  const position = orientation === 'vertical'
-    ? { x: logic.position.x + size.width + NODE_GAP, y: logic.position.y }
-    : { x: logic.position.x, y: logic.position.y + size.height + NODE_GAP }
+  const position =
+    orientation === 'vertical'
+      ? { x: logic.position.x + size.width + NODE_GAP, y: logic.position.y }
+      : { x: logic.position.x, y: logic.position.y + size.height + NODE_GAP }
   const node = createNode(type, position, defaultsEnabled)
   return {
     nodes: [...graph.nodes, node],
@@ -322,20 +379,32 @@ export function addChainNode(
   }
 }
 
-export function addNodeOnEdge(graph: Graph, edgeId: string, type: string, defaultsEnabled: boolean): GraphChange | null {
+export function addNodeOnEdge(
+  graph: Graph,
+  edgeId: string,
+  type: string,
+  defaultsEnabled: boolean,
+): GraphChange | null {
   const edge = graph.edges.find((e) => e.id === edgeId)
   if (!edge) return null
   const source = graph.nodes.find((n) => n.id === edge.source)
   const target = graph.nodes.find((n) => n.id === edge.target)
-  const position = source && target
-    ? { x: (source.position.x + target.position.x) / 2, y: (source.position.y + target.position.y) / 2 }
-    : { x: 0, y: 0 }
+  const position =
+    source && target
+      ? { x: (source.position.x + target.position.x) / 2, y: (source.position.y + target.position.y) / 2 }
+      : { x: 0, y: 0 }
   const node = createNode(type, position, defaultsEnabled)
   return { nodes: [...graph.nodes, node], edges: splitEdgeWithNode(graph.edges, edge, node.id, type) }
 }
 
 /** A palette item dropped at `point` (canvas units): the node, and the split of an edge it lands on. */
-export function dropNode(graph: Graph, type: string, point: GraphPosition, sizeOf: SizeOf, defaultsEnabled: boolean): GraphChange {
+export function dropNode(
+  graph: Graph,
+  type: string,
+  point: GraphPosition,
+  sizeOf: SizeOf,
+  defaultsEnabled: boolean,
+): GraphChange {
   const node = createNode(type, point, defaultsEnabled)
   const change: GraphChange = { nodes: [...graph.nodes, node] }
   const edge = findNearestEdge(point, graph, sizeOf)
@@ -367,7 +436,11 @@ export function deleteEdgeFromMenu(edges: readonly GraphEdge[], edgeId: string):
  * The drawing library's own removal of selected elements (by keyboard). The
  * start node is never removed: a graph without one cannot run.
  */
-export function applyRemovals(graph: Graph, removedNodeIds: readonly string[], removedEdgeIds: readonly string[]): GraphChange {
+export function applyRemovals(
+  graph: Graph,
+  removedNodeIds: readonly string[],
+  removedEdgeIds: readonly string[],
+): GraphChange {
   const change: GraphChange = {}
   const nodeIds = new Set(removedNodeIds.filter((id) => id !== START_NODE_ID))
   if (nodeIds.size > 0) change.nodes = graph.nodes.filter((n) => !nodeIds.has(n.id))

@@ -4,7 +4,13 @@ import { fromMap, miniMapFrame, nodeBox, toMap, viewRect } from './miniMapFrame'
 describe('overview map frame', () => {
   it('fits every box into the map, centred, and maps a point there and back', () => {
     // 1000 × 200 canvas units into a 160 × 100 map with a 6 px margin: the width decides.
-    const frame = miniMapFrame([{ x: 0, y: 0, width: 400, height: 200 }, { x: 600, y: 100, width: 400, height: 100 }], { width: 160, height: 100 })
+    const frame = miniMapFrame(
+      [
+        { x: 0, y: 0, width: 400, height: 200 },
+        { x: 600, y: 100, width: 400, height: 100 },
+      ],
+      { width: 160, height: 100 },
+    )
     expect(frame.scale).toBeCloseTo(148 / 1000)
     expect(toMap(frame, 0, 0)).toEqual({ x: 6, y: (100 - 200 * frame.scale) / 2 })
     expect(toMap(frame, 1000, 200).x).toBeCloseTo(154)
@@ -22,7 +28,12 @@ describe('overview map frame', () => {
   })
 
   it('reads the part of the canvas in view from the pan and zoom', () => {
-    expect(viewRect({ x: -100, y: 50, zoom: 2 }, { width: 800, height: 600 })).toEqual({ x: 50, y: -25, width: 400, height: 300 })
+    expect(viewRect({ x: -100, y: 50, zoom: 2 }, { width: 800, height: 600 })).toEqual({
+      x: 50,
+      y: -25,
+      width: 400,
+      height: 300,
+    })
   })
 
   it('stays finite for an empty graph', () => {

@@ -25,7 +25,10 @@ export function nodeBox(node: GraphNode): Rect {
   return { x: node.position?.x ?? 0, y: node.position?.y ?? 0, width: NODE_WIDTHS[kind], height: NODE_HEIGHTS[kind] }
 }
 
-export function viewRect(viewport: { x: number; y: number; zoom: number }, size: { width: number; height: number }): Rect {
+export function viewRect(
+  viewport: { x: number; y: number; zoom: number },
+  size: { width: number; height: number },
+): Rect {
   const zoom = viewport.zoom || 1
   return { x: -viewport.x / zoom, y: -viewport.y / zoom, width: size.width / zoom, height: size.height / zoom }
 }

@@ -9,10 +9,30 @@ describe('bringing nodes into view', () => {
   it.each([
     // The start node and one action of a new node view: the action's add button stands at
     // x 656, past the canvas; both fit once zoomed out a little, left edge kept.
-    ['a graph wider than the canvas', { x: 40, y: 120, width: 616, height: 56 }, AT_REST, { x: 16 - 40 * (528 / 616), y: 0, zoom: 528 / 616 }],
-    ['a node past the right edge, panned left', { x: 720, y: 120, width: 188, height: 112 }, AT_REST, { x: 560 - 16 - 908, y: 0, zoom: 1 }],
-    ['a node above the top edge, panned down', { x: 100, y: -50, width: 200, height: 56 }, AT_REST, { x: 0, y: 66, zoom: 1 }],
-    ['a node too large at any zoom, held at the least zoom', { x: 0, y: 0, width: 10000, height: 56 }, AT_REST, { x: 16, y: 16, zoom: 0.3 }],
+    [
+      'a graph wider than the canvas',
+      { x: 40, y: 120, width: 616, height: 56 },
+      AT_REST,
+      { x: 16 - 40 * (528 / 616), y: 0, zoom: 528 / 616 },
+    ],
+    [
+      'a node past the right edge, panned left',
+      { x: 720, y: 120, width: 188, height: 112 },
+      AT_REST,
+      { x: 560 - 16 - 908, y: 0, zoom: 1 },
+    ],
+    [
+      'a node above the top edge, panned down',
+      { x: 100, y: -50, width: 200, height: 56 },
+      AT_REST,
+      { x: 0, y: 66, zoom: 1 },
+    ],
+    [
+      'a node too large at any zoom, held at the least zoom',
+      { x: 0, y: 0, width: 10000, height: 56 },
+      AT_REST,
+      { x: 16, y: 16, zoom: 0.3 },
+    ],
   ])('%s', (_name, box, viewport, expected) => {
     const next = revealViewport(box, viewport, PANE, 0.3)
     expect(next?.zoom).toBeCloseTo(expected.zoom)
@@ -26,7 +46,9 @@ describe('bringing nodes into view', () => {
   })
 
   it('never zooms in, and waits for a canvas that has a size', () => {
-    expect(revealViewport({ x: 600, y: 0, width: 10, height: 10 }, { x: 0, y: 0, zoom: 0.5 }, PANE, 0.3)?.zoom).toBe(0.5)
+    expect(revealViewport({ x: 600, y: 0, width: 10, height: 10 }, { x: 0, y: 0, zoom: 0.5 }, PANE, 0.3)?.zoom).toBe(
+      0.5,
+    )
     expect(revealViewport({ x: 600, y: 0, width: 10, height: 10 }, AT_REST, { width: 0, height: 0 }, 0.3)).toBeNull()
   })
 

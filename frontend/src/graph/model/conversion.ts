@@ -45,7 +45,10 @@ export function startNode(orientation: GraphOrientation): GraphNode {
 }
 
 /** The graph of an action list: one chain from the start node, each run of delays folded onto the edge after it. */
-export function actionsToGraph(actions: readonly EditorAction[], orientation: GraphOrientation = 'horizontal'): PageGraph {
+export function actionsToGraph(
+  actions: readonly EditorAction[],
+  orientation: GraphOrientation = 'horizontal',
+): PageGraph {
   const recorded: Array<{ action: EditorAction; delay: number }> = []
   let sum = 0
   for (const action of actions) {

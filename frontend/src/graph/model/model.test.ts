@@ -107,8 +107,22 @@ describe('actionsToGraph', () => {
 
   it('copies the fields of each action onto its node in the written order', () => {
     const graph = actionsToGraph([act('a', 'key-category', { repeat: 3, isEnabled: false }), act('b')])
-    expect(Object.keys(graph.nodes[1])).toEqual(['id', 'type', 'label', 'parameters', 'position', 'isEnabled', 'repeatCount'])
-    expect(graph.nodes[1]).toMatchObject({ type: 'key-category', label: 'key-category', parameters: { tag: 'a' }, isEnabled: false, repeatCount: 3 })
+    expect(Object.keys(graph.nodes[1])).toEqual([
+      'id',
+      'type',
+      'label',
+      'parameters',
+      'position',
+      'isEnabled',
+      'repeatCount',
+    ])
+    expect(graph.nodes[1]).toMatchObject({
+      type: 'key-category',
+      label: 'key-category',
+      parameters: { tag: 'a' },
+      isEnabled: false,
+      repeatCount: 3,
+    })
     expect(graph.nodes[2].isEnabled).toBe(true)
     expect('repeatCount' in graph.nodes[2]).toBe(false)
   })
@@ -119,7 +133,11 @@ describe('actionsToGraph', () => {
     ['minutes count 60000', [delay(1, 'min'), act('a')], 60000],
     ['a wait folds like a delay', [{ id: 'w', type: 'wait', parameters: { duration: 3, unit: 's' } }, act('a')], 3000],
     ['a missing unit counts as ms', [delay(250), act('a')], 250],
-    ['a missing duration adds nothing', [{ id: 'd', type: 'delay', parameters: { unit: 's' } }, delay(1, 's'), act('a')], 1000],
+    [
+      'a missing duration adds nothing',
+      [{ id: 'd', type: 'delay', parameters: { unit: 's' } }, delay(1, 's'), act('a')],
+      1000,
+    ],
     ['a zero delay gives no delay', [delay(0, 's'), act('a')], undefined],
     ['an unknown unit spoils its whole gap', [delay(500, 'ms'), delay(2, 'hours'), act('a')], undefined],
     ['disabled and repeated delays count once each', [delay(1, 's', { isEnabled: false, repeat: 4 }), act('a')], 1000],
@@ -149,7 +167,10 @@ describe('graphToActions', () => {
     [3000, { duration: 3, unit: 's' }],
     [1500, { duration: 1500, unit: 'ms' }],
   ])('brings an edge delay of %d back in its best unit', (delayMs, parameters) => {
-    const graph: PageGraph = { nodes: [node('start', 'start'), node('a')], edges: [edge('start', 'a', 'next', { delayMs })] }
+    const graph: PageGraph = {
+      nodes: [node('start', 'start'), node('a')],
+      edges: [edge('start', 'a', 'next', { delayMs })],
+    }
     const actions = graphToActions(graph, [])
     expect(actions).toHaveLength(2)
     expect(actions[0]).toMatchObject({ type: 'delay', parameters, repeat: 1 })
@@ -159,12 +180,29 @@ describe('graphToActions', () => {
 
   it('takes category and description from the previous list and repeat when the node has none', () => {
     const graph: PageGraph = {
-      nodes: [node('start', 'start'), node('a', 'left_click', 5, 6, { parameters: { x: 1 } }), node('b', 'variable', 7, 8, { repeatCount: 2, isEnabled: false })],
+      nodes: [
+        node('start', 'start'),
+        node('a', 'left_click', 5, 6, { parameters: { x: 1 } }),
+        node('b', 'variable', 7, 8, { repeatCount: 2, isEnabled: false }),
+      ],
       edges: [edge('start', 'a'), edge('a', 'b')],
     }
-    const previous = [act('a', 'left-click', { category: 'mouse', description: 'first', repeat: 4 }), act('b', 'variable', { repeat: 9 })]
+    const previous = [
+      act('a', 'left-click', { category: 'mouse', description: 'first', repeat: 4 }),
+      act('b', 'variable', { repeat: 9 }),
+    ]
     expect(graphToActions(graph, previous)).toEqual([
-      { id: 'a', type: 'left_click', category: 'mouse', description: 'first', parameters: { x: 1 }, repeat: 4, positionX: 5, positionY: 6, isEnabled: true },
+      {
+        id: 'a',
+        type: 'left_click',
+        category: 'mouse',
+        description: 'first',
+        parameters: { x: 1 },
+        repeat: 4,
+        positionX: 5,
+        positionY: 6,
+        isEnabled: true,
+      },
       { id: 'b', type: 'variable', parameters: {}, repeat: 2, positionX: 7, positionY: 8, isEnabled: false },
     ])
   })
@@ -186,7 +224,10 @@ describe('graphToActions', () => {
   })
 
   it('ends the chain at a cycle', () => {
-    const graph: PageGraph = { nodes: [node('start', 'start'), node('a'), node('b')], edges: [edge('start', 'a'), edge('a', 'b'), edge('b', 'a')] }
+    const graph: PageGraph = {
+      nodes: [node('start', 'start'), node('a'), node('b')],
+      edges: [edge('start', 'a'), edge('a', 'b'), edge('b', 'a')],
+    }
     expect(findMainChain(graph).orderedActionIds).toEqual(['a', 'b'])
     expect(graphToActions(graph, []).map((a) => a.id)).toEqual(['a', 'b'])
   })
@@ -214,8 +255,16 @@ describe('isLinearGraph', () => {
     ['a chain', { nodes: [node('start', 'start'), node('a')], edges: [edge('start', 'a')] }, true],
     ['an if node, even unconnected', { nodes: [node('start', 'start'), node('i', 'if')], edges: [] }, false],
     ['a loop node', { nodes: [node('l', 'loop')], edges: [] }, false],
-    ['two edges out of one node on different handles', { nodes: [node('a'), node('b'), node('c')], edges: [edge('a', 'b'), edge('a', 'c', 'true')] }, false],
-    ['two edges into one node', { nodes: [node('a'), node('b'), node('c')], edges: [edge('a', 'c'), edge('b', 'c')] }, true],
+    [
+      'two edges out of one node on different handles',
+      { nodes: [node('a'), node('b'), node('c')], edges: [edge('a', 'b'), edge('a', 'c', 'true')] },
+      false,
+    ],
+    [
+      'two edges into one node',
+      { nodes: [node('a'), node('b'), node('c')], edges: [edge('a', 'c'), edge('b', 'c')] },
+      true,
+    ],
     ['a variable node', { nodes: [node('start', 'start'), node('v', 'variable')], edges: [edge('start', 'v')] }, true],
   ])('%s: %s', (_, graph, linear) => {
     expect(isLinearGraph(graph)).toBe(linear)
@@ -230,7 +279,16 @@ describe('isLinearGraph', () => {
 describe('layoutGraph', () => {
   // start → if; if.true → t1 → t2 → t3; if.false → f (added last, so the main chain goes through it)
   const branching: PageGraph = {
-    nodes: [node('start', 'start', 40, 120), node('if', 'if'), node('t1'), node('t2'), node('t3'), node('f'), node('float', 'left-click', 9, 9), node('chk', 'compare_system', 5, 5)],
+    nodes: [
+      node('start', 'start', 40, 120),
+      node('if', 'if'),
+      node('t1'),
+      node('t2'),
+      node('t3'),
+      node('f'),
+      node('float', 'left-click', 9, 9),
+      node('chk', 'compare_system', 5, 5),
+    ],
     edges: [
       edge('start', 'if'),
       edge('if', 'chk', 'check'),
@@ -341,6 +399,12 @@ describe('restoreListDelays', () => {
     graph.nodes = graph.nodes.filter((n) => n.id !== 'b')
     graph.edges = [graph.edges[0], { ...graph.edges[1], target: 'c' }]
     const restored = restoreListDelays(graphToActions(graph, list), list)
-    expect(restored.map((a) => a.type === 'delay' ? `${a.parameters.duration}${a.parameters.unit}` : a.id)).toEqual(['1s', 'a', '2500ms', 'c', '4s'])
+    expect(restored.map((a) => (a.type === 'delay' ? `${a.parameters.duration}${a.parameters.unit}` : a.id))).toEqual([
+      '1s',
+      'a',
+      '2500ms',
+      'c',
+      '4s',
+    ])
   })
 })

@@ -8,5 +8,10 @@ export { default as ChainAddSlot } from './ChainAddSlot.vue'
 export { default as NodePalette } from './NodePalette.vue'
 export { default as NodeInspector } from './NodeInspector.vue'
 export * from './nodeTypes'
-export { useGraphOrientation, provideGraphOrientation, useCanvasOrientation, readOrientation } from './useGraphOrientation'
+export {
+  useGraphOrientation,
+  provideGraphOrientation,
+  useCanvasOrientation,
+  readOrientation,
+} from './useGraphOrientation'
 export { useHoverOpen, HOVER_OPEN_DELAY_MS } from './useHoverOpen'

@@ -1,8 +1,19 @@
 // The node types the graph editor offers, and the colours its nodes are drawn in.
 import type { Component } from 'vue'
 import {
-  IconAlertHexagon, IconAppWindow, IconBolt, IconBrandWindows, IconDeviceDesktop, IconDeviceDesktopAnalytics,
-  IconKeyboard, IconMouse, IconPlayerPlay, IconPointer, IconSettings, IconSourceCode, IconVariable,
+  IconAlertHexagon,
+  IconAppWindow,
+  IconBolt,
+  IconBrandWindows,
+  IconDeviceDesktop,
+  IconDeviceDesktopAnalytics,
+  IconKeyboard,
+  IconMouse,
+  IconPlayerPlay,
+  IconPointer,
+  IconSettings,
+  IconSourceCode,
+  IconVariable,
 } from '@tabler/icons-vue'
 import { getActionIcon } from '@/actionDisplay/icons'
 import { toEditorType } from '@/graph/model/types'
@@ -15,13 +26,48 @@ export interface PaletteGroup {
 }
 
 export const PALETTE_GROUPS: readonly PaletteGroup[] = Object.freeze([
-  { titleKey: 'radialMenu.mouseActions.title', icon: IconMouse, colorClass: 'bg-blue-700', types: ['left_click', 'right_click', 'middle_click', 'double_click', 'drag_drop', 'move_mouse'] },
-  { titleKey: 'radialMenu.simpleKeyboard.title', icon: IconKeyboard, colorClass: 'bg-cyan-500', types: ['key_category', 'text_category'] },
-  { titleKey: 'radialMenu.mediaCapture.title', icon: IconDeviceDesktop, colorClass: 'bg-emerald-600', types: ['screenshot_category'] },
-  { titleKey: 'radialMenu.systemWindows.title', icon: IconBrandWindows, colorClass: 'bg-[#F6A734]', types: ['commands_category', 'settings_category', 'window_actions_category', 'system_navigation_category'] },
-  { titleKey: 'radialMenu.keyboardShortcuts.title', icon: IconDeviceDesktopAnalytics, colorClass: 'bg-green-400', types: ['launch_app'] },
-  { titleKey: 'radialMenu.filesClipboard.title', icon: IconAlertHexagon, colorClass: 'bg-[#E65070]', types: ['notification_category', 'play_sound_category'] },
-  { titleKey: 'radialMenu.conditions.title', icon: IconSourceCode, colorClass: 'bg-theme-primary', types: ['if', 'loop', 'while', 'stop'] },
+  {
+    titleKey: 'radialMenu.mouseActions.title',
+    icon: IconMouse,
+    colorClass: 'bg-blue-700',
+    types: ['left_click', 'right_click', 'middle_click', 'double_click', 'drag_drop', 'move_mouse'],
+  },
+  {
+    titleKey: 'radialMenu.simpleKeyboard.title',
+    icon: IconKeyboard,
+    colorClass: 'bg-cyan-500',
+    types: ['key_category', 'text_category'],
+  },
+  {
+    titleKey: 'radialMenu.mediaCapture.title',
+    icon: IconDeviceDesktop,
+    colorClass: 'bg-emerald-600',
+    types: ['screenshot_category'],
+  },
+  {
+    titleKey: 'radialMenu.systemWindows.title',
+    icon: IconBrandWindows,
+    colorClass: 'bg-[#F6A734]',
+    types: ['commands_category', 'settings_category', 'window_actions_category', 'system_navigation_category'],
+  },
+  {
+    titleKey: 'radialMenu.keyboardShortcuts.title',
+    icon: IconDeviceDesktopAnalytics,
+    colorClass: 'bg-green-400',
+    types: ['launch_app'],
+  },
+  {
+    titleKey: 'radialMenu.filesClipboard.title',
+    icon: IconAlertHexagon,
+    colorClass: 'bg-[#E65070]',
+    types: ['notification_category', 'play_sound_category'],
+  },
+  {
+    titleKey: 'radialMenu.conditions.title',
+    icon: IconSourceCode,
+    colorClass: 'bg-theme-primary',
+    types: ['if', 'loop', 'while', 'stop'],
+  },
   { titleKey: 'radialMenu.misc.variables', icon: IconVariable, colorClass: 'bg-violet-600', types: ['variable'] },
   { titleKey: 'radialMenu.runMacro.title', icon: IconPlayerPlay, colorClass: 'bg-violet-600', types: ['run_macro'] },
 ])
@@ -34,11 +80,36 @@ export interface ChainConditionType {
 }
 
 export const CHAIN_CONDITION_TYPES: readonly ChainConditionType[] = Object.freeze([
-  { type: 'compare_variable', labelKey: 'graphEditor.chainConditions.variable', icon: IconVariable, colorClass: 'bg-violet-600' },
-  { type: 'compare_key_pressed', labelKey: 'graphEditor.chainConditions.key', icon: IconKeyboard, colorClass: 'bg-cyan-500' },
-  { type: 'compare_system', labelKey: 'graphEditor.chainConditions.system', icon: IconSettings, colorClass: 'bg-green-400' },
-  { type: 'compare_window_app', labelKey: 'graphEditor.chainConditions.windowApp', icon: IconAppWindow, colorClass: 'bg-[#F6A734]' },
-  { type: 'compare_screen_detection', labelKey: 'graphEditor.chainConditions.screenDetection', icon: IconPointer, colorClass: 'bg-teal-500' },
+  {
+    type: 'compare_variable',
+    labelKey: 'graphEditor.chainConditions.variable',
+    icon: IconVariable,
+    colorClass: 'bg-violet-600',
+  },
+  {
+    type: 'compare_key_pressed',
+    labelKey: 'graphEditor.chainConditions.key',
+    icon: IconKeyboard,
+    colorClass: 'bg-cyan-500',
+  },
+  {
+    type: 'compare_system',
+    labelKey: 'graphEditor.chainConditions.system',
+    icon: IconSettings,
+    colorClass: 'bg-green-400',
+  },
+  {
+    type: 'compare_window_app',
+    labelKey: 'graphEditor.chainConditions.windowApp',
+    icon: IconAppWindow,
+    colorClass: 'bg-[#F6A734]',
+  },
+  {
+    type: 'compare_screen_detection',
+    labelKey: 'graphEditor.chainConditions.screenDetection',
+    icon: IconPointer,
+    colorClass: 'bg-teal-500',
+  },
 ])
 
 export const PRIMARY_COLOUR = 'var(--theme-primary)'

@@ -20,7 +20,9 @@ autoUnmount()
 let shell: FakeShell
 beforeEach(() => {
   i18n.global.locale.value = 'fr'
-  shell = installFakeShell({ commands: { get_all_settings: () => ({}), set_setting: () => null, get_all_global_variables: () => [] } })
+  shell = installFakeShell({
+    commands: { get_all_settings: () => ({}), set_setting: () => null, get_all_global_variables: () => [] },
+  })
 })
 afterEach(async () => {
   const settings = useSettings()
@@ -32,8 +34,20 @@ afterEach(async () => {
 })
 
 const global = { plugins: [i18n] }
-const node = (id: string, type: string, parameters: Record<string, unknown> = {}, extra: Partial<GraphNode> = {}): GraphNode => ({ id, type, label: type, parameters, position: { x: 0, y: 0 }, ...extra })
-const edge = (id: string, source: string, target: string, extra: Partial<GraphEdge> = {}): GraphEdge => ({ id, source, sourceHandle: 'next', target, targetHandle: 'in', ...extra })
+const node = (
+  id: string,
+  type: string,
+  parameters: Record<string, unknown> = {},
+  extra: Partial<GraphNode> = {},
+): GraphNode => ({ id, type, label: type, parameters, position: { x: 0, y: 0 }, ...extra })
+const edge = (id: string, source: string, target: string, extra: Partial<GraphEdge> = {}): GraphEdge => ({
+  id,
+  source,
+  sourceHandle: 'next',
+  target,
+  targetHandle: 'in',
+  ...extra,
+})
 
 async function mountCanvas(nodes: GraphNode[], edges: GraphEdge[], props: Record<string, unknown> = {}) {
   const wrapper = mount(GraphCanvas, { props: { nodes, edges, ...props }, global, attachTo: document.body })
@@ -46,17 +60,29 @@ const handleSide = (w: Canvas, id: string, handle: string) => {
   const el = nodeEl(w, id).find(`.vue-flow__handle[data-handleid="${handle}"]`)
   return ['top', 'bottom', 'left', 'right'].find((side) => el.classes().includes(`vue-flow__handle-${side}`))
 }
-const panelItems = () => [...document.querySelectorAll('[data-palette-panel] [data-testid=palette-item]')].map((e) => e.getAttribute('data-type'))
+const panelItems = () =>
+  [...document.querySelectorAll('[data-palette-panel] [data-testid=palette-item]')].map((e) =>
+    e.getAttribute('data-type'),
+  )
 
 describe('logic nodes', () => {
   it.each([
-    ['horizontal', { in: 'left', true: 'right', false: 'right', check: 'bottom', 'check-end': 'bottom' }, { true: 'top', false: 'top' }],
-    ['vertical', { in: 'top', true: 'bottom', false: 'bottom', check: 'right', 'check-end': 'right' }, { true: 'left', false: 'left' }],
+    [
+      'horizontal',
+      { in: 'left', true: 'right', false: 'right', check: 'bottom', 'check-end': 'bottom' },
+      { true: 'top', false: 'top' },
+    ],
+    [
+      'vertical',
+      { in: 'top', true: 'bottom', false: 'bottom', check: 'right', 'check-end': 'right' },
+      { true: 'left', false: 'left' },
+    ],
   ])('an if node in %s orientation', async (orientation, sides, offsets) => {
     await useSettings().setGraphOrientation(orientation)
     const w = await mountCanvas([node('start', 'start'), node('if', 'if')], [])
     await flushPromises()
-    for (const [handle, side] of Object.entries(sides)) expect([handle, handleSide(w, 'if', handle)]).toEqual([handle, side])
+    for (const [handle, side] of Object.entries(sides))
+      expect([handle, handleSide(w, 'if', handle)]).toEqual([handle, side])
     const trueHandle = nodeEl(w, 'if').find('.vue-flow__handle[data-handleid="true"]').element as HTMLElement
     const falseHandle = nodeEl(w, 'if').find('.vue-flow__handle[data-handleid="false"]').element as HTMLElement
     expect(trueHandle.style.getPropertyValue(offsets.true)).toBe('30%')
@@ -66,7 +92,11 @@ describe('logic nodes', () => {
   it('an if node whose true edge exists offers to add on false only; the chain slot goes once the chain has a node', async () => {
     const w = await mountCanvas(
       [node('start', 'start'), node('if', 'if'), node('t', 'left_click'), node('c', 'compare_variable')],
-      [edge('1', 'if', 't', { sourceHandle: 'true' }), edge('2', 'if', 'c', { sourceHandle: 'check' }), edge('3', 'c', 'if', { targetHandle: 'check-end' })],
+      [
+        edge('1', 'if', 't', { sourceHandle: 'true' }),
+        edge('2', 'if', 'c', { sourceHandle: 'check' }),
+        edge('3', 'c', 'if', { targetHandle: 'check-end' }),
+      ],
     )
     const buttons = nodeEl(w, 'if').findAll('[data-testid=add-node-inline]')
     expect(buttons.map((b) => b.attributes('data-branch'))).toEqual(['false'])
@@ -76,32 +106,47 @@ describe('logic nodes', () => {
   it('adds a first check from the chain slot, with the edge back to the if node', async () => {
     const w = await mountCanvas([node('start', 'start'), node('if', 'if')], [])
     await nodeEl(w, 'if').find('[data-testid=chain-add-button]').trigger('click')
-    expect(panelItems()).toEqual(['compare_variable', 'compare_key_pressed', 'compare_system', 'compare_window_app', 'compare_screen_detection'])
+    expect(panelItems()).toEqual([
+      'compare_variable',
+      'compare_key_pressed',
+      'compare_system',
+      'compare_window_app',
+      'compare_screen_detection',
+    ])
     ;(document.querySelector('[data-palette-panel] [data-type=compare_system]') as HTMLElement).click()
     const nodes = w.emitted('update:nodes')![0][0] as GraphNode[]
     const edges = w.emitted('update:edges')![0][0] as GraphEdge[]
     const added = nodes.at(-1)!
     expect(added.type).toBe('compare_system')
-    expect(edges.map((e) => `${e.source}:${e.sourceHandle}->${e.target}:${e.targetHandle}`)).toEqual([`if:check->${added.id}:in`, `${added.id}:next->if:check-end`])
+    expect(edges.map((e) => `${e.source}:${e.sourceHandle}->${e.target}:${e.targetHandle}`)).toEqual([
+      `if:check->${added.id}:in`,
+      `${added.id}:next->if:check-end`,
+    ])
     await flushPromises()
     expect(document.querySelector('[data-palette-panel]')).toBeNull()
   })
 
-  it.each(['loop', 'while'])('adds the first action of a %s body from the slot under it, any action, with the edge back to the loop', async (type) => {
-    const w = await mountCanvas([node('start', 'start'), node('l', type)], [])
-    const button = nodeEl(w, 'l').find('[data-testid=chain-add-button]')
-    expect(button.attributes('title')).toBe('Actions')
-    await button.trigger('click')
-    const group = document.querySelector('[data-palette-panel] [data-testid=palette-group]') as HTMLElement | null
-    group?.click()
-    await flushPromises()
-    const item = document.querySelector('[data-palette-panel] [data-type=left_click]') as HTMLElement
-    expect(item).not.toBeNull()
-    item.click()
-    const added = (w.emitted('update:nodes')![0][0] as GraphNode[]).at(-1)!
-    const edges = w.emitted('update:edges')![0][0] as GraphEdge[]
-    expect(edges.map((e) => `${e.source}:${e.sourceHandle}->${e.target}:${e.targetHandle}`)).toEqual([`l:body->${added.id}:in`, `${added.id}:next->l:loop-end`])
-  })
+  it.each(['loop', 'while'])(
+    'adds the first action of a %s body from the slot under it, any action, with the edge back to the loop',
+    async (type) => {
+      const w = await mountCanvas([node('start', 'start'), node('l', type)], [])
+      const button = nodeEl(w, 'l').find('[data-testid=chain-add-button]')
+      expect(button.attributes('title')).toBe('Actions')
+      await button.trigger('click')
+      const group = document.querySelector('[data-palette-panel] [data-testid=palette-group]') as HTMLElement | null
+      group?.click()
+      await flushPromises()
+      const item = document.querySelector('[data-palette-panel] [data-type=left_click]') as HTMLElement
+      expect(item).not.toBeNull()
+      item.click()
+      const added = (w.emitted('update:nodes')![0][0] as GraphNode[]).at(-1)!
+      const edges = w.emitted('update:edges')![0][0] as GraphEdge[]
+      expect(edges.map((e) => `${e.source}:${e.sourceHandle}->${e.target}:${e.targetHandle}`)).toEqual([
+        `l:body->${added.id}:in`,
+        `${added.id}:next->l:loop-end`,
+      ])
+    },
+  )
 
   it.each([
     ['loop', { mode: 'count', iterations: 5 }, '5 fois'],
@@ -130,7 +175,8 @@ describe('action nodes', () => {
 
   it('shows a failed step with its error text under the node', async () => {
     const w = await mountCanvas([node('start', 'start'), node('a', 'left_click', { x: 3, y: 4 })], [], {
-      executionNodeStatus: new Map([['a', 'failed']]), executionNodeErrors: new Map([['a', 'Window not found']]),
+      executionNodeStatus: new Map([['a', 'failed']]),
+      executionNodeErrors: new Map([['a', 'Window not found']]),
     })
     expect(nodeEl(w, 'a').find('[data-testid=node-error]').text()).toBe('Window not found')
   })
@@ -157,8 +203,14 @@ describe('action nodes', () => {
   it('passes the hover menu on as node events', async () => {
     const w = await mountCanvas([node('start', 'start'), node('a', 'left_click')], [])
     await nodeEl(w, 'a').trigger('mouseenter')
-    for (const button of ['hover-execute', 'hover-toggle', 'hover-duplicate', 'hover-delete']) await nodeEl(w, 'a').find(`[data-testid=${button}]`).trigger('click')
-    expect([w.emitted('execute-node'), w.emitted('toggle-node-enabled'), w.emitted('duplicate-node'), w.emitted('delete-node')]).toEqual([[['a']], [['a']], [['a']], [['a']]])
+    for (const button of ['hover-execute', 'hover-toggle', 'hover-duplicate', 'hover-delete'])
+      await nodeEl(w, 'a').find(`[data-testid=${button}]`).trigger('click')
+    expect([
+      w.emitted('execute-node'),
+      w.emitted('toggle-node-enabled'),
+      w.emitted('duplicate-node'),
+      w.emitted('delete-node'),
+    ]).toEqual([[['a']], [['a']], [['a']], [['a']]])
     expect(nodeEl(w, 'a').find('[data-testid=hover-toggle]').attributes('title')).toBe('Désactiver')
   })
 })
@@ -178,13 +230,16 @@ describe('add buttons', () => {
   it.each([
     [3, false, true],
     [4, true, false],
-  ])('a press that moves %d px starts a connection: %s; the click opens the palette: %s', async (dx, connects, opens) => {
-    const w = mountButton()
-    press(w, dx)
-    await flushPromises()
-    expect(w.emitted('start-connection') !== undefined).toBe(connects)
-    expect(document.querySelector('[data-palette-panel]') !== null).toBe(opens)
-  })
+  ])(
+    'a press that moves %d px starts a connection: %s; the click opens the palette: %s',
+    async (dx, connects, opens) => {
+      const w = mountButton()
+      press(w, dx)
+      await flushPromises()
+      expect(w.emitted('start-connection') !== undefined).toBe(connects)
+      expect(document.querySelector('[data-palette-panel]') !== null).toBe(opens)
+    },
+  )
 
   it('a drag from the add button of the start node starts no connection', async () => {
     const w = await mountCanvas([node('start', 'start')], [])
@@ -225,7 +280,9 @@ describe('add buttons', () => {
     ;(document.querySelector('[data-palette-panel] [data-type=if]') as HTMLElement).click()
     const added = (w.emitted('update:nodes')![0][0] as GraphNode[]).at(-1)!
     expect(added).toMatchObject({ type: 'if', label: 'if', position: { x: 200 + 80, y: 0 } })
-    expect((w.emitted('update:edges')![0][0] as GraphEdge[]).map((e) => `${e.source}:${e.sourceHandle}->${e.target}`)).toEqual([`start:next->${added.id}`])
+    expect(
+      (w.emitted('update:edges')![0][0] as GraphEdge[]).map((e) => `${e.source}:${e.sourceHandle}->${e.target}`),
+    ).toEqual([`start:next->${added.id}`])
   })
 })
 
@@ -296,7 +353,9 @@ describe('palette groups', () => {
     expect(item.textContent).toContain('Variable')
     const data = new Map<string, string>()
     const event = new Event('dragstart', { bubbles: true }) as DragEvent
-    Object.defineProperty(event, 'dataTransfer', { value: { setData: (k: string, v: string) => data.set(k, v), effectAllowed: '' } })
+    Object.defineProperty(event, 'dataTransfer', {
+      value: { setData: (k: string, v: string) => data.set(k, v), effectAllowed: '' },
+    })
     item.dispatchEvent(event)
     await flushPromises()
     expect(data.get('application/velto-node-type')).toBe('variable')
@@ -310,7 +369,11 @@ describe('palette groups', () => {
       const w = await openPalette()
       for (const el of document.querySelectorAll('[data-testid=palette-group]')) (el as HTMLElement).click()
       await flushPromises()
-      const texts = [...document.querySelectorAll('[data-palette-panel] [data-testid=palette-group], [data-palette-panel] [data-testid=palette-item]')].map((e) => e.textContent!.trim())
+      const texts = [
+        ...document.querySelectorAll(
+          '[data-palette-panel] [data-testid=palette-group], [data-palette-panel] [data-testid=palette-item]',
+        ),
+      ].map((e) => e.textContent!.trim())
       expect(texts.every((text) => text !== '' && !text.includes('.'))).toBe(true)
       w.unmount()
     }
@@ -320,9 +383,21 @@ describe('palette groups', () => {
 describe('palette panel placement', () => {
   // jsdom's window is 1024 × 768.
   it.each([
-    ['high in the window: under its point, 70 % of the height at most', { x: 300, y: 100 }, { left: '172px', top: '108px', maxHeight: '537px' }],
-    ['low: lifted to keep 200 px, and no taller than the room below', { x: 300, y: 700 }, { left: '172px', top: '560px', maxHeight: '200px' }],
-    ['at the right edge: moved left inside the window', { x: 1020, y: 400 }, { left: '760px', top: '408px', maxHeight: '352px' }],
+    [
+      'high in the window: under its point, 70 % of the height at most',
+      { x: 300, y: 100 },
+      { left: '172px', top: '108px', maxHeight: '537px' },
+    ],
+    [
+      'low: lifted to keep 200 px, and no taller than the room below',
+      { x: 300, y: 700 },
+      { left: '172px', top: '560px', maxHeight: '200px' },
+    ],
+    [
+      'at the right edge: moved left inside the window',
+      { x: 1020, y: 400 },
+      { left: '760px', top: '408px', maxHeight: '352px' },
+    ],
   ])('%s', async (_, at, want) => {
     mount(PalettePanel, { props: { title: 'Actions', at }, global, attachTo: document.body })
     await flushPromises()
@@ -339,14 +414,22 @@ describe('node inspector', () => {
     ['some_unknown_type', 'DefaultActionEditor'],
   ])('hosts the editor of a %s node', async (type, editor) => {
     const w = mount(NodeInspector, { props: { node: node('n', type) }, global, attachTo: document.body })
-    await vi.waitFor(() => expect(document.querySelector('[data-editor]')!.children.length).toBeGreaterThan(0), { timeout: 15_000 })
+    await vi.waitFor(() => expect(document.querySelector('[data-editor]')!.children.length).toBeGreaterThan(0), {
+      timeout: 15_000,
+    })
     expect(document.querySelector('[data-editor]')!.getAttribute('data-editor')).toBe(editor)
     w.unmount()
   })
 
   it('hands each editor update back with the node id and closes from the backdrop or the back button', async () => {
-    const w = mount(NodeInspector, { props: { node: node('n', 'left_click', { button: 'left' }) }, global, attachTo: document.body })
-    await vi.waitFor(() => expect(document.querySelector('[data-editor]')!.children.length).toBeGreaterThan(0), { timeout: 15_000 })
+    const w = mount(NodeInspector, {
+      props: { node: node('n', 'left_click', { button: 'left' }) },
+      global,
+      attachTo: document.body,
+    })
+    await vi.waitFor(() => expect(document.querySelector('[data-editor]')!.children.length).toBeGreaterThan(0), {
+      timeout: 15_000,
+    })
     const factory = w.findComponent({ name: 'ActionEditorFactory' })
     factory.vm.$emit('update', { id: 'n', type: 'left-click', parameters: { button: 'right' } })
     expect(w.emitted('update-node')!.at(-1)).toEqual(['n', { button: 'right' }])

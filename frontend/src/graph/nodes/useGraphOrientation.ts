@@ -36,10 +36,18 @@ export function useGraphOrientation() {
     isVertical.value ? { top: `${percent}%` } : { left: `${percent}%` }
 
   return {
-    graphOrientation, isVertical,
-    chainTargetPosition, chainSourcePosition, chainBranchPosition, branchOutputPosition,
-    chainAnchor, branchOutputAnchor,
-    branchOutputOffsetStyle, branchAnchorOffsetStyle, branchLabelStyle, chainOffsetStyle,
+    graphOrientation,
+    isVertical,
+    chainTargetPosition,
+    chainSourcePosition,
+    chainBranchPosition,
+    branchOutputPosition,
+    chainAnchor,
+    branchOutputAnchor,
+    branchOutputOffsetStyle,
+    branchAnchorOffsetStyle,
+    branchLabelStyle,
+    chainOffsetStyle,
   }
 }
 

@@ -17,7 +17,13 @@ i18n.global.locale.value = 'fr'
 
 beforeAll(installCanvasDom)
 
-const node = (id: string, type: string, x = 0): GraphNode => ({ id, type, label: type, parameters: {}, position: { x, y: 120 } })
+const node = (id: string, type: string, x = 0): GraphNode => ({
+  id,
+  type,
+  label: type,
+  parameters: {},
+  position: { x, y: 120 },
+})
 const branching: PageGraph = {
   nodes: [node('start', 'start', 40), node('cond', 'if', 380), node('yes', 'left_click', 720)],
   edges: [
@@ -30,7 +36,10 @@ let shell: FakeShell
 let wrapper: VueWrapper | undefined
 
 async function openGraphMacro(): Promise<VueWrapper> {
-  const router = createRouter({ history: createMemoryHistory(), routes: [{ path: '/macros', component: { template: '<div />' } }] })
+  const router = createRouter({
+    history: createMemoryHistory(),
+    routes: [{ path: '/macros', component: { template: '<div />' } }],
+  })
   await router.push({ path: '/macros', query: { openMacroId: 'g1' } })
   wrapper = mount(MacroEditorView, { global: { plugins: [i18n, router] }, attachTo: document.body })
   await flushPromises()
@@ -38,7 +47,9 @@ async function openGraphMacro(): Promise<VueWrapper> {
 }
 
 const nodeStates = () =>
-  Object.fromEntries(wrapper!.findAll('[data-testid=graph-node]').map((n) => [n.attributes('data-node-id'), n.attributes('data-state')]))
+  Object.fromEntries(
+    wrapper!.findAll('[data-testid=graph-node]').map((n) => [n.attributes('data-node-id'), n.attributes('data-state')]),
+  )
 
 beforeEach(() => {
   localStorage.clear()
@@ -126,7 +137,9 @@ describe('the node view of the macro editor', () => {
     expect(inspector.props('node')).toMatchObject({ id: 'yes', type: 'left_click' })
     inspector.vm.$emit('update-node', 'yes', { button: 'right' })
     await flushPromises()
-    expect((tab().content.graph!.nodes as GraphNode[]).find((n) => n.id === 'yes')!.parameters).toEqual({ button: 'right' })
+    expect((tab().content.graph!.nodes as GraphNode[]).find((n) => n.id === 'yes')!.parameters).toEqual({
+      button: 'right',
+    })
     window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))
     await flushPromises()
     expect(wrapper!.findComponent(NodeInspector).exists()).toBe(false)

@@ -26,7 +26,8 @@ export function toPageGraph(graph: MacroGraph): PageGraph {
     const type = text(raw.type)
     if (id === undefined || type === undefined) continue
     const position = raw.position as { x?: unknown; y?: unknown } | undefined
-    const parameters = raw.parameters && typeof raw.parameters === 'object' && !Array.isArray(raw.parameters) ? raw.parameters : {}
+    const parameters =
+      raw.parameters && typeof raw.parameters === 'object' && !Array.isArray(raw.parameters) ? raw.parameters : {}
     const node: GraphNode = {
       id,
       type,
@@ -77,7 +78,12 @@ export function withoutNode(graph: PageGraph, nodeId: string): PageGraph | null 
     if (into.sourceHandle === 'check' || into.sourceHandle === 'body') continue
     for (const out of outgoing) {
       if (out.sourceHandle !== 'next' || out.target === into.source) continue
-      const edge: GraphEdge = { id: crypto.randomUUID(), source: into.source, sourceHandle: into.sourceHandle, target: out.target }
+      const edge: GraphEdge = {
+        id: crypto.randomUUID(),
+        source: into.source,
+        sourceHandle: into.sourceHandle,
+        target: out.target,
+      }
       if (out.targetHandle !== undefined) edge.targetHandle = out.targetHandle
       if (into.delayMs !== undefined) edge.delayMs = into.delayMs
       joined.push(edge)
@@ -111,7 +117,12 @@ const CONTINUING_HANDLES: readonly string[] = ['next', 'true', 'done']
  * that the old type had (its first "next", "true" or "done" edge) moves to the
  * new type's way on; edges on handles the new type does not have go.
  */
-export function withNodeType(graph: PageGraph, nodeId: string, type: string, parameters: Record<string, unknown>): PageGraph | null {
+export function withNodeType(
+  graph: PageGraph,
+  nodeId: string,
+  type: string,
+  parameters: Record<string, unknown>,
+): PageGraph | null {
   if (!graph.nodes.some((node) => node.id === nodeId)) return null
   const outputs = allowedOutputs(type)
   const inputs = allowedInputs(type)

@@ -29,7 +29,13 @@ const node = (id: string, type = 'left-click', extra: Partial<GraphNode> = {}): 
   position: { x: 0, y: 0 },
   ...extra,
 })
-const edge = (id: string, source: string, target: string, sourceHandle = 'next', extra: Partial<GraphEdge> = {}): GraphEdge => ({
+const edge = (
+  id: string,
+  source: string,
+  target: string,
+  sourceHandle = 'next',
+  extra: Partial<GraphEdge> = {},
+): GraphEdge => ({
   id,
   source,
   sourceHandle,
@@ -37,7 +43,8 @@ const edge = (id: string, source: string, target: string, sourceHandle = 'next',
   targetHandle: 'in',
   ...extra,
 })
-const link = (e: GraphEdge) => `${e.source}.${e.sourceHandle}>${e.target}.${e.targetHandle}${e.delayMs ? `@${e.delayMs}` : ''}`
+const link = (e: GraphEdge) =>
+  `${e.source}.${e.sourceHandle}>${e.target}.${e.targetHandle}${e.delayMs ? `@${e.delayMs}` : ''}`
 
 interface Fixture {
   tabs: EditorTab[]
@@ -50,7 +57,14 @@ interface Fixture {
 }
 
 function tabOf(id: string, content: Partial<MacroContent>, viewMode: ViewMode = 'graph'): EditorTab {
-  return { id, name: id, macroId: `macro-${id}`, content: { name: id, actions: [], ...content }, isModified: false, viewMode }
+  return {
+    id,
+    name: id,
+    macroId: `macro-${id}`,
+    content: { name: id, actions: [], ...content },
+    isModified: false,
+    viewMode,
+  }
 }
 
 function fixture(tabs: EditorTab[], orientation = 'horizontal'): Fixture {
@@ -118,7 +132,13 @@ function ifGraph(): PageGraph {
 
 describe('loading a tab into the node view', () => {
   it('builds the graph of a list, lays it out and stores the list again with every delay it had', () => {
-    const list = [delay('d0', 1, 's', { isEnabled: false }), act('a'), delay('d1', 2, 's', { repeat: 3 }), act('b'), delay('d2', 5, 's')]
+    const list = [
+      delay('d0', 1, 's', { isEnabled: false }),
+      act('a'),
+      delay('d1', 2, 's', { repeat: 3 }),
+      act('b'),
+      delay('d2', 5, 's'),
+    ]
     const f = fixture([tabOf('t1', { actions: list })])
     expect(graphOf(f).nodes.map((n) => [n.id, n.position.x, n.position.y])).toEqual([
       ['start', 40, 120],
@@ -143,7 +163,13 @@ describe('loading a tab into the node view', () => {
   })
 
   it('reads a stored graph without page fields and lays it out', () => {
-    const stored = { nodes: [{ id: 'start', type: 'start' }, { id: 'i', type: 'if', parameters: { a: 1 } }], edges: [{ id: 'e', source: 'start', sourceHandle: 'next', target: 'i' }] }
+    const stored = {
+      nodes: [
+        { id: 'start', type: 'start' },
+        { id: 'i', type: 'if', parameters: { a: 1 } },
+      ],
+      edges: [{ id: 'e', source: 'start', sourceHandle: 'next', target: 'i' }],
+    }
     const f = fixture([tabOf('t1', { graph: stored })])
     expect(graphOf(f).nodes).toEqual([
       { id: 'start', type: 'start', label: 'start', parameters: {}, position: { x: 0, y: 0 } },
@@ -180,7 +206,10 @@ describe('the storage rule', () => {
     expect(f.editor.listViewAvailable.value).toBe(true)
     f.editor.switchViewMode('list')
     expect(f.active.value!.viewMode).toBe('list')
-    expect(content(f).actions.map((a) => [a.id, a.type])).toEqual([['i', 'left_click'], ['t', 'left-click']])
+    expect(content(f).actions.map((a) => [a.id, a.type])).toEqual([
+      ['i', 'left_click'],
+      ['t', 'left-click'],
+    ])
   })
 
   it('leaves a floating node out of the list, and it is gone after a trip through the list view', async () => {
@@ -200,7 +229,8 @@ describe('the storage rule', () => {
 describe('undo', () => {
   it('keeps fifty steps of fifty-one changes', () => {
     const f = fixture([tabOf('t1', { actions: [act('a')] })])
-    for (let i = 0; i < GRAPH_UNDO_LIMIT + 1; i++) f.editor.updateNodes(graphOf(f).nodes.map((n) => (n.id === 'a' ? { ...n, position: { x: i, y: 0 } } : n)))
+    for (let i = 0; i < GRAPH_UNDO_LIMIT + 1; i++)
+      f.editor.updateNodes(graphOf(f).nodes.map((n) => (n.id === 'a' ? { ...n, position: { x: i, y: 0 } } : n)))
     let undone = 0
     while (f.editor.canUndoGraph.value) {
       f.editor.undoGraph()
@@ -215,7 +245,11 @@ describe('undo', () => {
   })
 
   it('forgets the history when the tab is loaded again, not after a detour through a list tab', async () => {
-    const f = fixture([tabOf('t1', { actions: [act('a')] }), tabOf('t2', { actions: [act('b')] }), tabOf('t3', { actions: [act('c')] }, 'list')])
+    const f = fixture([
+      tabOf('t1', { actions: [act('a')] }),
+      tabOf('t2', { actions: [act('b')] }),
+      tabOf('t3', { actions: [act('c')] }, 'list'),
+    ])
     f.editor.toggleNodeEnabled('a')
     await f.activate('t3')
     expect(f.editor.canUndoGraph.value).toBe(false)
@@ -253,7 +287,11 @@ describe('undo', () => {
     const f = fixture([tabOf('t1', { actions: [act('a'), act('i', 'if')] })])
     f.orientation.value = 'vertical'
     await nextTick()
-    expect(graphOf(f).nodes.map((n) => [n.position.x, n.position.y])).toEqual([[120, 120], [120, 240], [164, 360]])
+    expect(graphOf(f).nodes.map((n) => [n.position.x, n.position.y])).toEqual([
+      [120, 120],
+      [120, 240],
+      [164, 360],
+    ])
     f.editor.undoGraph()
     expect(graphOf(f).nodes.map((n) => n.position.x)).toEqual([40, 380, 720])
   })
@@ -273,21 +311,34 @@ describe('undo', () => {
 
 describe('node edits', () => {
   it('joins A → C with the delay of A → B when B is deleted', () => {
-    const f = fixture([tabOf('t1', { actions: [act('a'), delay('d1', 2, 's'), act('b'), delay('d2', 3, 's'), act('c')] })])
+    const f = fixture([
+      tabOf('t1', { actions: [act('a'), delay('d1', 2, 's'), act('b'), delay('d2', 3, 's'), act('c')] }),
+    ])
     f.editor.selectNode('b')
     f.editor.deleteGraphNode('b')
     expect(graphOf(f).edges.map(link)).toEqual(['start.next>a.in', 'a.next>c.in@2000'])
     expect(f.editor.selectedNodeId.value).toBeNull()
-    expect(content(f).actions.map((a) => a.type === 'delay' ? `${a.parameters.duration}${a.parameters.unit}` : a.id)).toEqual(['a', '2s', 'c'])
+    expect(
+      content(f).actions.map((a) => (a.type === 'delay' ? `${a.parameters.duration}${a.parameters.unit}` : a.id)),
+    ).toEqual(['a', '2s', 'c'])
   })
 
   it('leaves a check chain open and drops other outputs when a chain node is deleted', () => {
     const graph = ifGraph()
     graph.nodes.push(node('c1', 'compare_system'), node('c2', 'compare_variable'))
-    graph.edges.push(edge('k1', 'i', 'c1', 'check'), edge('k2', 'c1', 'c2'), edge('k3', 'c2', 'i', 'next', { targetHandle: 'check-end' }))
+    graph.edges.push(
+      edge('k1', 'i', 'c1', 'check'),
+      edge('k2', 'c1', 'c2'),
+      edge('k3', 'c2', 'i', 'next', { targetHandle: 'check-end' }),
+    )
     const f = fixture([tabOf('t1', { graph })])
     f.editor.deleteGraphNode('c1')
-    expect(graphOf(f).edges.map(link)).toEqual(['start.next>i.in', 'i.true>t.in', 'i.false>f.in', 'c2.next>i.check-end'])
+    expect(graphOf(f).edges.map(link)).toEqual([
+      'start.next>i.in',
+      'i.true>t.in',
+      'i.false>f.in',
+      'c2.next>i.check-end',
+    ])
     f.editor.deleteGraphNode('i')
     expect(graphOf(f).edges.map(link)).toEqual([])
   })

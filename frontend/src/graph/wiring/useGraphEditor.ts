@@ -193,7 +193,10 @@ export function useGraphEditor(deps: GraphEditorDeps) {
 
   // ---- the canvas's changes ------------------------------------------------------
 
-  function withGraph(change: (graph: PageGraph) => PageGraph | null, options?: { recordHistory?: boolean; persist?: boolean }): void {
+  function withGraph(
+    change: (graph: PageGraph) => PageGraph | null,
+    options?: { recordHistory?: boolean; persist?: boolean },
+  ): void {
     const graph = currentGraph.value
     if (!graph) return
     const next = change(graph)
@@ -269,7 +272,9 @@ export function useGraphEditor(deps: GraphEditorDeps) {
       if (!graph.nodes.some((node) => node.id === nodeId)) return null
       return {
         ...graph,
-        nodes: graph.nodes.map((node) => (node.id === nodeId ? { ...node, isEnabled: node.isEnabled === false } : node)),
+        nodes: graph.nodes.map((node) =>
+          node.id === nodeId ? { ...node, isEnabled: node.isEnabled === false } : node,
+        ),
       }
     })
   }

@@ -53,7 +53,10 @@ export function buildActionCatalogue(): CatalogueEntry[] {
       action: 'simple-keyboard',
       label: 'radialMenu.simpleKeyboard.title',
       icon: IconKeyboard,
-      subItems: [leaf('key-category', 'radialMenu.simpleKeyboard.key', IconCommand), leaf('text-category', 'radialMenu.simpleKeyboard.text', IconTypography)],
+      subItems: [
+        leaf('key-category', 'radialMenu.simpleKeyboard.key', IconCommand),
+        leaf('text-category', 'radialMenu.simpleKeyboard.text', IconTypography),
+      ],
     },
     {
       action: 'media-capture',

@@ -29,7 +29,9 @@ describe('the editor texts', () => {
 
   it.each(['fr', 'en'])('name every catalogue entry in %s', (locale) => {
     const { te } = i18n.global
-    const labels = buildActionCatalogue().flatMap((entry) => [entry, ...(entry.subItems ?? [])]).map((entry) => entry.label)
+    const labels = buildActionCatalogue()
+      .flatMap((entry) => [entry, ...(entry.subItems ?? [])])
+      .map((entry) => entry.label)
     expect(labels.filter((key) => !te(key, locale))).toEqual([])
   })
 })

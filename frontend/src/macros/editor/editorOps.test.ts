@@ -8,21 +8,40 @@ import { countRows, placeAction, type CatalogueMode } from './editorOps'
 
 const factorName = (factor: number) => modifyAllDelaysToast(factor, 1).multiplier
 
-const row = (id: string, over: Partial<EditorAction> = {}): EditorAction => ({ id, type: 'left-click', parameters: {}, ...over })
+const row = (id: string, over: Partial<EditorAction> = {}): EditorAction => ({
+  id,
+  type: 'left-click',
+  parameters: {},
+  ...over,
+})
 const wait = (id: string, duration: unknown = 100, unit?: string): EditorAction => ({
   id,
   type: 'delay',
   parameters: unit === undefined ? { duration } : { duration, unit },
 })
 const ids = (actions: EditorAction[]) => actions.map((action) => action.id)
-const fresh = row('new', { type: 'type-text', category: 'Clavier', description: '', parameters: { text: '' }, repeat: 1 })
+const fresh = row('new', {
+  type: 'type-text',
+  category: 'Clavier',
+  description: '',
+  parameters: { text: '' },
+  repeat: 1,
+})
 
 describe('placing an action from the catalogue', () => {
   // d0 leads, then rows a, b, c with delays after a (two) and after c.
   const list = [wait('d0'), row('a'), wait('d1'), wait('d2'), row('b'), row('c'), wait('d3')]
   it.each<[string, CatalogueMode, string[]]>([
-    ['before the first row, after the leading delay', { kind: 'insert', slot: -1 }, ['d0', 'new', 'a', 'd1', 'd2', 'b', 'c', 'd3']],
-    ['after a row, past the delays that follow it', { kind: 'insert', slot: 0 }, ['d0', 'a', 'd1', 'd2', 'new', 'b', 'c', 'd3']],
+    [
+      'before the first row, after the leading delay',
+      { kind: 'insert', slot: -1 },
+      ['d0', 'new', 'a', 'd1', 'd2', 'b', 'c', 'd3'],
+    ],
+    [
+      'after a row, past the delays that follow it',
+      { kind: 'insert', slot: 0 },
+      ['d0', 'a', 'd1', 'd2', 'new', 'b', 'c', 'd3'],
+    ],
     ['after a row with no delay', { kind: 'insert', slot: 1 }, ['d0', 'a', 'd1', 'd2', 'b', 'new', 'c', 'd3']],
     ['after the last row, at the end', { kind: 'insert', slot: 3 }, ['d0', 'a', 'd1', 'd2', 'b', 'c', 'd3', 'new']],
     ['from the add-action row', { kind: 'append' }, ['d0', 'a', 'd1', 'd2', 'b', 'c', 'd3', 'new']],
@@ -70,7 +89,10 @@ describe('the speed of every delay', () => {
   })
 
   it('reads a duration typed as text and leaves zero, negative and unreadable ones alone', () => {
-    const { actions, changed } = scaleDelays([wait('t', '300'), wait('z', 0), wait('n', -5), wait('x', 'abc'), wait('e', '')], 2)
+    const { actions, changed } = scaleDelays(
+      [wait('t', '300'), wait('z', 0), wait('n', -5), wait('x', 'abc'), wait('e', '')],
+      2,
+    )
     expect(changed).toBe(1)
     expect(durations(actions)).toEqual([150, 0, -5, 'abc', ''])
   })

@@ -58,7 +58,11 @@ describe('the run button guard', () => {
 describe('the failure toast of a run', () => {
   it.each<[string, unknown, string]>([
     // A command error object carries the real reason in its message.
-    ['command error', { category: 'system_error', message: 'xdotool exited with status 1' }, 'xdotool exited with status 1'],
+    [
+      'command error',
+      { category: 'system_error', message: 'xdotool exited with status 1' },
+      'xdotool exited with status 1',
+    ],
     ['exception', new Error('Display :0 is gone'), 'Display :0 is gone'],
     ['bare text', 'Display :0 is gone', 'Display :0 is gone'],
     ['application error', { System: { InputInit: { details: 'no X display' } } }, 'no X display'],

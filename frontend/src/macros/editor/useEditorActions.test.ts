@@ -15,7 +15,14 @@ const pause: EditorAction = { id: 'd1', type: 'delay', parameters: { duration: 1
 const off: EditorAction = { id: 'a2', type: 'press-key', parameters: {}, isEnabled: false, repeat: 2 }
 
 function fakeStore(actions: EditorAction[], name = 'Rapport') {
-  const tab = ref<EditorTab>({ id: 'tab_1', name, macroId: 'm1', content: { name, actions }, isModified: false, viewMode: 'list' })
+  const tab = ref<EditorTab>({
+    id: 'tab_1',
+    name,
+    macroId: 'm1',
+    content: { name, actions },
+    isModified: false,
+    viewMode: 'list',
+  })
   const allMacros = ref<Macro[]>([])
   const error = ref<string | null>(null)
   const store = {
@@ -72,7 +79,13 @@ describe('running from the editor', () => {
       {
         actions: [
           { id: 'a1', action_type: 'left_click', parameters: { x: 10, y: 20 }, repeat_count: 1, isEnabled: true },
-          { id: 'd1', action_type: 'delay', parameters: { duration: 100, unit: 'ms' }, repeat_count: 1, isEnabled: true },
+          {
+            id: 'd1',
+            action_type: 'delay',
+            parameters: { duration: 100, unit: 'ms' },
+            repeat_count: 1,
+            isEnabled: true,
+          },
           { id: 'a2', action_type: 'press_key', parameters: {}, repeat_count: 2, isEnabled: false },
         ],
         macroId: 'm1',
@@ -153,7 +166,6 @@ describe('export', () => {
     await editor.exportActive()
     expect(store.error.value).toBe("Échec de l'export de la macro")
   })
-
 })
 
 describe('editing the active tab', () => {
@@ -181,7 +193,10 @@ describe('editing the active tab', () => {
 
   it('names the next blank macro after the existing ones', async () => {
     const { editor, store } = setUp([])
-    shell.handle('get_all_macros', () => [{ id: 'x1', name: 'Nouvelle macro 1' }, { id: 'x3', name: 'Nouvelle macro 3' }])
+    shell.handle('get_all_macros', () => [
+      { id: 'x1', name: 'Nouvelle macro 1' },
+      { id: 'x3', name: 'Nouvelle macro 3' },
+    ])
     store.allMacros.value = [{ name: 'Nouvelle macro 1' }, { name: 'Nouvelle macro 3' }] as Macro[]
     await editor.createBlank()
     expect(store.createNewMacro).toHaveBeenCalledWith('Nouvelle macro 2')

@@ -105,8 +105,14 @@ export function useEditorActions(deps: EditorActionsDeps) {
     }
     tracker.clearMarks()
     try {
-      if (tab.content.graph) await executeMacroGraphFromEditor(tab.content.graph as unknown as PageGraph, tab.macroId, tab.name)
-      else await executeMacroActionsFromEditor(tab.content.actions.map((action) => toRunAction(action)), tab.macroId, tab.name)
+      if (tab.content.graph)
+        await executeMacroGraphFromEditor(tab.content.graph as unknown as PageGraph, tab.macroId, tab.name)
+      else
+        await executeMacroActionsFromEditor(
+          tab.content.actions.map((action) => toRunAction(action)),
+          tab.macroId,
+          tab.name,
+        )
     } catch (error) {
       console.error('Error executing macro:', error)
       showNotification(runFailureText(error), 'error')

@@ -152,7 +152,10 @@ describe('MacrosTable', () => {
     await wrapper.find('[data-rename-input]').setValue('Nouveau nom')
     await wrapper.find('[data-rename-input]').trigger('keydown', { key: 'Enter' })
     await settle()
-    expect(vi.mocked(reportError)).toHaveBeenCalledWith(expect.objectContaining({ message: 'Macro not found' }), 'Error renaming macro')
+    expect(vi.mocked(reportError)).toHaveBeenCalledWith(
+      expect.objectContaining({ message: 'Macro not found' }),
+      'Error renaming macro',
+    )
     expect((wrapper.find('[data-rename-input]').element as HTMLInputElement).value).toBe('Nouveau nom')
     expect(wrapper.find('[data-rename-problem]').text()).toBe('Impossible de renommer la macro')
   })

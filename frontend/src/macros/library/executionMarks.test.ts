@@ -12,7 +12,12 @@ const failedRun = {
   failed_action_index: null as number | null,
 }
 const passed = (id: string) => ({ node_id: id, edge_id: null, status: 'passed', error_message: null })
-const failed = (id: string, message: string | null = null) => ({ node_id: id, edge_id: null, status: 'failed', error_message: message })
+const failed = (id: string, message: string | null = null) => ({
+  node_id: id,
+  edge_id: null,
+  status: 'failed',
+  error_message: message,
+})
 
 describe('runMarks', () => {
   const ids = new Set(['a1', 'a2', 'a3'])
@@ -49,7 +54,12 @@ describe('runMarks', () => {
       { id: 'w', type: 'wait' },
       { id: 'C', type: 'left-click', isEnabled: true },
     ]
-    const marks = runMarks({ ...failedRun, failed_action_index: 2 }, [failed('gone')], new Set(list.map((a) => a.id)), countedActionIds(list))
+    const marks = runMarks(
+      { ...failedRun, failed_action_index: 2 },
+      [failed('gone')],
+      new Set(list.map((a) => a.id)),
+      countedActionIds(list),
+    )
     expect([...marks.errors.keys()]).toEqual(['gone', 'C'])
     expect(marks.statuses.get('B')).toBeUndefined()
     expect(marks.statuses.get('C')).toBe('failed')
@@ -62,8 +72,14 @@ describe('runMarks', () => {
   })
 
   it.each([
-    ['a stopped run', { ...failedRun, error_category: 'cancelled', error_message: 'Execution stopped by user', failed_action_index: 0 }],
-    ['a successful run', { ...failedRun, success: true, error_category: null, error_message: null, failed_action_index: 0 }],
+    [
+      'a stopped run',
+      { ...failedRun, error_category: 'cancelled', error_message: 'Execution stopped by user', failed_action_index: 0 },
+    ],
+    [
+      'a successful run',
+      { ...failedRun, success: true, error_category: null, error_message: null, failed_action_index: 0 },
+    ],
   ])('%s gives statuses but no error map and no panel', (_, run) => {
     const marks = runMarks(run, [passed('a1'), failed('a2')], ids, order)
     expect(marks.errors.size).toBe(0)
@@ -72,7 +88,15 @@ describe('runMarks', () => {
   })
 
   it('collects the edges the run crossed', () => {
-    const marks = runMarks(failedRun, [{ ...passed('n1'), edge_id: 'e1' }, { ...failed('n2'), edge_id: 'e2' }], new Set(['n1', 'n2']), [])
+    const marks = runMarks(
+      failedRun,
+      [
+        { ...passed('n1'), edge_id: 'e1' },
+        { ...failed('n2'), edge_id: 'e2' },
+      ],
+      new Set(['n1', 'n2']),
+      [],
+    )
     expect([...marks.edges]).toEqual(['e1', 'e2'])
   })
 

@@ -1,7 +1,15 @@
 import { describe, expect, it } from 'vitest'
 import { i18n } from '@/i18n'
 import { exportFileName, importKindOf, ImportFileError } from './exportFile'
-import { fittingPageSize, launcherColor, nameProblem, orderLibrary, pageSlice, shownRange, MAX_MACRO_NAME_LENGTH } from './libraryModel'
+import {
+  fittingPageSize,
+  launcherColor,
+  nameProblem,
+  orderLibrary,
+  pageSlice,
+  shownRange,
+  MAX_MACRO_NAME_LENGTH,
+} from './libraryModel'
 import { storedMacro } from './testBackend'
 
 i18n.global.locale.value = 'fr'
@@ -55,9 +63,12 @@ describe('fittingPageSize', () => {
     [300, 0, 40, 64, 3],
     [0, 0, 0, 64, 3],
     [Number.NaN, 0, 40, 64, 3],
-  ])('%s px from %s px with a %s px header and %s px rows fits %i rows', (viewportHeight, tableOffset, headerHeight, rowHeight, rows) => {
-    expect(fittingPageSize({ viewportHeight, tableOffset, headerHeight, rowHeight })).toBe(rows)
-  })
+  ])(
+    '%s px from %s px with a %s px header and %s px rows fits %i rows',
+    (viewportHeight, tableOffset, headerHeight, rowHeight, rows) => {
+      expect(fittingPageSize({ viewportHeight, tableOffset, headerHeight, rowHeight })).toBe(rows)
+    },
+  )
 })
 
 describe('nameProblem', () => {

@@ -95,7 +95,11 @@ export function searchText(macro: Macro): string {
   return `${String(macro.name ?? '')}\u0000${tags}`.toLowerCase()
 }
 
-export function toLibraryRow(macro: Macro, lastRun: Readonly<Record<string, number>>, recentIds: ReadonlySet<string>): LibraryRow {
+export function toLibraryRow(
+  macro: Macro,
+  lastRun: Readonly<Record<string, number>>,
+  recentIds: ReadonlySet<string>,
+): LibraryRow {
   const favourite = isFavorite(macro)
   const row: LibraryRow = {
     id: macro.id,

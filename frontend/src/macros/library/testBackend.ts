@@ -71,7 +71,11 @@ export function libraryBackend(initial: readonly Macro[]): LibraryBackend {
       return null
     },
     update_macro_shortcut: ({ params }) => {
-      const { macroId, shortcut, executionMode } = params as { macroId: string; shortcut: string | null; executionMode: string }
+      const { macroId, shortcut, executionMode } = params as {
+        macroId: string
+        shortcut: string | null
+        executionMode: string
+      }
       const macro = found(macroId)
       macro.shortcut = shortcut
       macro.execution_mode = executionMode
@@ -82,7 +86,11 @@ export function libraryBackend(initial: readonly Macro[]): LibraryBackend {
     list_native_shortcuts: () => [],
     export_macro_to_json: ({ macroId }) => {
       const macro = found(macroId)
-      return JSON.stringify({ actions: [], graph: null, metadata: { velto_export_version: '1.0' }, name: macro.name }, null, 2)
+      return JSON.stringify(
+        { actions: [], graph: null, metadata: { velto_export_version: '1.0' }, name: macro.name },
+        null,
+        2,
+      )
     },
     import_macro_from_json: ({ jsonContent }) => {
       const document = JSON.parse(String(jsonContent)) as { name: string }

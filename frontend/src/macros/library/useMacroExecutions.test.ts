@@ -25,7 +25,16 @@ const run = (id: number, over: Partial<ExecutionHistory> = {}): ExecutionHistory
   successful_action_count: null,
   ...over,
 })
-const step = (node: string, status: string) => ({ id: 1, execution_id: 1, step_index: 0, node_id: node, edge_id: null, status, error_message: null, timestamp: 0 })
+const step = (node: string, status: string) => ({
+  id: 1,
+  execution_id: 1,
+  step_index: 0,
+  node_id: node,
+  edge_id: null,
+  status,
+  error_message: null,
+  timestamp: 0,
+})
 
 beforeEach(() => {
   i18n.global.locale.value = 'fr'
@@ -41,7 +50,8 @@ describe('useMacroExecutions', () => {
     shell = installFakeShell({
       commands: {
         get_macro_execution_history: ({ macroId }) => (macroId === 'm1' ? [run(2), run(1)] : []),
-        get_execution_durations: ({ executionIds }) => Object.fromEntries((executionIds as number[]).map((id) => [String(id), id * 100])),
+        get_execution_durations: ({ executionIds }) =>
+          Object.fromEntries((executionIds as number[]).map((id) => [String(id), id * 100])),
       },
     })
     const panel = useMacroExecutions()
@@ -71,7 +81,9 @@ describe('useMacroExecutions', () => {
   it('selects a run with its steps, and clears the marks when the selected run is picked again', async () => {
     shell = installFakeShell({
       commands: {
-        get_macro_execution_history: () => [run(1, { success: false, error_category: 'timeout', error_message: 'slow' })],
+        get_macro_execution_history: () => [
+          run(1, { success: false, error_category: 'timeout', error_message: 'slow' }),
+        ],
         get_execution_durations: () => ({}),
         get_execution_steps: () => [step('a1', 'passed'), step('a2', 'failed')],
       },
@@ -150,7 +162,13 @@ describe('ExecutionResultPanel', () => {
     shell = installFakeShell()
     const wrapper = mount(ExecutionResultPanel, {
       global: { plugins: [i18n] },
-      props: { execution: run(1, { success: false, error_category: 'element_not_found', error_message: 'Image not found: logo.png' }) },
+      props: {
+        execution: run(1, {
+          success: false,
+          error_category: 'element_not_found',
+          error_message: 'Image not found: logo.png',
+        }),
+      },
     })
     expect(wrapper.text()).toContain('Exécution échouée')
     expect(wrapper.find('pre').exists()).toBe(false)

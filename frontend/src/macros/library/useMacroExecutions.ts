@@ -21,9 +21,7 @@ export function useMacroExecutions() {
   let loadFor = 0
   let stepsFor = 0
 
-  const selectedExecution = computed(
-    () => executions.value.find((run) => run.id === selectedExecutionId.value) ?? null,
-  )
+  const selectedExecution = computed(() => executions.value.find((run) => run.id === selectedExecutionId.value) ?? null)
 
   function clearSelection(): void {
     stepsFor++

@@ -11,7 +11,9 @@ let backend: LibraryBackend
 
 function start(count: number, over: (i: number) => Partial<ReturnType<typeof storedMacro>> = () => ({})) {
   backend = libraryBackend(
-    Array.from({ length: count }, (_, i) => storedMacro(`m${i + 1}`, { name: `Macro ${i + 1}`, updated_at: 1000 + i, ...over(i) })),
+    Array.from({ length: count }, (_, i) =>
+      storedMacro(`m${i + 1}`, { name: `Macro ${i + 1}`, updated_at: 1000 + i, ...over(i) }),
+    ),
   )
   shell = installFakeShell({ commands: backend.commands })
 }
@@ -39,7 +41,13 @@ describe('useMacroLibrary', () => {
       expect(library.filters.page).toBe(1)
     }
     library.changePage(3)
-    expect(library.macroFiles.value.map((row) => row.name)).toEqual(['Macro 5', 'Macro 4', 'Macro 3', 'Macro 2', 'Macro 1'])
+    expect(library.macroFiles.value.map((row) => row.name)).toEqual([
+      'Macro 5',
+      'Macro 4',
+      'Macro 3',
+      'Macro 2',
+      'Macro 1',
+    ])
   })
 
   it('keeps the page within the list when the page size grows, and takes whole sizes of at least one', async () => {
@@ -56,7 +64,7 @@ describe('useMacroLibrary', () => {
   })
 
   it('builds rows with the last run, the recent mark and the action count', async () => {
-    start(5, (i) => ({ is_favorite: i === 0, actions_count: i === 1 ? 1 : undefined as unknown as number }))
+    start(5, (i) => ({ is_favorite: i === 0, actions_count: i === 1 ? 1 : (undefined as unknown as number) }))
     backend.lastRun['Macro 3'] = 4242
     const library = useMacroLibrary()
     await library.loadAllMacros()

@@ -2,7 +2,18 @@
 // macros in the library's order, what the search keeps of them, and the page
 // of rows the table shows. The store keeps its list fresh when another window
 // changes a macro, so the library follows it without a listener of its own.
-import { computed, effectScope, getCurrentInstance, onMounted, onUnmounted, reactive, ref, shallowRef, toRaw, watch } from 'vue'
+import {
+  computed,
+  effectScope,
+  getCurrentInstance,
+  onMounted,
+  onUnmounted,
+  reactive,
+  ref,
+  shallowRef,
+  toRaw,
+  watch,
+} from 'vue'
 import { MacroDatabase } from '@/macros/MacroDatabase'
 import { useMacroTabs } from '@/macros/useMacroTabs'
 import type { Macro } from '@/macros/types'

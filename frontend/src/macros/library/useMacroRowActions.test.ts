@@ -13,13 +13,16 @@ import { showNotification } from '@/services/toasts'
 let shell: FakeShell
 let backend: LibraryBackend
 
-async function setUp(macros = [storedMacro('a', { name: 'Rapport', updated_at: 3 }), storedMacro('b', { name: 'Export', updated_at: 2 })]) {
+async function setUp(
+  macros = [storedMacro('a', { name: 'Rapport', updated_at: 3 }), storedMacro('b', { name: 'Export', updated_at: 2 })],
+) {
   backend = libraryBackend(macros)
   shell = installFakeShell({ commands: backend.commands })
   const library = useMacroLibrary()
   await library.loadAllMacros()
   const actions = useMacroRowActions(library.loadAllMacros)
-  const row = (id: string): LibraryRow => library.macroFiles.value.find((candidate) => candidate.id === id) as LibraryRow
+  const row = (id: string): LibraryRow =>
+    library.macroFiles.value.find((candidate) => candidate.id === id) as LibraryRow
   return { library, actions, row }
 }
 
@@ -111,11 +114,18 @@ describe('renaming', () => {
   })
 
   it('stores the trimmed name, keeps the other columns, and renames an open tab of the macro', async () => {
-    const { actions, row, library } = await setUp([storedMacro('a', { name: 'Rapport', is_favorite: true, shortcut: 'Ctrl+K', tags: 't' })])
+    const { actions, row, library } = await setUp([
+      storedMacro('a', { name: 'Rapport', is_favorite: true, shortcut: 'Ctrl+K', tags: 't' }),
+    ])
     const store = useMacroTabs()
     await store.openMacro('a')
     await expect(actions.handleRename(row('a'), '  Rapport mensuel ')).resolves.toEqual({ ok: true })
-    expect(backend.macros.get('a')).toMatchObject({ name: 'Rapport mensuel', is_favorite: true, shortcut: 'Ctrl+K', tags: 't' })
+    expect(backend.macros.get('a')).toMatchObject({
+      name: 'Rapport mensuel',
+      is_favorite: true,
+      shortcut: 'Ctrl+K',
+      tags: 't',
+    })
     expect(library.macroFiles.value[0].name).toBe('Rapport mensuel')
     const tab = store.openTabs.value[0]
     expect([tab.name, tab.content.name]).toEqual(['Rapport mensuel', 'Rapport mensuel'])
@@ -198,7 +208,9 @@ describe('exporting', () => {
     shell.handle('plugin:dialog|save', () => {
       throw 'Failed to write /readonly/Rapport.json: Permission denied'
     })
-    await expect(actions.handleExport(row('a'))).rejects.toBe('Failed to write /readonly/Rapport.json: Permission denied')
+    await expect(actions.handleExport(row('a'))).rejects.toBe(
+      'Failed to write /readonly/Rapport.json: Permission denied',
+    )
   })
 })
 
@@ -213,7 +225,10 @@ describe('desktop launcher', () => {
       { macroId: 'a', macroName: 'Mon rapport', showOverlay: false, iconColor: '#10B981', iconGlyph: 'bolt' },
     ])
     expect(actions.desktopShortcutRow.value).toBeNull()
-    expect(vi.mocked(showNotification)).toHaveBeenLastCalledWith('Raccourci « Mon rapport » créé sur le Bureau', 'success')
+    expect(vi.mocked(showNotification)).toHaveBeenLastCalledWith(
+      'Raccourci « Mon rapport » créé sur le Bureau',
+      'success',
+    )
     expect(actions.desktopShortcutDoneId.value).toBe('a')
     vi.advanceTimersByTime(DESKTOP_SHORTCUT_DONE_MS - 1)
     expect(actions.desktopShortcutDoneId.value).toBe('a')

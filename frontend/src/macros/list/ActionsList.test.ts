@@ -22,9 +22,17 @@ afterEach(() => {
 autoUnmount()
 
 const click = (id: string, extra: Partial<EditorAction> = {}): EditorAction => ({
-  id, type: 'left-click', parameters: { button: 'left', clickType: 'simple', clickPhase: 'complete', x: 1, y: 2 }, ...extra,
+  id,
+  type: 'left-click',
+  parameters: { button: 'left', clickType: 'simple', clickPhase: 'complete', x: 1, y: 2 },
+  ...extra,
 })
-const delay = (id: string, duration: number): EditorAction => ({ id, type: 'delay', parameters: { duration, unit: 'ms' }, repeat: 1 })
+const delay = (id: string, duration: number): EditorAction => ({
+  id,
+  type: 'delay',
+  parameters: { duration, unit: 'ms' },
+  repeat: 1,
+})
 
 // jsdom has no PointerEvent; the list reads only the mouse fields.
 const pointer = (type: string, init: MouseEventInit) => new MouseEvent(type, init)
@@ -36,13 +44,31 @@ function mountList(actions: EditorAction[], props: Record<string, unknown> = {})
 // Rows stacked 50 px apart from y = 100, as a browser would lay them out.
 function layRows(wrapper: ReturnType<typeof mountList>) {
   wrapper.findAll('[data-test=action-row]').forEach((row, i) => {
-    row.element.getBoundingClientRect = () => ({ top: 100 + i * 50, bottom: 150 + i * 50, height: 50, left: 0, right: 500, width: 500, x: 0, y: 100 + i * 50, toJSON: () => ({}) }) as DOMRect
+    row.element.getBoundingClientRect = () =>
+      ({
+        top: 100 + i * 50,
+        bottom: 150 + i * 50,
+        height: 50,
+        left: 0,
+        right: 500,
+        width: 500,
+        x: 0,
+        y: 100 + i * 50,
+        toJSON: () => ({}),
+      }) as DOMRect
   })
 }
 
 describe('ActionsList', () => {
   it('draws the rows without the delays and shows each delay between its rows', () => {
-    const w = mountList([delay('d0', 50), click('a'), delay('d1', 1500), delay('d2', 10), click('b'), delay('d3', 60000)])
+    const w = mountList([
+      delay('d0', 50),
+      click('a'),
+      delay('d1', 1500),
+      delay('d2', 10),
+      click('b'),
+      delay('d3', 60000),
+    ])
     expect(w.findAll('[data-test=action-row]').map((r) => r.attributes('data-action-id'))).toEqual(['a', 'b'])
     expect(w.findAll('[data-test=delay-label]').map((l) => l.text())).toEqual(['50ms', '2s', '1m'])
   })
@@ -106,7 +132,8 @@ describe('ActionsList', () => {
     const rowMenu = () => document.querySelector('[data-test=row-menu]')
     function realClick(target: Element, x = 5, y = 5) {
       const at = { button: 0, clientX: x, clientY: y, bubbles: true, cancelable: true }
-      for (const type of ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click']) target.dispatchEvent(pointer(type, at))
+      for (const type of ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click'])
+        target.dispatchEvent(pointer(type, at))
     }
     it.each([
       ['a click elsewhere', () => realClick(document.body, 600, 500)],
@@ -159,7 +186,10 @@ describe('ActionsList', () => {
     const minutes = document.querySelector('[data-test=delay-minutes]') as HTMLInputElement
     minutes.value = '1'
     minutes.dispatchEvent(new Event('input'))
-    expect(w.emitted('update-action')!.at(-1)![0]).toMatchObject({ id: 'd', parameters: { duration: 61500, unit: 'ms' } })
+    expect(w.emitted('update-action')!.at(-1)![0]).toMatchObject({
+      id: 'd',
+      parameters: { duration: 61500, unit: 'ms' },
+    })
   })
 
   // A real click: pointerdown, mousedown, pointerup, mouseup, click. On a busy page the
@@ -180,25 +210,30 @@ describe('ActionsList', () => {
     ['between two rows', 0, 200],
     ['after the last row', 1, 0],
     ['after the last row', 1, 200],
-  ])('a click on the label of a delay %s (label %i) opens its editor, its release handled after %i ms', async (_, which, after) => {
-    vi.useFakeTimers()
-    const w = mountList([click('a'), delay('d1', 100), click('b'), delay('d2', 100)])
-    await clickLabel(w.findAll('[data-test=delay-label]')[which].element, after)
-    expect(document.querySelector('[data-test=delay-menu]')).not.toBeNull()
-    expect((document.querySelector('[data-test=delay-milliseconds]') as HTMLInputElement).value).toBe('100')
-    vi.advanceTimersByTime(10)
-    // The click that ends the gesture leaves the editor open.
-    expect(document.querySelector('[data-test=delay-menu]')).not.toBeNull()
-    expect(w.emitted('move-delay')).toBeUndefined()
-  })
+  ])(
+    'a click on the label of a delay %s (label %i) opens its editor, its release handled after %i ms',
+    async (_, which, after) => {
+      vi.useFakeTimers()
+      const w = mountList([click('a'), delay('d1', 100), click('b'), delay('d2', 100)])
+      await clickLabel(w.findAll('[data-test=delay-label]')[which].element, after)
+      expect(document.querySelector('[data-test=delay-menu]')).not.toBeNull()
+      expect((document.querySelector('[data-test=delay-milliseconds]') as HTMLInputElement).value).toBe('100')
+      vi.advanceTimersByTime(10)
+      // The click that ends the gesture leaves the editor open.
+      expect(document.querySelector('[data-test=delay-menu]')).not.toBeNull()
+      expect(w.emitted('move-delay')).toBeUndefined()
+    },
+  )
 
   it('a delay held and then moved is dragged to the gap nearest the pointer', async () => {
     vi.useFakeTimers()
     const w = mountList([click('a'), delay('d1', 100), click('b'), click('c')])
     w.findAll('[data-test=action-row]').forEach((row, i) => {
-      row.element.getBoundingClientRect = () => ({ top: i * 50, height: 40, bottom: i * 50 + 40, left: 0, right: 800, width: 800 }) as DOMRect
+      row.element.getBoundingClientRect = () =>
+        ({ top: i * 50, height: 40, bottom: i * 50 + 40, left: 0, right: 800, width: 800 }) as DOMRect
     })
-    w.find('.al-rows').element.getBoundingClientRect = () => ({ top: 0, bottom: 200, height: 200, left: 0, right: 860, width: 860 }) as DOMRect
+    w.find('.al-rows').element.getBoundingClientRect = () =>
+      ({ top: 0, bottom: 200, height: 200, left: 0, right: 860, width: 860 }) as DOMRect
     const label = w.find('[data-test=delay-label]').element
     label.dispatchEvent(pointer('pointerdown', { button: 0, clientX: 900, clientY: 45, bubbles: true }))
     // Moving before the hold time drags nothing.
@@ -278,7 +313,11 @@ describe('ActionsList', () => {
 
 describe('ActionRepeatInput', () => {
   function open(value: number, params: Record<string, unknown> = {}) {
-    const w = mount(ActionRepeatInput, { props: { value, delay: readRepeatSettings(params) }, global, attachTo: document.body })
+    const w = mount(ActionRepeatInput, {
+      props: { value, delay: readRepeatSettings(params) },
+      global,
+      attachTo: document.body,
+    })
     return w
   }
   const q = (sel: string) => document.querySelector(`[data-test=${sel}]`) as HTMLInputElement
@@ -289,9 +328,11 @@ describe('ActionRepeatInput', () => {
     expect(open(3, { repeatDelayMs: 80 }).find('[data-test=repeat-clock]').exists()).toBe(true)
     expect(open(1, { repeatDelayMs: 80 }).find('[data-test=repeat-clock]').exists()).toBe(false)
     expect(open(3).find('[data-test=repeat-clock]').exists()).toBe(false)
-    expect(open(3, { repeatDelayMode: 'random', repeatDelayMinMs: 5, repeatDelayMaxMs: 9 }).find('button').attributes('title')).toBe(
-      'Temps entre deux répétitions : 5–9 ms',
-    )
+    expect(
+      open(3, { repeatDelayMode: 'random', repeatDelayMinMs: 5, repeatDelayMaxMs: 9 })
+        .find('button')
+        .attributes('title'),
+    ).toBe('Temps entre deux répétitions : 5–9 ms')
   })
 
   it('commits typed values with their bounds and only when something changed', async () => {
@@ -319,7 +360,11 @@ describe('moving a row with delays beside it, through the list and the editing i
     props: { initial: { type: Array as () => EditorAction[], required: true } },
     setup(props, { expose }) {
       const actions = ref<EditorAction[]>(props.initial)
-      const editing = createListEditing({ read: () => actions.value, write: (a) => (actions.value = a), defaultParameters: () => ({}) })
+      const editing = createListEditing({
+        read: () => actions.value,
+        write: (a) => (actions.value = a),
+        defaultParameters: () => ({}),
+      })
       expose({ actions })
       // As the root view wires them: the list's requests and the delay choice.
       return () => [
@@ -330,7 +375,11 @@ describe('moving a row with delays beside it, through the list and the editing i
           'onUpdate-action': editing.updateAction,
           'onAdd-action': editing.addAction,
         }),
-        h(DelayChoiceModal, { ...editing.delayChoice.value, onChoice: editing.chooseDelay, onClose: editing.cancelDelayChoice }),
+        h(DelayChoiceModal, {
+          ...editing.delayChoice.value,
+          onChoice: editing.chooseDelay,
+          onClose: editing.cancelDelayChoice,
+        }),
       ]
     },
   })
@@ -370,7 +419,11 @@ describe('moving a row with delays beside it, through the list and the editing i
 
   it('offers only the choices that exist and asks nothing when no delay was beside the row', async () => {
     const w = await dragDown([click('A'), click('B'), delay('d2', 200), click('C')])
-    expect([...document.querySelectorAll('[data-choice]')].map((b) => b.getAttribute('data-choice'))).toEqual(['keep-after', 'delete', 'cancel'])
+    expect([...document.querySelectorAll('[data-choice]')].map((b) => b.getAttribute('data-choice'))).toEqual([
+      'keep-after',
+      'delete',
+      'cancel',
+    ])
     await choose('keep-after')
     expect(shape((w.vm as unknown as { actions: EditorAction[] }).actions)).toBe('A 200 C B')
     w.unmount()

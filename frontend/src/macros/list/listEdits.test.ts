@@ -1,8 +1,18 @@
 import { describe, expect, it } from 'vitest'
 import type { EditorAction } from '@/macros'
 import {
-  applyDelayChoice, delayDestination, delayInsertIndex, duplicateRow, gapDelays, modifyAllDelays, modifyAllDelaysToast,
-  moveDelay, moveRow, newDelay, rowInsertIndex, type DelayChoice,
+  applyDelayChoice,
+  delayDestination,
+  delayInsertIndex,
+  duplicateRow,
+  gapDelays,
+  modifyAllDelays,
+  modifyAllDelaysToast,
+  moveDelay,
+  moveRow,
+  newDelay,
+  rowInsertIndex,
+  type DelayChoice,
 } from './listEdits'
 import { convertFromMilliseconds, formatTime, getBestUnit } from './delayUnits'
 import { readRepeatSettings, writeRepeatSettings } from './repeatSettings'
@@ -21,7 +31,15 @@ function shape(actions: EditorAction[]): string {
   return actions.map((a) => (a.type === 'delay' ? `${a.parameters.duration}${a.parameters.unit}` : a.id)).join(' ')
 }
 const totalMs = (actions: EditorAction[]) =>
-  actions.filter((a) => a.type === 'delay').reduce((s, a) => s + Number(a.parameters.duration) * ({ ms: 1, s: 1000, min: 60000 } as Record<string, number>)[String(a.parameters.unit)], 0)
+  actions
+    .filter((a) => a.type === 'delay')
+    .reduce(
+      (s, a) =>
+        s +
+        Number(a.parameters.duration) *
+          ({ ms: 1, s: 1000, min: 60000 } as Record<string, number>)[String(a.parameters.unit)],
+      0,
+    )
 
 describe('delay units', () => {
   it.each([
@@ -34,7 +52,12 @@ describe('delay units', () => {
     expect(getBestUnit(ms)).toEqual(best)
   })
   it.each([
-    [450, '450ms'], [1499, '1s'], [1500, '2s'], [90000, '2m'], [3600000, '1h'], [86400000 * 2.4, '2d'],
+    [450, '450ms'],
+    [1499, '1s'],
+    [1500, '2s'],
+    [90000, '2m'],
+    [3600000, '1h'],
+    [86400000 * 2.4, '2d'],
   ])('formats %i ms as %s', (ms, text) => {
     expect(formatTime(ms)).toBe(text)
   })
@@ -46,8 +69,16 @@ describe('delay units', () => {
 describe('gaps', () => {
   it('adds a trailing then a leading delay as stubs around the rows', () => {
     let actions = list('A B')
-    actions = [...actions.slice(0, delayInsertIndex(actions, 2)), newDelay(), ...actions.slice(delayInsertIndex(actions, 2))]
-    actions = [...actions.slice(0, delayInsertIndex(actions, 0)), newDelay(), ...actions.slice(delayInsertIndex(actions, 0))]
+    actions = [
+      ...actions.slice(0, delayInsertIndex(actions, 2)),
+      newDelay(),
+      ...actions.slice(delayInsertIndex(actions, 2)),
+    ]
+    actions = [
+      ...actions.slice(0, delayInsertIndex(actions, 0)),
+      newDelay(),
+      ...actions.slice(delayInsertIndex(actions, 0)),
+    ]
     expect(shape(actions)).toBe('100ms A B 100ms')
     expect(gapDelays(actions, 0)).toHaveLength(1)
     expect(gapDelays(actions, 1)).toHaveLength(0)
@@ -85,7 +116,10 @@ describe('moving a row', () => {
   })
 
   it.each([
-    [-1, 0], [0, 3], [1, 1], [0.5, 1],
+    [-1, 0],
+    [0, 3],
+    [1, 1],
+    [0.5, 1],
   ])('ignores the move %s to %s', (from, to) => {
     expect(moveRow(list('A 5ms B C'), from, to)).toBeNull()
   })
@@ -117,7 +151,11 @@ describe('moving a row', () => {
   it('cancelling the choice brings the row and its delays back exactly', () => {
     let actions = list('A 100ms B 200ms C')
     const original = actions
-    const editing = createListEditing({ read: () => actions, write: (a) => (actions = a), defaultParameters: () => ({}) })
+    const editing = createListEditing({
+      read: () => actions,
+      write: (a) => (actions = a),
+      defaultParameters: () => ({}),
+    })
     editing.moveAction(1, 2)
     expect(editing.delayChoice.value).toEqual({ isOpen: true, hasDelayBefore: true, hasDelayAfter: true })
     editing.cancelDelayChoice()
@@ -127,7 +165,11 @@ describe('moving a row', () => {
 
   it('asks nothing when the row had no delay beside it, and applies the choice to the list as it is', () => {
     let actions = list('A B 200ms C')
-    const editing = createListEditing({ read: () => actions, write: (a) => (actions = a), defaultParameters: () => ({}) })
+    const editing = createListEditing({
+      read: () => actions,
+      write: (a) => (actions = a),
+      defaultParameters: () => ({}),
+    })
     editing.moveAction(0, 2)
     expect(editing.delayChoice.value.isOpen).toBe(false)
     expect(shape(actions)).toBe('B 200ms C A')
@@ -139,8 +181,14 @@ describe('moving a row', () => {
   })
 
   it('resets an action to its defaults and flips its enabled flag', () => {
-    let actions = [{ id: 'a', type: 'left-click', parameters: { x: 5 }, repeat: 4, description: 'mine' }] as EditorAction[]
-    const editing = createListEditing({ read: () => actions, write: (a) => (actions = a), defaultParameters: (type) => ({ of: type }) })
+    let actions = [
+      { id: 'a', type: 'left-click', parameters: { x: 5 }, repeat: 4, description: 'mine' },
+    ] as EditorAction[]
+    const editing = createListEditing({
+      read: () => actions,
+      write: (a) => (actions = a),
+      defaultParameters: (type) => ({ of: type }),
+    })
     editing.resetAction('a')
     expect(actions[0]).toMatchObject({ parameters: { of: 'left-click' }, repeat: 1, description: '' })
     editing.toggleActionEnabled('a')
@@ -211,7 +259,11 @@ describe('repeat settings', () => {
   it.each([
     [{ x: 1 }, {}, { x: 1 }],
     [{ x: 1, repeatDelayMs: 50 }, {}, { x: 1 }],
-    [{}, { mode: 'random' as const, minMs: 100, maxMs: 20 }, { repeatDelayMode: 'random', repeatDelayMinMs: 20, repeatDelayMaxMs: 100 }],
+    [
+      {},
+      { mode: 'random' as const, minMs: 100, maxMs: 20 },
+      { repeatDelayMode: 'random', repeatDelayMinMs: 20, repeatDelayMaxMs: 100 },
+    ],
     [{}, { fixedMs: 75 }, { repeatDelayMode: 'fixed', repeatDelayMs: 75 }],
     [{}, { infinite: true }, { repeatInfinite: true }],
   ])('%o changed by %o stores %o', (from, change, stored) => {
@@ -227,7 +279,9 @@ describe('repeat settings', () => {
   })
   it('reads min and max from the fixed delay and puts them in order', () => {
     expect(readRepeatSettings({ repeatDelayMs: 80 })).toMatchObject({ minMs: 80, maxMs: 80, mode: 'fixed' })
-    expect(readRepeatSettings({ repeatDelayMode: 'random', repeatDelayMinMs: 90, repeatDelayMaxMs: 10 })).toMatchObject({ minMs: 10, maxMs: 90 })
+    expect(readRepeatSettings({ repeatDelayMode: 'random', repeatDelayMinMs: 90, repeatDelayMaxMs: 10 })).toMatchObject(
+      { minMs: 10, maxMs: 90 },
+    )
   })
 })
 
@@ -237,7 +291,12 @@ describe('list undo', () => {
     let now = 1000
     const undo = createListUndo(() => now)
     undo.ensure('t', step(0))
-    for (const [n, at] of [[1, 1000], [2, 1300], [3, 1900], [4, 2600]]) {
+    for (const [n, at] of [
+      [1, 1000],
+      [2, 1300],
+      [3, 1900],
+      [4, 2600],
+    ]) {
       now = at
       undo.observe('t', step(n))
     }

@@ -117,7 +117,11 @@ export function needsDelayChoice(move: RowMove): boolean {
  * Applies the user's choice to the delays a moved row left behind, by id, on
  * the list as it is now. Ids that no longer exist are passed over.
  */
-export function applyDelayChoice(actions: EditorAction[], move: Pick<RowMove, 'before' | 'after'>, choice: DelayChoice): EditorAction[] {
+export function applyDelayChoice(
+  actions: EditorAction[],
+  move: Pick<RowMove, 'before' | 'after'>,
+  choice: DelayChoice,
+): EditorAction[] {
   const present = new Set(actions.map((a) => a.id))
   const before = move.before.filter((id) => present.has(id))
   const after = move.after.filter((id) => present.has(id))
@@ -144,9 +148,7 @@ export function applyDelayChoice(actions: EditorAction[], move: Pick<RowMove, 'b
       break
     }
   }
-  return actions
-    .filter((a) => !drop.includes(a.id))
-    .map((a) => (merged && a.id === merged.id ? merged : a))
+  return actions.filter((a) => !drop.includes(a.id)).map((a) => (merged && a.id === merged.id ? merged : a))
 }
 
 /**
@@ -206,15 +208,21 @@ export function modifyAllDelays(actions: EditorAction[], factor: number): { acti
     const unit = a.parameters?.unit
     const divided = duration / factor
     changed += 1
-    if ((unit === 's' || unit === 'min') && Number.isInteger(divided)) return { ...a, parameters: { ...a.parameters, duration: divided } }
-    const ms = Math.round(convertDelayToMilliseconds({ duration, unit: typeof unit === 'string' ? unit : 'ms' }) / factor)
+    if ((unit === 's' || unit === 'min') && Number.isInteger(divided))
+      return { ...a, parameters: { ...a.parameters, duration: divided } }
+    const ms = Math.round(
+      convertDelayToMilliseconds({ duration, unit: typeof unit === 'string' ? unit : 'ms' }) / factor,
+    )
     return { ...a, parameters: { ...a.parameters, duration: ms, unit: 'ms' } }
   })
   return { actions: changed > 0 ? next : actions, changed }
 }
 
 /** The toast after "modify all delays": its catalogue key, kind and multiplier text. */
-export function modifyAllDelaysToast(factor: number, changed: number): { key: string; type: 'success' | 'info'; multiplier: string } {
+export function modifyAllDelaysToast(
+  factor: number,
+  changed: number,
+): { key: string; type: 'success' | 'info'; multiplier: string } {
   const multiplier = factor === 0.5 ? '2x' : `x${factor}`
   if (changed === 0) return { key: 'macroEditor.noDelaysFound', type: 'info', multiplier }
   return { key: factor > 1 ? 'macroEditor.delaysAccelerated' : 'macroEditor.delaysSlowed', type: 'success', multiplier }

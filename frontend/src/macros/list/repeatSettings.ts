@@ -24,7 +24,13 @@ export function readRepeatSettings(parameters: ActionParameters | undefined): Re
   let minMs = clampDelay(p.repeatDelayMinMs, fixedMs)
   let maxMs = clampDelay(p.repeatDelayMaxMs, Math.max(minMs, fixedMs))
   if (minMs > maxMs) [minMs, maxMs] = [maxMs, minMs]
-  return { infinite: p.repeatInfinite === true, mode: p.repeatDelayMode === 'random' ? 'random' : 'fixed', fixedMs, minMs, maxMs }
+  return {
+    infinite: p.repeatInfinite === true,
+    mode: p.repeatDelayMode === 'random' ? 'random' : 'fixed',
+    fixedMs,
+    minMs,
+    maxMs,
+  }
 }
 
 export function isDefaultRepeatDelay(s: RepeatSettings): boolean {
@@ -32,7 +38,10 @@ export function isDefaultRepeatDelay(s: RepeatSettings): boolean {
 }
 
 /** New parameters carrying `settings`; keys that say nothing beyond the default are left out. */
-export function writeRepeatSettings(parameters: ActionParameters | undefined, settings: RepeatSettings): ActionParameters {
+export function writeRepeatSettings(
+  parameters: ActionParameters | undefined,
+  settings: RepeatSettings,
+): ActionParameters {
   const next: ActionParameters = { ...(parameters ?? {}) }
   for (const key of KEYS) delete next[key]
   if (settings.infinite) next.repeatInfinite = true

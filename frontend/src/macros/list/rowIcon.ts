@@ -22,7 +22,10 @@ function markup(node: VNode): string {
 
 /** The drawing of an icon made by a function of its props, as a CSS image. */
 export function iconImage(icon: Component): string {
-  const node = (icon as unknown as (props: object, context: object) => VNode)({ size: 24, color: '#000' }, { slots: {}, attrs: {}, emit: () => {} })
+  const node = (icon as unknown as (props: object, context: object) => VNode)(
+    { size: 24, color: '#000' },
+    { slots: {}, attrs: {}, emit: () => {} },
+  )
   return `url("data:image/svg+xml,${encodeURIComponent(markup(node))}")`
 }
 

@@ -66,7 +66,13 @@ export function useDelayDrag(options: DelayDragOptions) {
     event.preventDefault()
     event.stopPropagation()
     delayPress = {
-      gap, id: delay.item.id, index: delay.index, x: event.clientX, y: event.clientY, held: false, base: options.range.value.start,
+      gap,
+      id: delay.item.id,
+      index: delay.index,
+      x: event.clientX,
+      y: event.clientY,
+      held: false,
+      base: options.range.value.start,
     }
     clearTimeout(holdTimer)
     holdTimer = setTimeout(() => {
@@ -81,8 +87,14 @@ export function useDelayDrag(options: DelayDragOptions) {
     if (!delayDrag.value) {
       if (!press.held || Math.hypot(event.clientX - press.x, event.clientY - press.y) < DELAY_DRAG_PX) return
       delayDrag.value = {
-        id: press.id, index: press.index, gap: press.gap, moved: true, y: press.y, targetGap: press.gap,
-        centres: measureRows(listEl.value).centres, base: press.base,
+        id: press.id,
+        index: press.index,
+        gap: press.gap,
+        moved: true,
+        y: press.y,
+        targetGap: press.gap,
+        centres: measureRows(listEl.value).centres,
+        base: press.base,
       }
     }
     const d = delayDrag.value
@@ -104,7 +116,8 @@ export function useDelayDrag(options: DelayDragOptions) {
     if (!press) return
     if (!d) {
       const item = options.actions()[press.index]
-      if (item) editing.value = { id: item.id, value: delayValue(item), position: { x: event.clientX, y: event.clientY } }
+      if (item)
+        editing.value = { id: item.id, value: delayValue(item), position: { x: event.clientX, y: event.clientY } }
       return
     }
     if (d.targetGap === d.gap) return

@@ -64,8 +64,16 @@ export function useRowDrag(options: RowDragOptions) {
     const { tops, bottom } = measureRows(listEl.value)
     const action = options.rows.value[visual].action
     drag.value = {
-      from: visual, startY: event.clientY, y: event.clientY, x: event.clientX, moved: false, tops, bottom, slot: visual,
-      base: options.range.value.start, ghostText: options.describe(action),
+      from: visual,
+      startY: event.clientY,
+      y: event.clientY,
+      x: event.clientX,
+      moved: false,
+      tops,
+      bottom,
+      slot: visual,
+      base: options.range.value.start,
+      ghostText: options.describe(action),
     }
     window.addEventListener('pointermove', onRowDragMove)
     window.addEventListener('pointerup', onRowDragEnd)

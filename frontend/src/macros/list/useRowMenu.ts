@@ -17,7 +17,9 @@ export interface RowMenuOptions {
 export function useRowMenu(options: RowMenuOptions) {
   const menu = ref<{ id: string; rect: DOMRect } | null>(null)
   let menuTimer: ReturnType<typeof setTimeout> | undefined
-  const menuAction = computed(() => (menu.value ? options.actions().find((a) => a.id === menu.value?.id) ?? null : null))
+  const menuAction = computed(() =>
+    menu.value ? (options.actions().find((a) => a.id === menu.value?.id) ?? null) : null,
+  )
   // After a choice the rows move under a pointer that stays put, and the browser
   // reports the pointer entering whatever button slid under it: that opens no
   // menu until the pointer really moves.

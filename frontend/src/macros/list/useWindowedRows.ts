@@ -79,13 +79,18 @@ export function useWindowedRows(rows: ComputedRef<RowEntry[]>, listEl: Ref<HTMLE
       const bottom = viewTop.value + viewHeight.value + OVERSCAN_PX
       // In steps of a few rows, so that scrolling redraws the list now and then rather than every frame.
       start = Math.floor(firstAtOrAfter(Math.max(0, top)) / WINDOW_STEP) * WINDOW_STEP
-      end = Math.max(start, Math.min(rows.value.length, Math.ceil((firstAtOrAfter(Math.max(0, bottom)) + 1) / WINDOW_STEP) * WINDOW_STEP))
+      end = Math.max(
+        start,
+        Math.min(rows.value.length, Math.ceil((firstAtOrAfter(Math.max(0, bottom)) + 1) / WINDOW_STEP) * WINDOW_STEP),
+      )
     }
     return previous && previous.start === start && previous.end === end ? previous : { start, end }
   })
   const shownRows = computed(() => (windowed.value ? rows.value.slice(range.value.start, range.value.end) : rows.value))
   const spacerTop = computed(() => (windowed.value ? offsets.value[range.value.start] : 0))
-  const spacerBottom = computed(() => (windowed.value ? offsets.value[rows.value.length] - offsets.value[range.value.end] : 0))
+  const spacerBottom = computed(() =>
+    windowed.value ? offsets.value[rows.value.length] - offsets.value[range.value.end] : 0,
+  )
 
   function findScroller(el: HTMLElement | null): HTMLElement | null {
     for (let p = el?.parentElement ?? null; p; p = p.parentElement) {

@@ -17,10 +17,32 @@ const NOT_FOUND = { category: 'element_not_found', message: 'Macro not found' }
 
 // The back end reads records strictly: these keys must be there, and its
 // integers must be whole numbers.
-const MACRO_REQUIRED = ['id', 'name', 'created_at', 'updated_at', 'is_favorite', 'is_enabled', 'version', 'tags',
-  'execution_count', 'icon_name', 'icon_color', 'execution_mode', 'actions_count']
+const MACRO_REQUIRED = [
+  'id',
+  'name',
+  'created_at',
+  'updated_at',
+  'is_favorite',
+  'is_enabled',
+  'version',
+  'tags',
+  'execution_count',
+  'icon_name',
+  'icon_color',
+  'execution_mode',
+  'actions_count',
+]
 const MACRO_INTEGERS = ['created_at', 'updated_at', 'last_opened', 'version', 'execution_count', 'actions_count']
-const ACTION_REQUIRED = ['id', 'macro_id', 'action_type', 'parameters', 'position', 'is_enabled', 'created_at', 'updated_at']
+const ACTION_REQUIRED = [
+  'id',
+  'macro_id',
+  'action_type',
+  'parameters',
+  'position',
+  'is_enabled',
+  'created_at',
+  'updated_at',
+]
 const ACTION_INTEGERS = ['repeat_count', 'position', 'created_at', 'updated_at']
 
 function checked(record: unknown, what: string, required: string[], integers: string[]): void {
@@ -30,7 +52,8 @@ function checked(record: unknown, what: string, required: string[], integers: st
   }
   for (const key of integers) {
     const value = fields[key]
-    if (value !== undefined && value !== null && !Number.isInteger(value)) throw `invalid args: ${what}.${key} is not an integer`
+    if (value !== undefined && value !== null && !Number.isInteger(value))
+      throw `invalid args: ${what}.${key} is not an integer`
   }
 }
 
@@ -125,7 +148,10 @@ export function installFakeLibrary(shell: FakeShell): FakeLibrary {
     serial++
     const id = `copy-${serial}`
     macros.set(id, { ...copy(source), id, name: String(duplicateName), is_favorite: false, shortcut: null })
-    actions.set(id, copy(actions.get(source.id) ?? []).map((row, i) => ({ ...row, id: `${id}-a${i}`, macro_id: id })))
+    actions.set(
+      id,
+      copy(actions.get(source.id) ?? []).map((row, i) => ({ ...row, id: `${id}-a${i}`, macro_id: id })),
+    )
     return id
   })
   shell.handle('save_macro_with_actions', ({ macroData, actions: rows }) => {
@@ -143,7 +169,11 @@ export function installFakeLibrary(shell: FakeShell): FakeLibrary {
     return null
   })
   shell.handle('update_macro_shortcut', ({ params }) => {
-    const { macroId, shortcut, executionMode } = params as { macroId: string; shortcut: string | null; executionMode?: string }
+    const { macroId, shortcut, executionMode } = params as {
+      macroId: string
+      shortcut: string | null
+      executionMode?: string
+    }
     const macro = need(macroId)
     macro.shortcut = shortcut
     macro.execution_mode = executionMode ?? 'debounce'

@@ -46,7 +46,11 @@ afterEach(() => {
 
 async function openModal(task?: EditableTask) {
   const wrapper = track(
-    mount(TaskModal, { props: { isOpen: true, task: task ?? null, availableMacros: MACROS }, global, attachTo: document.body }),
+    mount(TaskModal, {
+      props: { isOpen: true, task: task ?? null, availableMacros: MACROS },
+      global,
+      attachTo: document.body,
+    }),
   )
   await flushPromises()
   return wrapper
@@ -91,7 +95,14 @@ describe('TaskModal', () => {
       macroFilePath: MACROS[0].filePath,
       macroName: 'Report',
       taskType: 'absolute',
-      absoluteSchedule: { time: '14:07', startDate: '2026-06-10', repeat: false, repeatValue: 1, repeatUnit: 'minutes', repeatCount: 1 },
+      absoluteSchedule: {
+        time: '14:07',
+        startDate: '2026-06-10',
+        repeat: false,
+        repeatValue: 1,
+        repeatUnit: 'minutes',
+        repeatCount: 1,
+      },
     })
   })
 
@@ -113,7 +124,15 @@ describe('TaskModal', () => {
     macroName: 'Backup',
     taskType: 'absolute',
     isActive: true,
-    absoluteSchedule: { time: '23:15', startDate: '2026-06-01', repeat: true, repeatValue: 1, repeatUnit: 'days', repeatInterval: 86400, repeatCount: 0 },
+    absoluteSchedule: {
+      time: '23:15',
+      startDate: '2026-06-01',
+      repeat: true,
+      repeatValue: 1,
+      repeatUnit: 'days',
+      repeatInterval: 86400,
+      repeatCount: 0,
+    },
     ...over,
   })
 
@@ -148,12 +167,15 @@ describe('TaskModal', () => {
     expect($<HTMLInputElement>('input[name="name"]').value).toBe('Nightly')
   })
 
-  it.each(['2026-02-30', '2026-13-01', '2026-6-1', 'tomorrow'])('refuses the start date %s that does not exist', async (startDate) => {
-    const task = stored({ absoluteSchedule: { ...stored().absoluteSchedule!, startDate } })
-    const wrapper = await openModal(task)
-    expect($('[data-date-field]').textContent).toBe('Sélectionner une date')
-    expect(await submit(wrapper)).toBeUndefined()
-  })
+  it.each(['2026-02-30', '2026-13-01', '2026-6-1', 'tomorrow'])(
+    'refuses the start date %s that does not exist',
+    async (startDate) => {
+      const task = stored({ absoluteSchedule: { ...stored().absoluteSchedule!, startDate } })
+      const wrapper = await openModal(task)
+      expect($('[data-date-field]').textContent).toBe('Sélectionner une date')
+      expect(await submit(wrapper)).toBeUndefined()
+    },
+  )
 
   it.each(['25:00', '10:75', '10'])('refuses the time of day %s', async (time) => {
     const task = stored({ absoluteSchedule: { ...stored().absoluteSchedule!, time } })
@@ -164,7 +186,13 @@ describe('TaskModal', () => {
 
   it.each([
     ['an absolute repeat count', stored({ absoluteSchedule: { ...stored().absoluteSchedule!, repeatCount: -2 } })],
-    ['a relative repeat count', stored({ taskType: 'relative', relativeSchedule: { delay: 30, repeat: true, repeatInterval: 60, repeatCount: -1 } })],
+    [
+      'a relative repeat count',
+      stored({
+        taskType: 'relative',
+        relativeSchedule: { delay: 30, repeat: true, repeatInterval: 60, repeatCount: -1 },
+      }),
+    ],
     ['a delay', stored({ taskType: 'relative', relativeSchedule: { delay: -30, repeat: false } })],
   ])('refuses a negative %s', async (_label, task) => {
     const wrapper = await openModal(task)
@@ -197,7 +225,9 @@ describe('TaskModal', () => {
   })
 
   it('ignores Escape while closed', async () => {
-    const wrapper = track(mount(TaskModal, { props: { isOpen: false, availableMacros: MACROS }, global, attachTo: document.body }))
+    const wrapper = track(
+      mount(TaskModal, { props: { isOpen: false, availableMacros: MACROS }, global, attachTo: document.body }),
+    )
     document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))
     expect(wrapper.emitted('close')).toBeUndefined()
     expect($('[data-submit]')).toBeNull()
@@ -257,7 +287,11 @@ describe('TaskModal', () => {
   it('adds a first repetition of every minute to a relative task', async () => {
     const wrapper = await relativeTask()
     await click('[data-add-first]')
-    expect((await submit(wrapper))?.relativeSchedule).toMatchObject({ repeat: true, repeatInterval: 60, repeatCount: 1 })
+    expect((await submit(wrapper))?.relativeSchedule).toMatchObject({
+      repeat: true,
+      repeatInterval: 60,
+      repeatCount: 1,
+    })
     await click('[data-remove]')
     const off = (await submit(wrapper))?.relativeSchedule
     expect(off).toMatchObject({ repeat: false, repeatCount: 1 })
@@ -312,8 +346,22 @@ describe('useRepetitionUnits', () => {
     [0, [[1, 'minutes']]],
     [-5, [[1, 'minutes']]],
     [45 * 86400, [[45, 'days']]],
-    [93784, [[1, 'days'], [2, 'hours'], [3, 'minutes'], [4, 'seconds']]],
-    [5400, [[1, 'hours'], [30, 'minutes']]],
+    [
+      93784,
+      [
+        [1, 'days'],
+        [2, 'hours'],
+        [3, 'minutes'],
+        [4, 'seconds'],
+      ],
+    ],
+    [
+      5400,
+      [
+        [1, 'hours'],
+        [30, 'minutes'],
+      ],
+    ],
   ])('decomposes %i s', (seconds, parts) => {
     const entries = units.decomposeInterval(seconds)
     expect(entries.map((e) => [e.value, e.unit])).toEqual(parts)
@@ -348,7 +396,13 @@ describe('RepetitionManager', () => {
     const sentence = $$('[data-entry]')
       .map((line) =>
         [...line.querySelectorAll('span, input, select')]
-          .map((el) => (el instanceof HTMLInputElement ? el.value : el instanceof HTMLSelectElement ? el.selectedOptions[0].textContent : el.textContent))
+          .map((el) =>
+            el instanceof HTMLInputElement
+              ? el.value
+              : el instanceof HTMLSelectElement
+                ? el.selectedOptions[0].textContent
+                : el.textContent,
+          )
           .join(' '),
       )
       .join(' ')
@@ -523,7 +577,12 @@ describe('inputs', () => {
     await wrapper.find('[data-next-month]').trigger('click')
     expect(wrapper.find('[data-month]').text()).toBe('juillet 2026')
     // July 2026 starts on a Wednesday.
-    expect(wrapper.findAll('.grid > *').slice(7, 9).every((cell) => cell.classes('blank'))).toBe(true)
+    expect(
+      wrapper
+        .findAll('.grid > *')
+        .slice(7, 9)
+        .every((cell) => cell.classes('blank')),
+    ).toBe(true)
     await wrapper.find('[data-day="2026-07-14"]').trigger('click')
     expect(wrapper.emitted('update:modelValue')).toEqual([['2026-07-14']])
     expect(wrapper.find('[data-calendar]').exists()).toBe(false)

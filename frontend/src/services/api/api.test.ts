@@ -20,7 +20,10 @@ function namesByFamily(): Map<string, string[]> {
   for (const file of readdirSync(apiDir)) {
     if (!file.endsWith('.ts') || file.endsWith('.test.ts')) continue
     const text = readFileSync(join(apiDir, file), 'utf8')
-    families.set(file, [...text.matchAll(/invoke(?:<[^(]*>)?\(\s*'([^']+)'/g)].map((m) => m[1]))
+    families.set(
+      file,
+      [...text.matchAll(/invoke(?:<[^(]*>)?\(\s*'([^']+)'/g)].map((m) => m[1]),
+    )
   }
   return families
 }
@@ -54,8 +57,16 @@ describe('the lint rule on bridge calls', () => {
 
   it.each([
     ['a view', 'src/home/probe.ts', "import { invoke } from '@/shell'\nvoid invoke('get_all_macros')\n"],
-    ['a renamed import', 'src/home/probe.ts', "import { invoke as call } from '@/shell'\nvoid call('get_all_macros')\n"],
-    ['the bridge module itself', 'src/services/probe.ts', "import { invoke } from '@/shell/core'\nvoid invoke('get_all_macros')\n"],
+    [
+      'a renamed import',
+      'src/home/probe.ts',
+      "import { invoke as call } from '@/shell'\nvoid call('get_all_macros')\n",
+    ],
+    [
+      'the bridge module itself',
+      'src/services/probe.ts',
+      "import { invoke } from '@/shell/core'\nvoid invoke('get_all_macros')\n",
+    ],
     ['a re-export', 'src/settings/probe.ts', "export { invoke } from '@/shell'\n"],
     [
       'a component',
@@ -73,9 +84,21 @@ describe('the lint rule on bridge calls', () => {
   })
 
   it.each([
-    ['a family client', 'src/services/api/probe.ts', "import { invoke } from '@/shell'\nexport const probe = () => invoke<null>('get_all_macros')\n"],
-    ['the bridge', 'src/shell/probe.ts', "import { invoke } from './core'\nexport const probe = () => invoke<null>('plugin:app|name')\n"],
-    ['events in a view', 'src/home/probe.ts', "import { emit, listen } from '@/shell'\nvoid emit('macros-changed')\nvoid listen('x', () => {})\n"],
+    [
+      'a family client',
+      'src/services/api/probe.ts',
+      "import { invoke } from '@/shell'\nexport const probe = () => invoke<null>('get_all_macros')\n",
+    ],
+    [
+      'the bridge',
+      'src/shell/probe.ts',
+      "import { invoke } from './core'\nexport const probe = () => invoke<null>('plugin:app|name')\n",
+    ],
+    [
+      'events in a view',
+      'src/home/probe.ts',
+      "import { emit, listen } from '@/shell'\nvoid emit('macros-changed')\nvoid listen('x', () => {})\n",
+    ],
   ])('lets %s through', async (_, file, code) => {
     expect(await rules(file, code)).toEqual([])
   })

@@ -94,7 +94,10 @@ export function updateMacroShortcut(params: UpdateShortcutParams): Promise<null>
 }
 
 /** Stores a new macro with its actions in one step; answers the macro's id. */
-export function saveMacroWithActions(macroData: MacroRecord | object, actions: readonly (MacroActionRecord | object)[]): Promise<string> {
+export function saveMacroWithActions(
+  macroData: MacroRecord | object,
+  actions: readonly (MacroActionRecord | object)[],
+): Promise<string> {
   return invoke<string>('save_macro_with_actions', { macroData, actions })
 }
 

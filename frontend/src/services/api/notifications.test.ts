@@ -1,6 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
-import { displayNotification, findUserFiles, loadNotificationImagePreview, previewNotificationSound } from './notifications'
+import {
+  displayNotification,
+  findUserFiles,
+  loadNotificationImagePreview,
+  previewNotificationSound,
+} from './notifications'
 
 let shell: FakeShell
 
@@ -24,7 +29,10 @@ describe('the notification client', () => {
     expect(await loadNotificationImagePreview('/p/a.png')).toBe('data:image/png;base64,AA==')
     expect(await findUserFiles()).toEqual(['/home/u/Downloads/a.png'])
     expect(shell.calls.map((c) => [c.cmd, c.args])).toEqual([
-      ['display_notification', { params: { title: 'T', messages: ['m'], duration_type: 'short', launch: 'macro-execution:1' } }],
+      [
+        'display_notification',
+        { params: { title: 'T', messages: ['m'], duration_type: 'short', launch: 'macro-execution:1' } },
+      ],
       ['preview_notification_sound', { soundType: 'call2' }],
       ['load_notification_image_preview', { imagePath: '/p/a.png' }],
       ['find_user_files', {}],

@@ -48,7 +48,10 @@ export function findShortcutOwners(shortcut: string): Promise<ManagedShortcut[]>
 }
 
 /** Moves the overlay's shortcut from the previous one (null: none) to the new one (null: none). */
-export function configureOverlayShortcut(shortcut: string | null, previousShortcut: string | null): Promise<CommandResponse> {
+export function configureOverlayShortcut(
+  shortcut: string | null,
+  previousShortcut: string | null,
+): Promise<CommandResponse> {
   return invoke<CommandResponse>('configure_overlay_shortcut', { shortcut, previousShortcut })
 }
 

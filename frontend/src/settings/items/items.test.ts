@@ -60,7 +60,9 @@ describe('the macro overlay item', () => {
     expect(button.text()).toBe('Appuyez sur une combinaison…')
     key(button.element, 'Shift', { ctrlKey: true, shiftKey: true })
     await flushPromises()
-    expect(env.shell.callsOf('configure_overlay_shortcut')).toEqual([{ shortcut: 'Ctrl+Shift', previousShortcut: null }])
+    expect(env.shell.callsOf('configure_overlay_shortcut')).toEqual([
+      { shortcut: 'Ctrl+Shift', previousShortcut: null },
+    ])
     expect(env.stored['overlay.globalShortcut']).toBe('Ctrl+Shift')
     expect(button.text()).toBe('Ctrl+Shift')
   })
@@ -96,7 +98,10 @@ describe('the macro overlay item', () => {
     env.stored['overlay.enabled'] = 'true'
     const item = await mountItem(OverlayItem)
     env.shell.handle('hide_macro_overlay', () => null)
-    await item.findAll('button').find((b) => b.text() === 'Affichage test')!.trigger('click')
+    await item
+      .findAll('button')
+      .find((b) => b.text() === 'Affichage test')!
+      .trigger('click')
     await flushPromises()
     expect(env.shell.callsOf('show_macro_overlay')).toEqual([{ focus: false }])
     await vi.advanceTimersByTimeAsync(2999)
@@ -147,7 +152,13 @@ describe('the global variables item', () => {
             if (rows.some((r) => r.name === args.name)) {
               throw { category: 'unknown', message: 'UNIQUE constraint failed: global_variables.name' }
             }
-            const row = { id: String(rows.length), name: String(args.name), value: String(args.value), created_at: 0, updated_at: 0 }
+            const row = {
+              id: String(rows.length),
+              name: String(args.name),
+              value: String(args.value),
+              created_at: 0,
+              updated_at: 0,
+            }
             rows.push(row)
             return row
           },
@@ -189,7 +200,10 @@ describe('the global variables item', () => {
     })
     await mountItem(GlobalVariablesItem)
     expect(env.shell.callsOf('get_all_global_variables')).toHaveLength(1)
-    expect(logged).toHaveBeenCalledWith('Error getting global variables:', { category: 'system_error', message: 'database is locked' })
+    expect(logged).toHaveBeenCalledWith('Error getting global variables:', {
+      category: 'system_error',
+      message: 'database is locked',
+    })
     logged.mockRestore()
   })
 })
@@ -198,7 +212,14 @@ describe('the keyboard shortcuts editor', () => {
   beforeEach(() => {
     env = installSettingsShell(
       { 'overlay.globalShortcut': 'Ctrl+Alt+O' },
-      { commands: { get_all_macros: () => [{ name: 'Backup', shortcut: 'Ctrl+Alt+B' }, { name: 'Plain', shortcut: null }] } },
+      {
+        commands: {
+          get_all_macros: () => [
+            { name: 'Backup', shortcut: 'Ctrl+Alt+B' },
+            { name: 'Plain', shortcut: null },
+          ],
+        },
+      },
     )
     loadShortcutOverrides(null)
   })
@@ -214,9 +235,19 @@ describe('the keyboard shortcuts editor', () => {
   it.each([
     ['c', { ctrlKey: true }, 'Ctrl+C est réservé à la saisie de texte ou au système.', false],
     ['N', { ctrlKey: true }, 'Ctrl+N est déjà utilisé par « Créer une nouvelle macro ».', true],
-    ['O', { ctrlKey: true, altKey: true }, 'Ctrl+Alt+O est déjà utilisé par « Raccourci global de l\'overlay » (raccourci global).', false],
+    [
+      'O',
+      { ctrlKey: true, altKey: true },
+      "Ctrl+Alt+O est déjà utilisé par « Raccourci global de l'overlay » (raccourci global).",
+      false,
+    ],
     ['B', { ctrlKey: true, altKey: true }, 'Ctrl+Alt+B est déjà utilisé par « Backup » (raccourci global).', false],
-    ['K', { shiftKey: true }, 'Utilisez Ctrl ou Alt avec une touche (une touche de fonction F1 à F12 seule est aussi acceptée).', false],
+    [
+      'K',
+      { shiftKey: true },
+      'Utilisez Ctrl ou Alt avec une touche (une touche de fonction F1 à F12 seule est aussi acceptée).',
+      false,
+    ],
   ])('pressing %s %j shows "%s"', async (keyName, mods, message, replace) => {
     const item = await mountItem(KeyboardShortcutsPanel)
     const problem = await capture(item, 'navHome', keyName, mods)

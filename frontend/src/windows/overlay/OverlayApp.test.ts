@@ -97,7 +97,16 @@ describe('the launcher', () => {
     const search = w.find('[data-test="search"]')
     expect(search.attributes('placeholder')).toBe('Rechercher…')
     await search.setValue('  PORT ')
-    expect(names(w)).toEqual(['Rapport 0', 'Rapport 1', 'Rapport 2', 'Rapport 3', 'Rapport 4', 'Rapport 5', 'Rapport 6', 'Rapport 7'])
+    expect(names(w)).toEqual([
+      'Rapport 0',
+      'Rapport 1',
+      'Rapport 2',
+      'Rapport 3',
+      'Rapport 4',
+      'Rapport 5',
+      'Rapport 6',
+      'Rapport 7',
+    ])
     await search.setValue('zzz')
     expect(w.find('[data-test="empty"]').text()).toBe('Aucune macro disponible')
     await search.setValue('')
@@ -243,7 +252,13 @@ describe('the runs under way', () => {
   it('replaces an entry started again under the same id', async () => {
     const w = await open()
     for (const name of ['First', 'Again']) {
-      shell.emit('macro-execution-started', { executionId: 'same', macroId: 'm', macroName: name, totalActions: 1, startedAt: Date.now() })
+      shell.emit('macro-execution-started', {
+        executionId: 'same',
+        macroId: 'm',
+        macroName: name,
+        totalActions: 1,
+        startedAt: Date.now(),
+      })
     }
     await settle()
     expect(w.findAll('[data-test="run"]').map((r) => r.find('.run-name').text())).toEqual(['Again'])
@@ -333,7 +348,9 @@ describe('auto-hide', () => {
   it('speaks the language chosen in the main window, also after a change made while it was open', async () => {
     settings.locale = 'en'
     const w = await open()
-    expect(w.find('[data-test="search"]').attributes('placeholder')).toBe(i18n.global.t('overlayPanel.search', {}, { locale: 'en' }))
+    expect(w.find('[data-test="search"]').attributes('placeholder')).toBe(
+      i18n.global.t('overlayPanel.search', {}, { locale: 'en' }),
+    )
     settings.locale = 'fr'
     shell.emit('macro-overlay-shown')
     await settle()

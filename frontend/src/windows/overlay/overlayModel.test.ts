@@ -122,13 +122,17 @@ describe('the settings as the panel reads them', () => {
   })
 
   it('keeps only the names it knows, exactly as written', () => {
-    expect([displayModeFrom('always'), displayModeFrom('autoHide'), displayModeFrom('AutoHide'), displayModeFrom(null)]).toEqual([
-      'always',
-      'autoHide',
-      'normal',
-      'normal',
+    expect([
+      displayModeFrom('always'),
+      displayModeFrom('autoHide'),
+      displayModeFrom('AutoHide'),
+      displayModeFrom(null),
+    ]).toEqual(['always', 'autoHide', 'normal', 'normal'])
+    expect([cornerFrom('bottomLeft'), cornerFrom('TopLeft'), cornerFrom(null)]).toEqual([
+      'bottomLeft',
+      'topRight',
+      'topRight',
     ])
-    expect([cornerFrom('bottomLeft'), cornerFrom('TopLeft'), cornerFrom(null)]).toEqual(['bottomLeft', 'topRight', 'topRight'])
     expect([selectionModeFrom('manual'), selectionModeFrom('Manual'), selectionModeFrom(null)]).toEqual([
       'manual',
       'automatic',

@@ -186,7 +186,10 @@ export function useOverlayPanel(): OverlayPanel {
     ]
   }
 
-  async function listenTo<K extends ShellEventName>(name: K, handler: (payload: ShellEvents[K]) => void): Promise<void> {
+  async function listenTo<K extends ShellEventName>(
+    name: K,
+    handler: (payload: ShellEvents[K]) => void,
+  ): Promise<void> {
     const unlisten = await listen(name, (event) => handler(event.payload))
     if (mounted) unlisteners.push(unlisten)
     else unlisten()
@@ -227,10 +230,7 @@ export function useOverlayPanel(): OverlayPanel {
     ])
     if (!mounted) return
 
-    stopWatchers = [
-      watch(() => running.value.length, recordActivity),
-      watch(displayMode, recordActivity),
-    ]
+    stopWatchers = [watch(() => running.value.length, recordActivity), watch(displayMode, recordActivity)]
     clock = setInterval(() => {
       now.value = Date.now()
     }, CLOCK_TICK_MS)

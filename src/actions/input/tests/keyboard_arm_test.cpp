@@ -158,7 +158,8 @@ TEST(KeyboardArm, AnUnsupportedKeyIsTheKeyboardErrorAndSendsNothing) {
     Fixture f;
     auto r = f.run(R"({"key": "enter"})");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().to_json(), (AppError(InputError{input_error::Keyboard{"enter", "Unsupported key identifier"}})).to_json());
+    EXPECT_EQ(r.error().to_json(),
+              (AppError(InputError{input_error::Keyboard{"enter", "Unsupported key identifier"}})).to_json());
     EXPECT_TRUE(f.fake.input->entries().empty());
 }
 
@@ -167,7 +168,8 @@ TEST(KeyboardArm, AFailingKeyboardLeavesNothingDown) {
     f.fake.input->fail_call(2, "the X display \":3\" went away");  // the release of c
     auto r = f.run(R"({"inputType": "combination", "keys": ["Control", "key:c"]})");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().to_json(), (AppError(InputError{input_error::Keyboard{"c", "the X display \":3\" went away"}})).to_json());
+    EXPECT_EQ(r.error().to_json(),
+              (AppError(InputError{input_error::Keyboard{"c", "the X display \":3\" went away"}})).to_json());
     EXPECT_TRUE(f.fake.input->keys_down().empty());
 }
 
@@ -178,8 +180,8 @@ TEST(KeyboardArm, ParametersAreReadBeforeTheSystemIsExamined) {
                                                    fake.platform.keyboard.get(), *timing);
     ASSERT_FALSE(mac);
     EXPECT_EQ(mac.error().to_json(), (AppError(SystemError{system_error::OsNotSupported{"MacOS"}})).to_json());
-    auto unconfigured = execute_keyboard_key_action_with_os(key_action("{}"), OperatingSystem::MacOS,
-                                                            fake.platform.keyboard.get(), *timing);
+    auto unconfigured =
+        execute_keyboard_key_action_with_os(key_action("{}"), OperatingSystem::MacOS, fake.platform.keyboard.get(), *timing);
     ASSERT_FALSE(unconfigured);
     EXPECT_EQ(unconfigured.error().to_json(), (AppError::input_init(kKeyNotConfigured + "[]")).to_json());
     auto combo = execute_keyboard_combination_action_with_os(key_action(R"({"keys": ["Alt"]})"), OperatingSystem::Unknown,

@@ -171,7 +171,8 @@ TEST_F(MouseArmRunTest, ADragDropMovesWithoutPressingAndAMissingCoordinateMovesN
 
 // Whatever a run still holds when it ends is let go, however it ends.
 TEST_F(MouseArmRunTest, ARunThatEndsWhileAButtonIsDownLeavesNothingDown) {
-    const engine::MacroAction down = action("left_click", {{"clickPhase", "down"}, {"delay_type", "none"}, {"x", 5}, {"y", 5}});
+    const engine::MacroAction down =
+        action("left_click", {{"clickPhase", "down"}, {"delay_type", "none"}, {"x", 5}, {"y", 5}});
     const engine::MacroAction unknown = action("no_such_action", json::object());
 
     // Stopped: the next action asks the run to stop, as the page's stop does.
@@ -191,7 +192,8 @@ TEST_F(MouseArmRunTest, ARunThatEndsWhileAButtonIsDownLeavesNothingDown) {
     auto failed = engine::execute_macro_actions_from_editor(services, {down, unknown}, std::nullopt, std::nullopt);
     EXPECT_FALSE(failed);
     EXPECT_TRUE(journal().buttons_down().empty());
-    auto listed = engine::execute_macro_actions({down, unknown}, engine::SyncRunSetup{ctx.catalogue, &ctx.platform.platform});
+    auto listed =
+        engine::execute_macro_actions({down, unknown}, engine::SyncRunSetup{ctx.catalogue, &ctx.platform.platform});
     EXPECT_FALSE(listed);
     EXPECT_TRUE(journal().buttons_down().empty());
 

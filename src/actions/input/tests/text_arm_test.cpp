@@ -90,8 +90,8 @@ TEST(TextParameters, TextMissingOrNotAStringListsTheParameters) {
 
 TEST(TextAdapter, ParametersAreReadBeforeTheSystemIsChecked) {
     platform::fake::FakePlatform fake;
-    velto::input::text::TextDevices devices{fake.platform.keyboard.get(), fake.platform.clipboard.get(),
-                                            [](std::uint32_t) {}, {}};
+    velto::input::text::TextDevices devices{
+        fake.platform.keyboard.get(), fake.platform.clipboard.get(), [](std::uint32_t) {}, {}};
     engine::MacroAction configured{.id = "t", .action_type = "text_category", .parameters = json{{"text", "hi"}}};
     engine::MacroAction unconfigured{.id = "u", .action_type = "text_category", .parameters = json::object()};
 
@@ -111,20 +111,20 @@ TEST(TextArm, ATextActionTypesThroughTheRunsPlatform) {
     platform::fake::FakePlatform fake;
     test::RecordedPauses pacing;
     engine::RunContext context{.catalogue = catalogue, .platform = &fake.platform, .pacing = &pacing};
-    engine::MacroAction action{.id = "t",
-                               .action_type = "text_category",
-                               .parameters = json{{"text", "né"}, {"speedType", "linear"}, {"customDelay", 12},
-                                                  {"pressEnter", true}}};
+    engine::MacroAction action{
+        .id = "t",
+        .action_type = "text_category",
+        .parameters = json{{"text", "né"}, {"speedType", "linear"}, {"customDelay", 12}, {"pressEnter", true}}};
 
     auto result = catalogue.dispatch(action, context);
     ASSERT_TRUE(result.has_value()) << result.error().to_string();
     EXPECT_EQ(result->message, "Text input executed successfully on Linux");
     EXPECT_EQ(fake.clipboard().history(), (std::vector<std::string>{"n", "é"}));
     EXPECT_EQ(pacing.pauses, (std::vector<std::uint64_t>{5, 12, 5, 12}));
-    EXPECT_EQ(fake.input->entries(),
-              (std::vector<std::string>{"key down 0xffe3", "key down 0x76", "key up 0x76", "key up 0xffe3",
-                                        "key down 0xffe3", "key down 0x76", "key up 0x76", "key up 0xffe3",
-                                        "key down 0xff0d", "key up 0xff0d"}));
+    EXPECT_EQ(
+        fake.input->entries(),
+        (std::vector<std::string>{"key down 0xffe3", "key down 0x76", "key up 0x76", "key up 0xffe3", "key down 0xffe3",
+                                  "key down 0x76", "key up 0x76", "key up 0xffe3", "key down 0xff0d", "key up 0xff0d"}));
 }
 
 TEST(TextArm, WithoutAPlatformTheActionFailsClearly) {
@@ -132,7 +132,8 @@ TEST(TextArm, WithoutAPlatformTheActionFailsClearly) {
     attach_action_arms(catalogue);
     engine::RunContext context{.catalogue = catalogue};
     engine::MacroAction action{.id = "t", .action_type = "text_category", .parameters = json{{"text", "a"}}};
-    EXPECT_EQ(catalogue.dispatch(action, context).error().to_json(), AppError::input_init("No keyboard input on this desktop").to_json());
+    EXPECT_EQ(catalogue.dispatch(action, context).error().to_json(),
+              AppError::input_init("No keyboard input on this desktop").to_json());
 }
 
 }  // namespace

@@ -112,8 +112,8 @@ public:
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
             ::execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--system=no", "--use-pid-file=no",
-                     "--exit-idle-time=-1", "--realtime=no", "--high-priority=no", log.c_str(), "-L",
-                     "module-null-sink", "-L", protocol.c_str(), static_cast<char*>(nullptr));
+                     "--exit-idle-time=-1", "--realtime=no", "--high-priority=no", log.c_str(), "-L", "module-null-sink",
+                     "-L", protocol.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         if (pid_ < 0) throw std::runtime_error("fork failed");

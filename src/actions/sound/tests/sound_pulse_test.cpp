@@ -63,8 +63,7 @@ TEST(SoundOnAServer, TheArmPlaysTheThemeSoundIntoTheSinkAndReturnsWhenItHasEnded
     EXPECT_EQ(r->action, ActionType::Sound);
     EXPECT_TRUE(seen_playing) << "no stream reached the server while the sound played";
     EXPECT_GE(took, 1200ms) << "returned before the sound could have ended";
-    EXPECT_TRUE(test::wait_until([&] { return server.sink_inputs().empty(); }, 10s))
-        << "the stream outlived the playback";
+    EXPECT_TRUE(test::wait_until([&] { return server.sink_inputs().empty(); }, 10s)) << "the stream outlived the playback";
 }
 
 TEST(SoundOnAServer, SoundsPlayedFromSeveralThreadsAtOnceAllEnd) {

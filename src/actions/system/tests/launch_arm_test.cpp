@@ -7,8 +7,8 @@
 #include "command_context.hpp"
 #include "engine/context.hpp"
 #include "engine/pacing.hpp"
-#include "temp_dir.hpp"
 #include "recorded_pauses.hpp"
+#include "temp_dir.hpp"
 
 namespace velto::actions::system {
 namespace {
@@ -79,7 +79,8 @@ TEST_F(LaunchArmTest, EveryLaunchTypeStartsTheProgramAndAnswersItsMessage) {
     const std::vector<const char*> types = {"launch-app",         "launch_app", "application-launch",
                                             "application_launch", "open-app",   "open_app"};
     for (const char* type : types) {
-        auto launched = ctx.catalogue.dispatch(action(type, {{"selectionMode", "browse"}, {"applicationPath", tool}}), context);
+        auto launched =
+            ctx.catalogue.dispatch(action(type, {{"selectionMode", "browse"}, {"applicationPath", tool}}), context);
         ASSERT_TRUE(launched) << type << ": " << launched.error().to_string();
         EXPECT_TRUE(launched->success);
         EXPECT_EQ(launched->message, "Application 'my tool' launched successfully");
@@ -88,7 +89,8 @@ TEST_F(LaunchArmTest, EveryLaunchTypeStartsTheProgramAndAnswersItsMessage) {
     }
     EXPECT_EQ(ctx.platform.processes().started(), std::vector<std::string>(types.size(), tool));
     for (const char* other : {"Launch_App", "launch_app ", "launchApp", "openApp", "open_application"}) {
-        auto refused = ctx.catalogue.dispatch(action(other, {{"selection_mode", "browse"}, {"application_path", tool}}), context);
+        auto refused =
+            ctx.catalogue.dispatch(action(other, {{"selection_mode", "browse"}, {"application_path", tool}}), context);
         ASSERT_FALSE(refused) << other;
         EXPECT_EQ(refused.error().to_string(),
                   std::string("System Error: Failed to initialize input system: Unsupported action type: ") + other);
@@ -120,7 +122,8 @@ TEST_F(LaunchArmTest, TheElevatedLaunchPausesThroughTheRunsPacing) {
     ctx.platform.processes().add(300, "my tool.sh");
     ctx.platform.processes().add(301, "tool.sh");
     auto launched = ctx.catalogue.dispatch(
-        action("application-launch", {{"selection_mode", "browse"}, {"application_path", tool}, {"runAsAdmin", true}}), context);
+        action("application-launch", {{"selection_mode", "browse"}, {"application_path", tool}, {"runAsAdmin", true}}),
+        context);
     ASSERT_TRUE(launched) << launched.error().to_string();
     EXPECT_EQ(launched->message, "Application 'my tool' launch initiated as administrator");
     EXPECT_EQ(ctx.platform.processes().terminated(), std::vector<std::uint32_t>{300});
@@ -130,10 +133,12 @@ TEST_F(LaunchArmTest, TheElevatedLaunchPausesThroughTheRunsPacing) {
 
 TEST_F(LaunchArmTest, WithoutProcessControlTheLaunchFailsCleanly) {
     context.platform = nullptr;
-    auto failed = ctx.catalogue.dispatch(action("launch_app", {{"selection_mode", "browse"}, {"application_path", tool}}), context);
+    auto failed =
+        ctx.catalogue.dispatch(action("launch_app", {{"selection_mode", "browse"}, {"application_path", tool}}), context);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().to_json(), AppError::input_init("Failed to launch application: " + tool +
-                                                   " (Linux error: this platform cannot start or end programs)").to_json());
+                                                             " (Linux error: this platform cannot start or end programs)")
+                                            .to_json());
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ using nlohmann::json;
 using Strings = std::vector<std::string>;
 
 TEST(SystemNavigationConversionTest, TheTypeIsRequiredAndTheRestOptional) {
-    auto full = convert_system_navigation_parameters({{"navigationType", "switchWindow"}, {"direction", "previous"}, {"count", 3}});
+    auto full =
+        convert_system_navigation_parameters({{"navigationType", "switchWindow"}, {"direction", "previous"}, {"count", 3}});
     ASSERT_TRUE(full);
     EXPECT_EQ(full->navigation_type, "switchWindow");
     EXPECT_EQ(full->direction, "previous");
@@ -30,7 +31,8 @@ TEST(SystemNavigationConversionTest, TheTypeIsRequiredAndTheRestOptional) {
     for (const json& params : {json::object(), json{{"navigationType", 3}, {"navigation_type", "showDesktop"}}}) {
         auto missing = convert_system_navigation_parameters(params);
         ASSERT_FALSE(missing) << params.dump();
-        EXPECT_EQ(missing.error().to_string(), AppError::input_init("Missing required parameter: navigationType/navigation_type").to_string());
+        EXPECT_EQ(missing.error().to_string(),
+                  AppError::input_init("Missing required parameter: navigationType/navigation_type").to_string());
     }
 }
 
@@ -57,8 +59,8 @@ TEST_F(NavigationArmTest, SwitchWindowWithoutDirectionOrCountSwitchesOnceForward
     ASSERT_TRUE(r) << r.error().to_string();
     EXPECT_EQ(r->message, "Basculé 1 fenêtres vers suivant");
     EXPECT_EQ(r->action, ActionType::SystemActions);
-    EXPECT_EQ(fake.input->entries(),
-              (Strings{"key up 0xffe9", "key up 0xffe1", "key down 0xffe9", "key down 0xff09", "key up 0xff09", "key up 0xffe9"}));
+    EXPECT_EQ(fake.input->entries(), (Strings{"key up 0xffe9", "key up 0xffe1", "key down 0xffe9", "key down 0xff09",
+                                              "key up 0xff09", "key up 0xffe9"}));
     EXPECT_EQ(pacing.pauses, (std::vector<std::uint64_t>{50, 30, 10, 30}));
 }
 

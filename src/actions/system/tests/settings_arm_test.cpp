@@ -32,8 +32,8 @@ struct Fixture {
         return catalogue.dispatch(action(std::move(params)), ctx);
     }
     std::expected<CommandResponse, AppError> convert(json params, OperatingSystem os = OperatingSystem::Linux) {
-        return execute_system_settings_action_with_os(action(std::move(params)), os,
-                                                      velto::system::settings::hands_of(&fake.platform, [](std::uint32_t) {}));
+        return execute_system_settings_action_with_os(
+            action(std::move(params)), os, velto::system::settings::hands_of(&fake.platform, [](std::uint32_t) {}));
     }
     engine::Catalogue catalogue;
     platform::fake::FakePlatform fake;
@@ -64,7 +64,8 @@ TEST(SettingsArm, TheRequestIsReadLeniently) {
         {{{"category", "sound"}, {"mode", "adjust"}, {"adjustValue", "10"}}, "Volume adjusted from 50% to 50%"},
         {{{"category", "sound"}, {"mode", "adjust"}, {"adjust_value", -20}}, "Volume adjusted from 50% to 30%"},
         // The camelCase key decides alone when present, even with a value of the wrong kind.
-        {{{"category", "sound"}, {"mode", "adjust"}, {"adjustValue", 2.5}, {"adjust_value", 10}}, "Volume adjusted from 50% to 50%"},
+        {{{"category", "sound"}, {"mode", "adjust"}, {"adjustValue", 2.5}, {"adjust_value", 10}},
+         "Volume adjusted from 50% to 50%"},
         {{{"category", "brightness"}, {"mode", "set"}, {"fixedValue", -5}}, "Brightness set to 50%"},
         {{{"category", "brightness"}, {"mode", "set"}, {"fixed_value", 80}}, "Brightness set to 80%"},
     };
@@ -109,9 +110,9 @@ TEST(SettingsArm, OnlyWindowsAndLinuxCarryOutTheChange) {
         Fixture f;
         auto r = f.convert({{"category", "sound"}, {"mode", "set"}}, os);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().to_json(), AppError(SystemError{system_error::OsNotSupported{
-                                                    std::string(utils::os_detection::to_string(os))}})
-                                           .to_json());
+        EXPECT_EQ(
+            r.error().to_json(),
+            AppError(SystemError{system_error::OsNotSupported{std::string(utils::os_detection::to_string(os))}}).to_json());
         EXPECT_TRUE(f.fake.audio().changes().empty());
     }
     Fixture f;
@@ -122,8 +123,9 @@ TEST(SettingsArm, TheOperationsErrorsReachTheRunUnchanged) {
     Fixture f;
     auto r = f.run({{"category", "volume"}, {"mode", "set"}});
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().to_string(), "System Error: Failed to execute system command 'system_settings': Invalid category "
-                                     "'volume', expected: sound or brightness");
+    EXPECT_EQ(r.error().to_string(),
+              "System Error: Failed to execute system command 'system_settings': Invalid category "
+              "'volume', expected: sound or brightness");
 }
 
 }  // namespace

@@ -114,7 +114,8 @@ protected:
 };
 
 TEST_F(WindowArmTest, ASuccessAnswersTheOperationsMessageAsASystemAction) {
-    auto moved = run({{"category", "positioning"}, {"x", 10}, {"y", -20}, {"movementType", "relative"}, {"hwnd", "0x400007"}});
+    auto moved =
+        run({{"category", "positioning"}, {"x", 10}, {"y", -20}, {"movementType", "relative"}, {"hwnd", "0x400007"}});
     ASSERT_TRUE(moved) << moved.error().to_string();
     EXPECT_TRUE(moved->success);
     EXPECT_EQ(moved->message, "Window moved to (110, 80)");

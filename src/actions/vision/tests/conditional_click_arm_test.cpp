@@ -15,8 +15,9 @@ using nlohmann::json;
 // Only "advanced_type" exactly "image" takes the image branch, whose first check is the
 // template; every other choice is the text click.
 TEST(ConditionalClickArm, OnlyAdvancedTypeImageSelectsTheImageClick) {
-    const std::string image = "System Error: Failed to initialize input system: No image data found "
-                              "(selectedImage/capturedImage required)";
+    const std::string image =
+        "System Error: Failed to initialize input system: No image data found "
+        "(selectedImage/capturedImage required)";
     // The text click's first check is its required offset.
     const std::string text = "System Error: Failed to initialize input system: Missing required parameter: x";
     struct Row {
@@ -24,12 +25,9 @@ TEST(ConditionalClickArm, OnlyAdvancedTypeImageSelectsTheImageClick) {
         std::string error;
     };
     const std::vector<Row> rows = {
-        {{{"advanced_type", "image"}}, image},
-        {json::object(), text},
-        {{{"advanced_type", "Image"}}, text},
-        {{{"advanced_type", " image"}}, text},
-        {{{"advancedType", "image"}}, text},
-        {{{"advanced_type", 1}, {"advancedType", "image"}}, text},
+        {{{"advanced_type", "image"}}, image}, {json::object(), text},
+        {{{"advanced_type", "Image"}}, text},  {{{"advanced_type", " image"}}, text},
+        {{{"advancedType", "image"}}, text},   {{{"advanced_type", 1}, {"advancedType", "image"}}, text},
         {{{"advanced_type", "text"}}, text},
     };
     engine::Catalogue catalogue;

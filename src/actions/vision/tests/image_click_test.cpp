@@ -21,13 +21,14 @@ TEST(ImageClickConversion, TemplateKeysAndTheirFailures) {
     const json url = {{"dataUrl", "data:image/png;base64,QUJD"}};
     struct Row {
         json params;
-        std::string error;     // empty: converts
-        std::string template_; // the template taken
+        std::string error;      // empty: converts
+        std::string template_;  // the template taken
     };
     const std::vector<Row> rows = {
         {json::object(), init_text("No image data found (selectedImage/capturedImage required)"), ""},
         {{{"selectedImage", "data:image/png;base64,QUJD"}, {"capturedImage", url}, {"x", 1}, {"y", 2}},
-         init_text("Missing dataUrl in selectedImage"), ""},
+         init_text("Missing dataUrl in selectedImage"),
+         ""},
         {{{"selectedImage", {{"data_url", "S"}}}, {"x", 1}, {"y", 2}}, "", "S"},
         {{{"selected_image", {{"dataUrl", "s"}}}, {"capturedImage", url}, {"x", 1}, {"y", 2}}, "", "s"},
         {{{"capturedImage", {{"url", "C"}}}, {"x", 1}, {"y", 2}}, init_text("Missing dataUrl in capturedImage"), ""},
@@ -69,9 +70,11 @@ TEST(ImageClickConversion, DefaultsNumbersAndTheSearchArea) {
         {{{"confidenceThreshold", "0.9"}, {"confidence_threshold", 0.6}}, 0.75f, {}},  // the camelCase key decides
         {{{"confidenceThreshold", 1}}, 1.0f, {}},
         {{{"confidence_threshold", 0.6}}, 0.6f, {}},
-        {{{"imageSearchArea", {{"area", {{"x", 1}, {"y", 2}, {"width", 3}, {"height", 4}}}}}}, 0.75f,
+        {{{"imageSearchArea", {{"area", {{"x", 1}, {"y", 2}, {"width", 3}, {"height", 4}}}}}},
+         0.75f,
          velto::vision::search::SearchArea{{1, 2, 3, 4}}},
-        {{{"imageSearchArea", {{"x", 5}, {"y", 6}, {"width", 7}, {"height", 8}}}}, 0.75f,
+        {{{"imageSearchArea", {{"x", 5}, {"y", 6}, {"width", 7}, {"height", 8}}}},
+         0.75f,
          velto::vision::search::SearchArea{{5, 6, 7, 8}}},
         {{{"imageSearchArea", {{"x", 5}, {"y", 6}}}}, 0.75f, {}},
         {{{"imageSearchArea", "all"}}, 0.75f, {}},
@@ -102,8 +105,11 @@ TEST(ImageClickConversion, RandomOffsetOfThePositionSection) {
     const json off = {{"enableRandomOffset", false}, {"randomOffsetMinX", -4}, {"randomOffsetMaxX", 4}};
     EXPECT_EQ(random_offset_of(off, timing).x, 0);
     EXPECT_TRUE(timing.asked.empty());
-    const json on = {{"enableRandomOffset", true}, {"randomOffsetMinX", -4}, {"randomOffsetMaxX", 4},
-                     {"random_offset_min_y", 2}, {"random_offset_max_y", 2}};
+    const json on = {{"enableRandomOffset", true},
+                     {"randomOffsetMinX", -4},
+                     {"randomOffsetMaxX", 4},
+                     {"random_offset_min_y", 2},
+                     {"random_offset_max_y", 2}};
     const RandomOffset offset = random_offset_of(on, timing);
     EXPECT_EQ(offset.x, 4);
     EXPECT_EQ(offset.y, 2);

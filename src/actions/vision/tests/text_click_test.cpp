@@ -70,11 +70,8 @@ TEST(TextClickConversion, MissingOffsetsAreNamedXFirst) {
         std::string missing;
     };
     const std::vector<Row> rows = {
-        {json::object(), "x"},
-        {{{"x", 3.5}, {"y", 1}}, "x"},
-        {{{"x", "3"}, {"y", 1}}, "x"},
-        {{{"x", 3}}, "y"},
-        {{{"x", 3}, {"y", nullptr}}, "y"},
+        {json::object(), "x"}, {{{"x", 3.5}, {"y", 1}}, "x"},     {{{"x", "3"}, {"y", 1}}, "x"},
+        {{{"x", 3}}, "y"},     {{{"x", 3}, {"y", nullptr}}, "y"},
     };
     for (const Row& row : rows) {
         auto p = convert_to_conditional_click_parameters(row.params);

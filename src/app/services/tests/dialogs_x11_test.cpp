@@ -5,10 +5,10 @@
 
 #include <gtk/gtk.h>
 
+#include <gtest/gtest.h>
 #include <chrono>
 #include <fstream>
 #include <functional>
-#include <gtest/gtest.h>
 
 #include "private_desktop.hpp"
 #include "read_file.hpp"
@@ -136,15 +136,41 @@ TEST_F(DialogsTest, QuestionsAndMessagesAnswerWithTheButtonChosen) {
         const char* cancel_label;  // nullptr: no cancel button
     };
     const std::vector<Case> cases = {
-        {"confirm", {{"message", "Delete the macro?"}, {"title", "Velto"}, {"kind", "warning"}, {"okLabel", "Delete"}, {"cancelLabel", "Keep"}},
-         GTK_RESPONSE_OK, true, GTK_MESSAGE_WARNING, "Delete", "Keep"},
+        {"confirm",
+         {{"message", "Delete the macro?"},
+          {"title", "Velto"},
+          {"kind", "warning"},
+          {"okLabel", "Delete"},
+          {"cancelLabel", "Keep"}},
+         GTK_RESPONSE_OK,
+         true,
+         GTK_MESSAGE_WARNING,
+         "Delete",
+         "Keep"},
         {"confirm", {{"message", "Delete the macro?"}}, GTK_RESPONSE_CANCEL, false, GTK_MESSAGE_QUESTION, "_OK", "_Cancel"},
         {"ask", {{"message", "Go on?"}}, GTK_RESPONSE_OK, true, GTK_MESSAGE_QUESTION, "_Yes", "_No"},
-        {"ask", {{"message", "Go on?"}, {"kind", "error"}}, GTK_RESPONSE_DELETE_EVENT, false, GTK_MESSAGE_ERROR, "_Yes", "_No"},
-        {"confirm", {{"message", "m"}, {"okLabel", "Save_as"}}, GTK_RESPONSE_OK, true, GTK_MESSAGE_QUESTION, "Save__as", "_Cancel"},
+        {"ask",
+         {{"message", "Go on?"}, {"kind", "error"}},
+         GTK_RESPONSE_DELETE_EVENT,
+         false,
+         GTK_MESSAGE_ERROR,
+         "_Yes",
+         "_No"},
+        {"confirm",
+         {{"message", "m"}, {"okLabel", "Save_as"}},
+         GTK_RESPONSE_OK,
+         true,
+         GTK_MESSAGE_QUESTION,
+         "Save__as",
+         "_Cancel"},
         {"message", {{"message", "Saved."}, {"kind", "info"}}, GTK_RESPONSE_OK, nullptr, GTK_MESSAGE_INFO, "_OK", nullptr},
-        {"message", {{"message", "Failed."}, {"kind", "error"}, {"title", "Oops"}}, GTK_RESPONSE_DELETE_EVENT, nullptr,
-         GTK_MESSAGE_ERROR, "_OK", nullptr},
+        {"message",
+         {{"message", "Failed."}, {"kind", "error"}, {"title", "Oops"}},
+         GTK_RESPONSE_DELETE_EVENT,
+         nullptr,
+         GTK_MESSAGE_ERROR,
+         "_OK",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.op) + " " + c.args.dump());
@@ -188,8 +214,8 @@ TEST_F(DialogsTest, OpenReturnsTheChosenFileAndFiltersIgnoreLetterCase) {
                 info.display_name = name;
                 return gtk_file_filter_filter(f, &info) == TRUE;
             };
-            filter_ok = std::string(gtk_file_filter_get_name(f)) == "Images" && matches("shot.PNG") &&
-                        matches("a.png") && matches("b.Jpeg") && !matches("notes.txt") && !matches("png");
+            filter_ok = std::string(gtk_file_filter_get_name(f)) == "Images" && matches("shot.PNG") && matches("a.png") &&
+                        matches("b.Jpeg") && !matches("notes.txt") && !matches("png");
         }
         g_slist_free(filters);
         if (chooser_filename(d) != wanted) {
@@ -266,7 +292,8 @@ TEST_F(DialogsTest, SaveProposesTheDefaultNameInItsFolder) {
         gtk_dialog_response(d, GTK_RESPONSE_ACCEPT);
         return true;
     });
-    auto reply = dialog_call("save", {{"defaultPath", wanted}, {"filters", {{{"name", "JSON"}, {"extensions", {"json"}}}}}}, nullptr);
+    auto reply =
+        dialog_call("save", {{"defaultPath", wanted}, {"filters", {{{"name", "JSON"}, {"extensions", {"json"}}}}}}, nullptr);
     ASSERT_TRUE(responder.answered());
     ASSERT_TRUE(reply.has_value()) << reply.error().dump();
     EXPECT_EQ(*reply, wanted);

@@ -2,11 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <gtest/gtest.h>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
-#include <gtest/gtest.h>
 #include <iterator>
 #include <mutex>
 #include <set>
@@ -85,7 +85,8 @@ TEST(KvStore, KeepsValuesInOrderAndSavesThemForTheNextRun) {
     f.ok("set", {{"path", p["path"]}, {"key", "a"}, {"value", 3}});
     EXPECT_EQ(f.ok("keys", p), ordered_json({"recent-applications", "b", "a"}));
     EXPECT_EQ(f.ok("values", p), ordered_json({ordered_json(list), nullptr, 3}));
-    EXPECT_EQ(f.ok("entries", p).dump(), ordered_json::array({{"recent-applications", list}, {"b", nullptr}, {"a", 3}}).dump());
+    EXPECT_EQ(f.ok("entries", p).dump(),
+              ordered_json::array({{"recent-applications", list}, {"b", nullptr}, {"a", 3}}).dump());
     EXPECT_EQ(f.ok("has", {{"path", p["path"]}, {"key", "b"}}), true);
     EXPECT_EQ(f.ok("delete", {{"path", p["path"]}, {"key", "b"}}), true);
     EXPECT_EQ(f.ok("delete", {{"path", p["path"]}, {"key", "b"}}), false);
@@ -241,11 +242,13 @@ TEST(KvStore, RefusesPathsThroughASymbolicLinkAndTouchesNothingBehindIt) {
 
 TEST(KvStore, ALinkPlantedAfterLoadIsNotFollowedBySave) {
     const std::vector<std::pair<const char*, std::function<void(const fs::path&, const fs::path&)>>> cases = {
-        {"sub/p.json", [](const fs::path& d, const fs::path& o) {
+        {"sub/p.json",
+         [](const fs::path& d, const fs::path& o) {
              fs::rename(d / "sub", d / "moved");
              fs::create_directory_symlink(o, d / "sub");
          }},
-        {"p.json", [](const fs::path& d, const fs::path& o) {
+        {"p.json",
+         [](const fs::path& d, const fs::path& o) {
              fs::remove(d / "p.json");
              fs::create_symlink(o / "p.json", d / "p.json");
          }},
@@ -288,7 +291,8 @@ TEST(KvStore, AFileNestedBeyondTheDepthLimitIsRefusedAtLoad) {
     write_file(f.data / "deep.json", deep);
     for (const char* op : {"load", "get", "entries", "values", "save"}) {
         std::string e = f.err(op, {{"path", "deep.json"}, {"key", "a"}});
-        EXPECT_EQ(e, "Store file deep.json cannot be used: JSON text is nested deeper than 512 levels; it was left untouched")
+        EXPECT_EQ(e,
+                  "Store file deep.json cannot be used: JSON text is nested deeper than 512 levels; it was left untouched")
             << op;
     }
     EXPECT_EQ(read_file(f.data / "deep.json"), deep);

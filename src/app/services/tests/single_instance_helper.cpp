@@ -3,11 +3,11 @@
 //                                        JSON line per hand-off received, until stdin closes
 //   single_instance_helper DIR ARGS...   hand over; exit 0 when handed over, 3 when it became
 //                                        the running instance instead, 2 on an error
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include "app/services/single_instance.hpp"
 

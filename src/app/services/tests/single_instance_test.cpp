@@ -12,12 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <gtest/gtest.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -352,14 +352,26 @@ TEST(SingleInstance, RefusesAFolderThatIsNotPrivatelyOurs) {
         bool needs_root;
     };
     const std::vector<Case> cases = {
-        {"open to others", [](const fs::path& d, const fs::path&) { ::mkdir(d.c_str(), 0700); ::chmod(d.c_str(), 0755); }, false},
-        {"group writable", [](const fs::path& d, const fs::path&) { ::mkdir(d.c_str(), 0700); ::chmod(d.c_str(), 0770); }, false},
+        {"open to others",
+         [](const fs::path& d, const fs::path&) {
+             ::mkdir(d.c_str(), 0700);
+             ::chmod(d.c_str(), 0755);
+         },
+         false},
+        {"group writable",
+         [](const fs::path& d, const fs::path&) {
+             ::mkdir(d.c_str(), 0700);
+             ::chmod(d.c_str(), 0770);
+         },
+         false},
         {"link to a private folder", [](const fs::path& d, const fs::path& e) { fs::create_symlink(e, d); }, false},
         {"a plain file", [](const fs::path& d, const fs::path&) { std::fclose(std::fopen(d.c_str(), "w")); }, false},
-        {"another user's", [](const fs::path& d, const fs::path&) {
+        {"another user's",
+         [](const fs::path& d, const fs::path&) {
              ::mkdir(d.c_str(), 0700);
              [[maybe_unused]] int r = ::chown(d.c_str(), 65534, 65534);
-         }, true},
+         },
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,13 +8,13 @@
 #include "app/windows/recording_windows.hpp"
 #include "platform/fake/fake_windows.hpp"
 
-using velto::platform::WindowRect;
-using velto::platform::fake::FakeWindows;
 using velto::app::panel_position;
 using velto::app::panel_width;
 using velto::app::parse_window_handle;
 using velto::app::ScreenPoint;
 using velto::app::target_window_rect;
+using velto::platform::WindowRect;
+using velto::platform::fake::FakeWindows;
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "command_context.hpp"
+#include "app/tests/x11_support.hpp"
 #include "app/windows/recording_windows.hpp"
-#include "app/windows/windows.hpp"
 #include "app/windows/window_commands.hpp"
+#include "app/windows/windows.hpp"
+#include "command_context.hpp"
 #include "dispatch/registry.hpp"
 #include "platform/linux/x11/process.hpp"
 #include "platform/linux/x11/x11_windows.hpp"
-#include "app/tests/x11_support.hpp"
 
 // Xlib's macros (Status, None, Bool …) last, after every header of the program's own.
 #include <X11/Xatom.h>
@@ -224,7 +224,8 @@ TEST_F(RecordingWindows, PanelOpensInTheTargetsTopRightCornerAndFollowsItsMoves)
     EXPECT_TRUE(settles_at(target, window, {808, 62, 280, 360}, true, 5s, &seen)) << show(seen);
     EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window)));
     EXPECT_STREQ(gtk_window_get_title(window), "Velto Recording");
-    EXPECT_TRUE(std::string(webkit_web_view_get_uri(shell_->view(kRecordingPanelLabel))).ends_with("/index.html?recordingPanel=1"));
+    EXPECT_TRUE(
+        std::string(webkit_web_view_get_uri(shell_->view(kRecordingPanelLabel))).ends_with("/index.html?recordingPanel=1"));
     EXPECT_FALSE(gtk_window_get_decorated(window));
     EXPECT_FALSE(gtk_window_get_resizable(window));
     EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(window));
@@ -321,13 +322,15 @@ TEST_F(RecordingWindows, CountdownCoversItsTargetAndLetsClicksThroughToIt) {
     ASSERT_TRUE(call_js(shell_->view("main"), R"JS(
         window.__ready = 0;
         window.__VELTO__.setEventSink((name) => { if (name === 'recording-countdown-ready') window.__ready++; });
-        return true;)JS").json);
+        return true;)JS")
+                    .json);
     auto ready_events = [&] {
         auto r = call_js(shell_->view("main"), "return window.__ready;");
         return r.json ? std::stoi(*r.json) : -1;
     };
 
-    EXPECT_EQ(call("show_recording_countdown"), Reply(std::unexpected(nlohmann::ordered_json("Countdown window is not open"))));
+    EXPECT_EQ(call("show_recording_countdown"),
+              Reply(std::unexpected(nlohmann::ordered_json("Countdown window is not open"))));
     EXPECT_EQ(call("close_recording_countdown"), ok_);  // nothing to close: no failure
 
     TargetWindow target(150, 120, 700, 500);
@@ -359,7 +362,8 @@ TEST_F(RecordingWindows, CountdownCoversItsTargetAndLetsClicksThroughToIt) {
 
     EXPECT_EQ(call("close_recording_countdown"), ok_);
     EXPECT_EQ(countdown(), nullptr);
-    EXPECT_EQ(call("show_recording_countdown"), Reply(std::unexpected(nlohmann::ordered_json("Countdown window is not open"))));
+    EXPECT_EQ(call("show_recording_countdown"),
+              Reply(std::unexpected(nlohmann::ordered_json("Countdown window is not open"))));
 }
 
 }  // namespace

@@ -24,8 +24,10 @@ EnvLookup env_of(std::map<std::string, std::string> vars) {
 
 TEST(AutostartTest, TheEntryLivesInTheConfigurationFolder) {
     EXPECT_EQ(autostart_file(env_of({{"XDG_CONFIG_HOME", "/c"}, {"HOME", "/h"}})).value(), "/c/autostart/velto.desktop");
-    EXPECT_EQ(autostart_file(env_of({{"XDG_CONFIG_HOME", ""}, {"HOME", "/h"}})).value(), "/h/.config/autostart/velto.desktop");
-    EXPECT_EQ(autostart_file(env_of({{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/h"}})).value(), "/h/.config/autostart/velto.desktop");
+    EXPECT_EQ(autostart_file(env_of({{"XDG_CONFIG_HOME", ""}, {"HOME", "/h"}})).value(),
+              "/h/.config/autostart/velto.desktop");
+    EXPECT_EQ(autostart_file(env_of({{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/h"}})).value(),
+              "/h/.config/autostart/velto.desktop");
     EXPECT_FALSE(autostart_file(env_of({})));
 }
 

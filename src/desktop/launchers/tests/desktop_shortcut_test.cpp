@@ -2,10 +2,10 @@
 
 #include <cstdlib>
 
+#include "command_context.hpp"
 #include "desktop/launchers/commands.hpp"
 #include "desktop/launchers/desktop_shortcut.hpp"
 #include "desktop/launchers/tests/entry_check.hpp"
-#include "command_context.hpp"
 #include "temp_dir.hpp"
 
 namespace velto::desktop::launchers {
@@ -220,7 +220,8 @@ TEST_F(DesktopShortcutTest, RefusalsWriteNothing) {
         {{"id", "Name", true, {}, {}},
          {desktop_, std::unexpected(std::string("No such file or directory")), tmp_ / "data"},
          "Velto executable path is unavailable: No such file or directory"},
-        {{std::string("id\0--other", 10), "Name", true, {}, {}}, good,
+        {{std::string("id\0--other", 10), "Name", true, {}, {}},
+         good,
          "Failed to create desktop shortcut: the macro id holds a control character"},
     };
     for (const Case& c : cases) {
@@ -286,7 +287,8 @@ TEST_F(DesktopShortcutTest, TheCommandAnswersThePathOrTheRefusal) {
 
     auto made = entry->call({{"macroId", "m-1"}, {"macroName", "Run/it"}, {"showOverlay", true}}, ctx.context);
     ASSERT_TRUE(made) << made.error().dump();
-    EXPECT_EQ(made->dump(), nlohmann::ordered_json({{"path", (session().root / "home" / "Desk" / "Run_it.desktop").string()}}).dump());
+    EXPECT_EQ(made->dump(),
+              nlohmann::ordered_json({{"path", (session().root / "home" / "Desk" / "Run_it.desktop").string()}}).dump());
     auto back = read_back_exec((*made)["path"].get<std::string>());
     ASSERT_TRUE(back.argv) << back.error;
     EXPECT_EQ(back.argv->at(0), fs::read_symlink("/proc/self/exe").string());

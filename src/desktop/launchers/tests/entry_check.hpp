@@ -79,8 +79,8 @@ inline std::optional<Verdict> validate(const std::filesystem::path& file) {
     gchar* err = nullptr;
     gint status = 0;
     Verdict v;
-    if (g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err,
-                     &status, nullptr)) {
+    if (g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err, &status,
+                     nullptr)) {
         v.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         v.output = std::string(out != nullptr ? out : "") + (err != nullptr ? err : "");
     }
@@ -97,8 +97,8 @@ inline void write_recording_program(const std::filesystem::path& path, const std
     std::string quoted_record = "'";
     for (char c : record.string()) quoted_record += c == '\'' ? std::string("'\\''") : std::string(1, c);
     quoted_record += "'";
-    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > " << quoted_record
-                        << ".part && mv " << quoted_record << ".part " << quoted_record << "\n";
+    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > " << quoted_record << ".part && mv "
+                        << quoted_record << ".part " << quoted_record << "\n";
     ::chmod(path.c_str(), 0755);
 }
 

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "desktop/launchers/shortcut_icon.hpp"
-#include "temp_dir.hpp"
 #include "desktop/launchers/tests/entry_check.hpp"
+#include "temp_dir.hpp"
 
 namespace velto::desktop::launchers {
 namespace {
@@ -24,10 +24,18 @@ TEST(ShortcutIconTest, ColourTextsAreReadLeniently) {
         Rgb expected;
     };
     const Case cases[] = {
-        {"#10B981", green},        {"#10b981", green},           {"10B981", green},
-        {"##10B981", green},       {"  #10B981 \t", green},      {"#10B98", kDefaultIconColor},
-        {"blue", kDefaultIconColor}, {std::nullopt, kDefaultIconColor}, {"#10B98G", kDefaultIconColor},
-        {"#10B9810", kDefaultIconColor}, {"# 10B981", kDefaultIconColor}, {"#é0B98", kDefaultIconColor},
+        {"#10B981", green},
+        {"#10b981", green},
+        {"10B981", green},
+        {"##10B981", green},
+        {"  #10B981 \t", green},
+        {"#10B98", kDefaultIconColor},
+        {"blue", kDefaultIconColor},
+        {std::nullopt, kDefaultIconColor},
+        {"#10B98G", kDefaultIconColor},
+        {"#10B9810", kDefaultIconColor},
+        {"# 10B981", kDefaultIconColor},
+        {"#é0B98", kDefaultIconColor},
     };
     for (const Case& c : cases) EXPECT_EQ(parse_icon_color(c.text), c.expected) << c.text.value_or("(none)");
 }

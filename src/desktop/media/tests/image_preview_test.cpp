@@ -16,9 +16,7 @@ namespace {
 
 const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
 
-void write(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void write(const std::filesystem::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 TEST(ImagePreview, AcceptedPicturesComeBackAsDataUrlsOfTheirContentType) {
     test::TempDir dir;

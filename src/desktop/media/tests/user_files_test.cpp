@@ -24,7 +24,7 @@ TEST(UserFiles, NamesHoldingASoundOrPictureMarkAreFoundInTheThreeFolders) {
     fs::create_directory(home / "Desktop/wav");
     std::ofstream(home / "Documents/photo.jpeg");
     std::ofstream(home / "Music/tune.mp3");  // not a searched folder
-    std::ofstream(home / "top.png");          // nor is the home itself
+    std::ofstream(home / "top.png");         // nor is the home itself
 
     auto found = find_user_files(home);
     std::sort(found.begin(), found.end());
@@ -48,8 +48,8 @@ TEST(UserFiles, LinksLeadingOutOfTheHomeAreNotFollowed) {
 
     auto found = find_user_files(home);
     std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, (std::vector<std::string>{(home / "Downloads/inside.png").string(),
-                                               (home / "Downloads/own.png").string()}));
+    EXPECT_EQ(found,
+              (std::vector<std::string>{(home / "Downloads/inside.png").string(), (home / "Downloads/own.png").string()}));
 }
 
 TEST(UserFiles, AtMostFiftyEntriesOfAFolderAreLookedAtAndAMissingHomeGivesNothing) {

@@ -66,9 +66,9 @@ public:
     std::vector<NotifyCall> notify_calls() {
         std::vector<NotifyCall> out;
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(bus_.connection(), kName, kPath, kMock, "GetCalls", nullptr,
-                                                      G_VARIANT_TYPE("(a(tsav))"), G_DBUS_CALL_FLAGS_NONE, 10000,
-                                                      nullptr, &error);
+        GVariant* reply =
+            g_dbus_connection_call_sync(bus_.connection(), kName, kPath, kMock, "GetCalls", nullptr,
+                                        G_VARIANT_TYPE("(a(tsav))"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
         if (reply == nullptr) {
             ADD_FAILURE() << error->message;
             g_error_free(error);
@@ -127,10 +127,10 @@ public:
     // The service reports that the user activated an action of a notification.
     void emit_action(std::uint32_t id, const char* action) {
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(
-            bus_.connection(), kName, kPath, kMock, "EmitSignal",
-            g_variant_new_parsed("(%s, 'ActionInvoked', 'us', [<%u>, <%s>])", kName, id, action), nullptr,
-            G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+        GVariant* reply =
+            g_dbus_connection_call_sync(bus_.connection(), kName, kPath, kMock, "EmitSignal",
+                                        g_variant_new_parsed("(%s, 'ActionInvoked', 'us', [<%u>, <%s>])", kName, id, action),
+                                        nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
         if (reply == nullptr) {
             ADD_FAILURE() << error->message;
             g_error_free(error);
@@ -174,9 +174,9 @@ TEST(DbusNotifications, TheServiceReceivesSummaryBodyActionsHintsAndTimeout) {
     // The mock advertises body-markup, so the body comes escaped.
     EXPECT_EQ(calls[0].body, "line &lt;one&gt;\ntwo &amp; &#39;three&#39;");
     EXPECT_EQ(calls[0].actions, (std::vector<std::string>{"default", ""}));
-    EXPECT_EQ(calls[0].hints, (std::map<std::string, std::string>{
-                                  {"image-path", "'file://" + (pictures / "logo.png").string() + "'"},
-                                  {"sound-name", "'message-new-instant'"}}));
+    EXPECT_EQ(calls[0].hints,
+              (std::map<std::string, std::string>{{"image-path", "'file://" + (pictures / "logo.png").string() + "'"},
+                                                  {"sound-name", "'message-new-instant'"}}));
     EXPECT_EQ(calls[0].expire_timeout, 0);
 
     EXPECT_EQ(calls[1].summary, "Notification");

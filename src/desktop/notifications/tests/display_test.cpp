@@ -121,9 +121,8 @@ TEST(ShowNotification, NoLaunchOrNoRegisteredHandleMeansNoClickHandling) {
         json params;
         const ActivationSlot* slot;
     };
-    for (const auto& c : std::vector<Case>{{json::object(), &registered},
-                                           {{{"launch", ""}}, &registered},
-                                           {{{"launch", "macro-execution:1"}}, &empty}}) {
+    for (const auto& c : std::vector<Case>{
+             {json::object(), &registered}, {{{"launch", ""}}, &registered}, {{{"launch", "macro-execution:1"}}, &empty}}) {
         FakeNotifications service;
         ASSERT_TRUE(show_notification(read(c.params), &service, *c.slot));
         EXPECT_FALSE(service.shown().at(0).on_default) << c.params.dump();
@@ -212,17 +211,24 @@ TEST(ShowNotification, AMissingPictureStillShowsTheNotificationWithoutIt) {
 }
 
 TEST(NotificationRecord, ReadsObjectsAndEightValueArraysAndRefusesWrongTypes) {
-    auto full = read({{"title", "T"}, {"messages", {"a"}}, {"duration_type", "short"}, {"minutes", 4294967295u},
-                      {"seconds", 0}, {"image_path", "i"}, {"sound_path", "s"}, {"launch", "l"}, {"other", 1}});
+    auto full = read({{"title", "T"},
+                      {"messages", {"a"}},
+                      {"duration_type", "short"},
+                      {"minutes", 4294967295u},
+                      {"seconds", 0},
+                      {"image_path", "i"},
+                      {"sound_path", "s"},
+                      {"launch", "l"},
+                      {"other", 1}});
     NotificationParameters expected{"T", std::vector<std::string>{"a"}, "short", 4294967295u, 0u, "i", "s", "l"};
     EXPECT_EQ(full, expected);
     EXPECT_EQ(read(json::array({"T", {"a"}, "short", 4294967295u, 0, "i", "s", "l"})), expected);
     EXPECT_EQ(read({{"title", nullptr}}), NotificationParameters{});
 
-    for (const json& bad : {json{{"minutes", -1}}, json{{"seconds", 1.5}}, json{{"minutes", 4294967296u}},
-                            json{{"minutes", "3"}}, json{{"title", 3}}, json{{"messages", {"a", 1}}},
-                            json::array({"T", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}),
-                            json("text")})
+    for (const json& bad :
+         {json{{"minutes", -1}}, json{{"seconds", 1.5}}, json{{"minutes", 4294967296u}}, json{{"minutes", "3"}},
+          json{{"title", 3}}, json{{"messages", {"a", 1}}},
+          json::array({"T", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}), json("text")})
         EXPECT_FALSE(read_notification_parameters(bad).has_value()) << bad.dump();
 }
 

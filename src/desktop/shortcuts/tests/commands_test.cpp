@@ -19,7 +19,8 @@ protected:
         auto found = call("find_shortcut_owners", {{"shortcut", std::move(shortcut)}});
         EXPECT_TRUE(found);
         Strings out;
-        for (const auto& t : *found) out.push_back(t["shortcut"].get<std::string>() + " -> " + t["file_path"].get<std::string>());
+        for (const auto& t : *found)
+            out.push_back(t["shortcut"].get<std::string>() + " -> " + t["file_path"].get<std::string>());
         return out;
     }
     static nlohmann::ordered_json permission(std::string action, std::string details) {
@@ -49,8 +50,9 @@ TEST_F(ShortcutCommandsTest, TextsOfOneCombinationFindTheSameTargets) {
     auto listed = call("list_native_shortcuts");
     ASSERT_TRUE(listed);
     ASSERT_EQ(listed->size(), 2u);
-    EXPECT_EQ((*listed)[0].dump(),
-              R"({"shortcut":"Shift+Ctrl+K","file_path":"m2","file_name":"Macro","enabled":true,"execution_mode":"debounce","target_kind":"macro"})");
+    EXPECT_EQ(
+        (*listed)[0].dump(),
+        R"({"shortcut":"Shift+Ctrl+K","file_path":"m2","file_name":"Macro","enabled":true,"execution_mode":"debounce","target_kind":"macro"})");
 
     auto gone = call("unregister_native_shortcut", {{"shortcut", "Shift+Ctrl+K"}});
     ASSERT_TRUE(gone);
@@ -69,7 +71,8 @@ TEST_F(ShortcutCommandsTest, ARefusedRegistrationLeavesTheTableAsItWas) {
                               "Failed to register shortcut 'Ctrl+J': control+KeyJ is already taken by another program")},
         {"", permission("parse_shortcut", "Failed to parse shortcut '': the shortcut is empty")},
         {"Ctrl+\u2191",
-         permission("parse_shortcut", "Failed to parse shortcut 'Ctrl+\u2191': unknown key \"\u2191\" in the shortcut \"Ctrl+\u2191\"")},
+         permission("parse_shortcut",
+                    "Failed to parse shortcut 'Ctrl+\u2191': unknown key \"\u2191\" in the shortcut \"Ctrl+\u2191\"")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shortcut);
@@ -109,8 +112,9 @@ TEST_F(ShortcutCommandsTest, TheOverlayShortcutMovesFromThePreviousTextToTheNewO
     EXPECT_EQ((*set)["message"], "Overlay shortcut updated");
     auto found = call("find_shortcut_owners", {{"shortcut", "Alt+Ctrl+O"}});
     ASSERT_EQ(found->size(), 1u);
-    EXPECT_EQ((*found)[0].dump(),
-              R"({"shortcut":"Ctrl+Alt+O","file_path":"__velto_overlay__","file_name":"Velto overlay","enabled":true,"execution_mode":"instant","target_kind":"overlay"})");
+    EXPECT_EQ(
+        (*found)[0].dump(),
+        R"({"shortcut":"Ctrl+Alt+O","file_path":"__velto_overlay__","file_name":"Velto overlay","enabled":true,"execution_mode":"instant","target_kind":"overlay"})");
 
     // The previous text shares its hot key with a macro: the key stays for the macro.
     ASSERT_TRUE(call("register_native_shortcut", target("Ctrl+Alt+O", "m1")));
@@ -138,8 +142,9 @@ TEST_F(ShortcutCommandsTest, TheOverlayShortcutMovesFromThePreviousTextToTheNewO
 
     auto bad = call("configure_overlay_shortcut", {{"shortcut", "Ctrl+Alt"}});
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error(), permission("parse_overlay_shortcut",
-                                      "Failed to parse shortcut 'Ctrl+Alt': the shortcut \"Ctrl+Alt\" has modifiers but no key"));
+    EXPECT_EQ(bad.error(),
+              permission("parse_overlay_shortcut",
+                         "Failed to parse shortcut 'Ctrl+Alt': the shortcut \"Ctrl+Alt\" has modifiers but no key"));
 }
 
 TEST_F(ShortcutCommandsTest, ResumeRegistersEveryTextAndF9AgainAndSkipsWhatFails) {
@@ -207,8 +212,9 @@ TEST_F(ShortcutCommandsTest, WithoutHotKeysOnThePlatformRegistrationFailsCleanly
     ctx.platform.platform.hotkeys.reset();
     auto refused = call("register_native_shortcut", target("Ctrl+K", "m1"));
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), permission("register_shortcut",
-                                          "Failed to register shortcut 'Ctrl+K': global hot keys are not available on this platform"));
+    EXPECT_EQ(refused.error(),
+              permission("register_shortcut",
+                         "Failed to register shortcut 'Ctrl+K': global hot keys are not available on this platform"));
     EXPECT_TRUE(call("suspend_native_shortcuts"));
     EXPECT_TRUE(call("resume_native_shortcuts"));
     EXPECT_TRUE(call("unregister_native_shortcut", {{"shortcut", "Ctrl+K"}}));

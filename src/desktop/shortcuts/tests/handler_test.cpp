@@ -35,7 +35,9 @@ protected:
     void press(const char* text) { handler->on_hot_key(key(text), HotKeyState::Pressed); }
     void release(const char* text) { handler->on_hot_key(key(text), HotKeyState::Released); }
     std::size_t started() const { return count("macro-execution-started"); }
-    bool settled() { return eventually([&] { return !handler->busy(); }); }
+    bool settled() {
+        return eventually([&] { return !handler->busy(); });
+    }
 };
 
 TEST_F(HotKeyHandlerTest, F9PressedOnlyTellsThePage) {
@@ -55,7 +57,8 @@ TEST_F(HotKeyHandlerTest, F9PressedOnlyTellsThePage) {
 
 TEST_F(HotKeyHandlerTest, ThePointerCaptureKeyIsReportedAndRunsNothing) {
     bind("F1", kQuick, "instant");
-    ASSERT_TRUE(call("add_shortcut_target", {{"shortcut", "F1"}, {"filePath", "mouse-position-capture"}, {"fileName", "Position Capture"}}));
+    ASSERT_TRUE(call("add_shortcut_target",
+                     {{"shortcut", "F1"}, {"filePath", "mouse-position-capture"}, {"fileName", "Position Capture"}}));
     press("F1");
     release("F1");
     nlohmann::ordered_json payload;
@@ -165,10 +168,11 @@ TEST_F(HotKeyHandlerTest, WhileSuspendedOnlyF9IsHeard) {
 TEST_F(HotKeyHandlerTest, AnOverlayThatCannotBeReachedIsLoggedNotRaised) {
     handler = std::make_unique<HotKeyHandler>(
         engine::RunServices{ctx.app, ctx.executions, ctx.catalogue, &ctx.platform.platform, ctx.database}, ctx.shortcuts,
-        keys(), OverlayToggle{[](std::function<void()>) -> std::expected<void, std::string> {
-                                  return std::unexpected(std::string("the shell is gone"));
-                              },
-                              nullptr});
+        keys(),
+        OverlayToggle{[](std::function<void()>) -> std::expected<void, std::string> {
+                          return std::unexpected(std::string("the shell is gone"));
+                      },
+                      nullptr});
     ASSERT_TRUE(call("configure_overlay_shortcut", {{"shortcut", "Ctrl+O"}}));
     press("Ctrl+O");
     EXPECT_EQ(overlay_toggles, 0);

@@ -188,8 +188,9 @@ TEST_F(GlobalHotKeysTest, ACombinationAnotherClientHoldsIsARegistrationError) {
     auto refused = call("register_native_shortcut", {{"shortcut", "Ctrl+J"}, {"filePath", kQuick}, {"fileName", "Quick"}});
     client_->ungrab(XK_j, ControlMask);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().dump(),
-              R"({"System":{"Permission":{"action":"register_shortcut","details":"Failed to register shortcut 'Ctrl+J': control+KeyJ is already taken by another program"}}})");
+    EXPECT_EQ(
+        refused.error().dump(),
+        R"({"System":{"Permission":{"action":"register_shortcut","details":"Failed to register shortcut 'Ctrl+J': control+KeyJ is already taken by another program"}}})");
     EXPECT_TRUE(call("list_native_shortcuts")->empty());
 }
 

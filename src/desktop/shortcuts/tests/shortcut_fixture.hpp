@@ -79,9 +79,9 @@ protected:
             ++overlay_toggles;
             return overlay_visible.load();
         };
-        handler = std::make_unique<HotKeyHandler>(engine::RunServices{ctx.app, ctx.executions, ctx.catalogue,
-                                                                      &ctx.platform.platform, ctx.database},
-                                                  ctx.shortcuts, *ctx.platform.platform.hotkeys, overlay);
+        handler = std::make_unique<HotKeyHandler>(
+            engine::RunServices{ctx.app, ctx.executions, ctx.catalogue, &ctx.platform.platform, ctx.database}, ctx.shortcuts,
+            *ctx.platform.platform.hotkeys, overlay);
     }
 
     // Events of one name sent to every view so far.

@@ -101,9 +101,9 @@ TEST_F(UpdateCommandsTest, CheckThenInstallReplacesTheExecutableAndRestarts) {
     auto installed = install();
     ASSERT_TRUE(installed) << installed.error().message;
     EXPECT_EQ(velto::test::read_file(executable), package);
-    EXPECT_EQ(fs::status(executable).permissions() & fs::perms::all,
-              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                  fs::perms::others_exec);
+    EXPECT_EQ(fs::status(executable).permissions() & fs::perms::all, fs::perms::owner_all | fs::perms::group_read |
+                                                                         fs::perms::group_exec | fs::perms::others_read |
+                                                                         fs::perms::others_exec);
     EXPECT_EQ(std::distance(fs::directory_iterator(install_dir), fs::directory_iterator()), 1) << "no file left over";
     EXPECT_EQ(restarted, std::vector<fs::path>{executable});
     EXPECT_FALSE(tc.pending_update.has_pending());
@@ -152,7 +152,8 @@ TEST_F(UpdateCommandsTest, ABadSignatureOrPackageLeavesTheProgramUntouched) {
          prefix + "the package signature does not match the public key"},
         {"a signature that is not one", "/pkg/velto-0.4.0", "bm90IGEgc2lnbmF0dXJl",
          prefix + "the package signature is not a Base64 Ed25519 signature"},
-        {"a missing package", "/pkg/none", signer.sign_package("0.4.0", package), prefix + "Download request failed with status: 404"},
+        {"a missing package", "/pkg/none", signer.sign_package("0.4.0", package),
+         prefix + "Download request failed with status: 404"},
         // What the publisher signed for another version cannot pass for this one.
         {"the signature of version 0.3.5", "/pkg/velto-0.4.0", signer.sign_package("0.3.5", package),
          prefix + "the package signature does not match the public key"},
@@ -200,7 +201,8 @@ TEST_F(UpdateCommandsTest, PlainHttpIsRefusedWithoutARequest) {
     set(kEndpointSetting, server.base() + "/downloads/latest.json");
     nlohmann::json manifest = {
         {"version", "0.4.0"},
-        {"platforms", {{"linux-x86_64", {{"url", "http://127.0.0.1:1/pkg"}, {"signature", signer.sign_package("0.4.0", package)}}}}}};
+        {"platforms",
+         {{"linux-x86_64", {{"url", "http://127.0.0.1:1/pkg"}, {"signature", signer.sign_package("0.4.0", package)}}}}}};
     std::ofstream(server.root() / "downloads/latest.json") << manifest.dump();
     found = check();
     ASSERT_FALSE(found);

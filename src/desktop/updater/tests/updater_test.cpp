@@ -46,8 +46,8 @@ TEST(VersionTest, OrderFollowsSemanticVersioning) {
 }
 
 TEST(VersionTest, MalformedVersionsAreRefused) {
-    for (const char* text : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3-01", "1.2.3+", "1..3",
-                             "-1.2.3", "1.2.3-a b", "18446744073709551616.0.0"}) {
+    for (const char* text : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3-01", "1.2.3+", "1..3", "-1.2.3",
+                             "1.2.3-a b", "18446744073709551616.0.0"}) {
         auto v = parse_version(text);
         EXPECT_FALSE(v) << "\"" << text << "\"";
         if (!v) {
@@ -100,12 +100,11 @@ TEST(SignatureTest, ThePackageHoldsOnlyForItsSignedVersionWhenThatIsNewer) {
         {"0.4.0", "0.5.0", "0.3.0", "the package signature does not match the public key"},
         {"0.3.0", "0.3.0", "0.3.0", "the signed version 0.3.0 is not newer than the installed version 0.3.0"},
         {"0.2.0", "0.2.0", "0.3.0", "the signed version 0.2.0 is not newer than the installed version 0.3.0"},
-        {"1.0.0-rc.1", "1.0.0-rc.1", "1.0.0",
-         "the signed version 1.0.0-rc.1 is not newer than the installed version 1.0.0"},
+        {"1.0.0-rc.1", "1.0.0-rc.1", "1.0.0", "the signed version 1.0.0-rc.1 is not newer than the installed version 1.0.0"},
     };
     for (const Case& c : cases) {
-        auto verdict = verify_package(c.offered_version, package, signer.sign_package(c.signed_version, package), *key,
-                                      c.current);
+        auto verdict =
+            verify_package(c.offered_version, package, signer.sign_package(c.signed_version, package), *key, c.current);
         if (c.error.empty()) {
             EXPECT_TRUE(verdict) << c.signed_version << ": " << verdict.error();
         } else {
@@ -218,8 +217,7 @@ TEST(ManifestTest, MalformedOrUnsignedManifestsAreRefused) {
         {R"({"version": "1.0.0", "platforms": {"darwin-aarch64": {}}})", "it offers no package for linux-x86_64"},
         {R"({"version": "1.0.0", "platforms": {"linux-x86_64": {"url": "http://e.test/v", "signature": "c2ln"}}})",
          "the package address is missing or not HTTPS"},
-        {R"({"version": "1.0.0", "platforms": {"linux-x86_64": {"url": "https://e.test/v"}}})",
-         "the package is not signed"},
+        {R"({"version": "1.0.0", "platforms": {"linux-x86_64": {"url": "https://e.test/v"}}})", "the package is not signed"},
         {R"({"version": "1.0.0", "platforms": {"linux-x86_64": {"url": "https://e.test/v", "signature": "  "}}})",
          "the package is not signed"},
         {std::string(600, '[') + std::string(600, ']'), "the update manifest is malformed: "},

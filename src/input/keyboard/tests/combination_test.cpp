@@ -9,7 +9,8 @@ namespace {
 
 using Steps = std::vector<std::string>;
 
-KeyboardCombinationParameters combo(std::vector<std::string> keys, std::string press = "complete", std::string delay = "none") {
+KeyboardCombinationParameters combo(std::vector<std::string> keys, std::string press = "complete",
+                                    std::string delay = "none") {
     KeyboardCombinationParameters p;
     p.keys = std::move(keys);
     p.press_type = std::move(press);
@@ -41,8 +42,8 @@ TEST_F(CombinationTest, ModifiersAreHeldAroundTheTappedMainKeys) {
           "key up 0xffe3"}},
         // Main keys keep their order, modifiers theirs, wherever they stand in the list.
         {combo({"key:a", "Shift", "key:b"}),
-         {"key down 0xffe1", "wait 10", "key down 0x61", "wait 20", "key up 0x61", "key down 0x62", "wait 20",
-          "key up 0x62", "key up 0xffe1"}},
+         {"key down 0xffe1", "wait 10", "key down 0x61", "wait 20", "key up 0x61", "key down 0x62", "wait 20", "key up 0x62",
+          "key up 0xffe1"}},
         {combo({"Control", "Alt"}), {"key down 0xffe3", "key down 0xffe9", "wait 10", "key up 0xffe9", "key up 0xffe3"}},
         {fixed0, {"key down 0xffe3", "key down 0x76", "wait 20", "key up 0x76", "key up 0xffe3"}},
         {fixed_unset, {"key down 0xffe3", "wait 10", "key down 0x76", "wait 20", "key up 0x76", "key up 0xffe3"}},
@@ -94,7 +95,8 @@ TEST_F(CombinationTest, AnUnsupportedIdentifierAnywhereFailsBeforeAnyKeyEvent) {
     test::RecordingTiming timing(journal_);
     auto r = execute_key_combination_press(combo({"Control", "key:c", "Ctrl"}), &keyboard_, timing);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().to_json(), (AppError(InputError{input_error::Keyboard{"Ctrl", "Unsupported key identifier"}})).to_json());
+    EXPECT_EQ(r.error().to_json(),
+              (AppError(InputError{input_error::Keyboard{"Ctrl", "Unsupported key identifier"}})).to_json());
     EXPECT_TRUE(journal_->entries().empty());
 }
 
@@ -110,7 +112,9 @@ TEST_F(CombinationTest, AFailingKeyEventLetsGoOfWhatTheCombinationPressed) {
         test::RecordingTiming timing(journal_);
         auto r = execute_key_combination_press(combo({"Control", "Shift", "key:c"}), &keyboard_, timing);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().to_json(), (AppError(InputError{input_error::Keyboard{failing_key[call], "the X server refused the key event"}})).to_json());
+        EXPECT_EQ(r.error().to_json(),
+                  (AppError(InputError{input_error::Keyboard{failing_key[call], "the X server refused the key event"}}))
+                      .to_json());
         EXPECT_TRUE(journal_->keys_down().empty());
     }
     // Let go in the order pressed: a failing c press releases Control, then Shift.

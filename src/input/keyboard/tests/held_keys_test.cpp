@@ -41,10 +41,9 @@ TEST_F(HeldKeysTest, PartsThatNameNoKeyAnswerFalse) {
         const char* text;
         bool pressed;
     } cases[] = {
-        {"ctrl", true},        {"alt+1", true},       {"f12", true},     {"F01", true},
-        {"control", false},    {"", false},           {"ctrl+", false},  {"space", false},
-        {"digit1", false},     {"f13", false},        {"f", false},      {"cmd", false},
-        {"ctrl+\u00e9", false},
+        {"ctrl", true}, {"alt+1", true},  {"f12", true},          {"F01", true},     {"control", false},
+        {"", false},    {"ctrl+", false}, {"space", false},       {"digit1", false}, {"f13", false},
+        {"f", false},   {"cmd", false},   {"ctrl+\u00e9", false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_key_combination_pressed(keys, c.text), c.pressed) << c.text;
 }

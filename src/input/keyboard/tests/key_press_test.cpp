@@ -81,7 +81,8 @@ TEST_F(KeyPressTest, AnUnsupportedIdentifierFailsBeforeAnyKeyEvent) {
     for (const char* id : {"enter", "key:é", "a::", ":", ""}) {
         auto r = execute_key_press(params(id), &keyboard_, timing_);
         ASSERT_FALSE(r) << id;
-        EXPECT_EQ(r.error().to_json(), (AppError(InputError{input_error::Keyboard{id, "Unsupported key identifier"}})).to_json());
+        EXPECT_EQ(r.error().to_json(),
+                  (AppError(InputError{input_error::Keyboard{id, "Unsupported key identifier"}})).to_json());
     }
     EXPECT_TRUE(journal_->entries().empty());
 }
@@ -92,7 +93,8 @@ TEST_F(KeyPressTest, AFailingEventIsTheKeyboardsErrorAndLeavesNothingDown) {
         journal_->fail_call(failing, "the X display \":5\" went away");
         auto r = execute_key_press(params("Escape"), &keyboard_, timing_);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().to_json(), (AppError(InputError{input_error::Keyboard{"Escape", "the X display \":5\" went away"}})).to_json());
+        EXPECT_EQ(r.error().to_json(),
+                  (AppError(InputError{input_error::Keyboard{"Escape", "the X display \":5\" went away"}})).to_json());
         EXPECT_TRUE(journal_->keys_down().empty());
     }
 }

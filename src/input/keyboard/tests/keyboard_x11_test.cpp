@@ -52,10 +52,10 @@ velto::test::PrivateDesktop* KeyboardOnDisplayTest::desktop_ = nullptr;
 
 TEST_F(KeyboardOnDisplayTest, KeyIdentifiersArriveAsTheirKeysyms) {
     const std::pair<const char*, std::uint32_t> cases[] = {
-        {"Enter", 0xff0d},  {"key:Enter", 0xff0d}, {"key:a", 0x61},  {"key:A", 0x41},     {"key:7", 0x37},
-        {"F1", 0xffbe},     {"F12", 0xffc9},       {"Meta", 0xffeb}, {"PageUp", 0xff55},  {"PageDown", 0xff56},
+        {"Enter", 0xff0d},  {"key:Enter", 0xff0d}, {"key:a", 0x61},    {"key:A", 0x41},     {"key:7", 0x37},
+        {"F1", 0xffbe},     {"F12", 0xffc9},       {"Meta", 0xffeb},   {"PageUp", 0xff55},  {"PageDown", 0xff56},
         {"Space", 0x20},    {"Backspace", 0xff08}, {"Delete", 0xffff}, {"ArrowUp", 0xff52}, {"Escape", 0xff1b},
-        {"Insert", 0xff63}, {"Home", 0xff50},      {"End", 0xff57},  {"Tab", 0xff09},     {"key:~", 0x7e},
+        {"Insert", 0xff63}, {"Home", 0xff50},      {"End", 0xff57},    {"Tab", 0xff09},     {"key:~", 0x7e},
     };
     for (auto [id, sym] : cases) {
         SCOPED_TRACE(id);
@@ -73,8 +73,8 @@ TEST_F(KeyboardOnDisplayTest, ControlCArrivesInItsOrder) {
     p.press_type = "complete";
     p.delay_type = "none";
     ASSERT_TRUE(execute_key_combination_press(p, keyboard_.get(), system_timing()));
-    EXPECT_EQ(arrived(4), (std::vector<std::pair<bool, std::uint32_t>>{
-                              {true, 0xffe3}, {true, 0x63}, {false, 0x63}, {false, 0xffe3}}));
+    EXPECT_EQ(arrived(4),
+              (std::vector<std::pair<bool, std::uint32_t>>{{true, 0xffe3}, {true, 0x63}, {false, 0x63}, {false, 0xffe3}}));
     EXPECT_EQ(recorder_.keys_down(), std::vector<unsigned>{});
 }
 

@@ -59,23 +59,51 @@ TEST_F(ClickTest, PhasesButtonsAndMessages) {
         ButtonType reported;
     };
     const std::vector<Case> cases = {
-        {"right", "complete", "simple", {"move 10 20", "press right", "sleep 100", "release right"},
-         "Linux right single click at (10, 20) successful", ButtonType::Right},
-        {"middle", "down", "simple", {"move 10 20", "press middle", "sleep 100"}, "Linux middle press at (10, 20) successful",
+        {"right",
+         "complete",
+         "simple",
+         {"move 10 20", "press right", "sleep 100", "release right"},
+         "Linux right single click at (10, 20) successful",
+         ButtonType::Right},
+        {"middle",
+         "down",
+         "simple",
+         {"move 10 20", "press middle", "sleep 100"},
+         "Linux middle press at (10, 20) successful",
          ButtonType::Middle},
-        {"middle", "up", "simple", {"move 10 20", "release middle"}, "Linux middle release at (10, 20) successful",
+        {"middle",
+         "up",
+         "simple",
+         {"move 10 20", "release middle"},
+         "Linux middle release at (10, 20) successful",
          ButtonType::Middle},
         // An unknown phase is one immediate click, whatever the click type.
-        {"left", "tap", "double", {"move 10 20", "press left", "release left"}, "Linux left double click at (10, 20) successful",
+        {"left",
+         "tap",
+         "double",
+         {"move 10 20", "press left", "release left"},
+         "Linux left double click at (10, 20) successful",
          ButtonType::Left},
         // Back and forward click where the pointer is.
-        {"previous", "complete", "simple", {"press back", "sleep 100", "release back"},
-         "Linux previous single click at (10, 20) successful", ButtonType::Back},
-        {"next", "complete", "simple", {"press forward", "sleep 100", "release forward"},
-         "Linux next single click at (10, 20) successful", ButtonType::Forward},
+        {"previous",
+         "complete",
+         "simple",
+         {"press back", "sleep 100", "release back"},
+         "Linux previous single click at (10, 20) successful",
+         ButtonType::Back},
+        {"next",
+         "complete",
+         "simple",
+         {"press forward", "sleep 100", "release forward"},
+         "Linux next single click at (10, 20) successful",
+         ButtonType::Forward},
         // Unknown button texts click the left button and are reported as passed.
-        {"Left", "complete", "simple", {"move 10 20", "press left", "sleep 100", "release left"},
-         "Linux Left single click at (10, 20) successful", ButtonType::Left},
+        {"Left",
+         "complete",
+         "simple",
+         {"move 10 20", "press left", "sleep 100", "release left"},
+         "Linux Left single click at (10, 20) successful",
+         ButtonType::Left},
     };
     for (const Case& c : cases) {
         fake.input->clear();
@@ -220,12 +248,23 @@ TEST_F(ClickTest, WithoutAPointerNothingIsSent) {
 }
 
 TEST(ClickRecordTest, ReadsTheObjectAndTheArrayFormAndNamesWhatIsWrong) {
-    const nlohmann::json object = {
-        {"button", "left"}, {"click_phase", "complete"}, {"click_type", "double"}, {"position_mode", "absolute"},
-        {"delay_type", "fixed"}, {"fixed_delay", 30}, {"min_delay", nullptr}, {"x", 3}, {"y", -4},
-        {"enable_random_offset", false}, {"random_offset_min_x", 0}, {"random_offset_max_x", 0},
-        {"random_offset_min_y", 0}, {"random_offset_max_y", 0}, {"modifiers", {"ctrl"}}, {"repeat_count", 2},
-        {"unknown", true}};
+    const nlohmann::json object = {{"button", "left"},
+                                   {"click_phase", "complete"},
+                                   {"click_type", "double"},
+                                   {"position_mode", "absolute"},
+                                   {"delay_type", "fixed"},
+                                   {"fixed_delay", 30},
+                                   {"min_delay", nullptr},
+                                   {"x", 3},
+                                   {"y", -4},
+                                   {"enable_random_offset", false},
+                                   {"random_offset_min_x", 0},
+                                   {"random_offset_max_x", 0},
+                                   {"random_offset_min_y", 0},
+                                   {"random_offset_max_y", 0},
+                                   {"modifiers", {"ctrl"}},
+                                   {"repeat_count", 2},
+                                   {"unknown", true}};
     auto r = read_mouse_click_parameters(object);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->click_type, "double");
@@ -235,8 +274,8 @@ TEST(ClickRecordTest, ReadsTheObjectAndTheArrayFormAndNamesWhatIsWrong) {
     EXPECT_EQ(r->modifiers, Strings{"ctrl"});
     EXPECT_EQ(r->repeat_count, 2u);
 
-    const nlohmann::json array = {"left", "complete", "double", "absolute", "fixed", 30, nullptr, nullptr, 3, -4,
-                                  false,  0,          0,        0,          0,       {"ctrl"}, 2};
+    const nlohmann::json array = {"left", "complete", "double", "absolute", "fixed", 30, nullptr,  nullptr, 3,
+                                  -4,     false,      0,        0,          0,       0,  {"ctrl"}, 2};
     auto a = read_mouse_click_parameters(array);
     ASSERT_TRUE(a) << a.error();
     EXPECT_EQ(*a, *r);

@@ -54,8 +54,7 @@ TEST_F(MouseCommandsTest, ArgumentErrorsAndFailuresReachThePageUnchanged) {
 
     auto record = call("execute_mouse_click", {{"parameters", {{"button", "left"}}}});
     ASSERT_FALSE(record);
-    EXPECT_EQ(record.error(),
-              "invalid args `parameters` for command `execute_mouse_click`: missing field `click_phase`");
+    EXPECT_EQ(record.error(), "invalid args `parameters` for command `execute_mouse_click`: missing field `click_phase`");
 
     journal().fail_call(1, "the display is gone");
     auto failed = call("right_click", {{"x", 1}, {"y", 2}});
@@ -65,10 +64,19 @@ TEST_F(MouseCommandsTest, ArgumentErrorsAndFailuresReachThePageUnchanged) {
 }
 
 TEST_F(MouseCommandsTest, TheRecordCommandsAndThePosition) {
-    const nlohmann::json click = {{"button", "right"}, {"click_phase", "down"}, {"click_type", "simple"},
-                                  {"position_mode", "absolute"}, {"delay_type", "none"}, {"x", 4}, {"y", 5},
-                                  {"enable_random_offset", false}, {"random_offset_min_x", 0}, {"random_offset_max_x", 0},
-                                  {"random_offset_min_y", 0}, {"random_offset_max_y", 0}, {"modifiers", nlohmann::json::array()},
+    const nlohmann::json click = {{"button", "right"},
+                                  {"click_phase", "down"},
+                                  {"click_type", "simple"},
+                                  {"position_mode", "absolute"},
+                                  {"delay_type", "none"},
+                                  {"x", 4},
+                                  {"y", 5},
+                                  {"enable_random_offset", false},
+                                  {"random_offset_min_x", 0},
+                                  {"random_offset_max_x", 0},
+                                  {"random_offset_min_y", 0},
+                                  {"random_offset_max_y", 0},
+                                  {"modifiers", nlohmann::json::array()},
                                   {"repeat_count", 1}};
     auto clicked = call("execute_mouse_click", {{"parameters", click}});
     ASSERT_TRUE(clicked) << clicked.error().dump();

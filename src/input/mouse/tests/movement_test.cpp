@@ -179,15 +179,23 @@ TEST_F(MovementTest, ThePositionReadsThePointerAndFallsBackToTheOrigin) {
 }
 
 TEST(MovementRecordTest, ReadsBothFormsAndRejectsWhatDoesNotFit) {
-    const nlohmann::json object = {{"movement_type", "relative"}, {"animation", "smooth"}, {"duration", nullptr},
-                                   {"x", 1}, {"y", 2}, {"enable_random_offset", true}, {"random_offset_min_x", -1},
-                                   {"random_offset_max_x", 1}, {"random_offset_min_y", -2}, {"random_offset_max_y", 2},
+    const nlohmann::json object = {{"movement_type", "relative"},
+                                   {"animation", "smooth"},
+                                   {"duration", nullptr},
+                                   {"x", 1},
+                                   {"y", 2},
+                                   {"enable_random_offset", true},
+                                   {"random_offset_min_x", -1},
+                                   {"random_offset_max_x", 1},
+                                   {"random_offset_min_y", -2},
+                                   {"random_offset_max_y", 2},
                                    {"repeat_count", 3}};
     auto r = read_mouse_movement_parameters(object);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->duration, std::nullopt);
     EXPECT_EQ(r->repeat_count, 3u);
-    auto a = read_mouse_movement_parameters(nlohmann::json::array({"relative", "smooth", nullptr, 1, 2, true, -1, 1, -2, 2, 3}));
+    auto a =
+        read_mouse_movement_parameters(nlohmann::json::array({"relative", "smooth", nullptr, 1, 2, true, -1, 1, -2, 2, 3}));
     ASSERT_TRUE(a) << a.error();
     EXPECT_EQ(*a, *r);
     nlohmann::json negative = object;

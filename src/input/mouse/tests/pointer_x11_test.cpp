@@ -11,11 +11,11 @@
 #include "platform/platform.hpp"
 #include "private_desktop.hpp"
 // Xlib's macros (KeyPress, None…) come last.
-#include "platform/linux/x11/xtest_keyboard.hpp"
-#include "platform/linux/x11/xtest_pointer.hpp"
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include "platform/linux/x11/xtest_keyboard.hpp"
+#include "platform/linux/x11/xtest_pointer.hpp"
 
 namespace velto::input::mouse {
 namespace {
@@ -125,7 +125,10 @@ MouseClickParameters click(std::string button, std::int32_t x, std::int32_t y) {
 
 class PointerX11Test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { desktop_ = new velto::test::PrivateDesktop(); ::setenv("DISPLAY", desktop_->display().c_str(), 1); }
+    static void SetUpTestSuite() {
+        desktop_ = new velto::test::PrivateDesktop();
+        ::setenv("DISPLAY", desktop_->display().c_str(), 1);
+    }
     static void TearDownTestSuite() {
         delete desktop_;
         desktop_ = nullptr;

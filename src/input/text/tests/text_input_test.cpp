@@ -64,7 +64,9 @@ std::vector<std::string> paste_of(const std::string& piece) {
     return out;
 }
 
-void append(std::vector<std::string>& to, const std::vector<std::string>& more) { to.insert(to.end(), more.begin(), more.end()); }
+void append(std::vector<std::string>& to, const std::vector<std::string>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
 
 class TextInputTest : public ::testing::Test {
 protected:
@@ -207,10 +209,10 @@ TEST_F(TextInputTest, ClearBeforeAndEnterFrameEveryRepetition) {
 TEST_F(TextInputTest, AFailingKeyEventNamesItselfAndLeavesNoKeyDown) {
     // The key calls of one clear, paste and Enter, in order.
     const std::vector<std::string> failures = {
-        "Failed to press Ctrl key",    "Failed to press A key",      "Failed to release A key",
-        "Failed to release Ctrl key",  "Failed to press Delete key", "Failed to release Delete key",
-        "Failed to press Ctrl key",    "Failed to press V key",      "Failed to release V key",
-        "Failed to release Ctrl key",  "Failed to press Enter key",  "Failed to release Enter key",
+        "Failed to press Ctrl key",   "Failed to press A key",      "Failed to release A key",
+        "Failed to release Ctrl key", "Failed to press Delete key", "Failed to release Delete key",
+        "Failed to press Ctrl key",   "Failed to press V key",      "Failed to release V key",
+        "Failed to release Ctrl key", "Failed to press Enter key",  "Failed to release Enter key",
     };
     for (std::size_t n = 0; n < failures.size(); ++n) {
         SCOPED_TRACE(fmt::format("call {}", n));
@@ -244,10 +246,12 @@ TEST_F(TextInputTest, MissingDevicesAreErrorsNotCrashes) {
     p.text = "abc";
     TextDevices no_keyboard = devices();
     no_keyboard.keyboard = nullptr;
-    EXPECT_EQ(execute_text_input(p, no_keyboard).error().to_json(), AppError::input_init("No keyboard input on this desktop").to_json());
+    EXPECT_EQ(execute_text_input(p, no_keyboard).error().to_json(),
+              AppError::input_init("No keyboard input on this desktop").to_json());
     TextDevices no_clipboard = devices();
     no_clipboard.clipboard = nullptr;
-    EXPECT_EQ(execute_text_input(p, no_clipboard).error().to_json(), AppError::input_init("Failed to open clipboard").to_json());
+    EXPECT_EQ(execute_text_input(p, no_clipboard).error().to_json(),
+              AppError::input_init("Failed to open clipboard").to_json());
     EXPECT_TRUE(journal->entries().empty());
 }
 
@@ -258,13 +262,13 @@ TEST(TextPreview, CutsAtTwentyBytesOnACharacterBoundary) {
         std::string preview;
     } cases[] = {
         {"", ""},
-        {std::string(20, 'a'), std::string(20, 'a')},                  // exactly 20 bytes: whole
-        {std::string(21, 'a'), std::string(20, 'a') + "..."},          // the 20th byte ends a character
-        {nineteen + "é" + "abcd", nineteen + "..."},                   // bytes 20 and 21 are one character
+        {std::string(20, 'a'), std::string(20, 'a')},          // exactly 20 bytes: whole
+        {std::string(21, 'a'), std::string(20, 'a') + "..."},  // the 20th byte ends a character
+        {nineteen + "é" + "abcd", nineteen + "..."},           // bytes 20 and 21 are one character
         {std::string(18, 'a') + "é" + "€", std::string(18, 'a') + "é" + "..."},
         {std::string(17, 'a') + "😀" + "b", std::string(17, 'a') + "..."},  // 4 bytes over the edge
-        {std::string(18, 'a') + "é", std::string(18, 'a') + "é"},        // 20 bytes ending in a character
-        {nineteen + "é", nineteen + "..."},                             // 21 bytes
+        {std::string(18, 'a') + "é", std::string(18, 'a') + "é"},          // 20 bytes ending in a character
+        {nineteen + "é", nineteen + "..."},                                // 21 bytes
     };
     for (const auto& c : cases) EXPECT_EQ(text_preview(c.text), c.preview) << c.text;
 }

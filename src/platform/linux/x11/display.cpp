@@ -4,8 +4,8 @@
 
 #include <mutex>
 #include <unordered_set>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "core/logging.hpp"
 
@@ -47,8 +47,8 @@ int record_error(::Display* display, XErrorEvent* event) {
     }
     if (is_owned(display)) {
         Logger::log(LogCategory::Error, fmt::format("X error on a platform connection: {} (request {}.{}, resource 0x{:x})",
-                                       describe(display, event->error_code), event->request_code,
-                                       event->minor_code, event->resourceid));
+                                                    describe(display, event->error_code), event->request_code,
+                                                    event->minor_code, event->resourceid));
         return 0;
     }
     return previous_handler ? previous_handler(display, event) : 0;
@@ -85,7 +85,8 @@ void flag_lost_connection(const Display& display, std::atomic<bool>& lost) {
 }
 
 void flag_lost_connection(const Display& display, bool& lost) {
-    XSetIOErrorExitHandler(display.get(), [](::Display*, void* flag) { *static_cast<bool*>(flag) = true; }, &lost);
+    XSetIOErrorExitHandler(
+        display.get(), [](::Display*, void* flag) { *static_cast<bool*>(flag) = true; }, &lost);
 }
 
 void abandon_lost_connection(Display display) {
@@ -147,7 +148,9 @@ int ErrorTrap::sync() {
     return error_code_;
 }
 
-std::string ErrorTrap::error_text() const { return error_code_ == Success ? std::string() : describe(display_, error_code_); }
+std::string ErrorTrap::error_text() const {
+    return error_code_ == Success ? std::string() : describe(display_, error_code_);
+}
 
 ::Atom AtomCache::get(std::string_view name) {
     std::string key(name);

@@ -82,8 +82,8 @@ struct X11Clipboard::Impl {
     std::size_t max_bytes = 0;
     Thread thread;
 
-    ::Atom clipboard = 0, targets = 0, utf8 = 0, text_atom = 0, plain_utf8 = 0, timestamp = 0, incr = 0,
-           incoming = 0, stamp = 0, image_png = 0;
+    ::Atom clipboard = 0, targets = 0, utf8 = 0, text_atom = 0, plain_utf8 = 0, timestamp = 0, incr = 0, incoming = 0,
+           stamp = 0, image_png = 0;
 
     // Callers take their turn here: one set or read is under way at a time.
     std::mutex call_mutex;
@@ -153,8 +153,9 @@ bool is_gone(X11Clipboard::Impl& impl) {
 
 void X11Clipboard::Impl::start(std::shared_ptr<SetOp> op) {
     if (op->text.size() > max_bytes) {
-        op->done.set_value(std::unexpected(fmt::format("the {} is too large for the clipboard ({} bytes; this display takes at most {})",
-                                                       op->png ? "image" : "text", op->text.size(), max_bytes)));
+        op->done.set_value(
+            std::unexpected(fmt::format("the {} is too large for the clipboard ({} bytes; this display takes at most {})",
+                                        op->png ? "image" : "text", op->text.size(), max_bytes)));
         return;
     }
     setting = std::move(op);
@@ -404,8 +405,8 @@ std::expected<std::unique_ptr<X11Clipboard>, std::string> X11Clipboard::open(std
 
     XSetWindowAttributes attributes{};
     attributes.event_mask = PropertyChangeMask;
-    impl->window = XCreateWindow(d, impl->display.root(), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent,
-                                 CWEventMask, &attributes);
+    impl->window =
+        XCreateWindow(d, impl->display.root(), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &attributes);
     XStoreName(d, impl->window, "velto clipboard");
     XSync(d, False);
 

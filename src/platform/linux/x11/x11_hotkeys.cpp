@@ -77,7 +77,8 @@ public:
             }
             display_ = std::move(*opened);
             lost_ = false;
-            XSetIOErrorExitHandler(display_.get(), [](::Display*, void* lost) { *static_cast<bool*>(lost) = true; }, &lost_);
+            XSetIOErrorExitHandler(
+                display_.get(), [](::Display*, void* lost) { *static_cast<bool*>(lost) = true; }, &lost_);
         }
         ::Display* d = display_.get();
         char keymap[32] = {};
@@ -132,13 +133,11 @@ public:
         display_ = std::move(*opened);
         ::Display* d = display_.get();
         int major = XkbMajorVersion, minor = XkbMinorVersion;
-        if (!XkbLibraryVersion(&major, &minor) ||
-            !XkbQueryExtension(d, nullptr, nullptr, nullptr, &major, &minor))
+        if (!XkbLibraryVersion(&major, &minor) || !XkbQueryExtension(d, nullptr, nullptr, nullptr, &major, &minor))
             return fail_start("the X server has no XKEYBOARD extension");
         Bool supported = False;
         XkbSetDetectableAutoRepeat(d, True, &supported);
-        if (!supported)
-            Logger::log(LogCategory::Error, "The X server cannot report held hot keys without auto-repeat");
+        if (!supported) Logger::log(LogCategory::Error, "The X server cannot report held hot keys without auto-repeat");
         XSelectInput(d, display_.root(), KeyPressMask | KeyReleaseMask);
         XFlush(d);
         wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -249,8 +248,7 @@ private:
 
     void ungrab_combination(const Combination& c) {
         ::Display* d = display_.get();
-        for (unsigned lock : lock_variants(d))
-            XUngrabKey(d, static_cast<int>(c.first), c.second | lock, display_.root());
+        for (unsigned lock : lock_variants(d)) XUngrabKey(d, static_cast<int>(c.first), c.second | lock, display_.root());
     }
 
     // What the server should hold for us: every registered combination, and each of them
@@ -414,11 +412,11 @@ private:
     // Listener thread only, after start.
     Display display_;
     HotKeyHandler handler_;
-    std::map<std::string, Grab> grabs_;         // by the rendered text
-    std::set<Combination> grabbed_;             // what the server holds for us, without the locks
-    unsigned held_ = 0;                         // X modifier mask our runs hold
+    std::map<std::string, Grab> grabs_;  // by the rendered text
+    std::set<Combination> grabbed_;      // what the server holds for us, without the locks
+    unsigned held_ = 0;                  // X modifier mask our runs hold
     std::string last_error_;
-    std::map<unsigned, HotKey> down_;           // keycode → the hot key it pressed
+    std::map<unsigned, HotKey> down_;  // keycode → the hot key it pressed
 };
 
 }  // namespace

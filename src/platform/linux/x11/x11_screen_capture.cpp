@@ -117,7 +117,8 @@ struct X11ScreenCapture::Impl {
         if (attached && segment_size >= size) return {};
         detach();
         const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-        if (id < 0) return std::unexpected(fmt::format("no shared memory segment of {} bytes: {}", size, std::strerror(errno)));
+        if (id < 0)
+            return std::unexpected(fmt::format("no shared memory segment of {} bytes: {}", size, std::strerror(errno)));
         void* address = shmat(id, nullptr, 0);
         if (address == reinterpret_cast<void*>(-1)) {
             const int saved = errno;
@@ -142,7 +143,8 @@ struct X11ScreenCapture::Impl {
         if (lost || code != Success) {
             shmdt(address);
             if (lost) return std::unexpected(std::string(kLostText));
-            return std::unexpected(fmt::format("the X server cannot attach shared memory: {}", text.empty() ? "refused" : text));
+            return std::unexpected(
+                fmt::format("the X server cannot attach shared memory: {}", text.empty() ? "refused" : text));
         }
         attached = true;
         segment_size = size;
@@ -164,8 +166,9 @@ struct X11ScreenCapture::Impl {
         ::Display* d = display.get();
         const int screen = DefaultScreen(d);
         XShmSegmentInfo info = segment;
-        XImage* image = XShmCreateImage(d, DefaultVisual(d, screen), static_cast<unsigned>(DefaultDepth(d, screen)), ZPixmap,
-                                        nullptr, &info, static_cast<unsigned>(area.width), static_cast<unsigned>(area.height));
+        XImage* image =
+            XShmCreateImage(d, DefaultVisual(d, screen), static_cast<unsigned>(DefaultDepth(d, screen)), ZPixmap, nullptr,
+                            &info, static_cast<unsigned>(area.width), static_cast<unsigned>(area.height));
         if (image == nullptr) return std::unexpected(std::string("the X library cannot describe a shared image"));
         const std::size_t needed = static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(area.height);
         if (auto ready = ensure_segment(needed); !ready) {

@@ -35,7 +35,7 @@ public:
             XRRMonitorInfo* list = XRRGetMonitors(d, display_.root(), True, &n);
             for (int i = 0; i < n; ++i) {
                 out.push_back(ScreenMonitor{list[i].x, list[i].y, static_cast<std::uint32_t>(std::max(list[i].width, 0)),
-                                      static_cast<std::uint32_t>(std::max(list[i].height, 0)), list[i].primary != 0});
+                                            static_cast<std::uint32_t>(std::max(list[i].height, 0)), list[i].primary != 0});
             }
             if (list != nullptr) XRRFreeMonitors(list);
         }
@@ -44,7 +44,8 @@ public:
             XWindowAttributes root{};
             if (XGetWindowAttributes(d, display_.root(), &root) == 0)
                 return std::unexpected("the root window cannot be read: " + trap.error_text());
-            out.push_back(ScreenMonitor{0, 0, static_cast<std::uint32_t>(root.width), static_cast<std::uint32_t>(root.height), true});
+            out.push_back(
+                ScreenMonitor{0, 0, static_cast<std::uint32_t>(root.width), static_cast<std::uint32_t>(root.height), true});
         }
         // RandR may name no primary output; the desktop then treats the one at the origin
         // (else the first) as primary, and so does this list.

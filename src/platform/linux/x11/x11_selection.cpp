@@ -107,8 +107,8 @@ public:
         visual_ = DefaultVisual(d, screen);
         {
             ErrorTrap trap(d);
-            raw_.reset(XGetImage(d, root, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_), AllPlanes,
-                                 ZPixmap));
+            raw_.reset(
+                XGetImage(d, root, 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_), AllPlanes, ZPixmap));
             trap.sync();
         }
         if (raw_ && is_native_bgrx(*raw_)) dim_screen();
@@ -138,7 +138,8 @@ public:
                 grabbed_pointer_ = XGrabPointer(d, window_, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                                                 GrabModeAsync, GrabModeAsync, None, cursor_, CurrentTime) == GrabSuccess;
             if (!grabbed_keyboard_)
-                grabbed_keyboard_ = XGrabKeyboard(d, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+                grabbed_keyboard_ =
+                    XGrabKeyboard(d, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
             if (grabbed_pointer_ && grabbed_keyboard_) break;
             if (Clock::now() >= deadline)
                 return std::unexpected(grabbed_pointer_ ? "another program holds the keyboard"
@@ -182,7 +183,8 @@ public:
         image.pixels.resize(image.stride * static_cast<std::size_t>(part.height));
         if (is_native_bgrx(*raw_)) {
             for (int y = 0; y < part.height; ++y)
-                std::memcpy(image.row(y), raw_->data + static_cast<std::size_t>(part.y + y) * raw_->bytes_per_line + part.x * 4,
+                std::memcpy(image.row(y),
+                            raw_->data + static_cast<std::size_t>(part.y + y) * raw_->bytes_per_line + part.x * 4,
                             image.stride);
             return image;
         }
@@ -210,7 +212,8 @@ private:
         dimmed_.reset(XSubImage(raw_.get(), 0, 0, static_cast<unsigned>(width_), static_cast<unsigned>(height_)));
         if (!dimmed_) return;
         for (int y = 0; y < height_; ++y) {
-            auto* row = reinterpret_cast<std::uint8_t*>(dimmed_->data + static_cast<std::size_t>(y) * dimmed_->bytes_per_line);
+            auto* row =
+                reinterpret_cast<std::uint8_t*>(dimmed_->data + static_cast<std::size_t>(y) * dimmed_->bytes_per_line);
             for (int x = 0; x < width_; ++x) {
                 row[4 * x + 0] = shade(row[4 * x + 0], kShadeB);
                 row[4 * x + 1] = shade(row[4 * x + 1], kShadeG);
@@ -248,10 +251,8 @@ private:
                 if (XLookupKeysym(&key, 0) == XK_Escape) return Outcome{false, {}, {}, "Escape"};
                 return std::nullopt;
             }
-            case DestroyNotify:
-                return Outcome{false, {}, {}, "the selection window was closed"};
-            default:
-                return std::nullopt;
+            case DestroyNotify: return Outcome{false, {}, {}, "the selection window was closed"};
+            default: return std::nullopt;
         }
     }
 

@@ -58,11 +58,11 @@ std::string_view bytes(const PropertyReply& p) {
             static_cast<std::size_t>(xcb_get_property_value_length(p.get()))};
 }
 
-constexpr std::array<const char*, 10> kToolTypes = {
-    "_NET_WM_WINDOW_TYPE_UTILITY", "_NET_WM_WINDOW_TYPE_TOOLBAR",       "_NET_WM_WINDOW_TYPE_MENU",
-    "_NET_WM_WINDOW_TYPE_DOCK",    "_NET_WM_WINDOW_TYPE_DESKTOP",       "_NET_WM_WINDOW_TYPE_SPLASH",
-    "_NET_WM_WINDOW_TYPE_TOOLTIP", "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
-    "_NET_WM_WINDOW_TYPE_POPUP_MENU"};
+constexpr std::array<const char*, 10> kToolTypes = {"_NET_WM_WINDOW_TYPE_UTILITY",       "_NET_WM_WINDOW_TYPE_TOOLBAR",
+                                                    "_NET_WM_WINDOW_TYPE_MENU",          "_NET_WM_WINDOW_TYPE_DOCK",
+                                                    "_NET_WM_WINDOW_TYPE_DESKTOP",       "_NET_WM_WINDOW_TYPE_SPLASH",
+                                                    "_NET_WM_WINDOW_TYPE_TOOLTIP",       "_NET_WM_WINDOW_TYPE_NOTIFICATION",
+                                                    "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", "_NET_WM_WINDOW_TYPE_POPUP_MENU"};
 
 enum AtomName : std::size_t {
     NetClientList,
@@ -80,12 +80,19 @@ enum AtomName : std::size_t {
     NetWmIcon,
     AtomCount
 };
-constexpr std::array<const char*, AtomCount> kAtomNames = {
-    "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW",          "_NET_WM_NAME",
-    "UTF8_STRING",      "_NET_WM_PID",                 "_NET_WM_WINDOW_TYPE",
-    "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_STATE",
-    "_NET_WM_STATE_HIDDEN", "WM_STATE",                "_NET_FRAME_EXTENTS",
-    "_NET_WM_ICON"};
+constexpr std::array<const char*, AtomCount> kAtomNames = {"_NET_CLIENT_LIST",
+                                                           "_NET_ACTIVE_WINDOW",
+                                                           "_NET_WM_NAME",
+                                                           "UTF8_STRING",
+                                                           "_NET_WM_PID",
+                                                           "_NET_WM_WINDOW_TYPE",
+                                                           "_NET_WM_WINDOW_TYPE_NORMAL",
+                                                           "_NET_WM_WINDOW_TYPE_DIALOG",
+                                                           "_NET_WM_STATE",
+                                                           "_NET_WM_STATE_HIDDEN",
+                                                           "WM_STATE",
+                                                           "_NET_FRAME_EXTENTS",
+                                                           "_NET_WM_ICON"};
 
 // The requests of one window, answered together.
 struct Asked {

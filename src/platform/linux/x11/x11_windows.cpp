@@ -129,8 +129,8 @@ public:
         return with_window(window, [&](Session& s) -> WindowResult {
             if (s.wm.running && s.wm.supports(atom(s, "_NET_MOVERESIZE_WINDOW"))) {
                 // North-west gravity: (x, y) is the frame's outer top-left corner.
-                send_to_root(s, atom(s, "_NET_MOVERESIZE_WINDOW"), NorthWestGravity | (1L << 8) | (1L << 9) | (kSourcePager << 12),
-                             x, y, 0, 0);
+                send_to_root(s, atom(s, "_NET_MOVERESIZE_WINDOW"),
+                             NorthWestGravity | (1L << 8) | (1L << 9) | (kSourcePager << 12), x, y, 0, 0);
             } else {
                 // A configure request is read the same way (ICCCM, north-west gravity), and
                 // with no window manager the border is the frame.
@@ -147,8 +147,8 @@ public:
             const int width = std::max(1, frame.width - static_cast<int>(e.left + e.right));
             const int height = std::max(1, frame.height - static_cast<int>(e.top + e.bottom));
             if (s.wm.running && s.wm.supports(atom(s, "_NET_MOVERESIZE_WINDOW"))) {
-                send_to_root(s, atom(s, "_NET_MOVERESIZE_WINDOW"),
-                             NorthWestGravity | (0xFL << 8) | (kSourcePager << 12), frame.left, frame.top, width, height);
+                send_to_root(s, atom(s, "_NET_MOVERESIZE_WINDOW"), NorthWestGravity | (0xFL << 8) | (kSourcePager << 12),
+                             frame.left, frame.top, width, height);
             } else {
                 XMoveResizeWindow(s.d, s.w, frame.left, frame.top, static_cast<unsigned>(width),
                                   static_cast<unsigned>(height));
@@ -239,7 +239,8 @@ private:
             ErrorTrap trap(s.d);
             const bool exists = XGetWindowAttributes(s.d, s.w, &s.attributes) != 0;
             if (lost_.load()) return std::unexpected(lost_text());
-            if (!exists || trap.error_code() != Success) return std::unexpected(fmt::format("no window {}", id_text(window)));
+            if (!exists || trap.error_code() != Success)
+                return std::unexpected(fmt::format("no window {}", id_text(window)));
         }
         if (manager_needed) s.wm = manager(s.d);
         ErrorTrap trap(s.d);
@@ -247,7 +248,8 @@ private:
         (void)finish(s);
         if (lost_.load()) return std::unexpected(lost_text());
         if (result && trap.error_code() != Success)
-            return std::unexpected(fmt::format("the X server refused a request on {}: {}", id_text(window), trap.error_text()));
+            return std::unexpected(
+                fmt::format("the X server refused a request on {}: {}", id_text(window), trap.error_text()));
         return result;
     }
 
@@ -269,7 +271,8 @@ private:
         const ::Window root = DefaultRootWindow(d);
         const auto check = cardinals(d, root, atoms_->get("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW);
         if (!check || check->empty()) return m;
-        const auto self = cardinals(d, static_cast<::Window>((*check)[0]), atoms_->get("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW);
+        const auto self =
+            cardinals(d, static_cast<::Window>((*check)[0]), atoms_->get("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW);
         if (!self || self->empty() || (*self)[0] != (*check)[0]) return m;
         m.running = true;
         // What a window manager supports is read once per check window: a new window

@@ -18,9 +18,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
-#include <vector>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "core/thread.hpp"
 #include "platform/linux/x11/display.hpp"
@@ -37,10 +37,10 @@ public:
     static std::expected<std::unique_ptr<Keymap>, std::string> open(const std::string& display_name) {
         auto k = std::unique_ptr<Keymap>(new Keymap);
         k->conn_ = xcb_connect(display_name.empty() ? nullptr : display_name.c_str(), nullptr);
-        if (xcb_connection_has_error(k->conn_)) return std::unexpected(std::string("cannot open the X display for its keymap"));
+        if (xcb_connection_has_error(k->conn_))
+            return std::unexpected(std::string("cannot open the X display for its keymap"));
         if (!xkb_x11_setup_xkb_extension(k->conn_, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                         XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &k->event_base_,
-                                         nullptr))
+                                         XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &k->event_base_, nullptr))
             return std::unexpected(std::string("the X server has no XKB extension"));
         k->context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
         if (k->context_ == nullptr) return std::unexpected(std::string("cannot make a keyboard context"));
@@ -49,7 +49,8 @@ public:
         if (!k->reload()) return std::unexpected(std::string("cannot read the X server's keymap"));
         k->open_compose();
         // Hear of layout changes (setxkbmap, a key remapped for typing) to read the keymap again.
-        const auto events = static_cast<std::uint16_t>(XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY);
+        const auto events =
+            static_cast<std::uint16_t>(XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY);
         xcb_xkb_select_events(k->conn_, static_cast<xcb_xkb_device_spec_t>(k->device_), events, 0, events, 0xff, 0xff,
                               nullptr);
         xcb_flush(k->conn_);
@@ -88,8 +89,7 @@ public:
         const xkb_layout_index_t layout = xkb_state_key_get_layout(state_, keycode);
         const xkb_keysym_t* syms = nullptr;
         std::uint32_t base = 0;
-        if (layout != XKB_LAYOUT_INVALID &&
-            xkb_keymap_key_get_syms_by_level(keymap_, keycode, layout, 0, &syms) > 0)
+        if (layout != XKB_LAYOUT_INVALID && xkb_keymap_key_get_syms_by_level(keymap_, keycode, layout, 0, &syms) > 0)
             base = syms[0];
         return {text, base};
     }
@@ -102,8 +102,7 @@ public:
         const xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, keycode);
         if (xkb_compose_state_feed(compose_state_, sym) != XKB_COMPOSE_FEED_ACCEPTED) return plain;  // a modifier
         switch (xkb_compose_state_get_status(compose_state_)) {
-            case XKB_COMPOSE_COMPOSING:
-                return {};
+            case XKB_COMPOSE_COMPOSING: return {};
             case XKB_COMPOSE_COMPOSED: {
                 char text[64] = {};
                 xkb_compose_state_get_utf8(compose_state_, text, sizeof text);
@@ -114,8 +113,7 @@ public:
                 // No sequence goes on this way: the key types what it types on its own.
                 xkb_compose_state_reset(compose_state_);
                 return plain;
-            case XKB_COMPOSE_NOTHING:
-                break;
+            case XKB_COMPOSE_NOTHING: break;
         }
         return plain;
     }
@@ -141,8 +139,7 @@ private:
             compose_table_ = xkb_compose_table_new_from_locale(context_, candidate, XKB_COMPOSE_COMPILE_NO_FLAGS);
             if (compose_table_ != nullptr) break;
         }
-        if (compose_table_ != nullptr)
-            compose_state_ = xkb_compose_state_new(compose_table_, XKB_COMPOSE_STATE_NO_FLAGS);
+        if (compose_table_ != nullptr) compose_state_ = xkb_compose_state_new(compose_table_, XKB_COMPOSE_STATE_NO_FLAGS);
     }
 
     bool reload() {
@@ -184,7 +181,10 @@ private:
 class Session final : public CaptureSession {
 public:
     Session(Display display, int opcode, std::unique_ptr<Keymap> keymap, CaptureSink sink, std::string name)
-        : display_(std::move(display)), opcode_(opcode), keymap_(std::move(keymap)), sink_(std::move(sink)),
+        : display_(std::move(display)),
+          opcode_(opcode),
+          keymap_(std::move(keymap)),
+          sink_(std::move(sink)),
           name_(std::move(name)) {
         flag_lost_connection(display_, lost_);
         wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -222,7 +222,8 @@ private:
             if (fds[1].revents != 0) keymap_->drain();
             read_events();
             if (lost_.load() || keymap_->lost())
-                return end(fmt::format("the X display \"{}\" went away", name_.empty() ? XDisplayName(nullptr) : name_.c_str()));
+                return end(
+                    fmt::format("the X display \"{}\" went away", name_.empty() ? XDisplayName(nullptr) : name_.c_str()));
         }
     }
 

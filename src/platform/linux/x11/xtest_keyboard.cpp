@@ -125,7 +125,8 @@ private:
             if (!opened) return std::unexpected(opened.error());
             int event_base = 0, error_base = 0, major = 0, minor = 0;
             if (!XTestQueryExtension(opened->get(), &event_base, &error_base, &major, &minor)) {
-                return std::unexpected(fmt::format("the X display \"{}\" has no XTEST extension", DisplayString(opened->get())));
+                return std::unexpected(
+                    fmt::format("the X display \"{}\" has no XTEST extension", DisplayString(opened->get())));
             }
             lost_ = false;
             flag_lost_connection(*opened, lost_);
@@ -178,14 +179,16 @@ private:
         auto it = std::ranges::find_if(spares_, [](const Spare& s) { return s.key == 0; });
         if (it == spares_.end()) it = std::ranges::find_if(spares_, [&](const Spare& s) { return !is_held(s); });
         if (it == spares_.end()) {
-            return std::unexpected(fmt::format("the keyboard layout has no key for {} and no spare key is free", describe_keysym(key)));
+            return std::unexpected(
+                fmt::format("the keyboard layout has no key for {} and no spare key is free", describe_keysym(key)));
         }
         // Both levels, so that a held Shift does not turn the keysym into nothing.
         ::KeySym syms[2] = {static_cast<::KeySym>(key), static_cast<::KeySym>(key)};
         ErrorTrap trap(d);
         XChangeKeyboardMapping(d, static_cast<int>(it->code), 2, syms, 1);
         if (trap.sync() != Success) {
-            return std::unexpected(fmt::format("the X server refused to map a key to {}: {}", describe_keysym(key), trap.error_text()));
+            return std::unexpected(
+                fmt::format("the X server refused to map a key to {}: {}", describe_keysym(key), trap.error_text()));
         }
         if (lost_.load()) return std::unexpected(lost_text());
         Spare used{it->code, key};
@@ -222,7 +225,8 @@ private:
         Bool queued = XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
         int error = trap.sync();
         if (lost_.load()) return std::unexpected(lost_text());
-        if (error != Success) return std::unexpected(fmt::format("the X server refused the key event: {}", trap.error_text()));
+        if (error != Success)
+            return std::unexpected(fmt::format("the X server refused the key event: {}", trap.error_text()));
         if (!queued) return std::unexpected(std::string("the X server refused the key event"));
         return {};
     }

@@ -38,9 +38,7 @@ std::expected<std::unique_ptr<XTestPointer>, std::string> XTestPointer::open(std
     return std::unique_ptr<XTestPointer>(new XTestPointer(std::move(*opened)));
 }
 
-XTestPointer::XTestPointer(Display display) : display_(std::move(display)) {
-    flag_lost_connection(display_, lost_);
-}
+XTestPointer::XTestPointer(Display display) : display_(std::move(display)) { flag_lost_connection(display_, lost_); }
 
 XTestPointer::~XTestPointer() {
     std::lock_guard lock(mutex_);
@@ -67,7 +65,8 @@ InputResult XTestPointer::round_trip(Send&& send) {
 InputResult XTestPointer::press(MouseButton button) {
     std::lock_guard lock(mutex_);
     note_injected(InjectedKind::ButtonDown, button_number(button));
-    auto sent = round_trip([&](::Display* d) { return XTestFakeButtonEvent(d, button_number(button), True, CurrentTime) != 0; });
+    auto sent =
+        round_trip([&](::Display* d) { return XTestFakeButtonEvent(d, button_number(button), True, CurrentTime) != 0; });
     if (sent) held_.insert(button);
     return sent;
 }
@@ -75,7 +74,8 @@ InputResult XTestPointer::press(MouseButton button) {
 InputResult XTestPointer::release(MouseButton button) {
     std::lock_guard lock(mutex_);
     note_injected(InjectedKind::ButtonUp, button_number(button));
-    auto sent = round_trip([&](::Display* d) { return XTestFakeButtonEvent(d, button_number(button), False, CurrentTime) != 0; });
+    auto sent =
+        round_trip([&](::Display* d) { return XTestFakeButtonEvent(d, button_number(button), False, CurrentTime) != 0; });
     if (sent) held_.erase(button);
     return sent;
 }
@@ -86,7 +86,8 @@ InputResult XTestPointer::click(MouseButton button) {
     note_injected(InjectedKind::ButtonDown, number);
     note_injected(InjectedKind::ButtonUp, number);
     auto sent = round_trip([&](::Display* d) {
-        return XTestFakeButtonEvent(d, number, True, CurrentTime) != 0 && XTestFakeButtonEvent(d, number, False, CurrentTime) != 0;
+        return XTestFakeButtonEvent(d, number, True, CurrentTime) != 0 &&
+               XTestFakeButtonEvent(d, number, False, CurrentTime) != 0;
     });
     // Whichever of the two the server refused, the button must not stay down.
     if (!sent && !lost_)
@@ -164,7 +165,8 @@ std::expected<std::vector<MouseButton>, std::string> XTestPointer::release_if_do
     for (MouseButton b : buttons) {
         if ((*down & (1u << button_number(b))) == 0) continue;
         note_injected(InjectedKind::ButtonUp, button_number(b));
-        auto sent = round_trip([&](::Display* dd) { return XTestFakeButtonEvent(dd, button_number(b), False, CurrentTime) != 0; });
+        auto sent =
+            round_trip([&](::Display* dd) { return XTestFakeButtonEvent(dd, button_number(b), False, CurrentTime) != 0; });
         if (!sent) return std::unexpected(sent.error());
         held_.erase(b);
         released.push_back(b);

@@ -31,15 +31,17 @@ protected:
 };
 
 TEST_F(ApplicationCommandsTest, ALaunchAnswersItsResultInOrder) {
-    auto reply = call("execute_application_launch", {{"params", {{"selection_mode", "browse"}, {"application_path", tool},
-                                                                 {"run_as_admin", nullptr}, {"extra", 5}}}});
+    auto reply = call(
+        "execute_application_launch",
+        {{"params", {{"selection_mode", "browse"}, {"application_path", tool}, {"run_as_admin", nullptr}, {"extra", 5}}}});
     ASSERT_TRUE(reply) << reply.error().dump();
     EXPECT_EQ(reply->dump(), R"({"success":true,"message":"Application 'tool' launched successfully",)"
                              R"("action_performed":"Launched tool","process_id":5000})");
     EXPECT_EQ(ctx.platform.processes().started(), std::vector<std::string>{tool});
 
     // The positional form, five values in field order.
-    auto positional = call("execute_application_launch", {{"params", json::array({"existing", "Tool", tool, "tool.sh", true})}});
+    auto positional =
+        call("execute_application_launch", {{"params", json::array({"existing", "Tool", tool, "tool.sh", true})}});
     ASSERT_TRUE(positional) << positional.error().dump();
     EXPECT_EQ(positional->dump(), R"({"success":true,"message":"Application 'tool' launch initiated as administrator",)"
                                   R"("action_performed":"Launched tool as admin","process_id":null})");
@@ -54,7 +56,8 @@ TEST_F(ApplicationCommandsTest, ARequestThatCannotBeReadIsRefusedBeforeAnythingS
         {{{"application_path", "/x"}}, "missing field `selection_mode`"},
         {{{"selection_mode", 1}}, "invalid type: integer `1`, expected a string"},
         {{{"selection_mode", "browse"}, {"run_as_admin", "yes"}}, "invalid type: string \"yes\", expected a boolean"},
-        {json::array({"browse", nullptr, "/x", nullptr}), "invalid length 4, expected struct ApplicationLaunchParameters with 5 elements"},
+        {json::array({"browse", nullptr, "/x", nullptr}),
+         "invalid length 4, expected struct ApplicationLaunchParameters with 5 elements"},
         {json::array({"browse", nullptr, "/x", nullptr, false, 1}), "invalid length 6, expected fewer elements in array"},
         {"browse", "invalid type: string \"browse\", expected struct ApplicationLaunchParameters"},
     };
@@ -76,7 +79,8 @@ TEST_F(ApplicationCommandsTest, FailuresAreCommandErrorsCategorisedByTheirText) 
         {{{"selection_mode", "browse"}, {"application_path", "/nope/x"}}, "element_not_found", "File not found: /nope/x"},
         {{{"selection_mode", "Browse"}}, "unknown", "Unknown selection mode"},
         {{{"selection_mode", "existing"}}, "unknown", "No application path available"},
-        {{{"selection_mode", "existing"}, {"run_as_admin", true}}, "unknown",
+        {{{"selection_mode", "existing"}, {"run_as_admin", true}},
+         "unknown",
          "Cannot launch as admin: no application path available"},
     };
     for (const Case& c : cases) {
@@ -95,8 +99,8 @@ TEST_F(ApplicationCommandsTest, TheSearchLooksUnderItsRootAndRefusesPaths) {
 
     auto missing = call("search_application_path", {{"processName", "velto-nothing"}});
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error(),
-              (json{{"category", "element_not_found"}, {"message", "Application 'velto-nothing' not found in common locations"}}));
+    EXPECT_EQ(missing.error(), (json{{"category", "element_not_found"},
+                                     {"message", "Application 'velto-nothing' not found in common locations"}}));
 
     auto path = call("search_application_path", {{"processName", "../usr/bin/tool"}});
     ASSERT_FALSE(path);
@@ -105,8 +109,9 @@ TEST_F(ApplicationCommandsTest, TheSearchLooksUnderItsRootAndRefusesPaths) {
 
     auto unread = call("search_application_path", json::object());
     ASSERT_FALSE(unread);
-    EXPECT_EQ(unread.error(), "invalid args `processName` for command `search_application_path`: command "
-                              "search_application_path missing required key processName");
+    EXPECT_EQ(unread.error(),
+              "invalid args `processName` for command `search_application_path`: command "
+              "search_application_path missing required key processName");
 }
 
 }  // namespace

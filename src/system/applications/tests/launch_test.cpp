@@ -86,7 +86,9 @@ TEST_F(LaunchTest, APlainLaunchAnswersTheProcessIdAndTheDisplayName) {
             ASSERT_TRUE(launched) << launched.error();
             EXPECT_EQ(*launched, (ApplicationLaunchResult{true, "Application 'tool' launched successfully", "Launched tool",
                                                           processes.started().size() + 4999}));
-            EXPECT_EQ(lines.front().rfind("🚀 Executing application launch: ApplicationLaunchParameters { selection_mode: \"", 0), 0u);
+            EXPECT_EQ(
+                lines.front().rfind("🚀 Executing application launch: ApplicationLaunchParameters { selection_mode: \"", 0),
+                0u);
             EXPECT_EQ(lines[1], "🎯 Launching app by path: " + tool);
             EXPECT_EQ(lines[2], "🚀 [NORMAL] Launching application: " + tool);
             EXPECT_EQ(lines[3], "🚀 [NORMAL] Calling CreateProcessW...");
@@ -103,12 +105,14 @@ TEST_F(LaunchTest, AStartTheSystemRefusesNamesItsReason) {
     processes.refuse_starts("Failed to execute child process (Permission denied)");
     auto launched = launch_application_normal(tool, tools);
     ASSERT_FALSE(launched);
-    EXPECT_EQ(launched.error(),
-              "Failed to launch application: " + tool + " (Linux error: Failed to execute child process (Permission denied))");
+    EXPECT_EQ(launched.error(), "Failed to launch application: " + tool +
+                                    " (Linux error: Failed to execute child process (Permission denied))");
 
     LaunchTools none;
     none.trace = tools.trace;
-    EXPECT_TRUE(launch_application_normal(tool, none).error().starts_with("Failed to launch application: " + tool + " (Linux error: "));
+    EXPECT_TRUE(launch_application_normal(tool, none)
+                    .error()
+                    .starts_with("Failed to launch application: " + tool + " (Linux error: "));
     EXPECT_TRUE(launch_application_as_admin(tool, none).error().starts_with("Failed to start PowerShell command: "));
     EXPECT_EQ(find_running_processes_by_name("tool", none).error(), "Failed to create process snapshot");
 }
@@ -153,7 +157,8 @@ TEST_F(LaunchTest, TheElevationHelperIsLookedAtOnceAfterAPause) {
     processes.refuse_elevated_starts("Failed to execute child process “pkexec” (No such file or directory)");
     EXPECT_EQ(launch_application_as_admin(tool, tools).error(),
               "Failed to start PowerShell command: Failed to execute child process “pkexec” (No such file or directory)");
-    EXPECT_EQ(launch_application_as_admin((dir / "gone").string(), tools).error(), "File not found: " + (dir / "gone").string());
+    EXPECT_EQ(launch_application_as_admin((dir / "gone").string(), tools).error(),
+              "File not found: " + (dir / "gone").string());
 }
 
 TEST_F(LaunchTest, RunningProcessesMatchByTheExactNameIgnoringCase) {
@@ -221,8 +226,8 @@ TEST_F(LaunchTest, ProcessesAreEndedWithTheTextOfTheirFailure) {
     EXPECT_TRUE(kill_process(300, tools));
     EXPECT_EQ(kill_process(301, tools).error(), "Cannot open process PID: 301 (insufficient permissions)");
     EXPECT_EQ(kill_process(302, tools).error(), "Failed to terminate process PID: 302");
-    EXPECT_EQ(lines, (Lines{"🔪 Killing process PID: 300", "✅ Process 300 terminated successfully", "🔪 Killing process PID: 301",
-                            "🔪 Killing process PID: 302"}));
+    EXPECT_EQ(lines, (Lines{"🔪 Killing process PID: 300", "✅ Process 300 terminated successfully",
+                            "🔪 Killing process PID: 301", "🔪 Killing process PID: 302"}));
 }
 
 TEST_F(LaunchTest, AnElevatedLaunchFirstEndsTheRunningCopies) {
@@ -239,7 +244,8 @@ TEST_F(LaunchTest, AnElevatedLaunchFirstEndsTheRunningCopies) {
     EXPECT_EQ(pauses, (std::vector<std::uint64_t>{500, 100}));
     EXPECT_TRUE(has_prefix(lines, "⚠️ Found 2 running instance(s) of tool.sh"));
     EXPECT_TRUE(has_prefix(lines, "🔪 [KILL] Starting kill for PID: 301"));
-    EXPECT_TRUE(has_prefix(lines, "⚠️ Failed to kill process 301: Cannot open process PID: 301 (insufficient permissions)"));
+    EXPECT_TRUE(
+        has_prefix(lines, "⚠️ Failed to kill process 301: Cannot open process PID: 301 (insufficient permissions)"));
     EXPECT_TRUE(has_prefix(lines, "⏱️ [KILL] Killed 1/2 processes in: "));
     EXPECT_TRUE(has_prefix(lines, "⏳ [SLEEP] Waiting 500ms for cleanup..."));
 }

@@ -41,7 +41,8 @@ TEST(ApplicationPathsTest, TheDisplayNameIsTheStemOfTheFinalComponent) {
 TEST(ApplicationPathsTest, OnlyABareFileNameIsAccepted) {
     for (const char* good : {"firefox", "tool.sh", "my tool", ".hidden", "a.b.c"})
         EXPECT_EQ(bare_name_refusal(good), std::nullopt) << good;
-    for (const std::string& bad : std::vector<std::string>{"", "/", "bin/sh", "/usr/bin/sh", "..", "../sh", "a..b", std::string("sh\0x", 4)}) {
+    for (const std::string& bad :
+         std::vector<std::string>{"", "/", "bin/sh", "/usr/bin/sh", "..", "../sh", "a..b", std::string("sh\0x", 4)}) {
         auto refusal = bare_name_refusal(bad);
         ASSERT_TRUE(refusal) << bad;
         EXPECT_EQ(*refusal, "Invalid application name '" + bad + "': expected a bare file name, without '/' or '..'");
@@ -85,8 +86,8 @@ TEST(ApplicationPathsTest, ANameThatIsAPathIsRefusedBeforeAnythingIsLookedAt) {
     for (const char* name : {"../../secret", "../bin/sh", "bin/sh", "", "/"}) {
         auto found = search_application_path(name, root.path(), [](std::string_view) {});
         ASSERT_FALSE(found) << name;
-        EXPECT_EQ(found.error(), "Invalid application name '" + std::string(name) +
-                                     "': expected a bare file name, without '/' or '..'");
+        EXPECT_EQ(found.error(),
+                  "Invalid application name '" + std::string(name) + "': expected a bare file name, without '/' or '..'");
     }
 }
 

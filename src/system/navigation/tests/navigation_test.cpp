@@ -91,7 +91,8 @@ TEST_F(NavigationTest, TheDesktopToggleGoesThroughTheWindowManagerAndFailsWithou
 TEST_F(NavigationTest, TheCommandChoosesByTheExactTypeAndDefaultsToOneSwitchForward) {
     auto once = call({{"navigation_type", "switchWindow"}});
     ASSERT_TRUE(once) << once.error().dump();
-    EXPECT_EQ(once->dump(), R"({"success":true,"message":"Basculé 1 fenêtres vers suivant","action_performed":"Alt+Tab suivant"})");
+    EXPECT_EQ(once->dump(),
+              R"({"success":true,"message":"Basculé 1 fenêtres vers suivant","action_performed":"Alt+Tab suivant"})");
     EXPECT_EQ(pauses, (std::vector<std::uint32_t>{50, 30, 10, 30}));
 
     auto array = call(json::array({"switchWindow", "previous", 2}));

@@ -24,9 +24,7 @@ constexpr const char* kManagerPath = "/org/freedesktop/login1";
 // A bus of the test's own with the logind template of dbusmock on it.
 class LogindMock {
 public:
-    LogindMock() {
-        bus_.start_mock({"--system", "--template", "logind"}, "org.freedesktop.login1", "logind mock");
-    }
+    LogindMock() { bus_.start_mock({"--system", "--template", "logind"}, "org.freedesktop.login1", "logind mock"); }
     LogindMock(const LogindMock&) = delete;
     LogindMock& operator=(const LogindMock&) = delete;
 
@@ -35,9 +33,8 @@ public:
     // A call on the mock; the reply's rendering.
     std::string call(const char* path, const char* interface, const char* method, GVariant* args) {
         GError* error = nullptr;
-        GVariant* reply =
-            g_dbus_connection_call_sync(bus_.connection(), "org.freedesktop.login1", path, interface, method, args,
-                                        nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+        GVariant* reply = g_dbus_connection_call_sync(bus_.connection(), "org.freedesktop.login1", path, interface, method,
+                                                      args, nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
         if (reply == nullptr) {
             std::string message = error->message;
             g_error_free(error);
@@ -64,9 +61,9 @@ public:
     Strings calls(const char* path) {
         Strings out;
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(bus_.connection(), "org.freedesktop.login1", path, kMock,
-                                                      "GetCalls", nullptr, G_VARIANT_TYPE("(a(tsav))"),
-                                                      G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+        GVariant* reply =
+            g_dbus_connection_call_sync(bus_.connection(), "org.freedesktop.login1", path, kMock, "GetCalls", nullptr,
+                                        G_VARIANT_TYPE("(a(tsav))"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
         if (reply == nullptr) {
             ADD_FAILURE() << error->message;
             g_error_free(error);
@@ -188,9 +185,8 @@ TEST_F(LogindPowerTest, BrightnessIsSetOnTheFirstBacklightThroughTheSession) {
     auto adjusted = settings::execute_system_setting({"brightness", "adjust", 10, {}}, settings_hands);
     ASSERT_TRUE(adjusted) << adjusted.error().to_string();
     EXPECT_EQ(adjusted->message, "Brightness adjusted by 10%, new brightness: 35%");
-    EXPECT_EQ(mock.program_calls(session),
-              (Strings{"SetBrightness [<'backlight'>, <'a_first'>, <uint32 48>]",
-                       "SetBrightness [<'backlight'>, <'a_first'>, <uint32 42>]"}));
+    EXPECT_EQ(mock.program_calls(session), (Strings{"SetBrightness [<'backlight'>, <'a_first'>, <uint32 48>]",
+                                                    "SetBrightness [<'backlight'>, <'a_first'>, <uint32 42>]"}));
 }
 
 TEST_F(LogindPowerTest, WithoutABacklightTheBrightnessCannotBeRead) {

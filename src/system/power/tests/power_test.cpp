@@ -14,9 +14,8 @@ class PowerTest : public ::testing::Test {
 protected:
     platform::fake::FakePlatform fake;
     Strings sequence;  // the login manager's calls and the pauses, in order
-    PowerHands hands = hands_of(&fake.platform, [this](std::uint32_t ms) {
-        sequence.push_back("sleep " + std::to_string(ms));
-    });
+    PowerHands hands =
+        hands_of(&fake.platform, [this](std::uint32_t ms) { sequence.push_back("sleep " + std::to_string(ms)); });
 
     std::expected<CommandResponse, AppError> run(std::string category, std::uint32_t repeat) {
         return execute_system_command({std::move(category), repeat}, hands);
@@ -111,7 +110,8 @@ TEST_F(PowerTest, RefusalsCarryTheLoginManagersErrorInTheCategorysForm) {
          "\"org.freedesktop.DBus.Error.AccessDenied\", message: \"Permission denied\" }"},
         {"hibernate", PowerAction::Hibernate,
          "System Error: Failed to execute system command 'hibernate': Failed to execute hibernate"},
-        {"sleepAction", PowerAction::Suspend, "System Error: Failed to execute system command 'sleep': Failed to execute sleep"},
+        {"sleepAction", PowerAction::Suspend,
+         "System Error: Failed to execute system command 'sleep': Failed to execute sleep"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.category);
@@ -137,8 +137,9 @@ TEST_F(PowerTest, WithoutALoginManagerTheActionFails) {
     PowerHands none;
     auto r = execute_system_command({"lock", 1}, none);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().to_string(), "System Error: Failed to execute system command 'lock': Failed to lock workstation: "
-                                     "The login manager cannot be reached");
+    EXPECT_EQ(r.error().to_string(),
+              "System Error: Failed to execute system command 'lock': Failed to lock workstation: "
+              "The login manager cannot be reached");
 }
 
 TEST(PrivilegeTest, HasNothingToAcquireAndSucceeds) { EXPECT_TRUE(enable_privilege()); }

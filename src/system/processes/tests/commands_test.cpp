@@ -24,8 +24,8 @@ protected:
 TEST_F(ProcessesCommandsTest, TheRunningProcessesAreTheListedWindows) {
     auto& list = ctx.platform.window_list();
     list.set_executable(77, "/opt/commands-test/viewer");
-    platform::TopLevelWindow w{.id = 0xBEEF, .title = "Viewer", .pid = 77, .x = 1, .y = 2, .width = 300, .height = 200,
-                               .mapped = true};
+    platform::TopLevelWindow w{
+        .id = 0xBEEF, .title = "Viewer", .pid = 77, .x = 1, .y = 2, .width = 300, .height = 200, .mapped = true};
     platform::TopLevelWindow tooltip = w;
     tooltip.id = 0xBEF0;
     tooltip.title = "Tooltip";

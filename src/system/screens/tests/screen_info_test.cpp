@@ -45,8 +45,13 @@ TEST_F(ScreenInfoTest, TheBoundsHoldEveryMonitor) {
         EXPECT_EQ(config->total_bounds, c.bounds) << c.what;
         ASSERT_EQ(config->displays.size(), c.monitors.size()) << c.what;
         for (std::size_t i = 0; i < c.monitors.size(); ++i) {
-            const DisplayInfo expected{static_cast<std::uint32_t>(i), c.monitors[i].x, c.monitors[i].y,
-                                       c.monitors[i].width, c.monitors[i].height, c.monitors[i].primary, 1.0};
+            const DisplayInfo expected{static_cast<std::uint32_t>(i),
+                                       c.monitors[i].x,
+                                       c.monitors[i].y,
+                                       c.monitors[i].width,
+                                       c.monitors[i].height,
+                                       c.monitors[i].primary,
+                                       1.0};
             EXPECT_EQ(config->displays[i], expected) << c.what << " " << i;
         }
     }
@@ -80,10 +85,12 @@ TEST_F(ScreenInfoTest, FailuresReachThePageAsCommandErrors) {
 
 TEST_F(ScreenInfoTest, TheResolutionIsThePrimaryMonitorsSize) {
     screens().set_monitors({{-1280, 0, 1280, 1024, false}, {0, 0, 2560, 1440, true}});
-    EXPECT_EQ(get_screen_resolution(ctx.context.platform.screens.get()), (std::pair<std::int32_t, std::int32_t>{2560, 1440}));
+    EXPECT_EQ(get_screen_resolution(ctx.context.platform.screens.get()),
+              (std::pair<std::int32_t, std::int32_t>{2560, 1440}));
     // Monitors that name no primary one: the usual size.
     screens().set_monitors({});
-    EXPECT_EQ(get_screen_resolution(ctx.context.platform.screens.get()), (std::pair<std::int32_t, std::int32_t>{1920, 1080}));
+    EXPECT_EQ(get_screen_resolution(ctx.context.platform.screens.get()),
+              (std::pair<std::int32_t, std::int32_t>{1920, 1080}));
 
     screens().refuse("cannot open the X display \":9\"");
     auto failed = get_screen_resolution(ctx.context.platform.screens.get());

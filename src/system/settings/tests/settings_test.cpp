@@ -32,9 +32,8 @@ protected:
     platform::fake::FakePlatform fake;
     // Each pause, with the number of journal entries before it.
     std::vector<std::pair<std::size_t, std::uint32_t>> pauses_at;
-    SettingsHands hands = hands_of(&fake.platform, [this](std::uint32_t ms) {
-        pauses_at.emplace_back(fake.input->entries().size(), ms);
-    });
+    SettingsHands hands =
+        hands_of(&fake.platform, [this](std::uint32_t ms) { pauses_at.emplace_back(fake.input->entries().size(), ms); });
 
     Strings sequence() const {
         Strings out;
@@ -83,10 +82,34 @@ TEST_F(SettingsTest, SoundThroughTheServer) {
         // The request is reported as asked for, the level applied is limited.
         {"set above the top", request("sound", "set", {}, 150), 0.5, {"set 1"}, "Volume set to 150%", "sound_set", 150},
         {"set without a value", request("sound", "set"), 0.2, {"set 0.5"}, "Volume set to 50%", "sound_set", 50},
-        {"adjust up", request("sound", "adjust", 5), 0.4, {"set 0.45"}, "Volume adjusted from 40% to 45%", "sound_adjust", 45},
-        {"adjust past the top", request("sound", "adjust", 30), 0.9, {"set 1"}, "Volume adjusted from 90% to 100%", "sound_adjust", 100},
-        {"adjust below silence", request("sound", "adjust", -30), 0.1, {"set 0"}, "Volume adjusted from 10% to 0%", "sound_adjust", 0},
-        {"adjust without a value", request("sound", "adjust"), 0.33, {"set 0.33"}, "Volume adjusted from 33% to 33%", "sound_adjust", 33},
+        {"adjust up",
+         request("sound", "adjust", 5),
+         0.4,
+         {"set 0.45"},
+         "Volume adjusted from 40% to 45%",
+         "sound_adjust",
+         45},
+        {"adjust past the top",
+         request("sound", "adjust", 30),
+         0.9,
+         {"set 1"},
+         "Volume adjusted from 90% to 100%",
+         "sound_adjust",
+         100},
+        {"adjust below silence",
+         request("sound", "adjust", -30),
+         0.1,
+         {"set 0"},
+         "Volume adjusted from 10% to 0%",
+         "sound_adjust",
+         0},
+        {"adjust without a value",
+         request("sound", "adjust"),
+         0.33,
+         {"set 0.33"},
+         "Volume adjusted from 33% to 33%",
+         "sound_adjust",
+         33},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,8 +213,15 @@ TEST_F(SettingsTest, ReadingTheVolume) {
         double fraction;
         std::uint32_t percent;
     };
-    const std::vector<Case> cases = {{0.125, 13}, {0.994, 99}, {1.0, 100}, {0.0, 0}, {1.53, 100}, {-0.2, 0},
-                                     {std::numeric_limits<double>::quiet_NaN(), 0}, {0.005, 1}, {0.004, 0}};
+    const std::vector<Case> cases = {{0.125, 13},
+                                     {0.994, 99},
+                                     {1.0, 100},
+                                     {0.0, 0},
+                                     {1.53, 100},
+                                     {-0.2, 0},
+                                     {std::numeric_limits<double>::quiet_NaN(), 0},
+                                     {0.005, 1},
+                                     {0.004, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fraction);
         fake.audio().level = c.fraction;
@@ -208,7 +238,8 @@ TEST_F(SettingsTest, NoDeviceReadsAsFiftyButTheMuteReadingFails) {
               "System Error: Failed to execute system command 'get_mute_native': Failed to get default audio endpoint");
     SettingsHands nothing;
     EXPECT_EQ(get_windows_volume(nothing), 50u);
-    EXPECT_EQ(get_windows_muted(nothing).error().to_json(), command_error("get_mute_native", "Failed to get default audio endpoint").to_json());
+    EXPECT_EQ(get_windows_muted(nothing).error().to_json(),
+              command_error("get_mute_native", "Failed to get default audio endpoint").to_json());
 }
 
 TEST_F(SettingsTest, TheMuteReadingAnswersTheDevicesState) {
@@ -231,15 +262,69 @@ TEST_F(SettingsTest, BrightnessThroughTheBacklight) {
     const std::vector<Case> cases = {
         {"set", request("brightness", "set", {}, 70), 20, {"brightness 70"}, "Brightness set to 70%", "brightness_set", 70},
         // A black screen is not applied, but the request is what is reported.
-        {"set to zero", request("brightness", "set", {}, 0), 20, {"brightness 1"}, "Brightness set to 0%", "brightness_set", 0},
-        {"set above the top", request("brightness", "set", {}, 150), 20, {"brightness 100"}, "Brightness set to 150%", "brightness_set", 150},
-        {"set without a value", request("brightness", "set"), 20, {"brightness 50"}, "Brightness set to 50%", "brightness_set", 50},
-        {"adjust", request("brightness", "adjust", 15), 40, {"brightness 55"}, "Brightness adjusted by 15%, new brightness: 55%", "brightness_adjust", 55},
-        {"adjust below the bottom", request("brightness", "adjust", -60), 50, {"brightness 1"}, "Brightness adjusted by -60%, new brightness: 1%", "brightness_adjust", 1},
-        {"adjust to one", request("brightness", "adjust", -39), 40, {"brightness 1"}, "Brightness adjusted by -39%, new brightness: 1%", "brightness_adjust", 1},
-        {"adjust to two", request("brightness", "adjust", -38), 40, {"brightness 2"}, "Brightness adjusted by -38%, new brightness: 2%", "brightness_adjust", 2},
-        {"a dark backlight counts as one", request("brightness", "adjust", 1), 0, {"brightness 2"}, "Brightness adjusted by 1%, new brightness: 2%", "brightness_adjust", 2},
-        {"adjust past the top", request("brightness", "adjust", 90), 60, {"brightness 100"}, "Brightness adjusted by 90%, new brightness: 100%", "brightness_adjust", 100},
+        {"set to zero",
+         request("brightness", "set", {}, 0),
+         20,
+         {"brightness 1"},
+         "Brightness set to 0%",
+         "brightness_set",
+         0},
+        {"set above the top",
+         request("brightness", "set", {}, 150),
+         20,
+         {"brightness 100"},
+         "Brightness set to 150%",
+         "brightness_set",
+         150},
+        {"set without a value",
+         request("brightness", "set"),
+         20,
+         {"brightness 50"},
+         "Brightness set to 50%",
+         "brightness_set",
+         50},
+        {"adjust",
+         request("brightness", "adjust", 15),
+         40,
+         {"brightness 55"},
+         "Brightness adjusted by 15%, new brightness: 55%",
+         "brightness_adjust",
+         55},
+        {"adjust below the bottom",
+         request("brightness", "adjust", -60),
+         50,
+         {"brightness 1"},
+         "Brightness adjusted by -60%, new brightness: 1%",
+         "brightness_adjust",
+         1},
+        {"adjust to one",
+         request("brightness", "adjust", -39),
+         40,
+         {"brightness 1"},
+         "Brightness adjusted by -39%, new brightness: 1%",
+         "brightness_adjust",
+         1},
+        {"adjust to two",
+         request("brightness", "adjust", -38),
+         40,
+         {"brightness 2"},
+         "Brightness adjusted by -38%, new brightness: 2%",
+         "brightness_adjust",
+         2},
+        {"a dark backlight counts as one",
+         request("brightness", "adjust", 1),
+         0,
+         {"brightness 2"},
+         "Brightness adjusted by 1%, new brightness: 2%",
+         "brightness_adjust",
+         2},
+        {"adjust past the top",
+         request("brightness", "adjust", 90),
+         60,
+         {"brightness 100"},
+         "Brightness adjusted by 90%, new brightness: 100%",
+         "brightness_adjust",
+         100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,10 +10,12 @@ using nlohmann::json;
 using nlohmann::ordered_json;
 
 json params(json overrides) {
-    json p = {{"category", "layers"},        {"action_type", "bringToFront"}, {"hwnd", "0x00400007"},
-              {"pid", 4242},                 {"process_name", "editor"},       {"window_title", "Notes"},
-              {"enable_random_offset", false}, {"random_offset_min_x", 0},     {"random_offset_max_x", 0},
-              {"random_offset_min_y", 0},    {"random_offset_max_y", 0}};
+    json p = {{"category", "layers"},          {"action_type", "bringToFront"},
+              {"hwnd", "0x00400007"},          {"pid", 4242},
+              {"process_name", "editor"},      {"window_title", "Notes"},
+              {"enable_random_offset", false}, {"random_offset_min_x", 0},
+              {"random_offset_max_x", 0},      {"random_offset_min_y", 0},
+              {"random_offset_max_y", 0}};
     for (auto& [k, v] : overrides.items()) p[k] = v;
     return p;
 }
@@ -25,7 +27,9 @@ protected:
         ctx.platform.windows().add(0x00400007, {100, 100, 800, 600});
         ctx.platform.windows().add(0x00400009, {0, 0, 10, 10});
     }
-    dispatch::Reply call(const json& p) { return commands.find("execute_system_action")->call({{"params", p}}, ctx.context); }
+    dispatch::Reply call(const json& p) {
+        return commands.find("execute_system_action")->call({{"params", p}}, ctx.context);
+    }
 
     dispatch::CommandSet commands;
     velto::test::TestContext ctx;
@@ -44,8 +48,8 @@ TEST_F(WindowCommandsTest, ThePagesBringToFrontRaisesTheWindowAndAnswersTheResul
 }
 
 TEST_F(WindowCommandsTest, TheRecordReadsAsAnArrayOfItsFifteenValues) {
-    json array = {"positioning", "move", "absolute", nullptr, 12, -4, "0x00400007", nullptr, nullptr, nullptr,
-                  false,         0,      0,          0,       0};
+    json array = {"positioning", "move", "absolute", nullptr, 12, -4, "0x00400007", nullptr, nullptr,
+                  nullptr,       false,  0,          0,       0,  0};
     auto reply = call(array);
     ASSERT_TRUE(reply) << reply.error().dump();
     EXPECT_EQ((*reply)["message"], "Window moved to (12, -4)");

@@ -143,7 +143,9 @@ TEST_F(WindowActionsTest, SizeActionsAnswerTheirMessages) {
         {"restore", "Window restored successfully", "Restored window", {"restore 0x00400007"}},
         {"maximize", "Window maximized successfully", "Maximized window", {"maximize 0x00400007"}},
         {"reduce", "Window reduced to taskbar successfully", "Reduced window", {"iconify 0x00400007"}},
-        {"minimize", "Window resized to 1152x648 at (384, 216)", "Minimized window (resized)",
+        {"minimize",
+         "Window resized to 1152x648 at (384, 216)",
+         "Minimized window (resized)",
          {"restore 0x00400007", "resize 0x00400007 384 216 1152 648"}},
     };
     for (const Case& c : cases) {
@@ -167,7 +169,8 @@ TEST_F(WindowActionsTest, MinimizeTruncatesOddScreensAndFallsBackToIconifying) {
     windows.clear_journal();
     auto fallback = execute_size_action(request("size", "minimize"), hands);
     ASSERT_TRUE(fallback);
-    EXPECT_EQ(*fallback, (SystemActionResult{true, "Window minimized to taskbar (fallback)", "Minimized window (fallback)"}));
+    EXPECT_EQ(*fallback,
+              (SystemActionResult{true, "Window minimized to taskbar (fallback)", "Minimized window (fallback)"}));
     EXPECT_EQ(windows.journal().back(), "iconify 0x00400007");
 }
 
@@ -219,14 +222,38 @@ TEST_F(WindowActionsTest, MoveChecksItsFieldsFirstThenPlacesTheFrame) {
         WindowRect end;
     };
     const std::vector<Case> cases = {
-        {"absolute", 30, -40, false, {100, 100, 800, 600}, "Window moved to (30, -40)", "Moved window (absolute positioning)",
+        {"absolute",
+         30,
+         -40,
+         false,
+         {100, 100, 800, 600},
+         "Window moved to (30, -40)",
+         "Moved window (absolute positioning)",
          {30, -40, 800, 600}},
-        {"relative", 10, -20, false, {100, 100, 800, 600}, "Window moved to (110, 80)", "Moved window (relative positioning)",
+        {"relative",
+         10,
+         -20,
+         false,
+         {100, 100, 800, 600},
+         "Window moved to (110, 80)",
+         "Moved window (relative positioning)",
          {110, 80, 800, 600}},
-        {"relative", 10, -20, true, {100, 100, 800, 600}, "Window moved to (115, 77)", "Moved window (relative positioning)",
+        {"relative",
+         10,
+         -20,
+         true,
+         {100, 100, 800, 600},
+         "Window moved to (115, 77)",
+         "Moved window (relative positioning)",
          {115, 77, 800, 600}},
         // Anything but "relative" is absolute.
-        {"Relative", 5, 6, false, {100, 100, 800, 600}, "Window moved to (5, 6)", "Moved window (Relative positioning)",
+        {"Relative",
+         5,
+         6,
+         false,
+         {100, 100, 800, 600},
+         "Window moved to (5, 6)",
+         "Moved window (Relative positioning)",
          {5, 6, 800, 600}},
     };
     for (const Case& c : cases) {
@@ -256,8 +283,8 @@ TEST_F(WindowActionsTest, AnchorsPlaceTheFrameAgainstThePrimaryScreen) {
     };
     // An 800 × 600 frame on 1920 × 1080: W = 1120, H = 480.
     const std::vector<Case> cases = {
-        {"topLeft", 0, 0},      {"top", 560, 0},      {"topRight", 1120, 0},     {"left", 0, 240},
-        {"right", 1120, 240},   {"bottomLeft", 0, 480}, {"bottom", 560, 480}, {"bottomRight", 1120, 480},
+        {"topLeft", 0, 0},    {"top", 560, 0},        {"topRight", 1120, 0}, {"left", 0, 240},
+        {"right", 1120, 240}, {"bottomLeft", 0, 480}, {"bottom", 560, 480},  {"bottomRight", 1120, 480},
     };
     SystemActionParameters p = request("positioning", "anchor");
     EXPECT_EQ(execute_positioning_action(p, hands).error(), "Anchor position is required");
@@ -267,8 +294,8 @@ TEST_F(WindowActionsTest, AnchorsPlaceTheFrameAgainstThePrimaryScreen) {
         p.anchor_position = c.anchor;
         auto r = execute_positioning_action(p, hands);
         ASSERT_TRUE(r) << c.anchor;
-        EXPECT_EQ(r->message, "Window anchored to " + c.anchor + " at (" + std::to_string(c.left) + ", " +
-                                  std::to_string(c.top) + ")");
+        EXPECT_EQ(r->message,
+                  "Window anchored to " + c.anchor + " at (" + std::to_string(c.left) + ", " + std::to_string(c.top) + ")");
         EXPECT_EQ(r->action_performed, "Anchored to " + c.anchor);
         EXPECT_EQ(windows.window(kWindow)->frame, (WindowRect{c.left, c.top, 800, 600})) << c.anchor;
     }

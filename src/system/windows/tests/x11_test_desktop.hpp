@@ -174,17 +174,19 @@ public:
             20.0);
         // The check window comes early in its start-up; requests sent before it handles
         // events can be lost. It is ready once it frames a window mapped now.
-        const bool ready = announced && wait_until(
-            [&] {
-                ::Window w = XCreateSimpleWindow(probe.get(), probe.root(), 0, 0, 10, 10, 0, 0, 0);
-                XMapWindow(probe.get(), w);
-                XSync(probe.get(), False);
-                const bool framed = wait_until([&] { return probe.property(w, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4; }, 0.5);
-                XDestroyWindow(probe.get(), w);
-                XSync(probe.get(), False);
-                return framed;
-            },
-            20.0);
+        const bool ready =
+            announced && wait_until(
+                             [&] {
+                                 ::Window w = XCreateSimpleWindow(probe.get(), probe.root(), 0, 0, 10, 10, 0, 0, 0);
+                                 XMapWindow(probe.get(), w);
+                                 XSync(probe.get(), False);
+                                 const bool framed = wait_until(
+                                     [&] { return probe.property(w, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4; }, 0.5);
+                                 XDestroyWindow(probe.get(), w);
+                                 XSync(probe.get(), False);
+                                 return framed;
+                             },
+                             20.0);
         if (!ready) throw std::runtime_error("openbox did not start");
     }
     ~WindowManager() {

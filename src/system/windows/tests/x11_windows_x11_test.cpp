@@ -27,14 +27,16 @@ SystemActionParameters request(std::string category, std::string type, ::Window 
 }
 
 // The window manager applies requests a moment later: wait for the frame to get there.
-::testing::AssertionResult frame_reaches(test::TestClient& client, ::Window w, std::function<bool(const FrameGeometry&)> ok) {
+::testing::AssertionResult frame_reaches(test::TestClient& client, ::Window w,
+                                         std::function<bool(const FrameGeometry&)> ok) {
     FrameGeometry last;
     if (wait_until([&] {
             last = client.frame(w);
             return ok(last);
         }))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "frame at (" << last.x << ", " << last.y << ") " << last.width << "x" << last.height;
+    return ::testing::AssertionFailure() << "frame at (" << last.x << ", " << last.y << ") " << last.width << "x"
+                                         << last.height;
 }
 
 class WindowsOnX : public ::testing::Test {
@@ -50,7 +52,9 @@ protected:
     }
     static test::PrivateDesktop* desktop_;
 
-    WindowsOnX() { hands.timing.pause = [](std::uint32_t) {}; }
+    WindowsOnX() {
+        hands.timing.pause = [](std::uint32_t) {};
+    }
     void SetUp() override { hands.windows = windows_.get(); }
 
     std::unique_ptr<platform::Windows> windows_ = platform::x11::create_x11_windows();
@@ -113,9 +117,8 @@ TEST_F(WindowsUnderOpenbox, MovesPlaceTheFrameAbsoluteRelativeAndWithOffsets) {
     p.random_offset_min_y = -10;
     p.random_offset_max_y = -20;
     ASSERT_TRUE(execute_positioning_action(p, hands));
-    EXPECT_TRUE(frame_reaches(client, w, [&](const FrameGeometry& f) {
-        return f.x >= 110 && f.x <= 120 && f.y >= 80 && f.y <= 90;
-    }));
+    EXPECT_TRUE(frame_reaches(client, w,
+                              [&](const FrameGeometry& f) { return f.x >= 110 && f.x <= 120 && f.y >= 80 && f.y <= 90; }));
     EXPECT_EQ(client.frame(w).width, start.width);
 }
 

@@ -73,14 +73,16 @@ TEST_F(CaptureScreenArea, CropsOnlyAFullAreaRequestAndEchoesTheNumbers) {
 }
 
 TEST_F(CaptureScreenArea, AnEmptyCropIsAnEncodingErrorAndReadsNothing) {
-    for (ScreenCaptureParameters p : {ScreenCaptureParameters{"area", -1, 0, 10, 10}, ScreenCaptureParameters{"area", 1920, 0, 10, 10},
-                                      ScreenCaptureParameters{"area", 0, 1080, 10, 10}, ScreenCaptureParameters{"area", 5, 5, 0, 10}}) {
+    for (ScreenCaptureParameters p :
+         {ScreenCaptureParameters{"area", -1, 0, 10, 10}, ScreenCaptureParameters{"area", 1920, 0, 10, 10},
+          ScreenCaptureParameters{"area", 0, 1080, 10, 10}, ScreenCaptureParameters{"area", 5, 5, 0, 10}}) {
         SCOPED_TRACE(*p.x);
         auto result = capture_screen_area(p, source);
         ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().to_string().rfind(
-                      "System Error: Failed to initialize input system: Failed to encode cropped image: the image is empty", 0),
-                  0u)
+        EXPECT_EQ(
+            result.error().to_string().rfind(
+                "System Error: Failed to initialize input system: Failed to encode cropped image: the image is empty", 0),
+            0u)
             << result.error().to_string();
     }
     EXPECT_TRUE(screen().captures().empty());
@@ -108,7 +110,8 @@ TEST_F(CaptureScreenArea, ThePrimaryMonitorIsTheScreen) {
 
 TEST_F(CaptureScreenArea, AFailedScreenshotIsAnsweredUnchanged) {
     screen().fail_with("the connection to the X display was lost");
-    for (ScreenCaptureParameters p : {ScreenCaptureParameters{"full", {}, {}, {}, {}}, ScreenCaptureParameters{"area", 1, 1, 5, 5}}) {
+    for (ScreenCaptureParameters p :
+         {ScreenCaptureParameters{"full", {}, {}, {}, {}}, ScreenCaptureParameters{"area", 1, 1, 5, 5}}) {
         auto result = capture_screen_area(p, source);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().to_string(),
@@ -209,24 +212,42 @@ TEST_F(ScreenCaptureAction, FailuresEndTheActionWithTheirTexts) {
         std::string error;
         std::size_t captures;
     } cases[] = {
-        {"area without area", {"area", std::nullopt, 2}, [] {},
-         "Input Error: Screen capture error: Capture area is required for area capture", 0},
-        {"other type", {"Full", std::nullopt, 1}, [] {}, "Input Error: Screen capture error: Unsupported capture type: Full", 0},
-        {"area off the screen", {"area", CaptureArea{1900, 1000, 100, 100}, 1}, [] {},
+        {"area without area",
+         {"area", std::nullopt, 2},
+         [] {},
+         "Input Error: Screen capture error: Capture area is required for area capture",
+         0},
+        {"other type",
+         {"Full", std::nullopt, 1},
+         [] {},
+         "Input Error: Screen capture error: Unsupported capture type: Full",
+         0},
+        {"area off the screen",
+         {"area", CaptureArea{1900, 1000, 100, 100}, 1},
+         [] {},
          "System Error: Screen capture system error: Failed to capture area: System Error: Failed to initialize input "
          "system: X11 area screenshot failed: the area (1900, 1000) 100×100 lies outside the screen of 1920×1080",
          1},
-        {"empty area", {"area", CaptureArea{10, 10, 0, 5}, 1}, [] {},
+        {"empty area",
+         {"area", CaptureArea{10, 10, 0, 5}, 1},
+         [] {},
          "System Error: Screen capture system error: Failed to capture area: System Error: Failed to initialize input "
          "system: X11 area screenshot failed: the area 0×5 is empty",
          1},
-        {"display gone", {"full", std::nullopt, 1}, [this] { screen.fail_with("the connection to the X display was lost"); },
+        {"display gone",
+         {"full", std::nullopt, 1},
+         [this] { screen.fail_with("the connection to the X display was lost"); },
          "System Error: Screen capture system error: Failed to capture full screen: System Error: Failed to initialize "
          "input system: X11 primary screenshot failed: the connection to the X display was lost",
          0},
-        {"clipboard refuses", {"full", std::nullopt, 1}, [this] { clipboard.refuse("another program kept the clipboard"); },
-         "System Error: Screen capture system error: X11 clipboard failed: another program kept the clipboard", 1},
-        {"no clipboard", {"full", std::nullopt, 1}, [this] { devices.clipboard = nullptr; },
+        {"clipboard refuses",
+         {"full", std::nullopt, 1},
+         [this] { clipboard.refuse("another program kept the clipboard"); },
+         "System Error: Screen capture system error: X11 clipboard failed: another program kept the clipboard",
+         1},
+        {"no clipboard",
+         {"full", std::nullopt, 1},
+         [this] { devices.clipboard = nullptr; },
          "System Error: Screen capture system error: Failed to execute X11 clipboard command: the clipboard is not available",
          1},
     };

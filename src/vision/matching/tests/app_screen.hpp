@@ -48,8 +48,8 @@ public:
     }
 
     // A key or push button: a filled, outlined rectangle with its label in the middle.
-    static void labelled(cv::Mat& img, const cv::Rect& r, const std::string& label, cv::Scalar fill,
-                         cv::Scalar border, cv::Scalar ink, double scale) {
+    static void labelled(cv::Mat& img, const cv::Rect& r, const std::string& label, cv::Scalar fill, cv::Scalar border,
+                         cv::Scalar ink, double scale) {
         img(r).setTo(fill);
         cv::rectangle(img, r, border, 1);
         int base = 0;
@@ -70,8 +70,8 @@ public:
     // The line's rectangle is its background, which the text is drawn on.
     static void line(cv::Mat& img, const cv::Rect& r, const std::string& text) {
         img(r).setTo(cv::Scalar(250, 250, 250));
-        cv::putText(img, text, {r.x + 2, r.y + r.height - 5}, cv::FONT_HERSHEY_SIMPLEX, 0.42, cv::Scalar(20, 20, 20),
-                    1, cv::LINE_AA);
+        cv::putText(img, text, {r.x + 2, r.y + r.height - 5}, cv::FONT_HERSHEY_SIMPLEX, 0.42, cv::Scalar(20, 20, 20), 1,
+                    cv::LINE_AA);
     }
 
     static void title(cv::Mat& img, const cv::Rect& r, const std::string& text) {
@@ -94,9 +94,9 @@ public:
         cv::Mat coarse(6, 8, CV_8UC3);
         for (int y = 0; y < coarse.rows; ++y)
             for (int x = 0; x < coarse.cols; ++x)
-                coarse.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(uniform(20, 235)),
-                                                       static_cast<uchar>(uniform(20, 235)),
-                                                       static_cast<uchar>(uniform(20, 235)));
+                coarse.at<cv::Vec3b>(y, x) =
+                    cv::Vec3b(static_cast<uchar>(uniform(20, 235)), static_cast<uchar>(uniform(20, 235)),
+                              static_cast<uchar>(uniform(20, 235)));
         cv::Mat smooth;
         cv::resize(coarse, smooth, r.size(), 0, 0, cv::INTER_CUBIC);
         cv::Mat grain(r.size(), CV_16SC3), wide;

@@ -42,7 +42,9 @@ TEST(MatchingCorpus, AutoModeFindsWhatIsThereAndNothingElse) {
             const cv::Size fixed = sizes[i % 4];
             // Widgets drawn last are whole: nothing was painted over them.
             const cv::Rect mine = around(screen.widgets[screen.widgets.size() - 1 - i * 3], fixed, screen.bgr.size());
-            cases.push_back({"present " + std::to_string(i), screen.bgr(mine).clone(), true,
+            cases.push_back({"present " + std::to_string(i),
+                             screen.bgr(mine).clone(),
+                             true,
                              {mine.x + mine.width / 2, mine.y + mine.height / 2}});
             // What a user picks of a screen that is not this one: a widget with a small margin.
             const cv::Rect theirs = around(other.widgets[other.widgets.size() - 1 - i * 5], {}, other.bgr.size());
@@ -54,8 +56,8 @@ TEST(MatchingCorpus, AutoModeFindsWhatIsThereAndNothingElse) {
         for (const Case& c : cases) {
             auto match = ImageProcessor::template_matching_with_method(c.templ, screen.bgr, 0.8, "auto");
             ASSERT_TRUE(match.has_value()) << match.error();
-            const std::string where = "seed " + std::to_string(seed) + " " + c.what + " " +
-                                      std::to_string(c.templ.cols) + "x" + std::to_string(c.templ.rows);
+            const std::string where = "seed " + std::to_string(seed) + " " + c.what + " " + std::to_string(c.templ.cols) +
+                                      "x" + std::to_string(c.templ.rows);
             if (c.present) {
                 ++presents;
                 if (!match->found) {
@@ -63,8 +65,8 @@ TEST(MatchingCorpus, AutoModeFindsWhatIsThereAndNothingElse) {
                     ADD_FAILURE() << where << ": not found (confidence " << match->confidence << ")";
                 } else if (match->x != c.centre.x || match->y != c.centre.y) {
                     ++misplaced;
-                    ADD_FAILURE() << where << ": found at (" << match->x << ", " << match->y << "), not ("
-                                  << c.centre.x << ", " << c.centre.y << ")";
+                    ADD_FAILURE() << where << ": found at (" << match->x << ", " << match->y << "), not (" << c.centre.x
+                                  << ", " << c.centre.y << ")";
                 }
             } else {
                 ++absents;

@@ -81,10 +81,8 @@ TEST(MatchingFileCheck, SizesAndLabels) {
         fs::resize_file(file, row.size);  // sparse: no disk is spent on the large ones
         const auto result = ImageProcessor::validate_file_exists_and_size(file.string(), row.label);
         SCOPED_TRACE(row.label + " " + std::to_string(row.size));
-        if (row.error.empty())
-            EXPECT_TRUE(result.has_value()) << result.error();
-        else
-            EXPECT_EQ(error_of(result), row.error);
+        if (row.error.empty()) EXPECT_TRUE(result.has_value()) << result.error();
+        else EXPECT_EQ(error_of(result), row.error);
     }
 }
 
@@ -149,9 +147,9 @@ TEST(MatchingSearch, MethodNames) {
     for (std::size_t i = 0; i < distinct.size(); ++i)
         for (std::size_t j = i + 1; j < distinct.size(); ++j) EXPECT_NE(distinct[i], distinct[j]) << i << " " << j;
     const std::vector<std::pair<const char*, double>> names = {
-        {"exact", ccoeff_normed},  {"template", ccoeff_normed}, {"robust", ccorr_normed}, {"feature", ccoeff},
-        {"flexible", ccoeff},      {"", ccoeff_normed},         {"Auto", ccoeff_normed},  {"exact ", ccoeff_normed},
-        {"tm_ccorr_normed", ccoeff_normed},
+        {"exact", ccoeff_normed}, {"template", ccoeff_normed}, {"robust", ccorr_normed},
+        {"feature", ccoeff},      {"flexible", ccoeff},        {"", ccoeff_normed},
+        {"Auto", ccoeff_normed},  {"exact ", ccoeff_normed},   {"tm_ccorr_normed", ccoeff_normed},
     };
     for (const auto& [name, expected] : names) EXPECT_EQ(score(name), expected) << "'" << name << "'";
 }
@@ -174,7 +172,7 @@ TEST(MatchingSearch, ExplicitMethodsCompareWithTheCallersConfidence) {
 TEST(MatchingSearch, RefusesAFlatTemplateInEveryMode) {
     const test::UiScreen screen = test::ui_screen(11, kScreen);
     // Two colours of one brightness are as flat as one colour to a grey matcher.
-    cv::Mat two_tone(20, 20, CV_8UC3, cv::Scalar(0, 0, 255));        // red
+    cv::Mat two_tone(20, 20, CV_8UC3, cv::Scalar(0, 0, 255));       // red
     two_tone(cv::Rect(0, 0, 10, 20)).setTo(cv::Scalar(0, 130, 0));  // green
     for (const cv::Mat& flat : {cv::Mat(30, 30, CV_8UC3, cv::Scalar(255, 255, 255)), two_tone})
         for (const char* method : {"auto", "exact", "robust", "feature", "TM_SQDIFF_NORMED"}) {
@@ -239,8 +237,7 @@ TEST(MatchingSearch, InMemoryMatchesTheFileSearch) {
     EXPECT_EQ(from_bgra->confidence,
               ImageProcessor::find_image_in_memory(template_png, screen.bgr, 0.8, "auto")->confidence);
 
-    EXPECT_EQ(error_of(ImageProcessor::find_image_in_memory({}, screen.bgr, 0.8, "exact")),
-              "Template file is empty");
+    EXPECT_EQ(error_of(ImageProcessor::find_image_in_memory({}, screen.bgr, 0.8, "exact")), "Template file is empty");
     const std::vector<std::uint8_t> not_an_image(500, 'x');
     EXPECT_TRUE(error_of(ImageProcessor::find_image_in_memory(not_an_image, screen.bgr, 0.8, "exact"))
                     .starts_with("Failed to load image: "));
@@ -283,12 +280,11 @@ TEST(MatchingSearch, RefusesFromTheHeaderATemplateThatCannotFit) {
         const std::string path = (dir / (std::string("t") + row.extension)).string();
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        EXPECT_EQ(error_of(ImageProcessor::find_image_in_screenshot_with_method(path, screen_path, 0.8, "exact")),
-                  expected);
+        EXPECT_EQ(error_of(ImageProcessor::find_image_in_screenshot_with_method(path, screen_path, 0.8, "exact")), expected);
     }
     // Only the header of a 10000 × 6000 picture: 60,000,000 pixels.
-    std::vector<std::uint8_t> header = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                        0, 0, 0x27, 0x10, 0, 0, 0x17, 0x70, 8, 2, 0, 0, 0};
+    std::vector<std::uint8_t> header = {0x89, 'P', 'N', 'G',  '\r', '\n', 0x1a, '\n', 0,    0, 0, 13, 'I', 'H', 'D',
+                                        'R',  0,   0,   0x27, 0x10, 0,    0,    0x17, 0x70, 8, 2, 0,  0,   0};
     header.resize(200, 0);
     EXPECT_EQ(error_of(ImageProcessor::find_image_in_memory(header, screen, 0.8, "exact")),
               "Template image too large: 10000x6000 pixels (max 50M pixels)");

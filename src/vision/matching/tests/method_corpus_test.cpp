@@ -128,8 +128,10 @@ TEST(MatchingMethodCorpus, EveryMethodFindsWhatIsThereAndNothingElse) {
     // The page's default image search is "exact" at 0.75; the auto mode has its own
     // thresholds.
     const std::vector<Row> rows = {
-        {"auto", 0.8},       {"exact", 0.75},          {"template", 0.75}, {"TM_CCOEFF_NORMED", 0.75},
-        {"robust", 0.75},    {"TM_CCORR_NORMED", 0.75}, {"flexible", 0.75}, {"feature", 0.75},
+        {"auto", 0.8},       {"exact", 0.75},
+        {"template", 0.75},  {"TM_CCOEFF_NORMED", 0.75},
+        {"robust", 0.75},    {"TM_CCORR_NORMED", 0.75},
+        {"flexible", 0.75},  {"feature", 0.75},
         {"TM_CCOEFF", 0.75}, {"TM_SQDIFF_NORMED", 0.75},
     };
     std::string table = "method             threshold  present found  absent found\n";
@@ -143,8 +145,8 @@ TEST(MatchingMethodCorpus, EveryMethodFindsWhatIsThereAndNothingElse) {
                 if (!match->found) {
                     ADD_FAILURE() << where << ": not found (confidence " << match->confidence << ")";
                 } else if (std::abs(match->x - c.centre.x) > 1 || std::abs(match->y - c.centre.y) > 1) {
-                    ADD_FAILURE() << where << ": found at (" << match->x << ", " << match->y << "), not ("
-                                  << c.centre.x << ", " << c.centre.y << ")";
+                    ADD_FAILURE() << where << ": found at (" << match->x << ", " << match->y << "), not (" << c.centre.x
+                                  << ", " << c.centre.y << ")";
                 } else {
                     ++found_present;
                 }
@@ -155,8 +157,8 @@ TEST(MatchingMethodCorpus, EveryMethodFindsWhatIsThereAndNothingElse) {
             }
         }
         char line[160];
-        std::snprintf(line, sizeof line, "%-18s %9.2f  %6d of %-3d  %5d of %d\n", row.method, row.threshold,
-                      found_present, presents, found_absent, absents);
+        std::snprintf(line, sizeof line, "%-18s %9.2f  %6d of %-3d  %5d of %d\n", row.method, row.threshold, found_present,
+                      presents, found_absent, absents);
         table += line;
     }
     std::printf("%s", table.c_str());

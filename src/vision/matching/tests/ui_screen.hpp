@@ -49,22 +49,20 @@ inline UiScreen ui_screen(unsigned seed, cv::Size size = {1920, 1080}) {
     }
     // Buttons and fields: the same shape and colours over and over, told apart by text.
     for (int b = 0; b < 60; ++b) {
-        const cv::Rect button(uniform(0, size.width - 170), uniform(0, size.height - 40), uniform(80, 160),
-                              uniform(24, 34));
+        const cv::Rect button(uniform(0, size.width - 170), uniform(0, size.height - 40), uniform(80, 160), uniform(24, 34));
         const bool field = uniform(0, 2) == 0;
         const cv::Scalar fill = field ? cv::Scalar(255, 255, 255) : cv::Scalar(215, 120, 40);
         cv::rectangle(s.bgr, button, fill, cv::FILLED);
         cv::rectangle(s.bgr, button, field ? cv::Scalar(150, 150, 150) : cv::Scalar(160, 80, 20), 1);
-        cv::putText(s.bgr, word(uniform(4, 9)), {button.x + 8, button.y + button.height - 9}, cv::FONT_HERSHEY_SIMPLEX,
-                    0.45, field ? cv::Scalar(40, 40, 40) : cv::Scalar(255, 255, 255), 1, cv::LINE_AA);
+        cv::putText(s.bgr, word(uniform(4, 9)), {button.x + 8, button.y + button.height - 9}, cv::FONT_HERSHEY_SIMPLEX, 0.45,
+                    field ? cv::Scalar(40, 40, 40) : cv::Scalar(255, 255, 255), 1, cv::LINE_AA);
         s.widgets.push_back(button);
     }
     // Icons: a few strokes and a disc.
     for (int i = 0; i < 30; ++i) {
         const cv::Rect icon(uniform(0, size.width - 48), uniform(0, size.height - 48), 32, 32);
         const cv::Scalar ink(uniform(0, 200), uniform(0, 200), uniform(0, 200));
-        cv::circle(s.bgr, {icon.x + uniform(8, 24), icon.y + uniform(8, 24)}, uniform(4, 10), ink, cv::FILLED,
-                   cv::LINE_AA);
+        cv::circle(s.bgr, {icon.x + uniform(8, 24), icon.y + uniform(8, 24)}, uniform(4, 10), ink, cv::FILLED, cv::LINE_AA);
         for (int k = 0; k < 3; ++k)
             cv::line(s.bgr, {icon.x + uniform(0, 31), icon.y + uniform(0, 31)},
                      {icon.x + uniform(0, 31), icon.y + uniform(0, 31)}, ink, uniform(1, 3), cv::LINE_AA);

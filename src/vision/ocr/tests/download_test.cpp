@@ -43,7 +43,8 @@ TEST_F(DownloadTest, ALanguageIsWrittenWholeIntoTheUserFolder) {
     EXPECT_EQ(done->message, "Language deu downloaded successfully");
     EXPECT_EQ(done->to_json()["metadata"].dump(), R"({"Key":{"key":"download_complete"}})");
     EXPECT_EQ(test::read_file(mine / "deu.traineddata"), std::string(100000, 'd'));
-    EXPECT_EQ((fs::status(mine / "deu.traineddata").permissions() & fs::perms::all), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ((fs::status(mine / "deu.traineddata").permissions() & fs::perms::all),
+              fs::perms::owner_read | fs::perms::owner_write);
     std::size_t files = 0;
     for (const auto& entry : fs::directory_iterator(mine)) files += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(files, 1u) << "no temporary file is left";

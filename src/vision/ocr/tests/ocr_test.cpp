@@ -1,6 +1,6 @@
 #include <glib.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <chrono>
@@ -151,8 +151,7 @@ TEST(OcrTest, WithoutTesseractTheErrorSaysSo) {
     OcrSetup setup{"", {}, temp.path()};
     auto read = extract_text_from_image({png_of_words("A"), "eng", "png"}, setup, temp.path());
     ASSERT_FALSE(read);
-    EXPECT_NE(read.error().to_string().find("Tesseract not found. Please install Tesseract-OCR from "),
-              std::string::npos);
+    EXPECT_NE(read.error().to_string().find("Tesseract not found. Please install Tesseract-OCR from "), std::string::npos);
 }
 
 // A stand-in for tesseract: a script that writes the OpenMP thread limit it was given and

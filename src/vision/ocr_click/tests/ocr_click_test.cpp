@@ -67,7 +67,8 @@ TEST(OcrClickTest, ClicksInsideTheWordOnThePrimaryScreen) {
     FakePlatform fake;
     test::TempDir temp;
     const auto boxes = paint_words(fake, {{"APPLE", {300, 300}}, {"SUBMIT", {1200, 800}}});
-    auto done = execute_conditional_click(text_click("submit"), setup_over(fake, temp), input::mouse::hands_of(&fake.platform));
+    auto done =
+        execute_conditional_click(text_click("submit"), setup_over(fake, temp), input::mouse::hands_of(&fake.platform));
     ASSERT_TRUE(done) << done.error().to_string();
     const cv::Point at = clicked_at(fake);
     EXPECT_GE(at.x, boxes[1].left);
@@ -115,7 +116,8 @@ TEST(OcrClickTest, TextNotOnTheScreenIsTheFrenchErrorAndNoClick) {
     FakePlatform fake;
     test::TempDir temp;
     paint_words(fake, {{"APPLE", {300, 300}}});
-    auto done = execute_conditional_click(text_click("Banana"), setup_over(fake, temp), input::mouse::hands_of(&fake.platform));
+    auto done =
+        execute_conditional_click(text_click("Banana"), setup_over(fake, temp), input::mouse::hands_of(&fake.platform));
     ASSERT_FALSE(done);
     EXPECT_NE(done.error().to_string().find("Texte 'Banana' non trouvé sur l'écran"), std::string::npos);
     EXPECT_TRUE(fake.input->entries().empty());
@@ -137,7 +139,8 @@ TEST(OcrClickTest, BadLanguagesAreRefusedBeforeAnythingRuns) {
 }
 
 TEST(OcrClickTest, TheFirstWordRowHoldingTheTextWins) {
-    const std::string header = "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n";
+    const std::string header =
+        "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext\n";
     struct Case {
         std::string rows;
         std::string search;

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <tuple>
 #include <regex>
+#include <tuple>
 
 #include "platform/fake/fake_screen_capture.hpp"
 #include "temp_dir.hpp"
@@ -95,7 +95,8 @@ TEST_F(Screenshots, EachCaptureWritesItsRegionAsAPrivatePng) {
         ASSERT_TRUE(path) << path.error().to_string();
         EXPECT_EQ(path->parent_path(), private_folder());
         EXPECT_EQ(path->filename().string().rfind(std::string(c.prefix) + "_OCR_", 0), 0u) << *path;
-        struct stat file {}, folder{};
+        struct stat file {
+        }, folder{};
         ASSERT_EQ(::stat(path->c_str(), &file), 0);
         ASSERT_EQ(::stat(private_folder().c_str(), &folder), 0);
         EXPECT_EQ(file.st_mode & 0777, 0600u);
@@ -208,8 +209,8 @@ TEST(Png, ADecodedImageGivesBackEveryPixel) {
         std::size_t padding;
     };
     const Case cases[] = {
-        {1, 1, platform::PixelLayout::Bgra, 0},    {7, 3, platform::PixelLayout::Bgr, 3},
-        {301, 517, platform::PixelLayout::Bgra, 8}, {640, 129, platform::PixelLayout::Bgr, 0},
+        {1, 1, platform::PixelLayout::Bgra, 0},       {7, 3, platform::PixelLayout::Bgr, 3},
+        {301, 517, platform::PixelLayout::Bgra, 8},   {640, 129, platform::PixelLayout::Bgr, 0},
         {1920, 1080, platform::PixelLayout::Bgra, 0},
     };
     for (const Case& c : cases) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "vision/search/image_search.hpp"
 #include "private_desktop.hpp"
+#include "vision/search/image_search.hpp"
 // Xlib's macros (KeyPress, None…) come last.
 #include "painted_window.hpp"
 #include "platform/linux/x11/process.hpp"

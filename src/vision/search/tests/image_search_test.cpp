@@ -151,9 +151,9 @@ TEST(ImageSearchTemplate, DataUrlsAndBase64) {
         {"data:image/png;base64", init_text("Invalid data URL format")},
         {"data:image/png;base64,", init_text("Base64 data is empty")},
         {"", init_text("Base64 data is empty")},
-        {"QUJD", ""},                                    // bare Base64
+        {"QUJD", ""},  // bare Base64
         {"data:image/png;base64,QUJD", ""},
-        {"data:image/png;base64,QUJD,more,text", ""},    // only up to the second comma
+        {"data:image/png;base64,QUJD,more,text", ""},  // only up to the second comma
         {"QU!D", init_text("Failed to decode base64 template: Invalid symbol 33, offset 2.")},
         {"QUJ", init_text("Failed to decode base64 template: Invalid padding")},
         {"QUJDR", init_text("Failed to decode base64 template: Invalid input length.")},
@@ -214,7 +214,8 @@ TEST(ImageSearchScreens, GapsAndFailedMonitorsStayBlack) {
     const cv::Mat templ = noise_patch({30, 30}, 2);
     templ.copyTo(desktop(cv::Rect(1500, 500, 30, 30)));
     VirtualDesktop capture({0, 0}, desktop);
-    const std::vector<Monitor> layout = {{{0, 0, 800, 600}, true}, {{1000, 200, 800, 600}, false}, {{0, 600, 400, 200}, false}};
+    const std::vector<Monitor> layout = {
+        {{0, 0, 800, 600}, true}, {{1000, 200, 800, 600}, false}, {{0, 600, 400, 200}, false}};
     capture.refused = {layout[2].bounds};
     auto found = find_image_in_region(parameters_for(templ), {}, Screen{&capture, monitors(layout)});
     ASSERT_TRUE(found.has_value()) << found.error().to_string();
@@ -225,9 +226,9 @@ TEST(ImageSearchScreens, GapsAndFailedMonitorsStayBlack) {
     const cv::Vec4b black(0, 0, 0, 255);
     EXPECT_EQ(found->picture.at<cv::Vec4b>(100, 900), black);  // between the first two
     EXPECT_EQ(found->picture.at<cv::Vec4b>(700, 100), black);  // the failed monitor
-    EXPECT_EQ(found->picture.at<cv::Vec4b>(50, 50), cv::Vec4b(desktop.at<cv::Vec3b>(50, 50)[0],
-                                                                desktop.at<cv::Vec3b>(50, 50)[1],
-                                                                desktop.at<cv::Vec3b>(50, 50)[2], 255));
+    EXPECT_EQ(found->picture.at<cv::Vec4b>(50, 50),
+              cv::Vec4b(desktop.at<cv::Vec3b>(50, 50)[0], desktop.at<cv::Vec3b>(50, 50)[1], desktop.at<cv::Vec3b>(50, 50)[2],
+                        255));
 }
 
 // Only the right monitor is captured: the match is still given relative to the virtual
@@ -295,10 +296,10 @@ TEST(ImageSearchArea, CapturesTheRectangleAndClicksInsideIt) {
     EXPECT_EQ(fake.input->entries().front(), "move 922 613");
 
     p.search_area = SearchArea{{1800, 1000, 300, 200}};
-    EXPECT_TRUE(error_of(execute_image_recognition_click(p, screen,
-                                                         input::mouse::Hands{fake.platform.pointer.get(), nullptr, &timing},
-                                                         temp.path() / "debug"))
-                    .starts_with(init_text("Failed to capture the search area: ")));
+    EXPECT_TRUE(
+        error_of(execute_image_recognition_click(
+                     p, screen, input::mouse::Hands{fake.platform.pointer.get(), nullptr, &timing}, temp.path() / "debug"))
+            .starts_with(init_text("Failed to capture the search area: ")));
 }
 
 // A search area over a plain region makes a PNG of a few hundred bytes; it is searched all
@@ -339,8 +340,8 @@ TEST(ImageSearchArea, RefusesATemplateLargerThanTheAreaFromItsHeader) {
     EXPECT_EQ(error_of(find_image_in_region(p, options_for(p), Screen{&capture, monitors({one})})),
               init_text("Image processing error: Template image (20x20) is larger than the searched picture (10x30)"));
     // A 20000 × 20000 PNG: the header alone, as a data URL, is enough to refuse it.
-    std::vector<std::uint8_t> header = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                        0, 0, 0x4e, 0x20, 0, 0, 0x4e, 0x20, 8, 2, 0, 0, 0};
+    std::vector<std::uint8_t> header = {0x89, 'P', 'N', 'G',  '\r', '\n', 0x1a, '\n', 0,    0, 0, 13, 'I', 'H', 'D',
+                                        'R',  0,   0,   0x4e, 0x20, 0,    0,    0x4e, 0x20, 8, 2, 0,  0,   0};
     header.resize(400, 0);
     p.template_image_data = "data:image/png;base64," + base64(header);
     p.search_area.reset();
@@ -444,8 +445,8 @@ TEST_F(ImageClick, AFailedDebugCopyDoesNotUndoTheClick) {
 }
 
 TEST_F(ImageClick, NotFoundClicksNothing) {
-    auto clicked = execute_image_recognition_click(parameters_for(noise_patch({50, 40}, 7)), screen, hands(),
-                                                   temp.path() / "debug");
+    auto clicked =
+        execute_image_recognition_click(parameters_for(noise_patch({50, 40}, 7)), screen, hands(), temp.path() / "debug");
     ASSERT_TRUE(clicked.has_value());
     EXPECT_EQ(clicked->message, "Image not found");
     EXPECT_FALSE(clicked->metadata.has_value());

@@ -53,7 +53,8 @@ public:
         return result == GrabSuccess;
     }
     bool can_grab_keyboard() {
-        const int result = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        const int result =
+            XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync, CurrentTime);
         if (result == GrabSuccess) XUngrabKeyboard(display_, CurrentTime);
         XSync(display_, False);
         return result == GrabSuccess;
@@ -104,9 +105,8 @@ protected:
     }
 
     std::future<std::expected<AreaSelection, CommandError>> start_area(std::chrono::milliseconds timeout = 20s) {
-        return std::async(std::launch::async, [this, timeout] {
-            return capture_area_with_selection(selection_.get(), source_, timeout);
-        });
+        return std::async(std::launch::async,
+                          [this, timeout] { return capture_area_with_selection(selection_.get(), source_, timeout); });
     }
     std::future<std::expected<SelectedPoint, CommandError>> start_point(std::chrono::milliseconds timeout = 20s) {
         return std::async(std::launch::async,

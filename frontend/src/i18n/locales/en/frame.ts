@@ -7,7 +7,8 @@ export default {
     busyMany:
       '{count} executions are still active. Quitting will stop them, while leaving Velto in the background lets them continue.',
     idle: 'You can quit Velto completely or keep it available in the notification area.',
-    noTray: 'This desktop shows no notification area: kept in the background, Velto is minimised to the taskbar instead.',
+    noTray:
+      'This desktop shows no notification area: kept in the background, Velto is minimised to the taskbar instead.',
     remember: 'Remember my choice',
     cancel: 'Cancel',
     background: 'Keep in background',

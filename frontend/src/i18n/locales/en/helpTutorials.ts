@@ -111,10 +111,7 @@ export default {
           },
           {
             title: 'A branch',
-            steps: [
-              { label: 'Start' },
-              { label: 'Condition', detail: 'For example: is a text visible on screen?' },
-            ],
+            steps: [{ label: 'Start' }, { label: 'Condition', detail: 'For example: is a text visible on screen?' }],
             branches: [
               { label: 'Yes', steps: [{ label: 'Click' }, { label: 'Continue' }] },
               { label: 'No', steps: [{ label: 'Wait' }, { label: 'Try again' }] },
@@ -194,12 +191,7 @@ export default {
             text: 'A schedule can repeat: set the interval and the number of repetitions. Once every repetition is done, the task stops by itself.',
           },
           {
-            steps: [
-              { label: 'First run' },
-              { label: 'Interval' },
-              { label: 'Repetitions' },
-              { label: 'Done' },
-            ],
+            steps: [{ label: 'First run' }, { label: 'Interval' }, { label: 'Repetitions' }, { label: 'Done' }],
           },
         ],
       },

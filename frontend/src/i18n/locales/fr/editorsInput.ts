@@ -5,7 +5,7 @@ export default {
       positionRelative: 'Position relative',
       positionX: 'Position X',
       positionY: 'Position Y',
-      pickOnScreen: 'Cliquer pour choisir un point à l\'écran (ou appuyer sur F1)',
+      pickOnScreen: "Cliquer pour choisir un point à l'écran (ou appuyer sur F1)",
     },
     common: {
       randomOffsetMinX: 'Décalage min X',

@@ -51,9 +51,12 @@ export default {
           },
           {
             steps: [
-              { label: 'Accueil', detail: 'Vos fichiers récents, les planifications actives et les dernières exécutions.' },
+              {
+                label: 'Accueil',
+                detail: 'Vos fichiers récents, les planifications actives et les dernières exécutions.',
+              },
               { label: 'Mes macros', detail: "La bibliothèque et l'éditeur, en liste ou en nœuds." },
-              { label: 'Paramètres', detail: "Thème, langue, sons, raccourcis et comportement à la fermeture." },
+              { label: 'Paramètres', detail: 'Thème, langue, sons, raccourcis et comportement à la fermeture.' },
             ],
           },
           {
@@ -66,7 +69,7 @@ export default {
         summary: "Construire une macro action par action dans l'éditeur en liste.",
         blocks: [
           {
-            text: 'Dans Mes macros, cliquez sur le bouton de création : une macro vide s\'ouvre dans un nouvel onglet.',
+            text: "Dans Mes macros, cliquez sur le bouton de création : une macro vide s'ouvre dans un nouvel onglet.",
           },
           {
             text: "Le bouton plus ouvre le menu des actions. Choisissez une famille (souris, clavier, système…), puis l'action voulue : elle s'ajoute à la fin de la liste, où vous réglez ses paramètres.",
@@ -153,7 +156,7 @@ export default {
             text: 'Une variable globale est une valeur nommée que toutes vos macros peuvent lire et modifier. Vous les gérez dans les paramètres.',
           },
           {
-            text: 'Servez-vous-en pour un compteur, un identifiant à taper ou un état à mémoriser d\'une exécution à l\'autre.',
+            text: "Servez-vous-en pour un compteur, un identifiant à taper ou un état à mémoriser d'une exécution à l'autre.",
           },
           {
             title: "Cycle d'une variable",
@@ -177,8 +180,8 @@ export default {
             steps: [
               { label: 'Choisir la macro', detail: 'Parmi votre bibliothèque.' },
               { label: 'Choisir le moment', detail: 'Une heure précise ou un délai.' },
-              { label: 'Activer', detail: 'La prochaine exécution apparaît sur l\'accueil.' },
-              { label: 'Laisser faire', detail: 'Chaque exécution rejoint l\'historique.' },
+              { label: 'Activer', detail: "La prochaine exécution apparaît sur l'accueil." },
+              { label: 'Laisser faire', detail: "Chaque exécution rejoint l'historique." },
             ],
           },
           {

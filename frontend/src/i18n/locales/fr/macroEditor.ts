@@ -71,7 +71,7 @@ export default {
       nodesView: 'Vue en nœuds',
       executions: 'Exécutions',
       listViewUnavailableLabel: 'Indisponible',
-      listViewUnavailableReason: "La macro contient des conditions qui ne peuvent pas être affichées en vue liste",
+      listViewUnavailableReason: 'La macro contient des conditions qui ne peuvent pas être affichées en vue liste',
     },
   },
   graphEditor: {

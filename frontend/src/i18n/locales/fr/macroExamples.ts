@@ -17,8 +17,7 @@ export default {
         items: {
           'auto-clicker': {
             name: 'Auto-clic',
-            description:
-              "Attend 3 secondes, puis clique 10 fois là où se trouve la souris, à 2 secondes d'intervalle.",
+            description: "Attend 3 secondes, puis clique 10 fois là où se trouve la souris, à 2 secondes d'intervalle.",
             before: 'Placez la souris sur le bouton à cliquer pendant les 3 secondes de départ.',
             learn: "Le délai, le clic gauche et la répétition d'une action.",
           },
@@ -47,7 +46,7 @@ export default {
             name: 'Cliquer sur un texte',
             description:
               "Cherche le mot « Accepter » à l'écran grâce à la reconnaissance de texte, clique dessus, puis joue un son.",
-            before: "Affichez la fenêtre qui contient le bouton « Accepter » avant de lancer la macro.",
+            before: 'Affichez la fenêtre qui contient le bouton « Accepter » avant de lancer la macro.',
             learn: "Le clic sur un texte trouvé à l'écran et le seuil de confiance de la reconnaissance.",
             searchText: 'Accepter',
             language: 'fra',

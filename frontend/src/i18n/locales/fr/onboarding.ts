@@ -14,7 +14,7 @@ export default {
       },
       navMacros: {
         title: 'Vos macros',
-        body: 'C\'est ici que tout se crée. Cliquez sur Macros.',
+        body: "C'est ici que tout se crée. Cliquez sur Macros.",
       },
       createMacro: {
         title: 'Créez votre première macro',

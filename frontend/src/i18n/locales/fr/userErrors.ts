@@ -10,7 +10,7 @@ export default {
     },
     inputBlocked: {
       message: 'Linux a bloqué la simulation de la souris ou du clavier.',
-      hint: "Un logiciel de sécurité ou un anti-triche de jeu peut bloquer ces actions, tout comme une application lancée en administrateur. Fermez ce logiciel ou lancez Velto en administrateur.",
+      hint: 'Un logiciel de sécurité ou un anti-triche de jeu peut bloquer ces actions, tout comme une application lancée en administrateur. Fermez ce logiciel ou lancez Velto en administrateur.',
     },
     noTargetMacro: {
       message: "Aucune macro n'est sélectionnée dans cette action.",
