@@ -37,4 +37,4 @@ bench: build
 	@bash scripts/bench.sh
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) build-e2e frontend/dist
+	rm -rf $(BUILD) $(TEST_BUILD) frontend/dist

@@ -114,7 +114,8 @@ stage page-build "Page build" page_build
 program=$!
 
 (
-  stage structure "Structure: no include cycle between folders" bash scripts/check.sh structure_checks
+  stage structure "Structure and format: no include cycle between folders, sources as formatted" \
+    bash scripts/check.sh structure_checks format_checks
   stage page-check "Page: type check and lint" page_checks
   stage vitest "Page: Vitest" vitest
 ) &
