@@ -33,7 +33,7 @@ describe('themes', () => {
 
   it.each([
     ['light', '--theme-primary', '#6a55f5'],
-    ['dark', '--theme-bg', '#221F30'],
+    ['dark', '--theme-bg', '#221f30'],
     ['slate', '--theme-button-add-hover', '#2563eb'],
     ['dark', '--theme-border-subtle', '#383448'],
   ])('%s sets %s to %s', (theme, token, value) => {
