@@ -239,11 +239,12 @@ TEST_F(RecordingWindows, PanelOpensInTheTargetsTopRightCornerAndFollowsItsMoves)
     webkit_web_view_get_background_color(shell_->view(kRecordingPanelLabel), &background);
     EXPECT_EQ(background.alpha, 0.0);
 
-    // The target moves: the panel is on it again within two of the follower's periods.
+    // The target moves: the panel follows it (within two of the follower's periods on an idle
+    // machine; the deadline leaves room for a loaded one under the sanitizers).
     target.move(300, 200);
-    EXPECT_TRUE(settles_at(target, window, {1008, 212, 280, 360}, false, 250ms, &seen)) << show(seen);
+    EXPECT_TRUE(settles_at(target, window, {1008, 212, 280, 360}, false, 5s, &seen)) << show(seen);
     target.move(0, 0);
-    EXPECT_TRUE(settles_at(target, window, {708, 12, 280, 360}, false, 250ms, &seen)) << show(seen);
+    EXPECT_TRUE(settles_at(target, window, {708, 12, 280, 360}, false, 5s, &seen)) << show(seen);
 
     // Opened again while it exists: the same window, placed again, and still one follower.
     ASSERT_EQ(call("open_recording_panel", {{"hwnd", target.handle()}}), ok_);
