@@ -56,7 +56,13 @@ export async function waitFor(cond, { timeout = 15000, interval = 100, what = 'c
     }
     if (Date.now() > end) {
       const why = last instanceof Error ? `: ${last.message}` : ''
-      const more = detail ? detail() : ''
+      // What the test says of the state it saw, when it says something (a detail may ask
+      // the page, so it has a deadline of its own).
+      const more = detail
+        ? await withDeadline(Promise.resolve().then(detail), 5000, 'the detail').catch(
+            (e) => `(no detail: ${e.message})`,
+          )
+        : ''
       throw new Error(`timed out after ${timeout / 1000} s waiting for ${what}${why}${more ? `\n${more}` : ''}`)
     }
     await new Promise((r) => setTimeout(r, interval))

@@ -219,14 +219,21 @@ export function userInput(desktop, current, { windowTitle = 'Velto', windowId } 
     // the hand follows it until it stands still.
     if (typeof target === 'string' || target.selector) {
       let last = first
+      let before = first
       at = await waitFor(
         async () => {
           const now = await resolve(target)
           const same = Math.abs(now.x - last.x) <= 1 && Math.abs(now.y - last.y) <= 1
+          before = last
           last = now
           return same ? now : null
         },
-        { what: 'the element to stand still under the pointer', timeout: 5000, interval: 120 },
+        {
+          what: 'the element to stand still under the pointer',
+          timeout: 15000,
+          interval: 120,
+          detail: () => `it was last seen moving from ${before.x},${before.y} to ${last.x},${last.y}`,
+        },
       )
     }
     // Another program's window, or another of Velto's, standing above the page there

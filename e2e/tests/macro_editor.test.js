@@ -53,9 +53,12 @@ test('a macro built from the catalogue, edited, reordered, undone and redone, an
     await user().fill(`[data-test="delay-${field}"]`, value)
   // A click outside the editor closes it.
   await user().click({ selector: '[data-test="action-row"]', index: 0, fx: 0.9, fy: 0.5, covered: true })
-  await waitFor(async () => (await storedActions(macroId))?.[1]?.[1]?.duration === 1250, {
+  let storedWait = null
+  await waitFor(async () => (storedWait = (await storedActions(macroId))?.[1])?.[1]?.duration === 1250, {
     what: 'the wait of 1250 ms saved',
     timeout: 20000,
+    detail: async () =>
+      `stored: ${JSON.stringify(storedWait)}; the editor ${(await count('[data-test="delay-menu"]')) ? 'is still open' : 'closed'}`,
   })
 
   // Drag the click above the key: the wait stays where the click was, after the key.
