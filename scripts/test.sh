@@ -8,8 +8,8 @@
 # - the checks that need no build: no include cycle between folders, the page's type
 #   check and lint, then Vitest; then, as this lane ends early, the thread stage: a build
 #   of the tests whose subject is threads (the dispatcher's lanes, the pools and threads,
-#   the run threads and runs by id, the recorder, the connection pool) under
-#   ThreadSanitizer, which cannot share a build with AddressSanitizer, and those tests.
+#   the run threads and runs by id, the recorder) under ThreadSanitizer, which cannot
+#   share a build with AddressSanitizer, and those tests.
 # Each stage writes to a log of its own, printed whole when the stage ends, with the time
 # it started and how long it took; a table of all stages closes the run. Every stage runs
 # even when an earlier one failed; the exit status says whether all passed.
