@@ -6,7 +6,10 @@
 #   the end-to-end suite driving that build's executable, so that what the sanitizers find
 #   in real use fails the run too;
 # - the checks that need no build: no include cycle between folders, the page's type
-#   check and lint, then Vitest.
+#   check and lint, then Vitest; then, as this lane ends early, the thread stage: a build
+#   of the tests whose subject is threads (the dispatcher's lanes, the pools and threads,
+#   the run threads and runs by id, the recorder) under ThreadSanitizer, which cannot
+#   share a build with AddressSanitizer, and those tests.
 # Each stage writes to a log of its own, printed whole when the stage ends, with the time
 # it started and how long it took; a table of all stages closes the run. Every stage runs
 # even when an earlier one failed; the exit status says whether all passed.
@@ -14,6 +17,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 build=${TEST_BUILD:-build-test}
+tsan_build_dir=$build/tsan
 jobs=${JOBS:-$(nproc)}
 # The display tests and end-to-end files mostly wait on their servers and the page, so
 # more tests run at once than there are cores; the end-to-end files each drive a whole
@@ -74,6 +78,22 @@ sanitizer_env() {
     LSAN_OPTIONS=suppressions="$root/tests/support/lsan.supp":print_suppressions=0 "$@"
 }
 
+# Only the tests marked THREADS (velto_add_test) and the libraries they link, in a folder of
+# the test build's, so make clean and the logs keep to one place; ccache serves it as it
+# does the others. No GTK-using test is among them: GLib and GTK are not instrumented.
+tsan_build() {
+  cmake -S . -B "$tsan_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_TSAN=ON -DVELTO_WERROR=ON "${cmake_args[@]}" \
+    && cmake --build "$tsan_build_dir" -j "$jobs" -- -k 0
+}
+
+# A race report fails its test (exit 66) once the test has run to the end, so one run shows
+# every race; tests/support/tsan.supp lists only reports inside uninstrumented system
+# libraries.
+tsan_tests() {
+  TSAN_OPTIONS=suppressions="$root/tests/support/tsan.supp":second_deadlock_stack=1 \
+    ctest --test-dir "$tsan_build_dir" -j "$jobs" --output-on-failure --timeout 600
+}
+
 cpp_tests() {
   sanitizer_env ctest --test-dir "$build" -j "$test_jobs" --output-on-failure --timeout 600
 }
@@ -104,28 +124,32 @@ echo "test: $jobs build jobs, $test_jobs C++ tests and $e2e_jobs end-to-end file
 
 stage page-build "Page build" page_build
 
-# The end-to-end files come after the C++ tests: a page on cores busy with instrumented
-# tests answers late enough to trip their deadlines.
-(
-  stage build "Test build ($build: ASan, UBSan)" test_build
-  stage ctest "C++ tests under ASan and UBSan, display-free and against a display of their own" cpp_tests
-  stage e2e "End to end (the test build's program)" e2e
-) &
-program=$!
-
 (
   stage structure "Structure and format: no include cycle between folders, sources as formatted" \
     bash scripts/check.sh structure_checks format_checks
   stage page-check "Page: type check and lint" page_checks
   stage vitest "Page: Vitest" vitest
+  stage tsan-build "Thread build ($tsan_build_dir: ThreadSanitizer, the tests of threads only)" tsan_build
+  stage tsan "C++ tests of threads under ThreadSanitizer" tsan_tests
 ) &
 page=$!
+
+# The end-to-end files come after the C++ tests, and after the other lane's thread stage: a
+# page on cores busy with instrumented tests or compiles answers late enough to trip their
+# deadlines.
+(
+  stage build "Test build ($build: ASan, UBSan)" test_build
+  stage ctest "C++ tests under ASan and UBSan, display-free and against a display of their own" cpp_tests
+  while [ ! -f "$logs/tsan.result" ] && kill -0 "$page" 2>/dev/null; do sleep 1; done
+  stage e2e "End to end (the test build's program)" e2e
+) &
+program=$!
 
 wait "$program" "$page"
 
 echo "==== stages (start after the beginning, duration)"
 failed=()
-for id in page-build build ctest e2e structure page-check vitest; do
+for id in page-build build ctest e2e structure page-check vitest tsan-build tsan; do
   if [ -f "$logs/$id.result" ]; then
     read -r rc start took title <"$logs/$id.result"
   else
