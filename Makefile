@@ -23,8 +23,9 @@ build: frontend configure
 run: build
 	@bash scripts/run.sh $(BUILD)/velto
 
-# Builds and runs everything side by side (scripts/test.sh): one build under the sanitizers
-# serves every C++ test and the end-to-end suite, and no benchmark is built.
+# Builds and runs everything side by side (scripts/test.sh): one build under ASan and UBSan
+# serves every C++ test and the end-to-end suite, a second one under ThreadSanitizer the
+# tests of threads only, and no benchmark is built.
 test: setup
 	@TEST_BUILD=$(TEST_BUILD) JOBS=$(JOBS) CMAKE_ARGS='$(CMAKE_ARGS)' bash scripts/test.sh
 
