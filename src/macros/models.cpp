@@ -96,6 +96,49 @@ nlohmann::ordered_json macro_json(M&& m) {
 }  // namespace
 
 nlohmann::ordered_json to_json(const MacroAction& a) { return action_json(a); }
+
+namespace {
+
+template <class T>
+dispatch::Cell cell(const std::optional<T>& value) {
+    if (!value) return nullptr;
+    if constexpr (std::is_same_v<T, std::string>) return std::string_view(*value);
+    else return *value;
+}
+
+}  // namespace
+
+std::shared_ptr<const dispatch::StreamedReply> streamed_json(MacroWithActions&& m) {
+    auto held = std::make_shared<const std::vector<MacroAction>>(std::move(m.actions));
+    auto reply = std::make_shared<dispatch::StreamedReply>();
+    reply->value = nlohmann::ordered_json::object();
+    reply->value["macro_info"] = to_json(m.macro_info);
+    reply->value["actions"] = nullptr;
+    reply->member = "actions";
+    // The members of action_json, in its order.
+    reply->records.columns = {"id",       "macro_id",   "action_type", "category",   "parameters",
+                              "description", "repeat_count", "position",  "position_x", "position_y",
+                              "is_enabled",  "created_at", "updated_at"};
+    reply->records.rows = held->size();
+    reply->records.read = [actions = held.get()](std::size_t row, dispatch::Cell* out) {
+        const MacroAction& a = (*actions)[row];
+        out[0] = std::string_view(a.id);
+        out[1] = std::string_view(a.macro_id);
+        out[2] = std::string_view(a.action_type);
+        out[3] = cell(a.category);
+        out[4] = std::string_view(a.parameters);
+        out[5] = cell(a.description);
+        out[6] = cell(a.repeat_count);
+        out[7] = a.position;
+        out[8] = cell(a.position_x);
+        out[9] = cell(a.position_y);
+        out[10] = a.is_enabled;
+        out[11] = a.created_at;
+        out[12] = a.updated_at;
+    };
+    reply->records.keep = std::move(held);
+    return reply;
+}
 nlohmann::ordered_json to_json(const MacroWithActions& m) { return macro_json(m); }
 nlohmann::ordered_json to_json(MacroWithActions&& m) { return macro_json(std::move(m)); }
 

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/json_read.hpp"
+#include "dispatch/context.hpp"
 
 namespace velto::macro_models {
 
@@ -70,6 +72,10 @@ nlohmann::ordered_json to_json(const MacroWithActions& m);
 // The same, the texts of the actions moved into the value rather than copied.
 nlohmann::ordered_json to_json(MacroWithActions&& m);
 nlohmann::ordered_json to_json(const std::vector<Macro>& list);
+
+// to_json(MacroWithActions) with its actions left as records for the bridge to write out
+// (dispatch::StreamedReply): the same members in the same order, the same values.
+std::shared_ptr<const dispatch::StreamedReply> streamed_json(MacroWithActions&& m);
 
 // Strict readers of the page's JSON (object or positional array form). The error is the
 // reader's message, which the argument layer wraps with the key and the command.

@@ -151,8 +151,9 @@ std::unique_ptr<dispatch::Dispatcher> connect_commands(Shell& shell, dispatch::C
     auto dispatcher = std::make_unique<dispatch::Dispatcher>(commands, context);
     prepare_global_shortcut_handler(shell, engine::run_services(context), state.shortcuts);
     shell.set_command_handler(
-        [d = dispatcher.get()](std::string_view name, nlohmann::json args, std::function<void(dispatch::Reply)> reply) {
-            return d->dispatch(name, std::move(args), std::move(reply));
+        [d = dispatcher.get()](std::string_view name, nlohmann::json args, std::function<void(dispatch::Reply)> reply,
+                               dispatch::Dispatcher::StreamedRespond streamed) {
+            return d->dispatch(name, std::move(args), std::move(reply), std::move(streamed));
         });
     return dispatcher;
 }

@@ -30,7 +30,8 @@ protected:
         X11Session::get();
         shell_ = std::make_unique<Shell>(fixture_shell_options(data_.path()));
         shell_->set_command_handler(
-            [this](std::string_view name, json args, std::function<void(velto::dispatch::Reply)> reply) {
+            [this](std::string_view name, json args, std::function<void(velto::dispatch::Reply)> reply,
+                   velto::app::StreamedRespond) {
                 if (name == "echo") {
                     // Answer from another thread, as the command lanes do.
                     std::lock_guard lock(mutex_);
