@@ -63,9 +63,9 @@ void register_macro_commands(dispatch::CommandSet& commands) {
            CommandContext& ctx) -> std::optional<std::shared_ptr<const dispatch::StreamedReply>> {
             auto macro_id = args.get<std::string>("macroId");
             if (!macro_id) return std::nullopt;
-            auto m = repo::get_macro_with_actions(ctx.database, *macro_id);
+            auto m = repo::get_macro_with_action_table(ctx.database, *macro_id);
             if (!m) return std::nullopt;  // the ordinary body answers the error
-            return macro_models::streamed_json(std::move(*m));
+            return macro_models::streamed_json(std::move(m->macro_info), std::move(m->actions));
         });
 
     registry.add("update_macro_shortcut", [](CommandContext& ctx, const repo::UpdateShortcutParams& params) {

@@ -256,6 +256,10 @@ TEST(RecordJson, TheStreamedReplyBuiltIsTheReply) {
     for (int i = 0; i < 5000; ++i) large.actions.push_back(varied.actions[static_cast<std::size_t>(i % 40)]);
     macros.push_back(large);
     for (std::size_t i = 0; i < macros.size(); ++i) {
+        macro_models::ActionTable table;
+        for (const auto& a : macros[i].actions) ASSERT_TRUE(table.add(a));
+        ASSERT_EQ(table.size(), macros[i].actions.size());
+        for (std::size_t r = 0; r < table.size(); ++r) EXPECT_EQ(table.action(r), macros[i].actions[r]) << i << " " << r;
         const auto expected = macro_models::to_json(macros[i]);
         auto copy = macros[i];
         const auto streamed = macro_models::streamed_json(std::move(copy));
