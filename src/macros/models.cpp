@@ -216,6 +216,9 @@ std::shared_ptr<const dispatch::StreamedReply> streamed_json(MacroWithActions&& 
     return streamed_json(std::move(m.macro_info), std::move(table));
 }
 
+nlohmann::ordered_json to_json(const MacroWithActions& m) { return macro_json(m); }
+nlohmann::ordered_json to_json(MacroWithActions&& m) { return macro_json(std::move(m)); }
+
 nlohmann::ordered_json to_json(const std::vector<Macro>& list) {
     nlohmann::ordered_json j = nlohmann::ordered_json::array();
     for (const auto& m : list) j.push_back(to_json(m));
