@@ -1,5 +1,8 @@
 #include "macros/models.hpp"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
@@ -111,6 +114,28 @@ enum : std::uint8_t {
 };
 
 }  // namespace
+
+namespace {
+
+// Fresh memory is handed out a 4 KiB page at a time, each page a fault; the blocks of a
+// large table are filled faster from huge pages where the system grants them (a hint only).
+void prefer_huge_pages(const void* data, std::size_t bytes) {
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    if (bytes < 2 * kHuge) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+void ActionTable::reserve(std::size_t rows) {
+    rows_.reserve(rows);
+    prefer_huge_pages(rows_.data(), rows_.capacity() * sizeof(Row));
+    // An id of its own a row, the other texts mostly those of the row above.
+    texts_.reserve(rows * 48);
+    prefer_huge_pages(texts_.data(), texts_.capacity());
+}
 
 std::optional<ActionTable::Text> ActionTable::put(std::string_view t, Text above) {
     if (!rows_.empty() && text(above) == t) return above;

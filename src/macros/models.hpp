@@ -80,7 +80,8 @@ nlohmann::ordered_json to_json(const std::vector<Macro>& list);
 // reply (bench/macro_page.sh).
 class ActionTable {
 public:
-    void reserve(std::size_t rows) { rows_.reserve(rows); }
+    // Room for `rows` rows and their usual texts (more are made room for as they come).
+    void reserve(std::size_t rows);
     // False when the texts outgrow what the table can address (4 GiB); nothing is added then.
     bool add(const MacroAction& a);
     std::size_t size() const { return rows_.size(); }
