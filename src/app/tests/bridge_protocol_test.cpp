@@ -505,7 +505,9 @@ TEST(StreamedReply, WritesWhatTheBuiltValueWrites) {
         auto script = settle_script(*c.reply, t);
         auto expected = settle_script(built, t);
         ASSERT_EQ(script.has_value(), expected.has_value()) << c.name;
-        if (script) EXPECT_EQ(*script, *expected) << c.name;
+        if (script) {
+            EXPECT_EQ(*script, *expected) << c.name;
+        }
     }
 }
 
