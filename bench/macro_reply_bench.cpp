@@ -133,7 +133,8 @@ void BM_LargeMacroStreamedScript(benchmark::State& state) {
     auto& lib = library();
     std::size_t size = 0;
     for (auto _ : state) {
-        auto streamed = macro_models::streamed_json(must(macro_repository::get_macro_with_actions_with_pool(lib.pool, kMacroId)));
+        auto streamed =
+            macro_models::streamed_json(must(macro_repository::get_macro_with_actions_with_pool(lib.pool, kMacroId)));
         auto script = app::settle_script(*streamed, "1");
         if (!script) throw std::runtime_error("the reply would go as text");
         size = script->size();
@@ -147,7 +148,8 @@ BENCHMARK(BM_LargeMacroStreamedScript)->Unit(benchmark::kMillisecond)->Iteration
 void BM_LargeMacroBuiltScript(benchmark::State& state) {
     auto& lib = library();
     for (auto _ : state) {
-        dispatch::Reply reply = macro_models::to_json(must(macro_repository::get_macro_with_actions_with_pool(lib.pool, kMacroId)));
+        dispatch::Reply reply =
+            macro_models::to_json(must(macro_repository::get_macro_with_actions_with_pool(lib.pool, kMacroId)));
         auto script = app::settle_script(reply, "1");
         benchmark::DoNotOptimize(script);
     }

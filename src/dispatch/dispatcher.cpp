@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "core/panic.hpp"
-#include "dispatch/args.hpp"
 #include "core/text.hpp"
+#include "dispatch/args.hpp"
 
 namespace velto::dispatch {
 
@@ -150,14 +150,14 @@ bool Dispatcher::dispatch(std::string_view name, nlohmann::json args, std::funct
                                                                                       : *sync_lane_;
     auto shared_reply = std::make_shared<std::function<void(Reply)>>(std::move(reply));
     if (entry->stream && streamed) {
-        const bool queued = target.submit([this, entry, args = std::move(args), shared_reply,
-                                           streamed = std::move(streamed)]() {
-            if (auto written = run_streamed(*entry, args, context_)) {
-                diagnostics::run_guarded([&] { streamed(std::move(written)); });
-                return;
-            }
-            deliver(*shared_reply, run_body(*entry, args, context_));
-        });
+        const bool queued =
+            target.submit([this, entry, args = std::move(args), shared_reply, streamed = std::move(streamed)]() {
+                if (auto written = run_streamed(*entry, args, context_)) {
+                    diagnostics::run_guarded([&] { streamed(std::move(written)); });
+                    return;
+                }
+                deliver(*shared_reply, run_body(*entry, args, context_));
+            });
         if (!queued) deliver(*shared_reply, std::unexpected(panic_reply("No thread is available to run the command")));
         return true;
     }

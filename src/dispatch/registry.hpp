@@ -25,7 +25,7 @@ struct Entry {
     const CommandSpec* spec;
     Body body;
     std::optional<Family> registered_by;  // none while the row is its placeholder
-    StreamBody stream;                     // empty unless the family gave one (Registry::add_streamed)
+    StreamBody stream;                    // empty unless the family gave one (Registry::add_streamed)
 
     std::string_view name() const { return spec->name; }
     Kind kind() const { return spec->kind; }

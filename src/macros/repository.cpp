@@ -79,8 +79,8 @@ namespace {
 // get_macro_with_actions_with_pool, the action rows handed to `read_actions(conn, count)`
 // (which answers the error text of the read, or nothing) and counted by `actions_read()`.
 template <class ReadActions, class Count>
-Result<Macro> read_macro_and_actions(const storage::PoolHandle& pool, const std::string& macro_id,
-                                     ReadActions read_actions, Count actions_read) {
+Result<Macro> read_macro_and_actions(const storage::PoolHandle& pool, const std::string& macro_id, ReadActions read_actions,
+                                     Count actions_read) {
     auto conn = pool->acquire();
     if (!conn) return std::unexpected(conn.error());
     // Both queries read one snapshot, so a save committing between them cannot pair this
@@ -298,8 +298,8 @@ CommandResult<MacroWithActions> get_macro_with_actions(storage::AppDatabase& dat
 }
 CommandResult<MacroWithActionTable> get_macro_with_action_table(storage::AppDatabase& database,
                                                                 const std::string& macro_id) {
-    return macros::on_shared_pool(
-        database, [&](const auto& pool) { return get_macro_with_action_table_with_pool(pool, macro_id); });
+    return macros::on_shared_pool(database,
+                                  [&](const auto& pool) { return get_macro_with_action_table_with_pool(pool, macro_id); });
 }
 CommandResult<std::string> save_macro_with_actions(storage::AppDatabase& database, const Macro& macro,
                                                    const std::vector<MacroAction>& actions) {

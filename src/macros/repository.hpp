@@ -66,8 +66,7 @@ Result<void> save_macro_actions_with_pool(const storage::PoolHandle& pool, const
 // ---- With the application's shared pool ----------------------------------------------
 
 CommandResult<MacroWithActions> get_macro_with_actions(storage::AppDatabase& database, const std::string& macro_id);
-CommandResult<MacroWithActionTable> get_macro_with_action_table(storage::AppDatabase& database,
-                                                                const std::string& macro_id);
+CommandResult<MacroWithActionTable> get_macro_with_action_table(storage::AppDatabase& database, const std::string& macro_id);
 CommandResult<std::string> save_macro_with_actions(storage::AppDatabase& database, const Macro& macro,
                                                    const std::vector<MacroAction>& actions);
 CommandResult<std::string> create_macro(storage::AppDatabase& database, const Macro& macro);

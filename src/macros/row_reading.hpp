@@ -8,10 +8,10 @@
 //   graph_json       text; else absent
 //   position_x/_y    real; else absent
 
-#include <functional>
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -150,7 +150,8 @@ bool same_cell(const Cell& a, const Cell& b) {
         case 0: return true;
         case 1: return std::get<bool>(a) == std::get<bool>(b);
         case 2: return std::get<std::int64_t>(a) == std::get<std::int64_t>(b);
-        case 3: return std::bit_cast<std::uint64_t>(std::get<double>(a)) == std::bit_cast<std::uint64_t>(std::get<double>(b));
+        case 3:
+            return std::bit_cast<std::uint64_t>(std::get<double>(a)) == std::bit_cast<std::uint64_t>(std::get<double>(b));
         default: return std::get<std::string_view>(a) == std::get<std::string_view>(b);
     }
 }

@@ -230,8 +230,8 @@ void Shell::handle_call(std::string_view label, std::string cmd, json args, Resp
     }
     // The handler may take the reply even for a name it does not know.
     auto shared = std::make_shared<Respond>(std::move(reply));
-    bool known = command_handler_(cmd, std::move(args), [shared](dispatch::Reply r) { (*shared)(std::move(r)); },
-                                  std::move(streamed));
+    bool known = command_handler_(
+        cmd, std::move(args), [shared](dispatch::Reply r) { (*shared)(std::move(r)); }, std::move(streamed));
     if (!known) (*shared)(fail(command_not_found(cmd)));
 }
 

@@ -462,21 +462,20 @@ std::vector<std::vector<Cell>> action_rows(std::size_t count) {
     std::vector<std::vector<Cell>> rows;
     for (std::size_t i = 0; i < count; ++i) {
         const auto& t = texts();
-        rows.push_back({Cell(std::string_view(t[i % t.size()])), Cell(std::string_view(t[(i / 3) % t.size()])),
-                        i % 4 < 2 ? Cell(nullptr) : Cell(static_cast<std::int64_t>(i / 4)),
-                        Cell(static_cast<std::int64_t>(i)),
-                        i % 5 == 0   ? Cell(-0.0)
-                        : i % 5 == 1 ? Cell(0.0)
-                        : i % 5 == 2 ? Cell(std::numeric_limits<double>::quiet_NaN())
-                                     : Cell(120.5 * static_cast<double>(i / 7)),
-                        Cell(i % 7 != 0), i % 3 ? Cell(std::int64_t{1700000000000}) : Cell(1.0),
-                        Cell(std::string_view(t[6]))});
+        rows.push_back(
+            {Cell(std::string_view(t[i % t.size()])), Cell(std::string_view(t[(i / 3) % t.size()])),
+             i % 4 < 2 ? Cell(nullptr) : Cell(static_cast<std::int64_t>(i / 4)), Cell(static_cast<std::int64_t>(i)),
+             i % 5 == 0   ? Cell(-0.0)
+             : i % 5 == 1 ? Cell(0.0)
+             : i % 5 == 2 ? Cell(std::numeric_limits<double>::quiet_NaN())
+                          : Cell(120.5 * static_cast<double>(i / 7)),
+             Cell(i % 7 != 0), i % 3 ? Cell(std::int64_t{1700000000000}) : Cell(1.0), Cell(std::string_view(t[6]))});
     }
     return rows;
 }
 
-const std::vector<std::string> kColumns = {"id", "parameters", "repeat_count", "position", "position_x", "is_enabled",
-                                           "created_at", "description"};
+const std::vector<std::string> kColumns = {"id",         "parameters", "repeat_count", "position",
+                                           "position_x", "is_enabled", "created_at",   "description"};
 
 TEST(StreamedReply, WritesWhatTheBuiltValueWrites) {
     struct Case {

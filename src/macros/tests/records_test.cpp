@@ -236,12 +236,12 @@ TEST(RecordJson, TheStreamedReplyBuiltIsTheReply) {
     std::vector<macro_models::MacroWithActions> macros;
     macros.push_back({*m, {}});
     macro_models::MacroWithActions varied{*m, {}};
-    const std::string parameters[] = {R"({"text":"caf\u00e9 é 😀 \u2028","nested":{"a":[1,{"b":null}],"c":{"d":[]}}})",
-                                      "", "{}", "line\nnext \"quoted\"", std::string("nul\0end", 8)};
+    const std::string parameters[] = {R"({"text":"caf\u00e9 é 😀 \u2028","nested":{"a":[1,{"b":null}],"c":{"d":[]}}})", "",
+                                      "{}", "line\nnext \"quoted\"", std::string("nul\0end", 8)};
     for (int i = 0; i < 40; ++i) {
-        auto a = read_macro_action(i % 3 == 1 ? without(action_object(), {"category", "description", "repeat_count",
-                                                                         "position_x", "position_y"})
-                                              : action_object());
+        auto a = read_macro_action(
+            i % 3 == 1 ? without(action_object(), {"category", "description", "repeat_count", "position_x", "position_y"})
+                       : action_object());
         ASSERT_TRUE(a) << a.error();
         a->id = "a-" + std::to_string(i) + " é";
         a->parameters = parameters[i % 5];
