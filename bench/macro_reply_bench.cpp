@@ -127,6 +127,35 @@ void BM_LargeMacroReplyScript(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeMacroReplyScript)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// What the command thread does for the page now: the rows read, and the script written
+// straight from them (macro_models::streamed_json), no reply value built.
+void BM_LargeMacroStreamedScript(benchmark::State& state) {
+    auto& lib = library();
+    std::size_t size = 0;
+    for (auto _ : state) {
+        auto streamed =
+            macro_models::streamed_json(must(macro_repository::get_macro_with_actions_with_pool(lib.pool, kMacroId)));
+        auto script = app::settle_script(*streamed, "1");
+        if (!script) throw std::runtime_error("the reply would go as text");
+        size = script->size();
+        benchmark::DoNotOptimize(script);
+    }
+    state.counters["MB"] = static_cast<double>(size) / 1e6;
+}
+BENCHMARK(BM_LargeMacroStreamedScript)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+
+// What it did before: the rows read, made the reply value, and the value written as the script.
+void BM_LargeMacroBuiltScript(benchmark::State& state) {
+    auto& lib = library();
+    for (auto _ : state) {
+        dispatch::Reply reply =
+            macro_models::to_json(must(macro_repository::get_macro_with_actions_with_pool(lib.pool, kMacroId)));
+        auto script = app::settle_script(reply, "1");
+        benchmark::DoNotOptimize(script);
+    }
+}
+BENCHMARK(BM_LargeMacroBuiltScript)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
+
 // The same text from the general writer, which the reply was written with before.
 void BM_LargeMacroGeneralWriter(benchmark::State& state) {
     auto value = macro_models::to_json(must(macro_repository::get_macro_with_actions_with_pool(library().pool, kMacroId)));

@@ -1,9 +1,17 @@
 #pragma once
 // What a command body is given: its argument reader and the context, and what it answers.
 
+#include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
 
 namespace velto {
 class App;
@@ -43,5 +51,37 @@ struct CommandContext {
 };
 
 using Body = std::function<Reply(const Args& args, CommandContext&)>;
+
+// One value of a record as the reply holds it: null, a boolean, an integer, a number or a
+// text (which the table's owner keeps alive).
+using Cell = std::variant<std::nullptr_t, bool, std::int64_t, double, std::string_view>;
+
+// An array of records that share their members, read a record at a time from what the
+// command holds instead of built as JSON values: a macro of 100,000 actions is over a
+// million values, and building, writing and freeing them cost the shell more than the rest
+// of the read (bench/macro_page.sh).
+struct RecordTable {
+    std::vector<std::string> columns;  // the members of every record, in order
+    std::size_t rows = 0;
+    // Fills out[0 .. columns.size()) with the values of record `row`.
+    std::function<void(std::size_t row, Cell* out)> read;
+    std::shared_ptr<const void> keep;  // what the texts of the cells point into
+};
+
+// A reply value of which one member holds a RecordTable: `value` is an object whose member
+// `member` stands (as null) where the array of records goes. The bridge writes it out as it
+// would the value with the array built in (app/bridge/protocol.hpp).
+struct StreamedReply {
+    nlohmann::ordered_json value;
+    std::string member;
+    RecordTable records;
+
+    // The reply value with the array built in, as the command's ordinary body answers it.
+    nlohmann::ordered_json built() const;
+};
+
+// The form of a read-only command's body that may answer a StreamedReply; nothing when it
+// cannot, and the command's ordinary body then answers (so it may run after this one).
+using StreamBody = std::function<std::optional<std::shared_ptr<const StreamedReply>>(const Args& args, CommandContext&)>;
 
 }  // namespace velto::dispatch

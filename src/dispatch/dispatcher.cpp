@@ -5,6 +5,7 @@
 
 #include "core/panic.hpp"
 #include "core/text.hpp"
+#include "dispatch/args.hpp"
 
 namespace velto::dispatch {
 
@@ -35,6 +36,21 @@ std::optional<std::string> unwritable(const nlohmann::ordered_json& value) {
             return std::nullopt;
         default: return std::nullopt;
     }
+}
+
+// The same check for a streamed reply: its value, its member names and every text of its records.
+bool writable(const StreamedReply& streamed) {
+    if (unwritable(streamed.value)) return false;
+    if (!is_valid_utf8(streamed.member)) return false;
+    for (const auto& column : streamed.records.columns)
+        if (!is_valid_utf8(column)) return false;
+    std::vector<Cell> cells(streamed.records.columns.size());
+    for (std::size_t r = 0; r < streamed.records.rows; ++r) {
+        streamed.records.read(r, cells.data());
+        for (const Cell& cell : cells)
+            if (const auto* text = std::get_if<std::string_view>(&cell); text && !is_valid_utf8(*text)) return false;
+    }
+    return true;
 }
 
 void deliver(const std::function<void(Reply)>& reply, Reply value) {
@@ -97,7 +113,30 @@ Reply Dispatcher::run_body(const Entry& entry, const nlohmann::json& args, Comma
     return result;
 }
 
+std::shared_ptr<const StreamedReply> Dispatcher::run_streamed(const Entry& entry, const nlohmann::json& args,
+                                                              CommandContext& context) {
+    if (!entry.stream) return nullptr;
+    try {
+        auto streamed = entry.stream(Args(args, entry.spec->name), context);
+        if (!streamed || !*streamed) return nullptr;
+        // What the built value would answer instead ("JSON error: …") comes from the ordinary body.
+        const StreamedReply& written = **streamed;
+        if (!written.value.is_object() || !written.value.contains(written.member) || !written.records.read ||
+            !writable(written))
+            return nullptr;
+        return std::move(*streamed);
+    } catch (...) {
+        // The ordinary body runs in the panic boundary and reports what goes wrong.
+        return nullptr;
+    }
+}
+
 bool Dispatcher::dispatch(std::string_view name, nlohmann::json args, std::function<void(Reply)> reply) {
+    return dispatch(name, std::move(args), std::move(reply), nullptr);
+}
+
+bool Dispatcher::dispatch(std::string_view name, nlohmann::json args, std::function<void(Reply)> reply,
+                          StreamedRespond streamed) {
     const Entry* entry = commands_.find(name);
     if (entry == nullptr) return false;
 
@@ -110,6 +149,18 @@ bool Dispatcher::dispatch(std::string_view name, nlohmann::json args, std::funct
                          : entry->lane() == Lane::Quick                               ? *quick_lane_
                                                                                       : *sync_lane_;
     auto shared_reply = std::make_shared<std::function<void(Reply)>>(std::move(reply));
+    if (entry->stream && streamed) {
+        const bool queued =
+            target.submit([this, entry, args = std::move(args), shared_reply, streamed = std::move(streamed)]() {
+                if (auto written = run_streamed(*entry, args, context_)) {
+                    diagnostics::run_guarded([&] { streamed(std::move(written)); });
+                    return;
+                }
+                deliver(*shared_reply, run_body(*entry, args, context_));
+            });
+        if (!queued) deliver(*shared_reply, std::unexpected(panic_reply("No thread is available to run the command")));
+        return true;
+    }
     const bool queued = target.submit(
         [this, entry, args = std::move(args), shared_reply]() { deliver(*shared_reply, run_body(*entry, args, context_)); });
     if (!queued) deliver(*shared_reply, std::unexpected(panic_reply("No thread is available to run the command")));

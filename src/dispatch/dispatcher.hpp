@@ -39,9 +39,17 @@ public:
     // "Command {name} not found"). Otherwise reply is called once, from whichever thread
     // finished the body: before returning for window commands, later for the others.
     bool dispatch(std::string_view name, nlohmann::json args, std::function<void(Reply)> reply);
+    // The same, for a caller that writes replies out itself: a command with a streamed body
+    // (Registry::add_streamed) may answer through `streamed` instead, exactly once either way.
+    using StreamedRespond = std::function<void(std::shared_ptr<const StreamedReply>)>;
+    bool dispatch(std::string_view name, nlohmann::json args, std::function<void(Reply)> reply, StreamedRespond streamed);
 
     // Runs one body in the panic boundary and checks that its reply can be written out.
     static Reply run_body(const Entry& entry, const nlohmann::json& args, CommandContext& context);
+    // Runs the streamed body the same way: nothing when it did not stream (or its records
+    // could not be written out), and the ordinary body is then to run.
+    static std::shared_ptr<const StreamedReply> run_streamed(const Entry& entry, const nlohmann::json& args,
+                                                             CommandContext& context);
 
 private:
     const CommandSet& commands_;

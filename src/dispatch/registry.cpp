@@ -41,7 +41,7 @@ CommandSet::CommandSet() {
     entries_.reserve(specs.size());
     for (const auto& spec : specs) {
         index_.emplace(spec.name, entries_.size());
-        entries_.push_back(Entry{&spec, placeholder_body(spec), std::nullopt});
+        entries_.push_back(Entry{&spec, placeholder_body(spec), std::nullopt, nullptr});
     }
 }
 
@@ -72,6 +72,38 @@ void Registry::put(const CommandSpec& spec, Body body) {
     Entry& entry = commands_->entries_[commands_->index_.at(spec.name)];
     entry.body = std::move(body);
     entry.registered_by = family_;
+}
+
+void Registry::add_streamed(std::string_view name, StreamBody body) {
+    const Entry* found = commands_->find(name);
+    if (found == nullptr) throw std::logic_error("not a program command: " + std::string(name));
+    if (found->registered_by != family_)
+        throw std::logic_error("the " + std::string(family_name(family_)) + " family streams " + std::string(name) +
+                               ", which it has not registered");
+    if (!body || found->stream) throw std::logic_error("a second streamed body for " + std::string(name));
+    commands_->entries_[commands_->index_.at(found->spec->name)].stream = std::move(body);
+}
+
+nlohmann::ordered_json StreamedReply::built() const {
+    nlohmann::ordered_json out = value;
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    std::vector<Cell> cells(records.columns.size());
+    for (std::size_t r = 0; r < records.rows; ++r) {
+        records.read(r, cells.data());
+        nlohmann::ordered_json row = nlohmann::ordered_json::object();
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            nlohmann::ordered_json v = std::visit(
+                [](const auto& x) -> nlohmann::ordered_json {
+                    if constexpr (std::is_same_v<std::decay_t<decltype(x)>, std::string_view>) return std::string(x);
+                    else return x;
+                },
+                cells[c]);
+            row[records.columns[c]] = std::move(v);
+        }
+        rows.push_back(std::move(row));
+    }
+    out[member] = std::move(rows);
+    return out;
 }
 
 }  // namespace velto::dispatch

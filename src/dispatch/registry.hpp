@@ -25,6 +25,7 @@ struct Entry {
     const CommandSpec* spec;
     Body body;
     std::optional<Family> registered_by;  // none while the row is its placeholder
+    StreamBody stream;                    // empty unless the family gave one (Registry::add_streamed)
 
     std::string_view name() const { return spec->name; }
     Kind kind() const { return spec->kind; }
@@ -54,6 +55,11 @@ public:
             put(spec, typed::bind(std::move(body), spec));
         }
     }
+
+    // A second body for a read-only command this family registered already: one that may
+    // answer its records as a StreamedReply for the bridge to write straight out. What it
+    // answers must be what the ordinary body answers, built.
+    void add_streamed(std::string_view name, StreamBody body);
 
 private:
     friend class CommandSet;

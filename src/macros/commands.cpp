@@ -56,6 +56,17 @@ void register_macro_commands(dispatch::CommandSet& commands) {
                           [](auto&& m) { return macro_models::to_json(std::move(m)); });
     });
 
+    // The same reply, its actions written out by the bridge straight from the rows read.
+    registry.add_streamed("get_macro_with_actions",
+                          [](const dispatch::Args& args,
+                             CommandContext& ctx) -> std::optional<std::shared_ptr<const dispatch::StreamedReply>> {
+                              auto macro_id = args.get<std::string>("macroId");
+                              if (!macro_id) return std::nullopt;
+                              auto m = repo::get_macro_with_action_table(ctx.database, *macro_id);
+                              if (!m) return std::nullopt;  // the ordinary body answers the error
+                              return macro_models::streamed_json(std::move(m->macro_info), std::move(m->actions));
+                          });
+
     registry.add("update_macro_shortcut", [](CommandContext& ctx, const repo::UpdateShortcutParams& params) {
         return repo::update_macro_shortcut(ctx.database, params);
     });

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/json_read.hpp"
+#include "dispatch/context.hpp"
 
 namespace velto::macro_models {
 
@@ -70,6 +72,44 @@ nlohmann::ordered_json to_json(const MacroWithActions& m);
 // The same, the texts of the actions moved into the value rather than copied.
 nlohmann::ordered_json to_json(MacroWithActions&& m);
 nlohmann::ordered_json to_json(const std::vector<Macro>& list);
+
+// A macro's actions held for a reply, in two blocks rather than a record and three texts of
+// their own each: the texts back to back (one equal to the row above's is kept once), the
+// other fields in a row of fixed size. A read of 100,000 actions into records touched 50 MB
+// of fresh memory in 300,000 allocations, which cost the shell more than the rest of the
+// reply (bench/macro_page.sh).
+class ActionTable {
+public:
+    // Room for `rows` rows and their usual texts (more are made room for as they come).
+    void reserve(std::size_t rows);
+    // False when the texts outgrow what the table can address (4 GiB); nothing is added then.
+    bool add(const MacroAction& a);
+    std::size_t size() const { return rows_.size(); }
+    // The 13 values of row `row`, in the members' order of to_json(MacroAction).
+    void cells(std::size_t row, dispatch::Cell* out) const;
+    MacroAction action(std::size_t row) const;
+
+private:
+    struct Text {
+        std::uint32_t at = 0, size = 0;
+    };
+    struct Row {
+        Text id, macro_id, action_type, category, parameters, description;
+        std::int64_t repeat_count, position, created_at, updated_at;
+        double position_x, position_y;
+        std::uint8_t set;  // which optionals hold a value, and is_enabled
+    };
+    std::optional<Text> put(std::string_view text, Text above);
+    std::string_view text(Text t) const { return std::string_view(texts_).substr(t.at, t.size); }
+
+    std::string texts_;
+    std::vector<Row> rows_;
+};
+
+// to_json(MacroWithActions) with its actions left as records for the bridge to write out
+// (dispatch::StreamedReply): the same members in the same order, the same values.
+std::shared_ptr<const dispatch::StreamedReply> streamed_json(Macro macro_info, ActionTable actions);
+std::shared_ptr<const dispatch::StreamedReply> streamed_json(MacroWithActions&& m);
 
 // Strict readers of the page's JSON (object or positional array form). The error is the
 // reader's message, which the argument layer wraps with the key and the command.

@@ -74,7 +74,13 @@ std::vector<Macro> newest_first(std::vector<Macro> list) {
 
 // ---- With a pool ---------------------------------------------------------------------
 
-Result<MacroWithActions> get_macro_with_actions_with_pool(const storage::PoolHandle& pool, const std::string& macro_id) {
+namespace {
+
+// get_macro_with_actions_with_pool, the action rows handed to `read_actions(conn, count)`
+// (which answers the error text of the read, or nothing) and counted by `actions_read()`.
+template <class ReadActions, class Count>
+Result<Macro> read_macro_and_actions(const storage::PoolHandle& pool, const std::string& macro_id, ReadActions read_actions,
+                                     Count actions_read) {
     auto conn = pool->acquire();
     if (!conn) return std::unexpected(conn.error());
     // Both queries read one snapshot, so a save committing between them cannot pair this
@@ -93,13 +99,46 @@ Result<MacroWithActions> get_macro_with_actions_with_pool(const storage::PoolHan
     std::int64_t expected = 0;
     if (*count)
         if (auto n = (*count)->int64(std::size_t{0}); n && *n > 0) expected = *n;
-    auto actions = rows::query_actions(**conn, "SELECT * FROM macro_actions WHERE macro_id = ? ORDER BY position",
-                                       {macro_id}, static_cast<std::size_t>(expected));
-    if (!actions) return std::unexpected(actions.error());
+    if (auto error = read_actions(**conn, static_cast<std::size_t>(expected))) return std::unexpected(std::move(*error));
 
-    macro->actions_count =
-        actions->empty() ? count_graph_nodes(macro->graph_json) : static_cast<std::int64_t>(actions->size());
-    return MacroWithActions{std::move(*macro), std::move(*actions)};
+    const std::size_t read = actions_read();
+    macro->actions_count = read == 0 ? count_graph_nodes(macro->graph_json) : static_cast<std::int64_t>(read);
+    return macro;
+}
+
+constexpr std::string_view kActionsQuery = "SELECT * FROM macro_actions WHERE macro_id = ? ORDER BY position";
+
+}  // namespace
+
+Result<MacroWithActions> get_macro_with_actions_with_pool(const storage::PoolHandle& pool, const std::string& macro_id) {
+    std::vector<MacroAction> actions;
+    auto macro = read_macro_and_actions(
+        pool, macro_id,
+        [&](storage::Connection& conn, std::size_t expected) -> std::optional<std::string> {
+            auto read = rows::query_actions(conn, kActionsQuery, {macro_id}, expected);
+            if (!read) return std::move(read.error());
+            actions = std::move(*read);
+            return std::nullopt;
+        },
+        [&] { return actions.size(); });
+    if (!macro) return std::unexpected(macro.error());
+    return MacroWithActions{std::move(*macro), std::move(actions)};
+}
+
+Result<MacroWithActionTable> get_macro_with_action_table_with_pool(const storage::PoolHandle& pool,
+                                                                   const std::string& macro_id) {
+    macro_models::ActionTable actions;
+    auto macro = read_macro_and_actions(
+        pool, macro_id,
+        [&](storage::Connection& conn, std::size_t expected) {
+            actions.reserve(expected);
+            return rows::for_each_action(
+                conn, kActionsQuery, {macro_id}, [&](const MacroAction& a) { return actions.add(a); },
+                "the texts of the actions outgrow a reply");
+        },
+        [&] { return actions.size(); });
+    if (!macro) return std::unexpected(macro.error());
+    return MacroWithActionTable{std::move(*macro), std::move(actions)};
 }
 
 Result<std::string> save_macro_with_actions_with_pool(const storage::PoolHandle& pool, const Macro& macro,
@@ -256,6 +295,11 @@ Result<void> save_macro_actions_with_pool(const storage::PoolHandle& pool, const
 CommandResult<MacroWithActions> get_macro_with_actions(storage::AppDatabase& database, const std::string& macro_id) {
     return macros::on_shared_pool(database,
                                   [&](const auto& pool) { return get_macro_with_actions_with_pool(pool, macro_id); });
+}
+CommandResult<MacroWithActionTable> get_macro_with_action_table(storage::AppDatabase& database,
+                                                                const std::string& macro_id) {
+    return macros::on_shared_pool(database,
+                                  [&](const auto& pool) { return get_macro_with_action_table_with_pool(pool, macro_id); });
 }
 CommandResult<std::string> save_macro_with_actions(storage::AppDatabase& database, const Macro& macro,
                                                    const std::vector<MacroAction>& actions) {

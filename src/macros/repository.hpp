@@ -34,6 +34,13 @@ using CommandResult = std::expected<T, CommandError>;
 
 // The macro with its actions in ascending position; "Macro not found" when there is none.
 Result<MacroWithActions> get_macro_with_actions_with_pool(const storage::PoolHandle& pool, const std::string& macro_id);
+// The same read, its actions held as a table for a reply (macro_models::ActionTable).
+struct MacroWithActionTable {
+    Macro macro_info;
+    macro_models::ActionTable actions;
+};
+Result<MacroWithActionTable> get_macro_with_action_table_with_pool(const storage::PoolHandle& pool,
+                                                                   const std::string& macro_id);
 
 // Writes the macro row (replacing a stored one with the same id, whose action rows go with
 // it) and exactly the given action rows, in one transaction. Every action row is stored
@@ -59,6 +66,7 @@ Result<void> save_macro_actions_with_pool(const storage::PoolHandle& pool, const
 // ---- With the application's shared pool ----------------------------------------------
 
 CommandResult<MacroWithActions> get_macro_with_actions(storage::AppDatabase& database, const std::string& macro_id);
+CommandResult<MacroWithActionTable> get_macro_with_action_table(storage::AppDatabase& database, const std::string& macro_id);
 CommandResult<std::string> save_macro_with_actions(storage::AppDatabase& database, const Macro& macro,
                                                    const std::vector<MacroAction>& actions);
 CommandResult<std::string> create_macro(storage::AppDatabase& database, const Macro& macro);

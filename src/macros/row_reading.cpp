@@ -371,4 +371,24 @@ std::expected<std::vector<macro_models::MacroAction>, std::string> query_actions
     }
 }
 
+std::optional<std::string> for_each_action(storage::Connection& conn, std::string_view sql,
+                                           const std::vector<storage::Param>& params,
+                                           const std::function<bool(const macro_models::MacroAction&)>& take,
+                                           std::string_view stop_error) {
+    auto stmt = conn.prepare(sql);
+    if (!stmt) return stmt.error();
+    if (auto b = stmt->bind_all(params); !b) return b.error();
+    std::optional<Layout> layout;
+    // A read that succeeds sets every field (fill_action), so the one record serves each row.
+    macro_models::MacroAction a;
+    for (;;) {
+        auto more = stmt->step();
+        if (!more) return more.error();
+        if (!*more) return std::nullopt;
+        if (!layout) layout.emplace(action_layout(column_names(*stmt)));
+        if (auto error = fill_action(StatementCells(*stmt, *layout), *layout, a)) return error;
+        if (!take(a)) return std::string(stop_error);
+    }
+}
+
 }  // namespace velto::macro_repository::rows

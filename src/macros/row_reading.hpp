@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,6 +67,14 @@ std::expected<std::vector<macro_models::MacroAction>, std::string> query_actions
                                                                                  std::string_view sql,
                                                                                  const std::vector<storage::Param>& params,
                                                                                  std::size_t expected_rows = 0);
+
+// The same rows handed to `take` one at a time, each read into the one record (whose texts
+// keep their buffers from row to row); `take` answers false to stop with `stop_error`.
+// The error text of the first row that does not read, or of the query.
+std::optional<std::string> for_each_action(storage::Connection& conn, std::string_view sql,
+                                           const std::vector<storage::Param>& params,
+                                           const std::function<bool(const macro_models::MacroAction&)>& take,
+                                           std::string_view stop_error);
 
 
 }  // namespace velto::macro_repository::rows

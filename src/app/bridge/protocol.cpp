@@ -94,6 +94,7 @@ struct PathStep {
 struct Table {
     std::vector<PathStep> path;
     const nlohmann::ordered_json* rows;
+    const dispatch::RecordTable* records = nullptr;  // in place of rows, for a streamed reply
 };
 
 // Rows of a table carry one bit per column for "same as the row above", so a table has at
@@ -138,6 +139,29 @@ bool same_scalar(const nlohmann::ordered_json& a, const nlohmann::ordered_json& 
         case T::string: return a.get_ref<const std::string&>() == b.get_ref<const std::string&>();
         default: return false;
     }
+}
+
+using dispatch::Cell;
+
+// same_scalar for the values of streamed records.
+bool same_cell(const Cell& a, const Cell& b) {
+    if (a.index() != b.index()) return false;
+    switch (a.index()) {
+        case 0: return true;
+        case 1: return std::get<bool>(a) == std::get<bool>(b);
+        case 2: return std::get<std::int64_t>(a) == std::get<std::int64_t>(b);
+        case 3:
+            return std::bit_cast<std::uint64_t>(std::get<double>(a)) == std::bit_cast<std::uint64_t>(std::get<double>(b));
+        default: return std::get<std::string_view>(a) == std::get<std::string_view>(b);
+    }
+}
+
+// Whether streamed records go as a table: as is_table would judge the array built of them.
+bool is_record_table(const dispatch::RecordTable& records) {
+    if (records.rows < kTableRows || records.columns.empty() || records.columns.size() > kTableColumns) return false;
+    for (const auto& column : records.columns)
+        if (column == "__proto__") return false;
+    return true;
 }
 
 // Writes a reply value as JSON text, as to_script_json does (ASCII only, invalid UTF-8
@@ -204,6 +228,24 @@ public:
         }
     }
 
+    // A streamed reply, as value() writes the value with its records built in.
+    void streamed(const dispatch::StreamedReply& reply) {
+        sink_.put('{');
+        bool first = true;
+        for (auto it = reply.value.begin(); it != reply.value.end(); ++it) {
+            if (!first) sink_.put(',');
+            first = false;
+            if (it.key() == "__proto__") saw_proto_ = true;
+            text(it.key());
+            sink_.put(':');
+            if (tables_on_) path_.push_back({&it.key(), 0});
+            if (it.key() == reply.member) records(reply.records);
+            else value(it.value());
+            if (tables_on_) path_.pop_back();
+        }
+        sink_.put('}');
+    }
+
     // The tables value() left out, in the order it met them, as a JSON array of
     // {"p": path, "k": columns, "r": rows}; a row is [mask, values...], bit c of the mask
     // standing for column c's value of the row above.
@@ -218,6 +260,61 @@ public:
     }
 
 private:
+    void records(const dispatch::RecordTable& records) {
+        if (tables_on_ && is_record_table(records)) {
+            sink_.put("null");
+            tables_.push_back({path_, nullptr, &records});
+            return;
+        }
+        sink_.put('[');
+        std::vector<Cell> cells(records.columns.size());
+        for (std::size_t r = 0; r < records.rows; ++r) {
+            if (r != 0) sink_.put(',');
+            records.read(r, cells.data());
+            sink_.put('{');
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                if (c != 0) sink_.put(',');
+                if (records.columns[c] == "__proto__") saw_proto_ = true;
+                text(records.columns[c]);
+                sink_.put(':');
+                cell(cells[c]);
+            }
+            sink_.put('}');
+        }
+        sink_.put(']');
+    }
+
+    void cell(const Cell& c) {
+        switch (c.index()) {
+            case 0: sink_.put("null"); return;
+            case 1: sink_.put(std::get<bool>(c) ? "true" : "false"); return;
+            case 2: integer(std::get<std::int64_t>(c)); return;
+            case 3: number(std::get<double>(c)); return;
+            default: text(std::get<std::string_view>(c)); return;
+        }
+    }
+
+    void record_rows(const dispatch::RecordTable& records) {
+        std::vector<Cell> row(records.columns.size()), above(records.columns.size());
+        for (std::size_t r = 0; r < records.rows; ++r) {
+            records.read(r, row.data());
+            if (r != 0) sink_.put(',');
+            std::uint32_t mask = 0;
+            if (r != 0)
+                for (std::size_t c = 0; c < row.size(); ++c)
+                    if (same_cell(row[c], above[c])) mask |= std::uint32_t{1} << c;
+            sink_.put('[');
+            integer(mask);
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                if (mask & (std::uint32_t{1} << c)) continue;
+                sink_.put(',');
+                cell(row[c]);
+            }
+            sink_.put(']');
+            row.swap(above);
+        }
+    }
+
     void table(const Table& table) {
         sink_.put(R"({"p":[)");
         for (std::size_t i = 0; i < table.path.size(); ++i) {
@@ -226,6 +323,16 @@ private:
             else integer(table.path[i].index);
         }
         sink_.put(R"(],"k":[)");
+        if (table.records) {
+            for (std::size_t c = 0; c < table.records->columns.size(); ++c) {
+                if (c != 0) sink_.put(',');
+                text(table.records->columns[c]);
+            }
+            sink_.put(R"(],"r":[)");
+            record_rows(*table.records);
+            sink_.put("]}");
+            return;
+        }
         const auto& rows = *table.rows;
         const auto& first = rows.front().get_ref<const Object&>();
         for (auto it = first.begin(); it != first.end(); ++it) {
@@ -374,39 +481,47 @@ void prefer_huge_pages(std::string& text) {
 
 }  // namespace
 
-std::string encode_reply(const dispatch::Reply& reply) {
-    const std::string_view head = reply ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
-    const auto& value = reply ? *reply : reply.error();
+namespace {
+
+// encode_reply of the value `write` writes (ok tells which of the two heads).
+template <class Write>
+std::string encode_with(bool ok, Write write) {
+    const std::string_view head = ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
     LengthSink length;
-    ReplyWriter(length).value(value);
+    {
+        ReplyWriter w(length);
+        write(w);
+    }
     std::string text;
     text.reserve(head.size() + length.length + 1);
     prefer_huge_pages(text);
     text.append(head);
     TextSink sink{text};
-    ReplyWriter(sink).value(value);
+    ReplyWriter w(sink);
+    write(w);
     text.push_back('}');
     return text;
 }
 
-std::optional<std::string> settle_script(const dispatch::Reply& reply, std::string_view ticket) {
+template <class Write>
+std::optional<std::string> settle_with(bool ok, std::string_view ticket, Write write) {
     static const std::string kValue = "value", kError = "error";
-    const std::string_view head = reply ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
-    const auto& value = reply ? *reply : reply.error();
-    const std::string* root = reply ? &kValue : &kError;
+    const std::string_view head = ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
+    const std::string* root = ok ? &kValue : &kError;
     const std::string open = R"(window.__VELTO__.settle({"t":)" + to_script_json(std::string(ticket)) + R"(,"r":)";
     constexpr std::string_view between = R"(},"s":)", close = "});";
 
     LengthSink length;
     ReplyWriter measure(length, root);
-    measure.value(value);
+    write(measure);
     if (measure.saw_proto()) return std::nullopt;
     measure.tables();
     // Tables make the text shorter, by far for a large reply: the text's own length is
     // worth a pass only when the script comes out under the size.
     if (head.size() + length.length + 1 < kScriptReplyBytes) {
         LengthSink plain;
-        ReplyWriter(plain).value(value);
+        ReplyWriter p(plain);
+        write(p);
         if (head.size() + plain.length + 1 < kScriptReplyBytes) return std::nullopt;
     }
 
@@ -416,11 +531,31 @@ std::optional<std::string> settle_script(const dispatch::Reply& reply, std::stri
     script.append(open).append(head);
     TextSink sink{script};
     ReplyWriter writer(sink, root);
-    writer.value(value);
+    write(writer);
     script.append(between);
     writer.tables();
     script.append(close);
     return script;
+}
+
+}  // namespace
+
+std::string encode_reply(const dispatch::Reply& reply) {
+    const auto& value = reply ? *reply : reply.error();
+    return encode_with(reply.has_value(), [&](auto& w) { w.value(value); });
+}
+
+std::string encode_reply(const dispatch::StreamedReply& reply) {
+    return encode_with(true, [&](auto& w) { w.streamed(reply); });
+}
+
+std::optional<std::string> settle_script(const dispatch::Reply& reply, std::string_view ticket) {
+    const auto& value = reply ? *reply : reply.error();
+    return settle_with(reply.has_value(), ticket, [&](auto& w) { w.value(value); });
+}
+
+std::optional<std::string> settle_script(const dispatch::StreamedReply& reply, std::string_view ticket) {
+    return settle_with(true, ticket, [&](auto& w) { w.streamed(reply); });
 }
 
 std::string command_not_found(std::string_view cmd) { return "Command " + std::string(cmd) + " not found"; }

@@ -47,6 +47,8 @@ bool is_plugin_command(std::string_view cmd);
 // members in the order the value holds them, written as to_script_json writes it (ASCII
 // only, invalid UTF-8 replaced).
 std::string encode_reply(const dispatch::Reply& reply);
+// The same for a streamed reply: the text encode_reply writes for its value built.
+std::string encode_reply(const dispatch::StreamedReply& reply);
 
 // Replies of this size and more (as encode_reply writes them) cross as a script the page
 // runs: carried in a message's reply they cost about three times as long.
@@ -60,6 +62,8 @@ inline constexpr std::size_t kScriptReplyBytes = std::size_t{1} << 20;
 // object, a value equal to the one above it only marked. The transport rebuilds what
 // encode_reply's text would have given, members in the same order.
 std::optional<std::string> settle_script(const dispatch::Reply& reply, std::string_view ticket);
+// The same for a streamed reply: the script settle_script makes of its value built.
+std::optional<std::string> settle_script(const dispatch::StreamedReply& reply, std::string_view ticket);
 
 // Error texts of the bridge itself.
 std::string command_not_found(std::string_view cmd);

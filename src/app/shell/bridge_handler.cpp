@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/bridge/acl.hpp"
@@ -69,8 +70,12 @@ private:
 // reads as it reads JSON; the message's own reply then names the ticket it was left under.
 struct ScriptReply {
     std::shared_ptr<PendingReply> pending;
-    std::shared_ptr<const dispatch::Reply> value;  // for the text, should the page not take it
+    // For the text, should the page not take it: the reply value, or the streamed reply.
+    std::shared_ptr<const dispatch::Reply> value;
+    std::shared_ptr<const dispatch::StreamedReply> streamed;
     std::string ticket;
+
+    std::string text() const { return streamed ? encode_reply(*streamed) : encode_reply(*value); }
 };
 
 std::string next_ticket() {
@@ -85,6 +90,11 @@ void free_elsewhere(std::shared_ptr<T> held) {
     runtime::spawn_tracked([held = std::move(held)]() mutable { held.reset(); });
 }
 
+void release(ScriptReply& job) {
+    free_elsewhere(std::move(job.value));
+    free_elsewhere(std::move(job.streamed));
+}
+
 void script_reply_done(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<ScriptReply> job(static_cast<ScriptReply*>(data));
     GError* error = nullptr;
@@ -95,8 +105,8 @@ void script_reply_done(GObject* source, GAsyncResult* result, gpointer data) {
     // The page did not take it (it was reloaded, or the transport is another): the text goes
     // the ordinary way, so the caller still gets its one answer.
     if (kept) job->pending->send(R"({"ticket":")" + job->ticket + R"("})");
-    else job->pending->send(*job->value);
-    free_elsewhere(std::move(job->value));
+    else job->pending->send(job->text());
+    release(*job);
 }
 
 void settle_by_script(WebKitWebView* view, ScriptReply* job, std::shared_ptr<std::string> script) {
@@ -104,6 +114,28 @@ void settle_by_script(WebKitWebView* view, ScriptReply* job, std::shared_ptr<std
     webkit_web_view_evaluate_javascript(view, script->data(), static_cast<gssize>(script->size()), nullptr, nullptr, nullptr,
                                         script_reply_done, job);
     free_elsewhere(std::move(script));
+}
+
+// Answers a call, on the command's thread: written out there, so a large reply does not hold
+// the windows up, and handed to the UI thread.
+void answer(Shell* shell, const std::string& label, std::shared_ptr<PendingReply> pending, std::optional<std::string> script,
+            ScriptReply job, const std::function<std::string()>& text) {
+    if (script) {
+        job.pending = std::move(pending);
+        auto held = std::make_shared<ScriptReply>(std::move(job));
+        auto sent = std::make_shared<std::string>(std::move(*script));
+        shell->post_to_ui([shell, label, held = std::move(held), sent = std::move(sent)]() mutable {
+            WebKitWebView* view = shell->view(label);
+            if (!view) {
+                held->pending->send(held->text());
+                release(*held);
+                return;
+            }
+            settle_by_script(view, new ScriptReply(std::move(*held)), std::move(sent));
+        });
+        return;
+    }
+    shell->post_to_ui([pending = std::move(pending), text = text()] { pending->send(text); });
 }
 
 gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
@@ -133,29 +165,29 @@ gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
     std::string label = state->label;
     // The posted job takes the reply object with it: released there, on the UI thread, it
     // goes at once, where a last release on the command's thread would wake the UI thread
-    // once more after every answer.
+    // once more after every answer. The two ways of answering share the one slot, so the
+    // way not taken holds no reference to it.
+    auto slot = std::make_shared<std::shared_ptr<PendingReply>>(std::move(pending));
     shell->handle_call(
-        label, std::move(call->cmd), std::move(call->args), [shell, pending, label](dispatch::Reply r) mutable {
+        label, std::move(call->cmd), std::move(call->args),
+        [shell, slot, label](dispatch::Reply r) {
+            auto pending = std::move(*slot);
             if (!pending) return;  // answered already
-            // Written out where the command ran, so a large reply does not hold the windows up.
             std::string ticket = next_ticket();
-            if (auto script = settle_script(r, ticket)) {
-                auto job = std::make_shared<ScriptReply>(ScriptReply{
-                    std::move(pending), std::make_shared<const dispatch::Reply>(std::move(r)), std::move(ticket)});
-                auto text = std::make_shared<std::string>(std::move(*script));
-                shell->post_to_ui([shell, label, job = std::move(job), text = std::move(text)]() mutable {
-                    WebKitWebView* view = shell->view(label);
-                    if (!view) {
-                        job->pending->send(*job->value);
-                        free_elsewhere(std::move(job->value));
-                        return;
-                    }
-                    settle_by_script(view, new ScriptReply(std::move(*job)), std::move(text));
-                });
-                return;
-            }
-            std::string text = encode_reply(r);
-            shell->post_to_ui([pending = std::move(pending), text = std::move(text)] { pending->send(text); });
+            auto script = settle_script(r, ticket);
+            auto value = std::make_shared<const dispatch::Reply>(std::move(r));
+            answer(shell, label, std::move(pending), std::move(script), ScriptReply{nullptr, value, nullptr, ticket},
+                   [&] { return encode_reply(*value); });
+        },
+        [shell, slot, label](std::shared_ptr<const dispatch::StreamedReply> streamed) {
+            auto pending = std::move(*slot);
+            if (!pending || !streamed) return;  // answered already
+            std::string ticket = next_ticket();
+            auto script = settle_script(*streamed, ticket);
+            const dispatch::StreamedReply& written = *streamed;
+            std::string text = script ? std::string() : encode_reply(written);
+            answer(shell, label, std::move(pending), std::move(script), ScriptReply{nullptr, nullptr, streamed, ticket},
+                   [&] { return std::move(text); });
         });
     return TRUE;
 }
@@ -182,7 +214,7 @@ bool install_bridge(State& state) {
     return true;
 }
 
-void Shell::handle_call(std::string_view label, std::string cmd, json args, Respond reply) {
+void Shell::handle_call(std::string_view label, std::string cmd, json args, Respond reply, StreamedRespond streamed) {
     auto* caller = state(label);
     if (!caller) {
         reply(fail("Window " + std::string(label) + " not found"));
@@ -198,7 +230,8 @@ void Shell::handle_call(std::string_view label, std::string cmd, json args, Resp
     }
     // The handler may take the reply even for a name it does not know.
     auto shared = std::make_shared<Respond>(std::move(reply));
-    bool known = command_handler_(cmd, std::move(args), [shared](dispatch::Reply r) { (*shared)(std::move(r)); });
+    bool known = command_handler_(
+        cmd, std::move(args), [shared](dispatch::Reply r) { (*shared)(std::move(r)); }, std::move(streamed));
     if (!known) (*shared)(fail(command_not_found(cmd)));
 }
 

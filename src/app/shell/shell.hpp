@@ -73,8 +73,14 @@ bool is_our_origin(std::string_view uri);
 // The one answer to a call, from any thread.
 using Respond = std::function<void(dispatch::Reply)>;
 
-// Program commands: false when the name is unknown.
-using CommandHandler = std::function<bool(std::string_view name, nlohmann::json args, Respond reply)>;
+// The one answer to a call whose records are written straight out (dispatch::StreamedReply),
+// in place of reply; from any thread.
+using StreamedRespond = std::function<void(std::shared_ptr<const dispatch::StreamedReply>)>;
+
+// Program commands: false when the name is unknown. Each answers once, through reply or
+// (a command with a streamed body) through streamed.
+using CommandHandler =
+    std::function<bool(std::string_view name, nlohmann::json args, Respond reply, StreamedRespond streamed)>;
 
 // A plug-in served by one of the program's services (store files, dialogs). It is called on
 // the UI thread and may answer later from any thread; `operation` is a row of the plugin's
@@ -139,7 +145,8 @@ public:
 
     // One bridge request from the page of `label`. Public so that the shell operations can
     // be exercised without a page.
-    void handle_call(std::string_view label, std::string cmd, nlohmann::json args, Respond reply);
+    void handle_call(std::string_view label, std::string cmd, nlohmann::json args, Respond reply,
+                     StreamedRespond streamed = nullptr);
 
     struct ViewState;
     ViewState* state(std::string_view label) const;

@@ -150,10 +150,11 @@ std::unique_ptr<dispatch::Dispatcher> connect_commands(Shell& shell, dispatch::C
                                      state.catalogue, state.database};
     auto dispatcher = std::make_unique<dispatch::Dispatcher>(commands, context);
     prepare_global_shortcut_handler(shell, engine::run_services(context), state.shortcuts);
-    shell.set_command_handler(
-        [d = dispatcher.get()](std::string_view name, nlohmann::json args, std::function<void(dispatch::Reply)> reply) {
-            return d->dispatch(name, std::move(args), std::move(reply));
-        });
+    shell.set_command_handler([d = dispatcher.get()](std::string_view name, nlohmann::json args,
+                                                     std::function<void(dispatch::Reply)> reply,
+                                                     dispatch::Dispatcher::StreamedRespond streamed) {
+        return d->dispatch(name, std::move(args), std::move(reply), std::move(streamed));
+    });
     return dispatcher;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -417,3 +419,103 @@ TEST(LargeReply, TheScriptIsSmallerThanTheTextWhenRowsRepeat) {
 }
 
 }  // namespace large
+
+namespace streamed {
+
+using large::kPad;
+using large::tricky_rows;
+using velto::dispatch::Cell;
+using velto::dispatch::Reply;
+using velto::dispatch::StreamedReply;
+
+// Records held as the cells they answer, texts in a list the cells point into.
+std::shared_ptr<StreamedReply> records(ordered_json value, std::vector<std::string> columns,
+                                       std::vector<std::vector<Cell>> rows) {
+    auto held = std::make_shared<std::vector<std::vector<Cell>>>(std::move(rows));
+    auto reply = std::make_shared<StreamedReply>();
+    reply->value = std::move(value);
+    reply->member = "actions";
+    reply->records.columns = std::move(columns);
+    reply->records.rows = held->size();
+    reply->records.read = [rows = held.get()](std::size_t r, Cell* out) {
+        std::copy((*rows)[r].begin(), (*rows)[r].end(), out);
+    };
+    reply->records.keep = held;
+    return reply;
+}
+
+const std::vector<std::string>& texts() {
+    static const std::vector<std::string> list = {"say \"hi\"",
+                                                  "C:\\temp\\",
+                                                  "line\xE2\x80\xA8next\xE2\x80\xA9",
+                                                  std::string("nul\0end", 7),
+                                                  "\\ud800 as text",
+                                                  "__proto__",
+                                                  "caf\xC3\xA9 \xF0\x9F\x98\x80",
+                                                  "",
+                                                  R"({"button":"left","nested":{"a":[1,2,{"b":"\u00e9"}]}})",
+                                                  "\x01\x1f\x7f tab\t"};
+    return list;
+}
+
+std::vector<std::vector<Cell>> action_rows(std::size_t count) {
+    std::vector<std::vector<Cell>> rows;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto& t = texts();
+        rows.push_back(
+            {Cell(std::string_view(t[i % t.size()])), Cell(std::string_view(t[(i / 3) % t.size()])),
+             i % 4 < 2 ? Cell(nullptr) : Cell(static_cast<std::int64_t>(i / 4)), Cell(static_cast<std::int64_t>(i)),
+             i % 5 == 0   ? Cell(-0.0)
+             : i % 5 == 1 ? Cell(0.0)
+             : i % 5 == 2 ? Cell(std::numeric_limits<double>::quiet_NaN())
+                          : Cell(120.5 * static_cast<double>(i / 7)),
+             Cell(i % 7 != 0), i % 3 ? Cell(std::int64_t{1700000000000}) : Cell(1.0), Cell(std::string_view(t[6]))});
+    }
+    return rows;
+}
+
+const std::vector<std::string> kColumns = {"id",         "parameters", "repeat_count", "position",
+                                           "position_x", "is_enabled", "created_at",   "description"};
+
+TEST(StreamedReply, WritesWhatTheBuiltValueWrites) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<StreamedReply> reply;
+    };
+    const ordered_json info = {{"id", "m"}, {"name", "caf\xC3\xA9 \xF0\x9F\x98\x80"}, {"graph_json", nullptr}};
+    const Case cases[] = {
+        {"no actions", records({{"macro_info", info}, {"actions", nullptr}}, kColumns, {})},
+        {"one action", records({{"macro_info", info}, {"actions", nullptr}}, kColumns, action_rows(1))},
+        {"too few for a table", records({{"macro_info", info}, {"actions", nullptr}}, kColumns, action_rows(15))},
+        {"a table", records({{"macro_info", info}, {"actions", nullptr}}, kColumns, action_rows(16))},
+        {"records first, tables after",
+         records({{"actions", nullptr}, {"more", tricky_rows(20)}, {"pad", kPad}}, kColumns, action_rows(40))},
+        {"large", records({{"macro_info", info}, {"actions", nullptr}}, kColumns, action_rows(100000))},
+        {"large with a pad", records({{"macro_info", {{"pad", kPad}}}, {"actions", nullptr}}, kColumns, action_rows(20))},
+        {"no members", records({{"actions", nullptr}, {"pad", kPad}}, {}, std::vector<std::vector<Cell>>(20))},
+        {"a __proto__ member", records({{"actions", nullptr}, {"pad", kPad}}, {"a", "__proto__"},
+                                       std::vector<std::vector<Cell>>(20, {Cell(nullptr), Cell(true)}))},
+    };
+    int ticket = 0;
+    for (const auto& c : cases) {
+        const Reply built(c.reply->built());
+        EXPECT_EQ(encode_reply(*c.reply), encode_reply(built)) << c.name;
+        const std::string t = std::to_string(++ticket);
+        auto script = settle_script(*c.reply, t);
+        auto expected = settle_script(built, t);
+        ASSERT_EQ(script.has_value(), expected.has_value()) << c.name;
+        if (script) {
+            EXPECT_EQ(*script, *expected) << c.name;
+        }
+    }
+}
+
+TEST(StreamedReply, TheLargeOneArrivesAsTheTextWouldHaveGivenIt) {
+    auto reply = records({{"macro_info", {{"id", "m"}}}, {"actions", nullptr}}, kColumns, action_rows(30000));
+    auto script = settle_script(*reply, "7");
+    ASSERT_TRUE(script);
+    large::Transport transport;
+    EXPECT_EQ(transport.compare(*script, R"({"ticket":"7"})", encode_reply(Reply(reply->built()))), "");
+}
+
+}  // namespace streamed

@@ -29,20 +29,20 @@ protected:
     void SetUp() override {
         X11Session::get();
         shell_ = std::make_unique<Shell>(fixture_shell_options(data_.path()));
-        shell_->set_command_handler(
-            [this](std::string_view name, json args, std::function<void(velto::dispatch::Reply)> reply) {
-                if (name == "echo") {
-                    // Answer from another thread, as the command lanes do.
-                    std::lock_guard lock(mutex_);
-                    threads_.emplace_back([args, reply] { reply(ordered_json::parse(args.dump())); });
-                    return true;
-                }
-                if (name == "fails") {
-                    reply(std::unexpected(ordered_json{{"category", "unknown"}, {"message", "it failed"}}));
-                    return true;
-                }
-                return false;
-            });
+        shell_->set_command_handler([this](std::string_view name, json args,
+                                           std::function<void(velto::dispatch::Reply)> reply, velto::app::StreamedRespond) {
+            if (name == "echo") {
+                // Answer from another thread, as the command lanes do.
+                std::lock_guard lock(mutex_);
+                threads_.emplace_back([args, reply] { reply(ordered_json::parse(args.dump())); });
+                return true;
+            }
+            if (name == "fails") {
+                reply(std::unexpected(ordered_json{{"category", "unknown"}, {"message", "it failed"}}));
+                return true;
+            }
+            return false;
+        });
     }
     void TearDown() override {
         std::lock_guard lock(mutex_);

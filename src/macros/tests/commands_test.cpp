@@ -282,4 +282,28 @@ TEST_F(MacroCommands, DeepJsonTextsAreRefusedOnTheWayIn) {
     }
 }
 
+// The bridge takes get_macro_with_actions through its streamed body; built, that answers
+// what the ordinary body answers, and it answers nothing where the ordinary body fails.
+TEST_F(MacroCommands, TheStreamedReadAnswersTheOrdinaryReply) {
+    json actions = json::array();
+    for (int i = 0; i < 30; ++i) {
+        json a = action_data("st" + std::to_string(i), "st", i);
+        a["parameters"] = i % 2 ? R"({"text":"caf\u00e9 \u00e9","nested":{"a":[1,{"b":null}]}})" : "{}";
+        a["position_x"] = i % 3 ? json(120.5 * i) : json(nullptr);
+        actions.push_back(a);
+    }
+    ASSERT_EQ(ok("save_macro_with_actions", {{"macroData", macro_data("st", "Streamed é")}, {"actions", actions}}), "st");
+    ASSERT_EQ(ok("create_macro", {{"macroData", macro_data("empty", "Empty")}}), "empty");
+    const dispatch::Entry* e = commands.find("get_macro_with_actions");
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(e->stream);
+    for (const char* id : {"st", "empty"}) {
+        auto streamed = dispatch::Dispatcher::run_streamed(*e, json{{"macroId", id}}, fixture.context);
+        ASSERT_NE(streamed, nullptr) << id;
+        EXPECT_EQ(streamed->built().dump(), ok("get_macro_with_actions", {{"macroId", id}}).dump()) << id;
+    }
+    EXPECT_EQ(dispatch::Dispatcher::run_streamed(*e, json{{"macroId", "nobody"}}, fixture.context), nullptr);
+    EXPECT_EQ(dispatch::Dispatcher::run_streamed(*e, json::object(), fixture.context), nullptr);
+}
+
 }  // namespace

@@ -228,6 +228,46 @@ TEST(RecordJson, AMacroMovedIntoItsReplyGivesTheReplyOfACopy) {
     EXPECT_EQ(moved["actions"][2]["id"], "a-long-enough-to-live-outside-the-text-2");
 }
 
+// The records the bridge writes straight out make, built, the reply to_json makes: a table
+// of macros with no action, unicode and nested parameters, absent fields, and many actions.
+TEST(RecordJson, TheStreamedReplyBuiltIsTheReply) {
+    auto m = read_macro(macro_object());
+    ASSERT_TRUE(m);
+    std::vector<macro_models::MacroWithActions> macros;
+    macros.push_back({*m, {}});
+    macro_models::MacroWithActions varied{*m, {}};
+    const std::string parameters[] = {R"({"text":"caf\u00e9 é 😀 \u2028","nested":{"a":[1,{"b":null}],"c":{"d":[]}}})", "",
+                                      "{}", "line\nnext \"quoted\"", std::string("nul\0end", 8)};
+    for (int i = 0; i < 40; ++i) {
+        auto a = read_macro_action(
+            i % 3 == 1 ? without(action_object(), {"category", "description", "repeat_count", "position_x", "position_y"})
+                       : action_object());
+        ASSERT_TRUE(a) << a.error();
+        a->id = "a-" + std::to_string(i) + " é";
+        a->parameters = parameters[i % 5];
+        a->position = i;
+        a->is_enabled = i % 4 != 0;
+        if (i % 3 == 2) a->position_x = -0.0;
+        macros.push_back({*m, {*a}});
+        varied.actions.push_back(*a);
+    }
+    macros.push_back(varied);
+    macro_models::MacroWithActions large{*m, {}};
+    for (int i = 0; i < 5000; ++i) large.actions.push_back(varied.actions[static_cast<std::size_t>(i % 40)]);
+    macros.push_back(large);
+    for (std::size_t i = 0; i < macros.size(); ++i) {
+        macro_models::ActionTable table;
+        for (const auto& a : macros[i].actions) ASSERT_TRUE(table.add(a));
+        ASSERT_EQ(table.size(), macros[i].actions.size());
+        for (std::size_t r = 0; r < table.size(); ++r) EXPECT_EQ(table.action(r), macros[i].actions[r]) << i << " " << r;
+        const auto expected = macro_models::to_json(macros[i]);
+        auto copy = macros[i];
+        const auto streamed = macro_models::streamed_json(std::move(copy));
+        EXPECT_EQ(streamed->member, "actions");
+        EXPECT_EQ(streamed->built().dump(), expected.dump()) << "macro " << i;
+    }
+}
+
 TEST(RecordJson, ReadBackGivesTheSameRecord) {
     auto m = read_macro(macro_object());
     ASSERT_TRUE(m);
