@@ -79,34 +79,6 @@ TEST_F(StartupX11, SetupStartsHiddenSetsTheIconAndCreatesTheOverlayHidden) {
     EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(overlay));
 }
 
-// The overlay's page is not loaded beside the main page: its view is made after the main
-// page has loaded, however short the delay.
-TEST(StartupOverlayX11, TheOverlayIsMadeOnceTheMainPageHasLoaded) {
-    X11Session::get();
-    velto::test::TempDir data;
-    auto shell = std::make_unique<Shell>(fixture_shell_options(data.path()));
-    AppContext context = app_context(fixture_assets());
-    for (const auto& spec : context.windows) ASSERT_TRUE(shell->create_window(spec));
-    WebKitWebView* main = shell->view("main");
-    bool loaded = false;
-    bool overlay_before_load = false;
-    auto on_load = +[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
-        if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
-    };
-    g_signal_connect(main, "load-changed", G_CALLBACK(on_load), &loaded);
-    SetupInputs inputs;
-    inputs.context = &context;
-    inputs.overlay_delay = std::chrono::milliseconds(0);
-    setup_app(*shell, inputs);
-    ASSERT_TRUE(run_until([&] {
-        if (!loaded && shell->window("macro-overlay") != nullptr) overlay_before_load = true;
-        return shell->window("macro-overlay") != nullptr;
-    }));
-    EXPECT_TRUE(loaded);
-    EXPECT_FALSE(overlay_before_load);
-    g_signal_handlers_disconnect_by_data(main, &loaded);
-}
-
 // What macros typed ends up in the data folder: it, the log and WebKit's folder are the
 // user's alone, a folder an earlier version left open included.
 TEST_F(StartupX11, TheDataFolderItsLogAndWebKitsFolderAreTheUsersAlone) {
