@@ -6,6 +6,7 @@ import { installFakeShell, type FakeShell } from '@/shell/fake'
 import { resetRecentMacros } from '@/macros/recentMacros'
 import HomeView from './HomeView.vue'
 import RoutedView from '@/router/RoutedView.vue'
+import { awayAndBackRouter } from '@/testing/keptViews'
 import { clockUserCount } from '@/services/clock'
 import { resetHomeScheduler } from './homeServices'
 
@@ -98,13 +99,7 @@ describe('HomeView', () => {
   it('is kept while another view is shown, and each visit reads its data anew with nothing left open', async () => {
     let macros = [macro('m1')]
     shell = installFakeShell({ commands: { get_all_macros: () => macros, list_native_shortcuts: () => [] } })
-    const router = createRouter({
-      history: createMemoryHistory(),
-      routes: [
-        { path: '/', component: HomeView },
-        { path: '/macros', component: { template: '<p>macros</p>' } },
-      ],
-    })
+    const router = awayAndBackRouter('/', HomeView, '/macros')
     await router.push('/')
     const others = clockUserCount()
     const wrapper = mount(RoutedView, { global: { plugins: [i18n, router] }, attachTo: document.body })

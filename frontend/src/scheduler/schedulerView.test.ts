@@ -7,7 +7,7 @@ import { resetScheduler, useScheduler } from '@/scheduler/useScheduler'
 import type { ExecutionHistory } from '@/services/api/history'
 import SchedulerView from './SchedulerView.vue'
 import RoutedView from '@/router/RoutedView.vue'
-import { createMemoryHistory, createRouter } from 'vue-router'
+import { awayAndBackRouter } from '@/testing/keptViews'
 import WeeklyExecutionsBarChart from './WeeklyExecutionsBarChart.vue'
 import { delayText, progressText, repetitionTimeText, successBreakdown } from './schedulerView'
 import type { SchedulerTask } from '@/scheduler/types'
@@ -135,13 +135,7 @@ describe('SchedulerView', () => {
     await Promise.all([import('apexcharts/core'), import('apexcharts/bar')])
     backend.tasks.push(record({ id: 'a', name: 'Kept', abs_time: '14:05', abs_start_date: '2026-03-21' }))
     backend.history.push(historyRow({}))
-    const router = createRouter({
-      history: createMemoryHistory(),
-      routes: [
-        { path: '/scheduler', component: SchedulerView },
-        { path: '/', component: { template: '<p>home</p>' } },
-      ],
-    })
+    const router = awayAndBackRouter('/scheduler', SchedulerView)
     await router.push('/scheduler')
     wrapper = mount(RoutedView, {
       global: { plugins: [i18n, router], stubs: { TaskModal: TaskModalStub } },
