@@ -32,26 +32,6 @@ describe('bootstrap', () => {
     expect(document.documentElement.getAttribute('data-theme')).toBe('light')
   })
 
-  it("fetches the root's code while the settings are read, and mounts it only once they are in place", async () => {
-    page()
-    let release: (settings: Record<string, string>) => void = () => undefined
-    shell = installFakeShell({
-      commands: {
-        init_database: () => null,
-        get_all_settings: () => new Promise((resolve) => (release = resolve)),
-      },
-    })
-    const started = bootstrap({ search: '?countdown=1' })
-    // Long enough for the root's module to arrive.
-    await import('@/windows/CountdownApp.vue')
-    for (let i = 0; i < 5; i++) await new Promise((resolve) => setTimeout(resolve))
-    expect(document.querySelector('#app')?.childElementCount).toBe(0)
-    release({ locale: 'en', theme: 'light' })
-    expect(await started).toBe('countdown')
-    expect(document.querySelector('#app [data-root="CountdownApp"]')).not.toBeNull()
-    expect(document.documentElement.lang).toBe('en')
-  })
-
   it('still mounts, in French and dark, when the database cannot be prepared', async () => {
     page()
     vi.spyOn(console, 'error').mockImplementation(() => {})

@@ -38,21 +38,11 @@ async function rootComponent(mode: WindowMode): Promise<Component> {
   }
 }
 
-/** The code of the window's root (and the main window's router with its Home view). */
-interface RootCode {
-  root: Promise<Component>
-  router?: Promise<typeof import('@/router')>
-}
-
-function fetchRootCode(mode: WindowMode): RootCode {
-  return { root: rootComponent(mode), router: isMainWindow(mode) ? import('@/router') : undefined }
-}
-
-async function mountRoot(mode: WindowMode, selector: string, code: RootCode = fetchRootCode(mode)): Promise<void> {
-  const app = createApp(await code.root)
+async function mountRoot(mode: WindowMode, selector: string): Promise<void> {
+  const app = createApp(await rootComponent(mode))
   app.use(i18n)
   if (isMainWindow(mode)) {
-    const { useAppRouter } = await (code.router ?? import('@/router'))
+    const { useAppRouter } = await import('@/router')
     app.use(useAppRouter())
     // Errors Vue catches in components and their handlers would otherwise
     // only reach the console.
@@ -71,11 +61,6 @@ export async function bootstrap(options: BootstrapOptions = {}): Promise<WindowM
   connect()
 
   const mode = windowModeFromQuery(options.search ?? window.location.search)
-  // The root's code is fetched while the settings are read: it only runs its setup once
-  // mounted, after the settings are in place. A failed fetch is tried again below.
-  const code = fetchRootCode(mode)
-  code.root.catch(() => undefined)
-  code.router?.catch(() => undefined)
   const { settings, error } = await loadStartupSettings()
   if (error) console.error('Failed to load settings at start-up:', error)
   if (settings) {
@@ -91,7 +76,7 @@ export async function bootstrap(options: BootstrapOptions = {}): Promise<WindowM
 
   const selector = options.selector ?? '#app'
   try {
-    await mountRoot(mode, selector, code)
+    await mountRoot(mode, selector)
   } catch (err) {
     console.error('Failed to initialize app:', err)
     await mountRoot(mode, selector)
