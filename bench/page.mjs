@@ -17,13 +17,17 @@ try {
   const browser = await desktop.startVelto()
   await waitFor(() => browser.execute(() => !!document.querySelector('.title-bar')), { timeout: 20000, what: 'the frame' })
 
-  const home = await browser.execute(() => {
-    const mark = performance.getEntriesByName('velto:home-interactive')[0]
-    const nav = performance.getEntriesByType('navigation')[0]
-    return { interactive: mark ? mark.startTime : null, loaded: nav ? nav.loadEventEnd : null }
-  })
-  if (home.interactive != null && home.loaded != null)
-    console.log(`Home interactive ${(home.interactive - home.loaded).toFixed(1)} ms after the page's load event (${home.interactive.toFixed(0)} ms after navigation start)`)
+  // The frame is up before Home's data has arrived: the mark comes a little later.
+  const home = await waitFor(
+    () =>
+      browser.execute(() => {
+        const mark = performance.getEntriesByName('velto:home-interactive')[0]
+        const nav = performance.getEntriesByType('navigation')[0]
+        return mark && nav && nav.loadEventEnd ? { interactive: mark.startTime, loaded: nav.loadEventEnd } : null
+      }),
+    { timeout: 30000, what: 'Home interactive' },
+  )
+  console.log(`Home interactive ${(home.interactive - home.loaded).toFixed(1)} ms after the page's load event (${home.interactive.toFixed(0)} ms after navigation start)`)
 
   await skipOnboarding(browser)
   await waitFor(() => browser.execute(() => !!document.querySelector('[data-tour="nav-/macros"] button')), { timeout: 20000, what: 'the frame' })

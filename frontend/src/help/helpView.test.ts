@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import type { Component } from 'vue'
 import { flushPromises, mount } from '@vue/test-utils'
-import { createMemoryHistory, createRouter } from 'vue-router'
+import { awayAndBackRouter } from '@/testing/keptViews'
 import { i18n } from '@/i18n'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
 import HelpTutorialsView from './HelpTutorialsView.vue'
@@ -13,13 +13,7 @@ import { showNotification } from '@/services/toasts'
 let shell: FakeShell
 // The view alone, or inside the window's main area (RoutedView).
 async function mountHelp(host: Component = HelpTutorialsView) {
-  const router = createRouter({
-    history: createMemoryHistory(),
-    routes: [
-      { path: '/help', component: HelpTutorialsView },
-      { path: '/macros', component: { template: '<div />' } },
-    ],
-  })
+  const router = awayAndBackRouter('/help', HelpTutorialsView, '/macros')
   await router.push('/help')
   const wrapper = mount(host, { global: { plugins: [i18n, router] } })
   await flushPromises()

@@ -70,8 +70,9 @@ export function useRecentHistory() {
     getMacroIcon: model.getMacroIcon,
     formatTimestamp: (ms: number) => fullDateTime(ms),
     formatRelativeTime: (ms: number) => formatTimeAgo(ms, (key, named) => t(key, named ?? {})),
-    dispose: () => {
-      alive = false
+    /** Whether the panel is shown: an answer that arrives while it is away is dropped. */
+    setShown: (shown: boolean) => {
+      alive = shown
     },
   }
 }

@@ -5,6 +5,9 @@ import { i18n } from '@/i18n'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
 import { resetRecentMacros } from '@/macros/recentMacros'
 import HomeView from './HomeView.vue'
+import RoutedView from '@/router/RoutedView.vue'
+import { awayAndBackRouter } from '@/testing/keptViews'
+import { clockUserCount } from '@/services/clock'
 import { resetHomeScheduler } from './homeServices'
 
 vi.mock('@/services/toasts', () => ({ showNotification: vi.fn(), reportError: vi.fn() }))
@@ -33,6 +36,8 @@ const macro = (id: string, over: Record<string, unknown> = {}): Record<string, u
 })
 
 let shell: FakeShell
+// Unmounted after each test: a Home left mounted would follow the next test's lists.
+const mounted: { unmount(): void }[] = []
 let consoleError: { mock: { calls: unknown[][] } }
 
 async function mountHome() {
@@ -45,6 +50,7 @@ async function mountHome() {
   })
   await router.push('/')
   const wrapper = mount(HomeView, { global: { plugins: [i18n, router] }, attachTo: document.body })
+  mounted.push(wrapper)
   await flushPromises()
   await shell.flush()
   await flushPromises()
@@ -60,6 +66,7 @@ beforeEach(() => {
   vi.spyOn(console, 'warn').mockImplementation(() => {})
 })
 afterEach(() => {
+  for (const wrapper of mounted.splice(0)) wrapper.unmount()
   shell.uninstall()
   vi.restoreAllMocks()
   document.body.innerHTML = ''
@@ -87,6 +94,48 @@ describe('HomeView', () => {
       'item-7',
     ])
     expect(consoleError.mock.calls.map((c) => c[0])).toContain('Error fetching execution history:')
+  })
+
+  it('is kept while another view is shown, and each visit reads its data anew with nothing left open', async () => {
+    let macros = [macro('m1')]
+    shell = installFakeShell({ commands: { get_all_macros: () => macros, list_native_shortcuts: () => [] } })
+    const router = awayAndBackRouter('/', HomeView, '/macros')
+    await router.push('/')
+    const others = clockUserCount()
+    const wrapper = mount(RoutedView, { global: { plugins: [i18n, router] }, attachTo: document.body })
+    const settle = async () => {
+      for (let i = 0; i < 3; i++) {
+        await flushPromises()
+        await shell.flush()
+      }
+      await flushPromises()
+    }
+    await settle()
+    const built = wrapper.find('.home-view').element
+    await wrapper.find('.ai-help input').setValue('une question')
+    await wrapper.find('tr[data-macro="m1"] [data-delete]').trigger('click')
+    expect(document.querySelector('.confirm-delete')).not.toBeNull()
+    expect(clockUserCount()).toBeGreaterThan(others)
+    const reads = shell.callsOf('get_all_macros').length
+
+    await router.push('/macros')
+    await settle()
+    expect(wrapper.find('.home-view').exists()).toBe(false)
+    // Nothing of Home runs while it is away: it has let the clock go.
+    expect(clockUserCount()).toBe(others)
+    macros = [macro('m1'), macro('m2')]
+
+    await router.push('/')
+    await settle()
+    expect(wrapper.find('.home-view').element).toBe(built)
+    expect(shell.callsOf('get_all_macros').length).toBeGreaterThan(reads)
+    expect(wrapper.findAll('tr.recent-file-row').map((r) => r.attributes('data-macro'))).toEqual(['m1', 'm2'])
+    expect(wrapper.find('[data-card="macro-count"] .value').text()).toBe('2')
+    expect((wrapper.find('.ai-help input').element as HTMLInputElement).value).toBe('')
+    expect(document.querySelector('.confirm-delete')).toBeNull()
+    expect(clockUserCount()).toBeGreaterThan(others)
+    wrapper.unmount()
+    expect(clockUserCount()).toBe(others)
   })
 
   it('lists the opened macros with filler rows and opens one in the editor', async () => {

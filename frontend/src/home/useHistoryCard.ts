@@ -1,14 +1,15 @@
-import { onMounted, onUnmounted, ref, watch } from 'vue'
+import { ref, watch } from 'vue'
 import { useExecutionBus } from '@/services/executionBus'
+import { onVisit } from '@/services/visits'
 import { fetchHistory } from './homeServices'
 import type { HistoryRow } from './homeData'
 
-/** A card's own copy of the run history, reloaded whenever a run ends. */
+/** A card's own copy of the run history, reloaded on each showing and whenever a run ends. */
 export function useHistoryCard(failureLine: string) {
   const rows = ref<HistoryRow[]>([])
   const isLoading = ref(true)
   const bus = useExecutionBus()
-  let alive = true
+  let alive = false
 
   async function load(): Promise<void> {
     const fetched = await fetchHistory(failureLine)
@@ -17,14 +18,19 @@ export function useHistoryCard(failureLine: string) {
     isLoading.value = false
   }
 
-  watch(bus.executionEventBus, () => void load())
-  onMounted(() => {
-    void bus.initEventListener()
-    void load()
+  watch(bus.executionEventBus, () => {
+    if (alive) void load()
   })
-  onUnmounted(() => {
-    alive = false
-    bus.cleanup()
-  })
+  onVisit(
+    () => {
+      alive = true
+      void bus.initEventListener()
+      void load()
+    },
+    () => {
+      alive = false
+      bus.cleanup()
+    },
+  )
   return { rows, isLoading }
 }

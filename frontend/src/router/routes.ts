@@ -14,7 +14,8 @@ export const routes: RouteRecordRaw[] = [
   { path: '/settings', name: 'Settings', component: () => import('@/settings/SettingsView.vue') },
 ]
 
-// Views built from the page's own content alone, whose building is most of the time a
-// route change to them takes: built once and kept, out of the document, while another
-// view is shown. Each starts every visit as a fresh one would (see its onActivated).
-export const KEPT_VIEWS = ['MarketplaceView', 'HelpTutorialsView']
+// Views whose building and unbuilding is most of the time a route change to them or away
+// takes: built once and kept, out of the document, while another view is shown. Each
+// starts every visit as a fresh one would: its dialogs closed, its data read anew, its
+// timers and listeners running only while it is shown (services/visits.ts, onActivated).
+export const KEPT_VIEWS = ['HomeView', 'SchedulerView', 'MarketplaceView', 'HelpTutorialsView']

@@ -3,9 +3,11 @@ import { defineComponent, h } from 'vue'
 import { mount, type VueWrapper } from '@vue/test-utils'
 import { i18n } from '@/i18n'
 import { installTestBackend, record, type TestBackend } from '@/scheduler/testBackend'
-import { resetScheduler } from '@/scheduler/useScheduler'
+import { resetScheduler, useScheduler } from '@/scheduler/useScheduler'
 import type { ExecutionHistory } from '@/services/api/history'
 import SchedulerView from './SchedulerView.vue'
+import RoutedView from '@/router/RoutedView.vue'
+import { awayAndBackRouter } from '@/testing/keptViews'
 import WeeklyExecutionsBarChart from './WeeklyExecutionsBarChart.vue'
 import { delayText, progressText, repetitionTimeText, successBreakdown } from './schedulerView'
 import type { SchedulerTask } from '@/scheduler/types'
@@ -127,6 +129,52 @@ describe('SchedulerView', () => {
     await wrapper.find('[data-create-first]').trigger('click')
     expect(dialog.props.isOpen).toBe(true)
     expect(dialog.props.task).toBeUndefined()
+  })
+
+  it('is kept while another view is shown: its timer and chart rest, each visit reads anew and opens closed', async () => {
+    await Promise.all([import('apexcharts/core'), import('apexcharts/bar')])
+    backend.tasks.push(record({ id: 'a', name: 'Kept', abs_time: '14:05', abs_start_date: '2026-03-21' }))
+    backend.history.push(historyRow({}))
+    const router = awayAndBackRouter('/scheduler', SchedulerView)
+    await router.push('/scheduler')
+    wrapper = mount(RoutedView, {
+      global: { plugins: [i18n, router], stubs: { TaskModal: TaskModalStub } },
+      attachTo: document.body,
+    })
+    await settle()
+    await vi.advanceTimersToNextFrame()
+    await settle()
+    const engine = useScheduler({ attach: false })
+    const built = wrapper.find('.scheduler-view').element
+    expect(engine.isRunning.value).toBe(true)
+    expect(drawn).toHaveLength(1)
+    await wrapper.find('[data-task="a"]').trigger('click')
+    expect(dialog.props.isOpen).toBe(true)
+    const reads = backend.shell.callsOf('get_all_macros').length
+
+    await router.push('/')
+    await settle()
+    expect(wrapper.find('.scheduler-view').exists()).toBe(false)
+    expect(engine.isRunning.value).toBe(false)
+    // A task and a run added while away: the chart waits for the next visit to draw them.
+    backend.tasks.push(record({ id: 'b', name: 'Added', created_at: 2 }))
+    backend.history.push(historyRow({ id: 2, timestamp: at(NOW) - 86_400_000 }))
+    await engine.loadSchedulerState()
+    await settle()
+    await vi.advanceTimersToNextFrame()
+    expect(drawn).toHaveLength(1)
+
+    await router.push('/scheduler')
+    await settle()
+    expect(wrapper.find('.scheduler-view').element).toBe(built)
+    expect(dialog.props.isOpen).toBe(false)
+    expect(engine.isRunning.value).toBe(true)
+    expect(backend.shell.callsOf('get_all_macros').length).toBeGreaterThan(reads)
+    expect(wrapper.findAll('[data-task]').map((row) => row.attributes('data-task'))).toEqual(['b', 'a'])
+    await vi.advanceTimersToNextFrame()
+    await settle()
+    expect(drawn.length).toBeGreaterThan(1)
+    expect(drawn.slice(0, -1).every((entry) => entry.destroyed)).toBe(true)
   })
 
   it('counts down to the first of the next tasks, and follows the clock', async () => {

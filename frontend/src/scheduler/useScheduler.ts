@@ -2,11 +2,12 @@
 // while a view that uses it is shown, and the operations on tasks. The page
 // runs the tasks itself, through the engine's run commands, and stores each
 // run in the history.
-import { computed, onMounted, onUnmounted, readonly, ref } from 'vue'
+import { computed, readonly, ref } from 'vue'
 import type { ExecutionHistory } from '@/services/api/history'
 import { normalizeError } from '@/services/errors'
 import { useExecutionBus } from '@/services/executionBus'
 import { reportError } from '@/services/toasts'
+import { onVisit } from '@/services/visits'
 import { SchedulerDatabase } from './database'
 import { ScheduleRules } from './rules'
 import { runTarget } from './target'
@@ -272,7 +273,7 @@ async function attachView(stillShown: () => boolean = () => true): Promise<void>
 }
 
 export interface UseSchedulerOptions {
-  /** The calling view starts and stops the engine with its own mounting (the default). */
+  /** The calling view starts and stops the engine with its own showing (the default). */
   attach?: boolean
 }
 
@@ -280,14 +281,16 @@ export interface UseSchedulerOptions {
 export function useScheduler(options: UseSchedulerOptions = {}) {
   if (options.attach !== false) {
     let shown = false
-    onMounted(() => {
-      shown = true
-      void attachView(() => shown)
-    })
-    onUnmounted(() => {
-      shown = false
-      stopScheduler()
-    })
+    onVisit(
+      () => {
+        shown = true
+        void attachView(() => shown)
+      },
+      () => {
+        shown = false
+        stopScheduler()
+      },
+    )
   }
   return {
     tasks: readonly(tasks),

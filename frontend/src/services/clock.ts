@@ -1,5 +1,6 @@
 // One ticking clock per window for every relative time shown on the page.
-import { onMounted, onUnmounted, ref } from 'vue'
+import { ref } from 'vue'
+import { onVisit } from './visits'
 
 export const CLOCK_TICK_MS = 1000
 
@@ -24,10 +25,9 @@ function removeUser(): void {
   }
 }
 
-/** Call from a component's setup: the clock ticks while any user is mounted. */
+/** Call from a component's setup: the clock ticks while any user is shown. */
 export function useClock() {
-  onMounted(addUser)
-  onUnmounted(removeUser)
+  onVisit(addUser, removeUser)
   return { currentTime }
 }
 
