@@ -53,7 +53,7 @@ inline void must(std::expected<void, std::string> r) {
     if (!r) throw std::runtime_error(r.error());
 }
 
-class NullApp : public App {
+class NullApp : public core::App {
 public:
     std::expected<void, std::string> emit(std::string_view, const nlohmann::ordered_json&) override { return {}; }
     std::expected<void, std::string> emit_to(std::string_view, std::string_view, const nlohmann::ordered_json&) override {

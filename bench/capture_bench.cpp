@@ -30,10 +30,10 @@ struct World {
     dispatch::CommandSet commands;
 
     World() {
-        platform::x11::init_threads();
-        platform::x11::install_error_handler();
+        platform::linux::x11::init_threads();
+        platform::linux::x11::install_error_handler();
         window = std::make_unique<velto::test::PaintedWindow>(300, 200, 1280, 720);
-        host.platform.screen_capture = bench::must(platform::x11::X11ScreenCapture::open(desktop.display()));
+        host.platform.screen_capture = bench::must(platform::linux::x11::X11ScreenCapture::open(desktop.display()));
         vision::capture::register_capture_commands(commands);
     }
     static World& get() {
@@ -42,9 +42,9 @@ struct World {
     }
 };
 
-void capture_with(benchmark::State& state, platform::x11::CaptureTransport transport) {
+void capture_with(benchmark::State& state, platform::linux::x11::CaptureTransport transport) {
     World::get();
-    auto capture = bench::must(platform::x11::X11ScreenCapture::open({}, transport));
+    auto capture = bench::must(platform::linux::x11::X11ScreenCapture::open({}, transport));
     platform::ScreenImage image;
     bench::must(capture->capture_into({0, 0, 1920, 1080}, image));  // the buffer's first fill: outside the figures
     for (auto _ : state) {
@@ -57,9 +57,11 @@ void capture_with(benchmark::State& state, platform::x11::CaptureTransport trans
 }
 
 void BM_CaptureScreen_SharedMemory(benchmark::State& state) {
-    capture_with(state, platform::x11::CaptureTransport::SharedMemory);
+    capture_with(state, platform::linux::x11::CaptureTransport::SharedMemory);
 }
-void BM_CaptureScreen_GetImage(benchmark::State& state) { capture_with(state, platform::x11::CaptureTransport::GetImage); }
+void BM_CaptureScreen_GetImage(benchmark::State& state) {
+    capture_with(state, platform::linux::x11::CaptureTransport::GetImage);
+}
 
 void BM_EncodeScreenPng(benchmark::State& state) {
     World& w = World::get();

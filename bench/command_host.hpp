@@ -16,10 +16,10 @@ namespace velto::bench {
 
 struct CommandHost {
     NullApp app;
-    ExecutionManager executions;
-    PendingDesktopLaunch launch;
-    NativeShortcutManager shortcuts;
-    PendingUpdate update;
+    core::ExecutionManager executions;
+    core::PendingDesktopLaunch launch;
+    core::NativeShortcutManager shortcuts;
+    core::PendingUpdate update;
     platform::Platform platform;
     engine::Catalogue catalogue;
     storage::AppDatabase database{app};

@@ -27,7 +27,9 @@ struct World {
         // A typed body, reading one argument: the adapter's cost.
         commands.registry(Family::Storage)
             .add("get_setting",
-                 [](CommandContext&, const std::string& key) -> std::expected<std::string, CommandError> { return key; });
+                 [](CommandContext&, const std::string& key) -> std::expected<std::string, core::CommandError> {
+                     return key;
+                 });
         commands.registry(Family::Storage).add("get_database_path", noop);
         dispatcher = std::make_unique<Dispatcher>(commands, host.context());
     }

@@ -26,7 +26,7 @@ void BM_RunLoopPerAction(benchmark::State& state) {
     Catalogue catalogue;
     catalogue.attach(Arm::Mouse, [](const MacroAction& a, RunContext&) -> ActionResult {
         benchmark::DoNotOptimize(a.parameters);
-        return CommandResponse::make_success(ActionType::MouseClick, "clicked");
+        return core::CommandResponse::make_success(core::ActionType::MouseClick, "clicked");
     });
     NoWaiting clock;
     std::size_t events = 0;

@@ -56,7 +56,7 @@ struct Bench {
     Bench() {
         catalogue.attach(engine::Arm::Mouse, [](const engine::MacroAction& a, engine::RunContext&) -> engine::ActionResult {
             benchmark::DoNotOptimize(a.parameters);
-            return CommandResponse::make_success(ActionType::MouseClick, "clicked");
+            return core::CommandResponse::make_success(core::ActionType::MouseClick, "clicked");
         });
         context.pacing = &clock;
         context.platform = &platform.platform;

@@ -80,33 +80,33 @@ private:
 };
 
 void store_macro(storage::AppDatabase& database) {
-    macro_models::Macro m;
+    macros::models::Macro m;
     m.id = kMacroId;
     m.name = "Bench";
     m.icon_name = "KivoIcon";
     m.icon_color = "blue";
     m.execution_mode = "debounce";
-    macro_models::MacroAction row;
+    macros::models::MacroAction row;
     row.id = "w";
     row.macro_id = kMacroId;
     row.action_type = "wait";
     row.parameters = R"({"duration":1,"unit":"ms"})";
     row.is_enabled = true;
-    if (!macro_repository::save_macro_with_actions(database, m, {row})) throw std::runtime_error("cannot store the macro");
+    if (!macros::repository::save_macro_with_actions(database, m, {row})) throw std::runtime_error("cannot store the macro");
 }
 
 void BM_HotKeyReleaseToRunStarted(benchmark::State& state) {
     static test::PrivateDesktop desktop;
-    platform::x11::init_threads();
-    platform::x11::install_error_handler();
+    platform::linux::x11::init_threads();
+    platform::linux::x11::install_error_handler();
     bench::Folder folder;
     TimingApp app(folder.path());
-    ExecutionManager executions;
-    PendingDesktopLaunch launch;
-    NativeShortcutManager shortcuts;
-    PendingUpdate update;
+    core::ExecutionManager executions;
+    core::PendingDesktopLaunch launch;
+    core::NativeShortcutManager shortcuts;
+    core::PendingUpdate update;
     platform::Platform os;
-    os.hotkeys = platform::x11::create_x11_hotkeys();
+    os.hotkeys = platform::linux::x11::create_x11_hotkeys();
     engine::Catalogue catalogue;
     storage::AppDatabase database{app};
     store_macro(database);

@@ -53,12 +53,12 @@ engine::MacroAction key_action(const char* phase) {
 
 void BM_KeyEventFromTheArm(benchmark::State& state) {
     static test::PrivateDesktop desktop;
-    platform::x11::init_threads();
-    platform::x11::install_error_handler();
+    platform::linux::x11::init_threads();
+    platform::linux::x11::install_error_handler();
     engine::Catalogue catalogue;
     actions::attach_action_arms(catalogue);
     platform::Platform platform;
-    platform.keyboard = platform::x11::create_xtest_keyboard();
+    platform.keyboard = platform::linux::x11::create_xtest_keyboard();
     engine::RunContext ctx{catalogue};
     ctx.platform = &platform;
     const engine::MacroAction down = key_action("down");

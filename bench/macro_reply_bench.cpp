@@ -36,7 +36,7 @@ struct Library {
     Library() {
         pool = must(storage::Pool::open(folder.path() / "velto.db"));
         must(storage::run_migrations(*pool));
-        macro_models::Macro m;
+        macros::models::Macro m;
         m.id = kMacroId;
         m.name = "Large macro";
         m.created_at = m.updated_at = 1700000000000;
@@ -44,7 +44,7 @@ struct Library {
         m.icon_name = "KivoIcon";
         m.icon_color = "purple";
         m.execution_mode = "debounce";
-        std::vector<macro_models::MacroAction> actions(kActions);
+        std::vector<macros::models::MacroAction> actions(kActions);
         for (int i = 0; i < kActions; ++i) {
             auto& a = actions[static_cast<std::size_t>(i)];
             std::string n = std::to_string(100000000000 + i);
@@ -59,7 +59,7 @@ struct Library {
             a.position_y = (i / 40) * 80.25;
             a.created_at = a.updated_at = 1700000000000;
         }
-        must(macro_repository::save_macro_with_actions_with_pool(pool, m, actions));
+        must(macros::repository::save_macro_with_actions_with_pool(pool, m, actions));
     }
 };
 
@@ -71,7 +71,7 @@ Library& library() {
 void BM_ReadLargeMacro(benchmark::State& state) {
     auto& lib = library();
     for (auto _ : state) {
-        auto m = must(macro_repository::get_macro_with_actions_with_pool(lib.pool, kMacroId));
+        auto m = must(macros::repository::get_macro_with_actions_with_pool(lib.pool, kMacroId));
         if (m.actions.size() != kActions) throw std::runtime_error("unexpected macro");
         benchmark::DoNotOptimize(m);
     }
@@ -79,9 +79,9 @@ void BM_ReadLargeMacro(benchmark::State& state) {
 BENCHMARK(BM_ReadLargeMacro)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_LargeMacroReplyValue(benchmark::State& state) {
-    auto m = must(macro_repository::get_macro_with_actions_with_pool(library().pool, kMacroId));
+    auto m = must(macros::repository::get_macro_with_actions_with_pool(library().pool, kMacroId));
     for (auto _ : state) {
-        auto value = macro_models::to_json(m);
+        auto value = macros::models::to_json(m);
         benchmark::DoNotOptimize(value);
     }
 }
@@ -92,18 +92,18 @@ BENCHMARK(BM_LargeMacroReplyValue)->Unit(benchmark::kMillisecond)->Iterations(6)
 void BM_LargeMacroReadIntoReply(benchmark::State& state) {
     auto& lib = library();
     for (auto _ : state) {
-        auto value = macro_models::to_json(must(macro_repository::get_macro_with_actions_with_pool(lib.pool, kMacroId)));
+        auto value = macros::models::to_json(must(macros::repository::get_macro_with_actions_with_pool(lib.pool, kMacroId)));
         benchmark::DoNotOptimize(value);
     }
 }
 BENCHMARK(BM_LargeMacroReadIntoReply)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 void BM_LargeMacroReplyText(benchmark::State& state) {
-    auto macro = must(macro_repository::get_macro_with_actions_with_pool(library().pool, kMacroId));
-    dispatch::Reply reply = macro_models::to_json(macro);
+    auto macro = must(macros::repository::get_macro_with_actions_with_pool(library().pool, kMacroId));
+    dispatch::Reply reply = macros::models::to_json(macro);
     std::size_t size = 0;
     for (auto _ : state) {
-        std::string text = app::encode_reply(reply);
+        std::string text = app::bridge::encode_reply(reply);
         size = text.size();
         benchmark::DoNotOptimize(text);
     }
@@ -114,11 +114,11 @@ BENCHMARK(BM_LargeMacroReplyText)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 // What actually crosses for a reply this large: the script that hands it to the page, its
 // arrays of like objects written as tables.
 void BM_LargeMacroReplyScript(benchmark::State& state) {
-    auto macro = must(macro_repository::get_macro_with_actions_with_pool(library().pool, kMacroId));
-    dispatch::Reply reply = macro_models::to_json(macro);
+    auto macro = must(macros::repository::get_macro_with_actions_with_pool(library().pool, kMacroId));
+    dispatch::Reply reply = macros::models::to_json(macro);
     std::size_t size = 0;
     for (auto _ : state) {
-        auto script = app::settle_script(reply, "1");
+        auto script = app::bridge::settle_script(reply, "1");
         if (!script) throw std::runtime_error("the reply would go as text");
         size = script->size();
         benchmark::DoNotOptimize(script);
@@ -134,8 +134,8 @@ void BM_LargeMacroStreamedScript(benchmark::State& state) {
     std::size_t size = 0;
     for (auto _ : state) {
         auto streamed =
-            macro_models::streamed_json(must(macro_repository::get_macro_with_actions_with_pool(lib.pool, kMacroId)));
-        auto script = app::settle_script(*streamed, "1");
+            macros::models::streamed_json(must(macros::repository::get_macro_with_actions_with_pool(lib.pool, kMacroId)));
+        auto script = app::bridge::settle_script(*streamed, "1");
         if (!script) throw std::runtime_error("the reply would go as text");
         size = script->size();
         benchmark::DoNotOptimize(script);
@@ -149,8 +149,8 @@ void BM_LargeMacroBuiltScript(benchmark::State& state) {
     auto& lib = library();
     for (auto _ : state) {
         dispatch::Reply reply =
-            macro_models::to_json(must(macro_repository::get_macro_with_actions_with_pool(lib.pool, kMacroId)));
-        auto script = app::settle_script(reply, "1");
+            macros::models::to_json(must(macros::repository::get_macro_with_actions_with_pool(lib.pool, kMacroId)));
+        auto script = app::bridge::settle_script(reply, "1");
         benchmark::DoNotOptimize(script);
     }
 }
@@ -158,9 +158,10 @@ BENCHMARK(BM_LargeMacroBuiltScript)->Unit(benchmark::kMillisecond)->Iterations(6
 
 // The same text from the general writer, which the reply was written with before.
 void BM_LargeMacroGeneralWriter(benchmark::State& state) {
-    auto value = macro_models::to_json(must(macro_repository::get_macro_with_actions_with_pool(library().pool, kMacroId)));
+    auto value =
+        macros::models::to_json(must(macros::repository::get_macro_with_actions_with_pool(library().pool, kMacroId)));
     for (auto _ : state) {
-        std::string text = app::to_script_json(value);
+        std::string text = app::bridge::to_script_json(value);
         benchmark::DoNotOptimize(text);
     }
 }

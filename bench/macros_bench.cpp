@@ -32,8 +32,8 @@ storage::PoolHandle open_migrated(const std::filesystem::path& file) {
 
 std::string macro_id(int i) { return "00000000-0000-4000-8000-" + std::to_string(100000000000 + i); }
 
-macro_models::MacroAction action(const std::string& macro, int position) {
-    macro_models::MacroAction a;
+macros::models::MacroAction action(const std::string& macro, int position) {
+    macros::models::MacroAction a;
     a.id = macro + "-" + std::to_string(position);
     a.macro_id = macro;
     a.action_type = "left_click";
@@ -45,8 +45,8 @@ macro_models::MacroAction action(const std::string& macro, int position) {
     return a;
 }
 
-macro_models::Macro macro(const std::string& id, int i) {
-    macro_models::Macro m;
+macros::models::Macro macro(const std::string& id, int i) {
+    macros::models::Macro m;
     m.id = id;
     m.name = "Macro " + std::to_string(i);
     m.created_at = 1700000000000;
@@ -90,7 +90,7 @@ void BM_GetAllMacros(benchmark::State& state) {
     auto pool = open_migrated(folder.path() / "velto.db");
     fill(pool, 10000, 20);
     for (auto _ : state) {
-        auto all = must(macro_repository::get_all_macros_with_pool(pool));
+        auto all = must(macros::repository::get_all_macros_with_pool(pool));
         if (all.size() != 10000 || all.front().actions_count != 20) throw std::runtime_error("unexpected library");
         benchmark::DoNotOptimize(all);
     }
@@ -103,10 +103,10 @@ void BM_SaveMacroWithActions(benchmark::State& state) {
     fill(pool, 1000, 20);  // a library around the macro being saved
     const std::string id = "11111111-1111-4111-8111-111111111111";
     auto m = macro(id, 0);
-    std::vector<macro_models::MacroAction> actions;
+    std::vector<macros::models::MacroAction> actions;
     for (int k = 0; k < 1000; ++k) actions.push_back(action(id, k));
     for (auto _ : state) {
-        must(macro_repository::save_macro_with_actions_with_pool(pool, m, actions));
+        must(macros::repository::save_macro_with_actions_with_pool(pool, m, actions));
     }
 }
 BENCHMARK(BM_SaveMacroWithActions)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -118,11 +118,11 @@ void BM_BatchExportThenImport(benchmark::State& state) {
     std::vector<std::string> ids;
     for (int i = 0; i < 1000; ++i) ids.push_back(macro_id(i));
     for (auto _ : state) {
-        auto text = must(macro_import_export::export_multiple_macros_to_json_with_pool(pool, ids));
-        auto imported = must(macro_import_export::import_multiple_macros_from_json_with_pool(pool, text));
+        auto text = must(macros::export_import::export_multiple_macros_to_json_with_pool(pool, ids));
+        auto imported = must(macros::export_import::import_multiple_macros_from_json_with_pool(pool, text));
         if (imported.size() != ids.size()) throw std::runtime_error("unexpected import");
         state.PauseTiming();
-        for (const auto& id : imported) must(macro_repository::delete_macro_with_pool(pool, id));
+        for (const auto& id : imported) must(macros::repository::delete_macro_with_pool(pool, id));
         state.ResumeTiming();
     }
 }

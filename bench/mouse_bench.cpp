@@ -33,7 +33,7 @@ struct World {
     CommandSet commands;
 
     World() {
-        auto pointer = platform::x11::XTestPointer::open(desktop.display());
+        auto pointer = platform::linux::x11::XTestPointer::open(desktop.display());
         if (!pointer) throw std::runtime_error(pointer.error());
         host.platform.pointer = std::move(*pointer);
         input::mouse::register_mouse_commands(commands);

@@ -81,7 +81,7 @@ struct World {
             XMapWindow(client, w);
         }
         XSync(client, False);
-        host.platform.window_list = platform::x11::create_window_list(desktop.display());
+        host.platform.window_list = platform::linux::x11::create_window_list(desktop.display());
         system::processes::register_processes_commands(commands);
     }
     ~World() {

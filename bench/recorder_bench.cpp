@@ -67,8 +67,8 @@ struct UsKeymap {
 // A minute of ordinary use, as (time in ms, input) pairs.
 void feed(recorder::RecorderState& state, FakeTime& time, const CapturedInput& in, std::uint64_t at_ms) {
     time.now = Clock::time_point(std::chrono::seconds(1)) + std::chrono::milliseconds(at_ms);
-    using platform::x11::InjectedKind;
-    (void)platform::x11::take_injected(InjectedKind::Motion, 0);
+    using platform::linux::x11::InjectedKind;
+    (void)platform::linux::x11::take_injected(InjectedKind::Motion, 0);
     if (auto e = recorder::to_input_event(in)) recorder::process_event(state, *e, nullptr);
 }
 

@@ -50,13 +50,13 @@ std::pair<Clock::duration, bool> per_character(velto::test::EntryHelper& entry,
 
 int main() {
     velto::test::PrivateDesktop desktop;
-    velto::platform::x11::init_threads();
-    auto clipboard = velto::platform::x11::X11Clipboard::open();
+    velto::platform::linux::x11::init_threads();
+    auto clipboard = velto::platform::linux::x11::X11Clipboard::open();
     if (!clipboard) {
         std::fprintf(stderr, "no clipboard: %s\n", clipboard.error().c_str());
         return 1;
     }
-    auto keyboard = velto::platform::x11::create_xtest_keyboard();
+    auto keyboard = velto::platform::linux::x11::create_xtest_keyboard();
     velto::input::text::TextDevices devices{keyboard.get(), clipboard->get(), {}, {}};
     const std::string text = velto::test::mixed_characters(1000);
     velto::test::EntryHelper entry(VELTO_ENTRY_HELPER);

@@ -33,7 +33,7 @@ using namespace velto::dispatch;
 
 struct World {
     velto::test::PrivateDesktop desktop;
-    bool threads = platform::x11::init_threads();
+    bool threads = platform::linux::x11::init_threads();
     velto::test::WindowManager wm;
     velto::test::TestClient client;
     bench::CommandHost host;
@@ -42,8 +42,8 @@ struct World {
     std::string hwnd;
 
     World() {
-        platform::x11::install_error_handler();
-        host.platform.windows = platform::x11::create_x11_windows(desktop.display());
+        platform::linux::x11::install_error_handler();
+        host.platform.windows = platform::linux::x11::create_x11_windows(desktop.display());
         system::windows::register_windows_commands(paused);
         system::windows::register_windows_commands(unpaused, system::windows::Timing{[](std::uint32_t) {}, {}});
         hwnd = fmt::format("0x{:08X}", client.open_window(100, 100, 300, 200, "bench", true));

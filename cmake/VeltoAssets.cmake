@@ -1,7 +1,7 @@
 # velto_embed_assets(<target> DIR <folder> FUNCTION <name>)
 #
 # Compresses every file of <folder> with Brotli into a generated source that defines
-# `const velto::app::AssetTable& <name>()`, and builds it into the static library
+# `const velto::app::assets::AssetTable& <name>()`, and builds it into the static library
 # <target>. Keys are the files' paths below <folder> behind a leading "/" ("/index.html",
 # "/assets/index-1a2b3c4d.js"). The folder is read when CMake configures the build, so a
 # page build that changes file names needs a new configure (`make build` does both).

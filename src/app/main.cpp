@@ -39,11 +39,11 @@ constexpr int kFatalExit = 101;
 
 [[noreturn]] void fatal(const std::string& message) {
     try {
-        throw Panic(message);
+        throw core::Panic(message);
     } catch (...) {
-        diagnostics::report_panic(std::current_exception());
+        core::diagnostics::report_panic(std::current_exception());
     }
-    logging::flush();
+    core::logging::flush();
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(kFatalExit);
@@ -51,29 +51,31 @@ constexpr int kFatalExit = 101;
 
 int run(int argc, char** argv) {
     // 1. Faults are reported from the very start.
-    diagnostics::install_panic_hook();
+    core::diagnostics::install_panic_hook();
 
     // 2. The global shortcut manager and this process's own desktop launch.
-    auto shortcuts = std::make_unique<NativeShortcutManager>();
+    auto shortcuts = std::make_unique<core::NativeShortcutManager>();
     std::vector<std::string> args(argv, argv + argc);
-    std::optional<DesktopMacroLaunch> launch = parse_desktop_macro_launch(args);
+    std::optional<core::DesktopMacroLaunch> launch = core::parse_desktop_macro_launch(args);
 
     // 3. One instance per user: a later start hands its command line over and ends here.
-    const app::DataDirSource data_dir = [] { return app::app_data_dir_from(app::process_environment()); };
-    std::optional<app::SingleInstance> instance = app::claim_single_instance(data_dir);
+    const app::startup::DataDirSource data_dir = [] {
+        return app::shell::app_data_dir_from(app::shell::process_environment());
+    };
+    std::optional<app::services::SingleInstance> instance = app::startup::claim_single_instance(data_dir);
 
     // 4. Managed state, for the life of the process.
-    auto executions = std::make_unique<ExecutionManager>();
-    auto pending_launch = std::make_unique<PendingDesktopLaunch>(std::move(launch));
-    auto pending_update = std::make_unique<PendingUpdate>();
-    auto stores = std::make_unique<app::KvStoreRegistry>(data_dir().value_or(std::filesystem::path()));
+    auto executions = std::make_unique<core::ExecutionManager>();
+    auto pending_launch = std::make_unique<core::PendingDesktopLaunch>(std::move(launch));
+    auto pending_update = std::make_unique<core::PendingUpdate>();
+    auto stores = std::make_unique<app::services::KvStoreRegistry>(data_dir().value_or(std::filesystem::path()));
 
     // 5. The commands: every family that is built registers its own.
     auto commands = std::make_unique<dispatch::CommandSet>();
-    app::register_command_families(*commands);
+    app::startup::register_command_families(*commands);
 
     // 6. The application context, on a thread with a large stack.
-    auto context = app::build_app_context(app::frontend_assets());
+    auto context = app::startup::build_app_context(app::assets::frontend_assets());
     if (!context) {
         std::fprintf(stderr, "velto: creation of the generated application context failed: %s\n", context.error().c_str());
         fatal("creation of the generated application context failed: " + context.error());
@@ -82,10 +84,10 @@ int run(int argc, char** argv) {
     // 7. The toolkit and the shell with its windows, then the platform, routes and commands.
     //    The windows come first: their web process starts and loads the page while the rest
     //    is made, and nothing the page sends is read before the main loop runs.
-    if (!app::start_toolkit(argc, argv)) fatal("running the application failed: cannot open the display");
-    auto owned_shell = std::make_unique<app::Shell>(app::shell_options(*context, data_dir, *stores));
-    app::Shell& shell = *owned_shell;
-    if (auto created = app::create_windows(shell, *context); !created)
+    if (!app::startup::start_toolkit(argc, argv)) fatal("running the application failed: cannot open the display");
+    auto owned_shell = std::make_unique<app::shell::Shell>(app::startup::shell_options(*context, data_dir, *stores));
+    app::shell::Shell& shell = *owned_shell;
+    if (auto created = app::startup::create_windows(shell, *context); !created)
         fatal("running the application failed: " + created.error());
     std::unique_ptr<platform::Platform> os = platform::make_platform();
     // What runs hold is recorded, so that a start after a kill lets go of what was left down.
@@ -93,19 +95,20 @@ int run(int argc, char** argv) {
     if (auto dir = data_dir()) held_record = engine::HeldInputRecord::start(*os, *dir / "held-input.json");
     auto catalogue = std::make_unique<engine::Catalogue>();
     families::equip_catalogue(*catalogue);
-    app::route_plugins(shell, *stores);
+    app::startup::route_plugins(shell, *stores);
     auto database = std::make_unique<storage::AppDatabase>(shell);
-    auto dispatcher = app::connect_commands(
+    auto dispatcher = app::startup::connect_commands(
         shell, *commands, {*executions, *pending_launch, *shortcuts, *pending_update, *os, *catalogue, *database});
 
     // 8. Later starts of the program talk to this one from now on.
-    if (instance) app::listen_for_later_starts(*instance, shell);
+    if (instance) app::startup::listen_for_later_starts(*instance, shell);
 
     // 9. The set-up step, then the main loop until the program quits.
-    diagnostics::run_guarded([&] { app::setup_app(shell, app::setup_inputs(args, *pending_launch, *context, *os)); });
+    core::diagnostics::run_guarded(
+        [&] { app::startup::setup_app(shell, app::startup::setup_inputs(args, *pending_launch, *context, *os)); });
     gtk_main();
     // The loop only ends through quitting, which does not come back here.
-    logging::flush();
+    core::logging::flush();
     std::fflush(stdout);
     _exit(0);
 }
@@ -116,8 +119,8 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (...) {
-        diagnostics::report_panic(std::current_exception());
-        logging::flush();
+        core::diagnostics::report_panic(std::current_exception());
+        core::logging::flush();
         std::fflush(stdout);
         _exit(kFatalExit);
     }

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velto {
+namespace velto::core {
 
 class App {
 public:
@@ -34,4 +34,4 @@ public:
     [[noreturn]] virtual void exit(int code) = 0;
 };
 
-}  // namespace velto
+}  // namespace velto::core

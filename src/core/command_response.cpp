@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <array>
 
-namespace velto {
+namespace velto::core {
 
 namespace {
 template <class... Ts>
@@ -119,4 +119,4 @@ std::string CommandResponse::body() const {
     return to_json().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-}  // namespace velto
+}  // namespace velto::core

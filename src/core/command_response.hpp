@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-namespace velto {
+namespace velto::core {
 
 enum class ActionType : std::uint8_t {
     MouseClick,
@@ -87,4 +87,4 @@ struct CommandResponse {
     std::string body() const;
 };
 
-}  // namespace velto
+}  // namespace velto::core

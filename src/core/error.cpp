@@ -5,7 +5,7 @@
 
 #include "core/text.hpp"
 
-namespace velto {
+namespace velto::core {
 
 namespace {
 
@@ -383,4 +383,4 @@ AppError with_keyboard_context(std::string_view key, std::string_view failure) {
 Panic::Panic(std::string message, const char* file, int line)
     : message_(std::move(message)), file_(file != nullptr ? file : "<unknown>"), line_(line) {}
 
-}  // namespace velto
+}  // namespace velto::core

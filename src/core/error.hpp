@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <variant>
 
-namespace velto {
+namespace velto::core {
 
 enum class ErrorCategory : std::uint8_t {
     ElementNotFound,    // "element_not_found"
@@ -172,13 +172,13 @@ private:
     int line_;
 };
 
-}  // namespace velto
+}  // namespace velto::core
 
 // ---- ErrorContext on results ----------------------------------------------------------
 // The same conversions applied to a fallible result: the success value passes unchanged,
 // a failure (a text or an OS error code) becomes the AppError. The context text of
 // with_context is computed only on failure.
-namespace velto {
+namespace velto::core {
 namespace detail {
 inline std::string failure_text(const std::string& e) { return e; }
 inline std::string failure_text(const std::error_code& e) { return e.message(); }
@@ -211,4 +211,4 @@ std::expected<T, AppError> with_keyboard_context(std::expected<T, E> result, std
     }
     return std::unexpected(with_keyboard_context(key, detail::failure_text(result.error())));
 }
-}  // namespace velto
+}  // namespace velto::core

@@ -2,7 +2,7 @@
 
 #include <condition_variable>
 
-namespace velto {
+namespace velto::core {
 
 nlohmann::ordered_json ActiveExecutionInfo::to_json() const {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
@@ -149,4 +149,4 @@ std::optional<DesktopMacroLaunch> PendingDesktopLaunch::take() {
     return std::exchange(launch_, std::nullopt);
 }
 
-}  // namespace velto
+}  // namespace velto::core

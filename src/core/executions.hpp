@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace velto {
+namespace velto::core {
 
 // Shared by the registry entry and the run; true asks the run to stop.
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
@@ -142,4 +142,4 @@ private:
     std::optional<DesktopMacroLaunch> launch_;
 };
 
-}  // namespace velto
+}  // namespace velto::core

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace velto {
+namespace velto::core {
 
 class Fd {
 public:
@@ -34,4 +34,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace velto
+}  // namespace velto::core

@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-namespace velto::files {
+namespace velto::core::files {
 
 namespace fs = std::filesystem;
 
@@ -220,4 +220,4 @@ std::expected<fs::path, std::string> user_temp_dir() {
     return dir;
 }
 
-}  // namespace velto::files
+}  // namespace velto::core::files

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace velto::files {
+namespace velto::core::files {
 
 // Creates the folder and every missing parent with mode 0700; a folder of ours that already
 // exists with bits for the group or others is set to 0700. Fails when the path cannot be
@@ -70,4 +70,4 @@ std::expected<void, std::string> require_private_dir(const std::filesystem::path
 // This user's folder under the system temporary folder: velto-<uid>, by require_private_dir.
 std::expected<std::filesystem::path, std::string> user_temp_dir();
 
-}  // namespace velto::files
+}  // namespace velto::core::files

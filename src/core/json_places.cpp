@@ -5,7 +5,7 @@
 #include <iterator>
 #include <optional>
 
-namespace velto::json_places {
+namespace velto::core::json_places {
 
 using nlohmann::json;
 
@@ -225,4 +225,4 @@ std::expected<PlacedValue, std::string> parse_with_places(std::string_view text,
     return placed;
 }
 
-}  // namespace velto::json_places
+}  // namespace velto::core::json_places

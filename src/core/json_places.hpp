@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velto::json_places {
+namespace velto::core::json_places {
 
 // A record as a whole, one field's value, or the record's end (where a missing field is told).
 enum class Spot : std::uint8_t { Record, Field, End };
@@ -66,4 +66,4 @@ std::string line_and_column(std::string_view text, std::size_t offset, std::stri
 std::expected<PlacedValue, std::string> parse_with_places(std::string_view text, std::span<const RecordKind> kinds,
                                                           std::string_view between, std::string_view unreadable);
 
-}  // namespace velto::json_places
+}  // namespace velto::core::json_places

@@ -1,6 +1,6 @@
 #include "core/json_read.hpp"
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 
 std::string describe(const nlohmann::json& v) {
     switch (v.type()) {
@@ -53,4 +53,4 @@ void FieldCursor::finish() {
         error_ = "invalid length " + std::to_string(value_.size()) + ", expected fewer elements in array";
 }
 
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read

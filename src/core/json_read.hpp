@@ -20,7 +20,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 
 template <class T>
 using Read = std::expected<T, std::string>;
@@ -219,4 +219,4 @@ private:
     std::optional<std::string> error_;
 };
 
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-namespace velto {
+namespace velto::core {
 
 namespace {
 
@@ -128,4 +128,4 @@ std::expected<nlohmann::ordered_json, std::string> parse_ordered_json_text(std::
     return parse_with<nlohmann::ordered_json>(text, options);
 }
 
-}  // namespace velto
+}  // namespace velto::core

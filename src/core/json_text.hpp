@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace velto {
+namespace velto::core {
 
 // Deepest nesting of arrays and objects accepted in a text from outside.
 inline constexpr std::size_t kMaxJsonDepth = 512;
@@ -35,4 +35,4 @@ std::expected<nlohmann::json, std::string> parse_json_text(std::string_view text
 std::expected<nlohmann::ordered_json, std::string> parse_ordered_json_text(std::string_view text,
                                                                            JsonReadOptions options = {});
 
-}  // namespace velto
+}  // namespace velto::core

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-namespace velto {
+namespace velto::core {
 
 // The value, or null when there is none; `Json` is the record's JSON type (ordered where
 // member order is part of the answer).
@@ -20,4 +20,4 @@ Json or_null(std::optional<T>&& value) {
     return value ? Json(std::move(*value)) : Json(nullptr);
 }
 
-}  // namespace velto
+}  // namespace velto::core

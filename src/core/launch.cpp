@@ -5,7 +5,7 @@
 
 #include "core/text.hpp"
 
-namespace velto {
+namespace velto::core {
 
 namespace {
 std::atomic<App*> g_activation_app{nullptr};
@@ -29,4 +29,4 @@ void register_activation_handle(App& app) {
 
 App* activation_app() { return g_activation_app.load(std::memory_order_acquire); }
 
-}  // namespace velto
+}  // namespace velto::core

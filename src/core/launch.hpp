@@ -8,7 +8,7 @@
 
 #include "core/executions.hpp"
 
-namespace velto {
+namespace velto::core {
 class App;
 
 // The first "--run-macro" and the argument after it (white space trimmed) give the macro
@@ -22,4 +22,4 @@ void register_activation_handle(App& app);
 // The registered handle, or null before registration.
 App* activation_app();
 
-}  // namespace velto
+}  // namespace velto::core

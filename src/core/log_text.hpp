@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace velto::logging {
+namespace velto::core::logging {
 
 // The text with every control character that could act on a terminal written out instead:
 // "\r" for a carriage return, "\u00XX" for the other C0 characters, DEL and the C1
@@ -13,4 +13,4 @@ namespace velto::logging {
 // invalid UTF-8 included, is kept. The log's line texts escape their message with it.
 std::string escape_control_characters(std::string_view text);
 
-}  // namespace velto::logging
+}  // namespace velto::core::logging

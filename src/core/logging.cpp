@@ -12,7 +12,7 @@
 #include "core/log_text.hpp"
 #include "core/text.hpp"
 
-namespace velto {
+namespace velto::core {
 
 namespace {
 
@@ -206,4 +206,4 @@ void flush() {
 }
 
 }  // namespace logging
-}  // namespace velto
+}  // namespace velto::core

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-namespace velto {
+namespace velto::core {
 
 enum class LogCategory : std::uint8_t { Mouse, Key, Error, System };
 
@@ -108,4 +108,4 @@ void flush();
 void write_trace_line(std::string_view line);
 
 }  // namespace logging
-}  // namespace velto
+}  // namespace velto::core

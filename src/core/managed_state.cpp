@@ -1,6 +1,6 @@
 #include "core/managed_state.hpp"
 
-namespace velto {
+namespace velto::core {
 
 nlohmann::ordered_json ManagedShortcut::to_json() const {
     nlohmann::ordered_json j;
@@ -109,4 +109,4 @@ std::optional<nlohmann::json> PendingUpdate::peek() const {
     return update_;
 }
 
-}  // namespace velto
+}  // namespace velto::core

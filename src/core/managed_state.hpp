@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace velto {
+namespace velto::core {
 
 // A value behind its own mutex, reached only through with().
 template <class T>
@@ -120,4 +120,4 @@ private:
     std::optional<nlohmann::json> update_;
 };
 
-}  // namespace velto
+}  // namespace velto::core

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace velto {
+namespace velto::core {
 
 // a + b in 32 bits with two's-complement wrap-around (the sum of two coordinates never
 // overflows into undefined behaviour: 2147483647 + 1 is -2147483648).
@@ -11,4 +11,4 @@ constexpr std::int32_t wrapping_add(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-}  // namespace velto
+}  // namespace velto::core

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace velto::utils::os_detection {
+namespace velto::core::os_detection {
 
 enum class OperatingSystem : std::uint8_t { Windows = 0, Linux = 1, MacOS = 2, Unknown = 3 };
 
@@ -22,4 +22,4 @@ constexpr std::string_view to_string(OperatingSystem os) {
 // What every caller passes: the platform this build runs on.
 inline constexpr OperatingSystem kBuildOs = OperatingSystem::Linux;
 
-}  // namespace velto::utils::os_detection
+}  // namespace velto::core::os_detection

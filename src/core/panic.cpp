@@ -11,7 +11,7 @@
 #include "core/app.hpp"
 #include "core/logging.hpp"
 
-namespace velto::diagnostics {
+namespace velto::core::diagnostics {
 
 namespace {
 
@@ -117,4 +117,4 @@ void register_app_handle(App& app) { process_reporter().register_app(app); }
 
 std::string report_panic(std::exception_ptr error) { return process_reporter().report(std::move(error)); }
 
-}  // namespace velto::diagnostics
+}  // namespace velto::core::diagnostics

@@ -11,7 +11,7 @@
 
 #include "core/error.hpp"
 
-namespace velto {
+namespace velto::core {
 class App;
 
 namespace diagnostics {
@@ -74,4 +74,4 @@ auto guard(F f) {
 }
 
 }  // namespace diagnostics
-}  // namespace velto
+}  // namespace velto::core

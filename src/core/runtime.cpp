@@ -9,7 +9,7 @@
 
 #include "core/panic.hpp"
 
-namespace velto::runtime {
+namespace velto::core::runtime {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::size_t tracked_task_count() {
     return tasks.handles.size();
 }
 
-}  // namespace velto::runtime
+}  // namespace velto::core::runtime

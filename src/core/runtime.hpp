@@ -9,7 +9,7 @@
 
 #include "core/thread_pool.hpp"
 
-namespace velto::runtime {
+namespace velto::core::runtime {
 
 inline constexpr std::size_t kStackSize = 2 * 1024 * 1024;
 inline constexpr std::size_t kMaxBlockingThreads = 128;
@@ -36,4 +36,4 @@ void spawn_tracked(std::function<void()> work);
 // How many handles are kept (unfinished at the last spawn, plus the newest).
 std::size_t tracked_task_count();
 
-}  // namespace velto::runtime
+}  // namespace velto::core::runtime

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace velto {
+namespace velto::core {
 
 namespace {
 
@@ -110,9 +110,9 @@ std::string_view utf8_prefix(std::string_view text, std::size_t max_chars) {
     return text;
 }
 
-}  // namespace velto
+}  // namespace velto::core
 
-namespace velto {
+namespace velto::core {
 
 namespace {
 
@@ -169,4 +169,4 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
-}  // namespace velto
+}  // namespace velto::core

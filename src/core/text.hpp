@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace velto {
+namespace velto::core {
 
 // ASCII letters lower- or upper-cased, every other byte kept: for names compared without
 // case (keys, extensions, header names), never for text a person wrote.
@@ -31,9 +31,9 @@ std::string latin1_to_utf8(std::string_view text);
 // Cuts UTF-8 text after its first max_chars code points (never inside a character).
 std::string_view utf8_prefix(std::string_view text, std::size_t max_chars);
 
-}  // namespace velto
+}  // namespace velto::core
 
-namespace velto {
+namespace velto::core {
 // Removes Unicode white space (the White_Space property) at both ends of UTF-8 text.
 std::string_view trim_unicode_whitespace(std::string_view text);
-}  // namespace velto
+}  // namespace velto::core

@@ -8,7 +8,7 @@
 
 #include "core/panic.hpp"
 
-namespace velto {
+namespace velto::core {
 
 namespace {
 
@@ -80,4 +80,4 @@ void Thread::detach() {
     pthread_detach(handle_);
 }
 
-}  // namespace velto
+}  // namespace velto::core

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace velto {
+namespace velto::core {
 
 struct ThreadOptions {
     std::size_t stack_size = 0;  // bytes; 0 keeps the system default
@@ -42,4 +42,4 @@ private:
     bool joinable_ = false;
 };
 
-}  // namespace velto
+}  // namespace velto::core

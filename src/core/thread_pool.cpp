@@ -5,7 +5,7 @@
 #include "core/panic.hpp"
 #include "core/thread.hpp"
 
-namespace velto {
+namespace velto::core {
 
 ThreadPool::ThreadPool(Options options) : options_(options) {
     options_.max_threads = std::max<std::size_t>(1, std::max(options_.max_threads, options_.min_threads));
@@ -93,4 +93,4 @@ void ThreadPool::worker_loop() {
     }
 }
 
-}  // namespace velto
+}  // namespace velto::core

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-namespace velto {
+namespace velto::core {
 
 class ThreadPool {
 public:
@@ -52,4 +52,4 @@ private:
     bool stopping_ = false;
 };
 
-}  // namespace velto
+}  // namespace velto::core

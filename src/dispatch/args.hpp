@@ -25,7 +25,7 @@ struct RawRecord {
 
 }  // namespace velto::dispatch
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 template <>
 struct Reader<dispatch::RawRecord> {
     static Read<dispatch::RawRecord> read(const nlohmann::json& v) {
@@ -33,7 +33,7 @@ struct Reader<dispatch::RawRecord> {
         return dispatch::RawRecord{v};
     }
 };
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read
 
 namespace velto::dispatch {
 
@@ -41,12 +41,12 @@ class Args {
 public:
     Args(const nlohmann::json& args, std::string_view command) : args_(args), command_(command) {}
 
-    // A required key, read as T (any type with a json_read::Reader).
+    // A required key, read as T (any type with a core::json_read::Reader).
     template <class T>
     std::expected<T, std::string> get(std::string_view key) const {
         const nlohmann::json* v = lookup(key);
         if (v == nullptr) return std::unexpected(missing(key));
-        auto r = json_read::read<T>(*v);
+        auto r = core::json_read::read<T>(*v);
         if (!r) return std::unexpected(fail(key, r.error()));
         return std::move(*r);
     }
@@ -56,7 +56,7 @@ public:
     std::expected<std::optional<T>, std::string> opt(std::string_view key) const {
         const nlohmann::json* v = lookup(key);
         if (v == nullptr || v->is_null()) return std::optional<T>{};
-        auto r = json_read::read<T>(*v);
+        auto r = core::json_read::read<T>(*v);
         if (!r) return std::unexpected(fail(key, r.error()));
         return std::optional<T>(std::move(*r));
     }

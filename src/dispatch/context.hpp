@@ -13,13 +13,13 @@
 #include <variant>
 #include <vector>
 
-namespace velto {
+namespace velto::core {
 class App;
 class ExecutionManager;
 class PendingDesktopLaunch;
 class NativeShortcutManager;
 class PendingUpdate;
-}  // namespace velto
+}  // namespace velto::core
 namespace velto::platform {
 struct Platform;
 }
@@ -40,11 +40,11 @@ using Reply = std::expected<nlohmann::ordered_json, nlohmann::ordered_json>;
 // Everything a body may use besides its sent arguments; bodies reach nothing through globals,
 // so tests hand them fakes and a temporary database.
 struct CommandContext {
-    App& app;  // windows, events, paths, the shell's services
-    ExecutionManager& executions;
-    PendingDesktopLaunch& pending_launch;
-    NativeShortcutManager& shortcuts;
-    PendingUpdate& pending_update;
+    core::App& app;  // windows, events, paths, the shell's services
+    core::ExecutionManager& executions;
+    core::PendingDesktopLaunch& pending_launch;
+    core::NativeShortcutManager& shortcuts;
+    core::PendingUpdate& pending_update;
     platform::Platform& platform;        // the operating-system interfaces
     const engine::Catalogue& catalogue;  // action type → arm, for every run a body starts
     storage::AppDatabase& database;

@@ -21,7 +21,7 @@ constexpr std::size_t kPoolStack = 8 * 1024 * 1024;
 std::optional<std::string> unwritable(const nlohmann::ordered_json& value) {
     switch (value.type()) {
         case nlohmann::ordered_json::value_t::string:
-            if (!is_valid_utf8(value.get_ref<const std::string&>()))
+            if (!core::is_valid_utf8(value.get_ref<const std::string&>()))
                 return std::string("a text of the result is not valid UTF-8");
             return std::nullopt;
         case nlohmann::ordered_json::value_t::array:
@@ -30,7 +30,7 @@ std::optional<std::string> unwritable(const nlohmann::ordered_json& value) {
             return std::nullopt;
         case nlohmann::ordered_json::value_t::object:
             for (const auto& [key, member] : value.items()) {
-                if (!is_valid_utf8(key)) return std::string("a member name of the result is not valid UTF-8");
+                if (!core::is_valid_utf8(key)) return std::string("a member name of the result is not valid UTF-8");
                 if (auto problem = unwritable(member)) return problem;
             }
             return std::nullopt;
@@ -41,20 +41,20 @@ std::optional<std::string> unwritable(const nlohmann::ordered_json& value) {
 // The same check for a streamed reply: its value, its member names and every text of its records.
 bool writable(const StreamedReply& streamed) {
     if (unwritable(streamed.value)) return false;
-    if (!is_valid_utf8(streamed.member)) return false;
+    if (!core::is_valid_utf8(streamed.member)) return false;
     for (const auto& column : streamed.records.columns)
-        if (!is_valid_utf8(column)) return false;
+        if (!core::is_valid_utf8(column)) return false;
     std::vector<Cell> cells(streamed.records.columns.size());
     for (std::size_t r = 0; r < streamed.records.rows; ++r) {
         streamed.records.read(r, cells.data());
         for (const Cell& cell : cells)
-            if (const auto* text = std::get_if<std::string_view>(&cell); text && !is_valid_utf8(*text)) return false;
+            if (const auto* text = std::get_if<std::string_view>(&cell); text && !core::is_valid_utf8(*text)) return false;
     }
     return true;
 }
 
 void deliver(const std::function<void(Reply)>& reply, Reply value) {
-    diagnostics::run_guarded([&] { reply(std::move(value)); });
+    core::diagnostics::run_guarded([&] { reply(std::move(value)); });
 }
 
 }  // namespace
@@ -72,21 +72,21 @@ Dispatcher::Dispatcher(const CommandSet& commands, CommandContext context, Optio
     : commands_(commands), context_(context) {
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t base = options.pool_threads != 0 ? options.pool_threads : std::max<std::size_t>(4, cores);
-    sync_lane_ = std::make_unique<ThreadPool>(ThreadPool::Options{.min_threads = 1,
-                                                                  .max_threads = 1,
-                                                                  .stack_size = kSyncLaneStack,
-                                                                  .idle_timeout = std::chrono::hours(1),
-                                                                  .name = "velto-sync-lane"});
-    quick_lane_ = std::make_unique<ThreadPool>(ThreadPool::Options{.min_threads = 1,
-                                                                   .max_threads = 1,
-                                                                   .stack_size = kPoolStack,
-                                                                   .idle_timeout = std::chrono::hours(1),
-                                                                   .name = "velto-quick-lane"});
-    pool_ = std::make_unique<ThreadPool>(ThreadPool::Options{.min_threads = base,
-                                                             .max_threads = base + options.pool_extra_threads,
-                                                             .stack_size = kPoolStack,
-                                                             .idle_timeout = std::chrono::seconds(10),
-                                                             .name = "velto-commands"});
+    sync_lane_ = std::make_unique<core::ThreadPool>(core::ThreadPool::Options{.min_threads = 1,
+                                                                              .max_threads = 1,
+                                                                              .stack_size = kSyncLaneStack,
+                                                                              .idle_timeout = std::chrono::hours(1),
+                                                                              .name = "velto-sync-lane"});
+    quick_lane_ = std::make_unique<core::ThreadPool>(core::ThreadPool::Options{.min_threads = 1,
+                                                                               .max_threads = 1,
+                                                                               .stack_size = kPoolStack,
+                                                                               .idle_timeout = std::chrono::hours(1),
+                                                                               .name = "velto-quick-lane"});
+    pool_ = std::make_unique<core::ThreadPool>(core::ThreadPool::Options{.min_threads = base,
+                                                                         .max_threads = base + options.pool_extra_threads,
+                                                                         .stack_size = kPoolStack,
+                                                                         .idle_timeout = std::chrono::seconds(10),
+                                                                         .name = "velto-commands"});
 }
 
 Dispatcher::~Dispatcher() {
@@ -102,7 +102,7 @@ Reply Dispatcher::run_body(const Entry& entry, const nlohmann::json& args, Comma
     } catch (...) {
         std::string message;
         try {
-            message = diagnostics::report_panic(std::current_exception());
+            message = core::diagnostics::report_panic(std::current_exception());
         } catch (...) {
             message = "unknown panic";
         }
@@ -145,15 +145,15 @@ bool Dispatcher::dispatch(std::string_view name, nlohmann::json args, std::funct
         return true;
     }
 
-    ThreadPool& target = entry->kind() == Kind::Async || entry->lane() == Lane::Apart ? *pool_
-                         : entry->lane() == Lane::Quick                               ? *quick_lane_
-                                                                                      : *sync_lane_;
+    core::ThreadPool& target = entry->kind() == Kind::Async || entry->lane() == Lane::Apart ? *pool_
+                               : entry->lane() == Lane::Quick                               ? *quick_lane_
+                                                                                            : *sync_lane_;
     auto shared_reply = std::make_shared<std::function<void(Reply)>>(std::move(reply));
     if (entry->stream && streamed) {
         const bool queued =
             target.submit([this, entry, args = std::move(args), shared_reply, streamed = std::move(streamed)]() {
                 if (auto written = run_streamed(*entry, args, context_)) {
-                    diagnostics::run_guarded([&] { streamed(std::move(written)); });
+                    core::diagnostics::run_guarded([&] { streamed(std::move(written)); });
                     return;
                 }
                 deliver(*shared_reply, run_body(*entry, args, context_));

@@ -54,9 +54,9 @@ public:
 private:
     const CommandSet& commands_;
     CommandContext context_;
-    std::unique_ptr<ThreadPool> sync_lane_;
-    std::unique_ptr<ThreadPool> quick_lane_;
-    std::unique_ptr<ThreadPool> pool_;
+    std::unique_ptr<core::ThreadPool> sync_lane_;
+    std::unique_ptr<core::ThreadPool> quick_lane_;
+    std::unique_ptr<core::ThreadPool> pool_;
 };
 
 // {"category": "panic", "message": message}

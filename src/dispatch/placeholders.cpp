@@ -43,11 +43,11 @@ Reply not_available_reply(const CommandSpec& spec) {
     const std::string text = fmt::format("{} is not available yet", spec.name);
     switch (spec.error) {
         case ErrorType::Text: return std::unexpected(nlohmann::ordered_json(text));
-        case ErrorType::App: return std::unexpected(nlohmann::ordered_json(AppError::input_init(text).to_json()));
+        case ErrorType::App: return std::unexpected(nlohmann::ordered_json(core::AppError::input_init(text).to_json()));
         case ErrorType::Command:
         case ErrorType::None:
             // A command that cannot fail still must not pretend to have worked.
-            return std::unexpected(nlohmann::ordered_json(CommandError(ErrorCategory::Unknown, text).to_json()));
+            return std::unexpected(nlohmann::ordered_json(core::CommandError(core::ErrorCategory::Unknown, text).to_json()));
     }
     return std::unexpected(nlohmann::ordered_json(text));
 }

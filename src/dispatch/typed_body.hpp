@@ -87,8 +87,8 @@ struct param {
 template <class R>
 constexpr ErrorType error_type() {
     if constexpr (!is_expected<R>::value) return ErrorType::None;
-    else if constexpr (std::is_same_v<typename R::error_type, CommandError>) return ErrorType::Command;
-    else if constexpr (std::is_same_v<typename R::error_type, AppError>) return ErrorType::App;
+    else if constexpr (std::is_same_v<typename R::error_type, core::CommandError>) return ErrorType::Command;
+    else if constexpr (std::is_same_v<typename R::error_type, core::AppError>) return ErrorType::App;
     else if constexpr (std::is_same_v<typename R::error_type, std::string>) return ErrorType::Text;
     else static_assert(sizeof(R) == 0, "a body fails with a CommandError, an AppError or a text");
 }
@@ -136,8 +136,8 @@ nlohmann::ordered_json result_json(T&& value) {
     }
 }
 
-inline nlohmann::ordered_json error_json(const CommandError& e) { return nlohmann::ordered_json(e.to_json()); }
-inline nlohmann::ordered_json error_json(const AppError& e) { return nlohmann::ordered_json(e.to_json()); }
+inline nlohmann::ordered_json error_json(const core::CommandError& e) { return nlohmann::ordered_json(e.to_json()); }
+inline nlohmann::ordered_json error_json(const core::AppError& e) { return nlohmann::ordered_json(e.to_json()); }
 inline nlohmann::ordered_json error_json(const std::string& e) { return nlohmann::ordered_json(e); }
 
 template <class F, class... A>

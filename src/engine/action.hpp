@@ -12,7 +12,7 @@
 
 #include "core/error.hpp"
 
-namespace velto::macro_models {
+namespace velto::macros::models {
 struct MacroAction;
 }
 
@@ -29,7 +29,7 @@ struct MacroAction {
     // Set when the action comes from a stored row the engine cannot run as stored (a repeat
     // count outside 0 to 4,294,967,295). A run fails the action with this error when it
     // reaches it, rather than repeating a wrapped-around count or dropping the row.
-    std::optional<AppError> refusal{};
+    std::optional<core::AppError> refusal{};
 };
 
 struct MacroFile {
@@ -57,6 +57,6 @@ std::expected<MacroFile, std::string> read_macro_file(std::string_view text);
 // A macro's stored rows (in stored order) as the actions a run executes: disabled rows
 // dropped, hyphens in the type turned into underscores, parameters that are not a JSON
 // object read as an empty one. It never fails; a count it cannot run is the action's refusal.
-std::vector<MacroAction> actions_from_rows(const std::vector<macro_models::MacroAction>& rows);
+std::vector<MacroAction> actions_from_rows(const std::vector<macros::models::MacroAction>& rows);
 
 }  // namespace velto::engine

@@ -7,10 +7,10 @@ namespace velto::engine {
 namespace reading {
 namespace {
 
-using json_read::invalid_type;
-using json_read::member;
-using json_read::optional_unsigned;
-using json_read::shape_error;
+using core::json_read::invalid_type;
+using core::json_read::member;
+using core::json_read::optional_unsigned;
+using core::json_read::shape_error;
 using nlohmann::json;
 
 std::unexpected<ReadError> fail(std::string message, Site site) {

@@ -23,7 +23,7 @@ inline constexpr std::size_t kFileActionsField = 5;
 
 // Where a failure was found: in the macro file's own record or in one of its actions, at
 // the record as a whole, at one field's value, or at the record's end (a missing field).
-using Spot = json_places::Spot;
+using Spot = core::json_places::Spot;
 struct Site {
     std::optional<std::size_t> action;
     Spot spot = Spot::Record;

@@ -18,7 +18,7 @@
 namespace velto::engine {
 namespace {
 
-using macro_models::MacroWithActions;
+using macros::models::MacroWithActions;
 
 // What one run leaves for its history row and its answer.
 struct Summary {
@@ -31,10 +31,10 @@ struct Summary {
     std::optional<std::string> error_category;
 };
 
-Summary error_summary(const AppError& error) {
+Summary error_summary(const core::AppError& error) {
     Summary s;
     s.error_message = error.to_string();
-    s.error_category = std::string(category_name(error.category()));
+    s.error_category = std::string(core::category_name(error.category()));
     return s;
 }
 
@@ -43,16 +43,17 @@ std::int64_t as_count(std::uint64_t n) { return static_cast<std::int64_t>(std::m
 // How a run ended, before the two kinds of by-id run report it their own ways.
 struct Ending {
     enum class Kind { Unreadable, RunError, Outcome } kind;
-    std::string unreadable;         // the graph reader's reason
-    std::optional<AppError> error;  // RunError
-    RunOutcome outcome;             // Outcome
-    std::size_t planned = 0;        // a list run's enabled actions
+    std::string unreadable;               // the graph reader's reason
+    std::optional<core::AppError> error;  // RunError
+    RunOutcome outcome;                   // Outcome
+    std::size_t planned = 0;              // a list run's enabled actions
 };
 
-std::expected<MacroWithActions, CommandError> load(const RunServices& services, const std::string& macro_id) {
-    auto loaded = macro_repository::get_macro_with_actions(services.database, macro_id);
+std::expected<MacroWithActions, core::CommandError> load(const RunServices& services, const std::string& macro_id) {
+    auto loaded = macros::repository::get_macro_with_actions(services.database, macro_id);
     if (!loaded)
-        Logger::log(LogCategory::Error, fmt::format("Failed to load macro {}: {}", macro_id, loaded.error().message));
+        core::Logger::log(core::LogCategory::Error,
+                          fmt::format("Failed to load macro {}: {}", macro_id, loaded.error().message));
     return loaded;
 }
 
@@ -62,15 +63,16 @@ void announce(const RunServices& services, const std::string& name) {
         sent = services.app.emit(kMacroExecutedEvent, nlohmann::ordered_json(name));
     } catch (...) {
     }
-    if (!sent) Logger::log(LogCategory::Error, fmt::format("Failed to emit macro-executed event: {}", sent.error()));
+    if (!sent)
+        core::Logger::log(core::LogCategory::Error, fmt::format("Failed to emit macro-executed event: {}", sent.error()));
 }
 
 // Runs the loaded macro: its graph when it stores a document (even an empty one), else its
 // enabled rows with the call stack seeded by its own id. Logs what both kinds of run log.
-Ending run_loaded(const RunServices& services, const MacroWithActions& macro, CancelFlag flag) {
+Ending run_loaded(const RunServices& services, const MacroWithActions& macro, core::CancelFlag flag) {
     const std::string& id = macro.macro_info.id;
     const std::string& name = macro.macro_info.name;
-    const ExecutionManager::RunScope counted = services.executions.count_run();
+    const core::ExecutionManager::RunScope counted = services.executions.count_run();
     HeldInputRelease release(services.platform);
     RunContext context = program_run_context(services, CancelToken(std::move(flag)));
 
@@ -81,11 +83,12 @@ Ending run_loaded(const RunServices& services, const MacroWithActions& macro, Ca
                 : std::expected<RunResult, std::string>(RunResult(std::unexpected(graph_runs_unavailable(name))));
         if (!attempt) return Ending{Ending::Kind::Unreadable, std::move(attempt.error()), std::nullopt, {}};
         if (!*attempt) {
-            Logger::log(LogCategory::Error, fmt::format("Failed to execute macro graph: {}", attempt->error().diagnostic()));
+            core::Logger::log(core::LogCategory::Error,
+                              fmt::format("Failed to execute macro graph: {}", attempt->error().diagnostic()));
             return Ending{Ending::Kind::RunError, {}, attempt->error(), {}};
         }
         if ((*attempt)->success) {
-            Logger::log(LogCategory::System, fmt::format("Successfully executed macro graph: {}", name));
+            core::Logger::log(core::LogCategory::System, fmt::format("Successfully executed macro graph: {}", name));
             announce(services, name);
         }
         return Ending{Ending::Kind::Outcome, {}, std::nullopt, std::move(**attempt)};
@@ -96,11 +99,12 @@ Ending run_loaded(const RunServices& services, const MacroWithActions& macro, Ca
     inject_macro_call_stack(actions, CallStack{id});
     RunResult result = run_actions(std::move(actions), context);
     if (!result) {
-        Logger::log(LogCategory::Error, fmt::format("Failed to execute macro actions: {}", result.error().diagnostic()));
+        core::Logger::log(core::LogCategory::Error,
+                          fmt::format("Failed to execute macro actions: {}", result.error().diagnostic()));
         return Ending{Ending::Kind::RunError, {}, result.error(), {}, planned};
     }
     if (result->success) {
-        Logger::log(LogCategory::System, fmt::format("Successfully executed macro: {}", name));
+        core::Logger::log(core::LogCategory::System, fmt::format("Successfully executed macro: {}", name));
         announce(services, name);
     }
     return Ending{Ending::Kind::Outcome, {}, std::nullopt, std::move(*result), planned};
@@ -122,26 +126,27 @@ void record(const RunServices& services, const std::string& macro_id, const std:
     row.error_category = s.error_category;
     row.successful_action_count = s.succeeded;
     if (auto saved = history::save_execution_history(services.database, row); !saved)
-        Logger::log(LogCategory::Error, fmt::format("Failed to save execution history: {}", saved.error().message));
+        core::Logger::log(core::LogCategory::Error,
+                          fmt::format("Failed to save execution history: {}", saved.error().message));
 }
 
-bool is_set(const CancelFlag& flag) { return flag != nullptr && flag->load(std::memory_order_acquire); }
+bool is_set(const core::CancelFlag& flag) { return flag != nullptr && flag->load(std::memory_order_acquire); }
 
 // The detached thread of a tracked background run: the run, then the registration's end
 // and the one end event.
 void background_run(const RunServices& services, const std::shared_ptr<TrackedExecution>& tracked,
                     const std::string& macro_id, const std::string& name) {
-    std::expected<void, CommandError> result;
+    std::expected<void, core::CommandError> result;
     try {
         result = execute_macro_by_id(services, macro_id, tracked->execution_id);
     } catch (...) {
         // A fault must not leave the run listed as running: it ends as failed.
         std::string message = "unknown panic";
         try {
-            message = diagnostics::report_panic(std::current_exception());
+            message = core::diagnostics::report_panic(std::current_exception());
         } catch (...) {
         }
-        result = std::unexpected(CommandError(ErrorCategory::Panic, "Macro execution panicked: " + message));
+        result = std::unexpected(core::CommandError(core::ErrorCategory::Panic, "Macro execution panicked: " + message));
     }
     const bool stopped = is_set(tracked->cancel_flag);
     tracked->registration.finish();
@@ -157,9 +162,9 @@ void background_run(const RunServices& services, const std::shared_ptr<TrackedEx
 
 }  // namespace
 
-std::expected<void, CommandError> execute_macro_by_id(const RunServices& services, const std::string& macro_id,
-                                                      const std::optional<std::string>& execution_id) {
-    CancelFlag flag = execution_id ? services.executions.cancel_flag(*execution_id) : nullptr;
+std::expected<void, core::CommandError> execute_macro_by_id(const RunServices& services, const std::string& macro_id,
+                                                            const std::optional<std::string>& execution_id) {
+    core::CancelFlag flag = execution_id ? services.executions.cancel_flag(*execution_id) : nullptr;
     auto macro = load(services, macro_id);
     if (!macro) return std::unexpected(std::move(macro.error()));
     const std::string name = macro->macro_info.name;
@@ -169,17 +174,17 @@ std::expected<void, CommandError> execute_macro_by_id(const RunServices& service
     Summary s;
     switch (ending.kind) {
         case Ending::Kind::Unreadable:
-            Logger::log(LogCategory::Error, fmt::format("Failed to parse macro graph: {}", ending.unreadable));
+            core::Logger::log(core::LogCategory::Error, fmt::format("Failed to parse macro graph: {}", ending.unreadable));
             s.error_message = fmt::format("Invalid macro graph format: {}", ending.unreadable);
-            s.error_category = std::string(category_name(ErrorCategory::InvalidParameters));
+            s.error_category = std::string(core::category_name(core::ErrorCategory::InvalidParameters));
             break;
         case Ending::Kind::RunError: s = error_summary(*ending.error); break;
         case Ending::Kind::Outcome: {
             const RunOutcome& o = ending.outcome;
             const bool graph = macro->macro_info.graph_json.has_value();
             if (!o.success)
-                Logger::log(LogCategory::Error,
-                            (graph ? "Macro graph execution failed: " : "Macro execution failed: ") + name);
+                core::Logger::log(core::LogCategory::Error,
+                                  (graph ? "Macro graph execution failed: " : "Macro execution failed: ") + name);
             s.success = o.success;
             s.succeeded = as_count(o.executed_actions);
             // A list run counts what it planned when it stopped short of it.
@@ -193,18 +198,19 @@ std::expected<void, CommandError> execute_macro_by_id(const RunServices& service
     }
     record(services, macro_id, name, started, s);
     if (s.success) return {};
-    return std::unexpected(CommandError::from_text(s.error_message.value_or("Execution failed")));
+    return std::unexpected(core::CommandError::from_text(s.error_message.value_or("Execution failed")));
 }
 
-std::expected<void, CommandError> execute_macro_by_id_no_history(const RunServices& services, const std::string& macro_id) {
+std::expected<void, core::CommandError> execute_macro_by_id_no_history(const RunServices& services,
+                                                                       const std::string& macro_id) {
     auto macro = load(services, macro_id);
     if (!macro) return std::unexpected(std::move(macro.error()));
     Ending ending = run_loaded(services, *macro, nullptr);
     switch (ending.kind) {
         case Ending::Kind::Unreadable:
             return std::unexpected(
-                CommandError::from_text(fmt::format("Failed to parse macro graph: {}", ending.unreadable)));
-        case Ending::Kind::RunError: return std::unexpected(CommandError::from_app_error(*ending.error));
+                core::CommandError::from_text(fmt::format("Failed to parse macro graph: {}", ending.unreadable)));
+        case Ending::Kind::RunError: return std::unexpected(core::CommandError::from_app_error(*ending.error));
         case Ending::Kind::Outcome:
             if (ending.outcome.success) return {};
             return std::unexpected(outcome_error(ending.outcome.error_message, ending.outcome.error_category));
@@ -212,20 +218,22 @@ std::expected<void, CommandError> execute_macro_by_id_no_history(const RunServic
     return {};
 }
 
-std::expected<std::string, CommandError> execute_macro_by_id_async(const RunServices& services,
-                                                                   const std::string& macro_id) {
-    auto macro = macro_repository::get_macro_with_actions(services.database, macro_id);
+std::expected<std::string, core::CommandError> execute_macro_by_id_async(const RunServices& services,
+                                                                         const std::string& macro_id) {
+    auto macro = macros::repository::get_macro_with_actions(services.database, macro_id);
     if (!macro) {
-        Logger::log(LogCategory::Error, fmt::format("Failed to load macro {}: {}", macro_id, macro.error().message));
-        return std::unexpected(CommandError::from_text(fmt::format("Failed to load macro: {}", macro.error().message)));
+        core::Logger::log(core::LogCategory::Error,
+                          fmt::format("Failed to load macro {}: {}", macro_id, macro.error().message));
+        return std::unexpected(
+            core::CommandError::from_text(fmt::format("Failed to load macro: {}", macro.error().message)));
     }
     const auto& graph = macro->macro_info.graph_json;
     if (macro->actions.empty() && (!graph || graph->empty()))
-        return std::unexpected(CommandError(ErrorCategory::InvalidParameters, "Macro has no actions"));
+        return std::unexpected(core::CommandError(core::ErrorCategory::InvalidParameters, "Macro has no actions"));
 
     const std::string name = macro->macro_info.name;
     const auto enabled = std::count_if(macro->actions.begin(), macro->actions.end(),
-                                       [](const macro_models::MacroAction& row) { return row.is_enabled; });
+                                       [](const macros::models::MacroAction& row) { return row.is_enabled; });
     const std::uint64_t total = static_cast<std::uint64_t>(
         std::max<std::int64_t>({macro->macro_info.actions_count, static_cast<std::int64_t>(enabled), 0}));
 
@@ -235,8 +243,8 @@ std::expected<std::string, CommandError> execute_macro_by_id_async(const RunServ
     auto started = services.run_threads().start_detached(
         [services, tracked, macro_id, name] { background_run(services, tracked, macro_id, name); });
     if (!started) {
-        CommandError error =
-            CommandError::from_text(fmt::format("Failed to spawn macro execution thread: {}", started.error()));
+        core::CommandError error =
+            core::CommandError::from_text(fmt::format("Failed to spawn macro execution thread: {}", started.error()));
         tracked->registration.finish();
         emit_ignoring_failure(services.app, kExecutionFailedEvent,
                               background_failed_payload(execution_id, macro_id, name, error));

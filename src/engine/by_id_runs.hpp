@@ -17,13 +17,14 @@ namespace velto::engine {
 // successful run sends "macro-executed" with the macro's name. The error: the loader's own,
 // or the run's message ("Execution failed" when it has none), classified by its wording.
 // It registers nothing and sends none of the execution events.
-std::expected<void, CommandError> execute_macro_by_id(const RunServices& services, const std::string& macro_id,
-                                                      const std::optional<std::string>& execution_id);
+std::expected<void, core::CommandError> execute_macro_by_id(const RunServices& services, const std::string& macro_id,
+                                                            const std::optional<std::string>& execution_id);
 
 // The same run without a cancel flag and without history. Answers differ from the run
 // above: an unreadable graph "Failed to parse macro graph: {reason}", an error of the whole
 // run its own conversion, an unsuccessful run its message with its stated category.
-std::expected<void, CommandError> execute_macro_by_id_no_history(const RunServices& services, const std::string& macro_id);
+std::expected<void, core::CommandError> execute_macro_by_id_no_history(const RunServices& services,
+                                                                       const std::string& macro_id);
 
 // Registers a tracked run, sends "macro-execution-started" and starts the run above on a
 // detached run thread; answers the execution id at once. That thread removes the
@@ -32,6 +33,7 @@ std::expected<void, CommandError> execute_macro_by_id_no_history(const RunServic
 // object. Answers without starting anything: "Failed to load macro: {…}" and "Macro has no
 // actions" (invalid_parameters). A thread that cannot start: the registration is removed,
 // the failed event sent and "Failed to spawn macro execution thread: {…}" answered.
-std::expected<std::string, CommandError> execute_macro_by_id_async(const RunServices& services, const std::string& macro_id);
+std::expected<std::string, core::CommandError> execute_macro_by_id_async(const RunServices& services,
+                                                                         const std::string& macro_id);
 
 }  // namespace velto::engine

@@ -32,7 +32,7 @@ void inject_macro_call_stack(std::vector<MacroAction>& actions, const CallStack&
         if (is_macro_reference_type(a.action_type)) write_macro_call_stack(a.parameters, stack);
 }
 
-std::expected<CallStack, AppError> extend_macro_call_stack(CallStack stack, std::string_view macro_id) {
+std::expected<CallStack, core::AppError> extend_macro_call_stack(CallStack stack, std::string_view macro_id) {
     if (std::find(stack.begin(), stack.end(), macro_id) != stack.end()) {
         std::string chain;
         for (const auto& id : stack) chain += id + " -> ";
@@ -46,6 +46,6 @@ std::expected<CallStack, AppError> extend_macro_call_stack(CallStack stack, std:
     return stack;
 }
 
-AppError macro_reference_error(std::string message) { return AppError::input_init(std::move(message)); }
+core::AppError macro_reference_error(std::string message) { return core::AppError::input_init(std::move(message)); }
 
 }  // namespace velto::engine

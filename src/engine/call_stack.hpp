@@ -34,9 +34,9 @@ void inject_macro_call_stack(std::vector<MacroAction>& actions, const CallStack&
 // The stack with `macro_id` entered, or the refusal: "Recursive macro call blocked: A -> B
 // -> A" when the id is already on it (tested first), "Macro call depth exceeded the limit
 // of 16" when it is full.
-std::expected<CallStack, AppError> extend_macro_call_stack(CallStack stack, std::string_view macro_id);
+std::expected<CallStack, core::AppError> extend_macro_call_stack(CallStack stack, std::string_view macro_id);
 
 // The error of a refused or failed macro reference: System InputInit carrying the text.
-AppError macro_reference_error(std::string message);
+core::AppError macro_reference_error(std::string message);
 
 }  // namespace velto::engine

@@ -15,7 +15,7 @@ bool sleep_unless_cancelled(const CancelToken& cancel, std::uint64_t ms) {
         const std::uint64_t step = std::min(remaining, slice);
         next += std::chrono::milliseconds(step);
         if (cancel.can_cancel()) {
-            if (wait_for_stop(cancel.flag(), next)) return false;
+            if (core::wait_for_stop(cancel.flag(), next)) return false;
         } else {
             std::this_thread::sleep_until(next);
         }

@@ -19,14 +19,14 @@ inline constexpr std::chrono::milliseconds kCancelSlice{50};
 class CancelToken {
 public:
     CancelToken() = default;
-    explicit CancelToken(CancelFlag flag) : flag_(std::move(flag)) {}
+    explicit CancelToken(core::CancelFlag flag) : flag_(std::move(flag)) {}
 
     bool can_cancel() const { return flag_ != nullptr; }
     bool is_cancelled() const { return flag_ != nullptr && flag_->load(std::memory_order_acquire); }
-    const CancelFlag& flag() const { return flag_; }
+    const core::CancelFlag& flag() const { return flag_; }
 
 private:
-    CancelFlag flag_;
+    core::CancelFlag flag_;
 };
 
 // Sleeps `ms` milliseconds in slices of at most kCancelSlice, on a fixed schedule so the

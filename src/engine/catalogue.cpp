@@ -78,19 +78,19 @@ ActionResult Catalogue::dispatch(const MacroAction& action, RunContext& context)
     if (action.refusal) return std::unexpected(*action.refusal);
     const ArmInfo* info = find_arm(action.action_type);
     if (info == nullptr || info->arm == Arm::MacroReference)
-        return std::unexpected(AppError::input_init("Unsupported action type: " + action.action_type));
+        return std::unexpected(core::AppError::input_init("Unsupported action type: " + action.action_type));
     const ArmBody& body = bodies_[slot(info->arm)];
-    if (!body) return std::unexpected(AppError::input_init(action.action_type + " is not available yet"));
+    if (!body) return std::unexpected(core::AppError::input_init(action.action_type + " is not available yet"));
     try {
         return body(action, context);
     } catch (...) {
         std::string message;
         try {
-            message = diagnostics::report_panic(std::current_exception());
+            message = core::diagnostics::report_panic(std::current_exception());
         } catch (...) {
             message = "unknown panic";
         }
-        return std::unexpected(AppError::input_init(std::string(info->fault_text) + message));
+        return std::unexpected(core::AppError::input_init(std::string(info->fault_text) + message));
     }
 }
 

@@ -27,7 +27,7 @@ using GraphRunnerFactory = std::function<void(RunServices& services)>;
 
 // One execution of one action: the arm's response (whatever its own success flag: an
 // image not found still lets the run go on), or its error.
-using ActionResult = std::expected<CommandResponse, AppError>;
+using ActionResult = std::expected<core::CommandResponse, core::AppError>;
 using ArmBody = std::function<ActionResult(const MacroAction& action, RunContext& context)>;
 
 enum class Arm : std::uint8_t {

@@ -25,7 +25,8 @@ class Catalogue;
 struct RunContext;
 
 // Loads a stored macro with its rows (in position order), for a nested call.
-using MacroLoader = std::function<std::expected<macro_models::MacroWithActions, CommandError>(const std::string& macro_id)>;
+using MacroLoader =
+    std::function<std::expected<macros::models::MacroWithActions, core::CommandError>(const std::string& macro_id)>;
 
 // A graph macro called from another macro: its document, and the stack to write into its
 // macro-reference nodes before it runs with the caller's context.

@@ -11,9 +11,9 @@ namespace velto::engine {
 ActionResult delay_arm(const MacroAction& action, RunContext& context) {
     auto ms = delay_duration_ms(action);
     if (!ms) return std::unexpected(std::move(ms.error()));
-    Logger::log(LogCategory::System, fmt::format("Executing delay: {}ms", *ms));
+    core::Logger::log(core::LogCategory::System, fmt::format("Executing delay: {}ms", *ms));
     context.clock().pause(*ms);
-    return CommandResponse::make_success(ActionType::KeyPress, fmt::format("Delay of {}ms executed", *ms));
+    return core::CommandResponse::make_success(core::ActionType::KeyPress, fmt::format("Delay of {}ms executed", *ms));
 }
 
 }  // namespace velto::engine

@@ -38,10 +38,10 @@ void record(const RunServices& services, const std::string& macro_id, const std:
 
 }  // namespace
 
-RunResult run_editor_actions(const RunServices& services, std::vector<MacroAction> actions, CancelFlag cancel) {
-    RunResult result = std::unexpected(AppError::input_init("Macro execution thread panicked"));
+RunResult run_editor_actions(const RunServices& services, std::vector<MacroAction> actions, core::CancelFlag cancel) {
+    RunResult result = std::unexpected(core::AppError::input_init("Macro execution thread panicked"));
     auto joined = services.run_threads().run_and_join([&] {
-        const ExecutionManager::RunScope counted = services.executions.count_run();
+        const core::ExecutionManager::RunScope counted = services.executions.count_run();
         HeldInputRelease release(services.platform);
         RunContext context = program_run_context(services, CancelToken(std::move(cancel)));
         result = run_actions(std::move(actions), context);
@@ -49,18 +49,18 @@ RunResult run_editor_actions(const RunServices& services, std::vector<MacroActio
     if (joined) return result;
     if (joined.error().kind == RunThreadFailure::Kind::NotStarted)
         return std::unexpected(
-            AppError::input_init(fmt::format("Failed to spawn macro execution thread: {}", joined.error().reason)));
-    return std::unexpected(AppError::input_init("Macro execution thread panicked"));
+            core::AppError::input_init(fmt::format("Failed to spawn macro execution thread: {}", joined.error().reason)));
+    return std::unexpected(core::AppError::input_init("Macro execution thread panicked"));
 }
 
-std::expected<void, CommandError> execute_macro_actions_from_editor(const RunServices& services,
-                                                                    std::vector<MacroAction> actions,
-                                                                    const std::optional<std::string>& macro_id,
-                                                                    const std::optional<std::string>& macro_name) {
+std::expected<void, core::CommandError> execute_macro_actions_from_editor(const RunServices& services,
+                                                                          std::vector<MacroAction> actions,
+                                                                          const std::optional<std::string>& macro_id,
+                                                                          const std::optional<std::string>& macro_name) {
     if (macro_id) inject_macro_call_stack(actions, CallStack{*macro_id});
     std::optional<TrackedExecution> tracked =
         begin_tracked_execution(services.app, services.executions, macro_id, macro_name, actions.size());
-    CancelFlag cancel = tracked ? tracked->cancel_flag : nullptr;
+    core::CancelFlag cancel = tracked ? tracked->cancel_flag : nullptr;
 
     RunResult result;
     try {
@@ -68,23 +68,23 @@ std::expected<void, CommandError> execute_macro_actions_from_editor(const RunSer
     } catch (...) {
         std::string reason = "unknown panic";
         try {
-            reason = diagnostics::report_panic(std::current_exception());
+            reason = core::diagnostics::report_panic(std::current_exception());
         } catch (...) {
         }
         const std::string message = fmt::format("Macro execution task failed: {}", reason);
         end_tracked_execution(services.app, tracked, macro_id, macro_name, false, message);
-        return std::unexpected(CommandError(ErrorCategory::SystemError, message));
+        return std::unexpected(core::CommandError(core::ErrorCategory::SystemError, message));
     }
 
     if (!result) {
         const std::string text = result.error().to_string();
         end_tracked_execution(services.app, tracked, macro_id, macro_name, false, text);
-        Logger::log(LogCategory::Error, fmt::format("Failed to execute macro actions: {}", text));
-        return std::unexpected(CommandError::from_app_error(result.error()));
+        core::Logger::log(core::LogCategory::Error, fmt::format("Failed to execute macro actions: {}", text));
+        return std::unexpected(core::CommandError::from_app_error(result.error()));
     }
 
     const RunOutcome& outcome = *result;
-    const bool stopped = outcome.error_category == category_name(ErrorCategory::Cancelled);
+    const bool stopped = outcome.error_category == core::category_name(core::ErrorCategory::Cancelled);
     // A failed run is never announced as completed, even one that gave no message.
     std::optional<std::string> failure;
     if (!stopped && !outcome.success) failure = outcome.error_message.value_or("Execution failed");

@@ -17,7 +17,7 @@ struct ActionList {
 }  // namespace
 }  // namespace velto::engine
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 template <>
 struct Reader<engine::ActionList> {
     static Read<engine::ActionList> read(const nlohmann::json& v) {
@@ -26,7 +26,7 @@ struct Reader<engine::ActionList> {
         return engine::ActionList{std::move(*actions)};
     }
 };
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read
 
 namespace velto::engine {
 namespace {
@@ -38,18 +38,20 @@ using nlohmann::ordered_json;
 
 SyncRunSetup setup_of(CommandContext& ctx) { return SyncRunSetup{ctx.catalogue, &ctx.platform, nullptr, &ctx.executions}; }
 
-Reply reply_of(std::expected<CommandResponse, AppError> result) {
+Reply reply_of(std::expected<core::CommandResponse, core::AppError> result) {
     if (!result) return std::unexpected(ordered_json(result.error().to_json()));
     return result->to_json();
 }
 
 }  // namespace
 
-std::expected<std::uint64_t, CommandError> file_line_count(const std::string& file_path) {
+std::expected<std::uint64_t, core::CommandError> file_line_count(const std::string& file_path) {
     auto text = read_macro_file_text(file_path);
-    if (!text) return std::unexpected(CommandError::from_text(fmt::format("Error while reading file: {}", text.error())));
-    auto value = parse_json_text(*text);
-    if (!value) return std::unexpected(CommandError::from_text(fmt::format("Error while parsing JSON: {}", value.error())));
+    if (!text)
+        return std::unexpected(core::CommandError::from_text(fmt::format("Error while reading file: {}", text.error())));
+    auto value = core::parse_json_text(*text);
+    if (!value)
+        return std::unexpected(core::CommandError::from_text(fmt::format("Error while parsing JSON: {}", value.error())));
     if (!value->is_object()) return 0;
     const auto actions = value->find("actions");
     if (actions == value->end() || !actions->is_array()) return 0;
@@ -61,7 +63,7 @@ void register_file_commands(dispatch::CommandSet& commands) {
 
     runs.add("execute_macro_file", [](CommandContext& ctx, const std::string& file_path) {
         return map_result(execute_macro_file(file_path, setup_of(ctx)),
-                          [](const CommandResponse& response) { return response.to_json(); });
+                          [](const core::CommandResponse& response) { return response.to_json(); });
     });
 
     runs.add("execute_macro_actions", [](const dispatch::Args& args, CommandContext& ctx) -> Reply {

@@ -13,6 +13,6 @@ void register_file_commands(dispatch::CommandSet& commands);
 // length of the top-level object's "actions" array, 0 for any other shape. Errors: "Error
 // while reading file: {reason}" and "Error while parsing JSON: {reader's message}", with
 // the category their wording gives.
-std::expected<std::uint64_t, CommandError> file_line_count(const std::string& file_path);
+std::expected<std::uint64_t, core::CommandError> file_line_count(const std::string& file_path);
 
 }  // namespace velto::engine

@@ -39,9 +39,9 @@ private:
     int fd_;
 };
 
-CommandResponse success(std::size_t actions, std::uint64_t operations) {
-    return CommandResponse::make_success(
-        ActionType::KeyCombination,
+core::CommandResponse success(std::size_t actions, std::uint64_t operations) {
+    return core::CommandResponse::make_success(
+        core::ActionType::KeyCombination,
         fmt::format("Successfully executed {} actions ({} total operations)", actions, operations));
 }
 
@@ -77,26 +77,27 @@ std::expected<std::string, std::string> read_macro_file_text(const std::string& 
         text.append(block.data(), static_cast<std::size_t>(got));
     }
     if (text.size() > kMaxMacroFileBytes) return std::unexpected(too_large());
-    if (!is_valid_utf8(text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+    if (!core::is_valid_utf8(text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
     return text;
 }
 
-std::expected<CommandResponse, AppError> execute_macro_file(const std::string& file_path, const SyncRunSetup& setup) {
-    Logger::log(LogCategory::System, fmt::format("Executing macro file: {}", file_path));
+std::expected<core::CommandResponse, core::AppError> execute_macro_file(const std::string& file_path,
+                                                                        const SyncRunSetup& setup) {
+    core::Logger::log(core::LogCategory::System, fmt::format("Executing macro file: {}", file_path));
 
     auto text = read_macro_file_text(file_path);
     if (!text)
         return std::unexpected(
-            AppError::permission("read_macro_file", fmt::format("Cannot read file {}: {}", file_path, text.error())));
+            core::AppError::permission("read_macro_file", fmt::format("Cannot read file {}: {}", file_path, text.error())));
     auto file = read_macro_file(*text);
-    if (!file) return std::unexpected(AppError::input_init(fmt::format("Invalid JSON format: {}", file.error())));
+    if (!file) return std::unexpected(core::AppError::input_init(fmt::format("Invalid JSON format: {}", file.error())));
     text->clear();
     text->shrink_to_fit();
 
     // No cancel token, no events, no stored macros: the run cannot be stopped, is seen by
     // nobody, and a macro reference in the file fails for want of macros to call.
-    const ExecutionManager::RunScope counted =
-        setup.executions != nullptr ? setup.executions->count_run() : ExecutionManager::RunScope();
+    const core::ExecutionManager::RunScope counted =
+        setup.executions != nullptr ? setup.executions->count_run() : core::ExecutionManager::RunScope();
     HeldInputRelease release(setup.platform);
     RunContext context{setup.catalogue};
     context.platform = setup.platform;
@@ -105,15 +106,15 @@ std::expected<CommandResponse, AppError> execute_macro_file(const std::string& f
     RunResult run = run_actions(std::move(file->actions), context);
     if (!run) return std::unexpected(std::move(run.error()));
     if (run->success) return success(count, run->executed_actions);
-    return std::unexpected(AppError::input_init(run->error_message.value_or("Execution failed")));
+    return std::unexpected(core::AppError::input_init(run->error_message.value_or("Execution failed")));
 }
 
-std::expected<CommandResponse, AppError> execute_macro_actions(const std::vector<MacroAction>& actions,
-                                                               const SyncRunSetup& setup) {
-    Logger::log(LogCategory::System, fmt::format("Executing {} macro actions (sync)", actions.size()));
+std::expected<core::CommandResponse, core::AppError> execute_macro_actions(const std::vector<MacroAction>& actions,
+                                                                           const SyncRunSetup& setup) {
+    core::Logger::log(core::LogCategory::System, fmt::format("Executing {} macro actions (sync)", actions.size()));
 
-    const ExecutionManager::RunScope counted =
-        setup.executions != nullptr ? setup.executions->count_run() : ExecutionManager::RunScope();
+    const core::ExecutionManager::RunScope counted =
+        setup.executions != nullptr ? setup.executions->count_run() : core::ExecutionManager::RunScope();
     HeldInputRelease release(setup.platform);
     RunContext context{setup.catalogue};
     context.platform = setup.platform;
@@ -129,8 +130,8 @@ std::expected<CommandResponse, AppError> execute_macro_actions(const std::vector
             if (k >= 2) clock.pause(repeat_delay_ms(action.parameters));
             ActionResult result = setup.catalogue.dispatch(single, context);
             if (!result) {
-                Logger::log(LogCategory::Error,
-                            fmt::format("Failed to execute action {}: {}", action.action_type, result.error().to_string()));
+                core::Logger::log(core::LogCategory::Error, fmt::format("Failed to execute action {}: {}",
+                                                                        action.action_type, result.error().to_string()));
                 return std::unexpected(std::move(result.error()));
             }
             ++operations;

@@ -47,17 +47,18 @@ struct SyncRunSetup {
     const Catalogue& catalogue;
     platform::Platform* platform = nullptr;
     Pacing* pacing = nullptr;
-    ExecutionManager* executions = nullptr;  // counts the run while it lasts, when given
+    core::ExecutionManager* executions = nullptr;  // counts the run while it lasts, when given
 };
 
 // Errors: Permission {"read_macro_file", "Cannot read file {path}: {reason}"}; InputInit
 // "Invalid JSON format: {reader's message}"; a wait whose duration cannot be worked out,
 // unchanged; InputInit with the failed run's message ("Execution failed" when it has none).
-std::expected<CommandResponse, AppError> execute_macro_file(const std::string& file_path, const SyncRunSetup& setup);
+std::expected<core::CommandResponse, core::AppError> execute_macro_file(const std::string& file_path,
+                                                                        const SyncRunSetup& setup);
 
 // Every enabled action, each of its repetitions after a plain pause of its repeat delay
 // (no floor), through the catalogue; the first error ends the list and is answered as is.
-std::expected<CommandResponse, AppError> execute_macro_actions(const std::vector<MacroAction>& actions,
-                                                               const SyncRunSetup& setup);
+std::expected<core::CommandResponse, core::AppError> execute_macro_actions(const std::vector<MacroAction>& actions,
+                                                                           const SyncRunSetup& setup);
 
 }  // namespace velto::engine

@@ -112,11 +112,11 @@ void keep_record(const std::shared_ptr<HeldInputRecord::Queue>& queue, const std
             std::error_code ec;
             std::filesystem::remove(file, ec);
             if (ec) error = ec.message();
-        } else if (auto written = files::write_private_file_atomic(file, record_text(held)); !written) {
+        } else if (auto written = core::files::write_private_file_atomic(file, record_text(held)); !written) {
             error = written.error();
         }
         if (!error.empty() && !reported)
-            Logger::log(LogCategory::Error, fmt::format("The record of held input cannot be kept: {}", error));
+            core::Logger::log(core::LogCategory::Error, fmt::format("The record of held input cannot be kept: {}", error));
         reported = reported || !error.empty();
         lock.lock();
         queue->written = noting;
@@ -128,10 +128,11 @@ void keep_record(const std::shared_ptr<HeldInputRecord::Queue>& queue, const std
 
 std::unique_ptr<HeldInputRecord> HeldInputRecord::start(platform::Platform& platform, std::filesystem::path file) {
     if (auto left = release_left_over_input(platform, file); !left) {
-        Logger::log(LogCategory::Error,
-                    fmt::format("Input left held by an earlier run could not be released: {}", left.error()));
+        core::Logger::log(core::LogCategory::Error,
+                          fmt::format("Input left held by an earlier run could not be released: {}", left.error()));
     } else if (!left->keys.empty() || !left->buttons.empty()) {
-        Logger::log(LogCategory::System, fmt::format("Released input left held by an earlier run: {}", describe(*left)));
+        core::Logger::log(core::LogCategory::System,
+                          fmt::format("Released input left held by an earlier run: {}", describe(*left)));
     }
     std::unique_ptr<HeldInputRecord> record(new HeldInputRecord());
     record->thread_ = std::thread([queue = record->queue_, file = std::move(file)] { keep_record(queue, file); });

@@ -13,9 +13,9 @@ namespace {
 
 using reading::Site;
 
-constexpr std::array<json_places::ListField, 1> kFileLists = {{{reading::kFileActionsField, 1}}};
+constexpr std::array<core::json_places::ListField, 1> kFileLists = {{{reading::kFileActionsField, 1}}};
 // The file's own record, then its actions.
-constexpr std::array<json_places::RecordKind, 2> kRecordKinds = {{
+constexpr std::array<core::json_places::RecordKind, 2> kRecordKinds = {{
     {reading::kFileFields, kFileLists},
     {reading::kActionFields},
 }};
@@ -25,9 +25,9 @@ constexpr std::array<json_places::RecordKind, 2> kRecordKinds = {{
 std::expected<MacroFile, std::string> read_macro_file(std::string_view text) {
     // The JSON reader would skip a byte-order mark; a macro file must not begin with one.
     if (text.starts_with("\xEF\xBB\xBF")) return std::unexpected(std::string("expected value at line 1, column 1"));
-    if (auto deep = json_depth_error(text)) return std::unexpected(std::move(*deep));
+    if (auto deep = core::json_depth_error(text)) return std::unexpected(std::move(*deep));
 
-    auto placed = json_places::parse_with_places(text, kRecordKinds, ", ", "the macro file could not be read");
+    auto placed = core::json_places::parse_with_places(text, kRecordKinds, ", ", "the macro file could not be read");
     if (!placed) return std::unexpected(std::move(placed.error()));
 
     auto file = reading::file(placed->value);
@@ -35,7 +35,7 @@ std::expected<MacroFile, std::string> read_macro_file(std::string_view text) {
         const Site& site = file.error().site;
         const std::size_t at = site.action ? placed->places.of(1, *site.action, site.spot, site.field)
                                            : placed->places.of(0, 0, site.spot, site.field);
-        return std::unexpected(file.error().message + " at " + json_places::line_and_column(text, at));
+        return std::unexpected(file.error().message + " at " + core::json_places::line_and_column(text, at));
     }
     return std::move(*file);
 }

@@ -15,7 +15,7 @@ std::optional<std::string> target_id(const nlohmann::json& params) {
     auto it = params.find("macroId");
     if (it == params.end()) it = params.find("macro_id");
     if (it == params.end() || !it->is_string()) return std::nullopt;
-    const std::string_view id = trim_unicode_whitespace(it->get_ref<const std::string&>());
+    const std::string_view id = core::trim_unicode_whitespace(it->get_ref<const std::string&>());
     if (id.empty()) return std::nullopt;
     return std::string(id);
 }
@@ -51,8 +51,8 @@ ReferenceResult execute_referenced_macro_action(const MacroAction& action, RunCo
 
     if (!run) return {std::unexpected(std::move(run.error()))};
     if (run->success)
-        return {
-            CommandResponse::make_success(ActionType::SystemActions, fmt::format("Referenced macro '{}' completed", name))};
+        return {core::CommandResponse::make_success(core::ActionType::SystemActions,
+                                                    fmt::format("Referenced macro '{}' completed", name))};
     // The failing action's error goes up unchanged, whatever the depth: its text once, its
     // category kept.
     if (run->error && !run->was_stopped()) return {std::unexpected(*run->error)};
@@ -60,7 +60,7 @@ ReferenceResult execute_referenced_macro_action(const MacroAction& action, RunCo
     return {std::unexpected(macro_reference_error(std::move(message))), run->was_stopped()};
 }
 
-AppError invalid_referenced_graph_error(std::string_view macro_name, std::string_view reason) {
+core::AppError invalid_referenced_graph_error(std::string_view macro_name, std::string_view reason) {
     return macro_reference_error(fmt::format("Invalid graph in referenced macro '{}': {}", macro_name, reason));
 }
 

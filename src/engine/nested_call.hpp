@@ -37,6 +37,6 @@ ReferenceResult execute_referenced_macro_action(const MacroAction& action, RunCo
 
 // "Invalid graph in referenced macro '{name}': {reason}", for a graph runner that cannot
 // read the called macro's document.
-AppError invalid_referenced_graph_error(std::string_view macro_name, std::string_view reason);
+core::AppError invalid_referenced_graph_error(std::string_view macro_name, std::string_view reason);
 
 }  // namespace velto::engine

@@ -12,14 +12,14 @@ RunOutcome RunOutcome::completed(std::uint64_t executed, std::vector<ExecutionSt
     return o;
 }
 
-RunOutcome RunOutcome::failure(std::uint64_t executed, std::string action_id, std::uint64_t index, const AppError& error,
-                               std::vector<ExecutionStep> steps) {
+RunOutcome RunOutcome::failure(std::uint64_t executed, std::string action_id, std::uint64_t index,
+                               const core::AppError& error, std::vector<ExecutionStep> steps) {
     RunOutcome o;
     o.executed_actions = executed;
     o.failed_action_index = index;
     o.failed_action_id = std::move(action_id);
     o.error_message = error.to_string();
-    o.error_category = std::string(category_name(error.category()));
+    o.error_category = std::string(core::category_name(error.category()));
     o.error = error;
     o.steps = std::move(steps);
     return o;
@@ -29,16 +29,18 @@ RunOutcome RunOutcome::stopped(std::uint64_t executed, std::vector<ExecutionStep
     RunOutcome o;
     o.executed_actions = executed;
     o.error_message = std::string(kStoppedMessage);
-    o.error_category = std::string(category_name(ErrorCategory::Cancelled));
+    o.error_category = std::string(core::category_name(core::ErrorCategory::Cancelled));
     o.steps = std::move(steps);
     return o;
 }
 
-bool RunOutcome::was_stopped() const { return !success && error_category == category_name(ErrorCategory::Cancelled); }
+bool RunOutcome::was_stopped() const {
+    return !success && error_category == core::category_name(core::ErrorCategory::Cancelled);
+}
 
-CommandError outcome_error(const std::optional<std::string>& message, const std::optional<std::string>& category) {
-    return CommandError(category ? category_from_name(*category) : ErrorCategory::Unknown,
-                        message ? *message : std::string("Execution failed"));
+core::CommandError outcome_error(const std::optional<std::string>& message, const std::optional<std::string>& category) {
+    return core::CommandError(category ? core::category_from_name(*category) : core::ErrorCategory::Unknown,
+                              message ? *message : std::string("Execution failed"));
 }
 
 std::int64_t now_ms() {

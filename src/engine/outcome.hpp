@@ -34,12 +34,12 @@ struct RunOutcome {
     std::optional<std::string> error_message;   // the error's display text, or the stop text
     std::optional<std::string> error_category;  // a category name; "cancelled" when stopped
     // The failing action's own error, when one failed: a calling macro passes it on as it is.
-    std::optional<AppError> error;
+    std::optional<core::AppError> error;
     std::vector<ExecutionStep> steps;
 
     static RunOutcome completed(std::uint64_t executed, std::vector<ExecutionStep> steps);
-    static RunOutcome failure(std::uint64_t executed, std::string action_id, std::uint64_t index, const AppError& error,
-                              std::vector<ExecutionStep> steps);
+    static RunOutcome failure(std::uint64_t executed, std::string action_id, std::uint64_t index,
+                              const core::AppError& error, std::vector<ExecutionStep> steps);
     static RunOutcome stopped(std::uint64_t executed, std::vector<ExecutionStep> steps);
 
     bool was_stopped() const;
@@ -47,11 +47,11 @@ struct RunOutcome {
 
 // A run ends with an outcome, or with an error of the whole run (a wait whose duration
 // cannot be worked out).
-using RunResult = std::expected<RunOutcome, AppError>;
+using RunResult = std::expected<RunOutcome, core::AppError>;
 
 // The command error answering a failed run: the message ("Execution failed" when there is
 // none) and the named category ("unknown" when there is none or the name is not one).
-CommandError outcome_error(const std::optional<std::string>& message, const std::optional<std::string>& category);
+core::CommandError outcome_error(const std::optional<std::string>& message, const std::optional<std::string>& category);
 
 // Milliseconds since the Unix epoch, now.
 std::int64_t now_ms();

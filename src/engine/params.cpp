@@ -49,14 +49,14 @@ std::optional<std::string> get_string_param(const json& params, std::string_view
     return v->get<std::string>();
 }
 
-std::expected<json, AppError> get_required_param(const json& params, std::string_view key) {
+std::expected<json, core::AppError> get_required_param(const json& params, std::string_view key) {
     if (params.is_object()) {
         if (auto it = params.find(key); it != params.end()) return *it;
     }
-    return std::unexpected(AppError::input_init("Missing required parameter: " + std::string(key)));
+    return std::unexpected(core::AppError::input_init("Missing required parameter: " + std::string(key)));
 }
 
-std::expected<std::string, AppError> get_required_string_param(const json& params, std::string_view key) {
+std::expected<std::string, core::AppError> get_required_string_param(const json& params, std::string_view key) {
     auto v = get_required_param(params, key);
     if (!v) return std::unexpected(std::move(v.error()));
     return v->is_string() ? v->get<std::string>() : std::string();

@@ -27,9 +27,9 @@ std::optional<std::string> get_string_param(const nlohmann::json& params, std::s
 
 // The value under exactly this key, of whatever kind (null included), or System InputInit
 // "Missing required parameter: {key}".
-std::expected<nlohmann::json, AppError> get_required_param(const nlohmann::json& params, std::string_view key);
+std::expected<nlohmann::json, core::AppError> get_required_param(const nlohmann::json& params, std::string_view key);
 // The same, read as text: a value that is not a string gives the empty text.
-std::expected<std::string, AppError> get_required_string_param(const nlohmann::json& params, std::string_view key);
+std::expected<std::string, core::AppError> get_required_string_param(const nlohmann::json& params, std::string_view key);
 
 // The editor's random-offset section: "enableRandomOffset" (else "enable_random_offset"),
 // on only for the boolean true, and the four bounds (0 when missing), read into any record

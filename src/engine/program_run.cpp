@@ -18,13 +18,13 @@ RunServices run_services(dispatch::CommandContext& context) {
 RunContext program_run_context(const RunServices& services, CancelToken cancel) {
     RunContext context{services.catalogue};
     context.cancel = std::move(cancel);
-    App& app = services.app;
+    core::App& app = services.app;
     context.events = [&app](std::string_view event, const nlohmann::ordered_json& payload) {
         emit_ignoring_failure(app, event, payload);
     };
     storage::AppDatabase& database = services.database;
     context.load_macro = [&database](const std::string& macro_id) {
-        return macro_repository::get_macro_with_actions(database, macro_id);
+        return macros::repository::get_macro_with_actions(database, macro_id);
     };
     context.run_graph = services.run_nested_graph;
     context.platform = services.platform;
@@ -32,8 +32,8 @@ RunContext program_run_context(const RunServices& services, CancelToken cancel) 
     return context;
 }
 
-AppError graph_runs_unavailable(std::string_view macro_name) {
-    return AppError::input_init(
+core::AppError graph_runs_unavailable(std::string_view macro_name) {
+    return core::AppError::input_init(
         fmt::format("Macro '{}' is a graph macro, and graph runs are not available yet", macro_name));
 }
 

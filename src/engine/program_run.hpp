@@ -27,8 +27,8 @@ namespace velto::engine {
 using StoredGraphRunner = std::function<std::expected<RunResult, std::string>(const GraphCall& call, RunContext& context)>;
 
 struct RunServices {
-    App& app;
-    ExecutionManager& executions;
+    core::App& app;
+    core::ExecutionManager& executions;
     const Catalogue& catalogue;
     platform::Platform* platform;
     storage::AppDatabase& database;
@@ -51,6 +51,6 @@ RunServices run_services(dispatch::CommandContext& context);
 RunContext program_run_context(const RunServices& services, CancelToken cancel);
 
 // System InputInit "Macro '{name}' is a graph macro, and graph runs are not available yet".
-AppError graph_runs_unavailable(std::string_view macro_name);
+core::AppError graph_runs_unavailable(std::string_view macro_name);
 
 }  // namespace velto::engine

@@ -34,13 +34,13 @@ std::uint64_t draw_between(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-std::expected<std::uint64_t, AppError> delay_duration_ms(const MacroAction& action) {
+std::expected<std::uint64_t, core::AppError> delay_duration_ms(const MacroAction& action) {
     const json& p = action.parameters;
     std::uint64_t duration = kDefaultDelayDurationMs;
     if (auto it = p.find("duration"); it != p.end()) {
         if (!is_non_negative_integer(*it))
             return std::unexpected(
-                AppError::invalid_parameter("duration", it->dump(), "Delay duration must be a non-negative integer"));
+                core::AppError::invalid_parameter("duration", it->dump(), "Delay duration must be a non-negative integer"));
         duration = it->is_number_unsigned() ? it->get<std::uint64_t>() : static_cast<std::uint64_t>(it->get<std::int64_t>());
     }
     std::uint64_t factor = 1;
@@ -49,11 +49,13 @@ std::expected<std::uint64_t, AppError> delay_duration_ms(const MacroAction& acti
         if (unit == "ms") factor = 1;
         else if (unit == "s") factor = 1'000;
         else if (unit == "min") factor = 60'000;
-        else return std::unexpected(AppError::invalid_parameter("unit", unit, "Delay unit must be 'ms', 's', or 'min'"));
+        else
+            return std::unexpected(
+                core::AppError::invalid_parameter("unit", unit, "Delay unit must be 'ms', 's', or 'min'"));
     }
     if (duration > std::numeric_limits<std::uint64_t>::max() / factor)
         return std::unexpected(
-            AppError::invalid_parameter("duration", std::to_string(duration), "Delay duration is too large"));
+            core::AppError::invalid_parameter("duration", std::to_string(duration), "Delay duration is too large"));
     return duration * factor;
 }
 

@@ -24,7 +24,7 @@ inline constexpr std::uint64_t kDefaultDelayDurationMs = 100;
 // when absent) in "unit" ("ms", "s" or "min"; "ms" when absent or not text). Errors are
 // Input InvalidParameter for "duration" (not a non-negative integer, or too large once in
 // milliseconds) or for "unit" (any other text).
-std::expected<std::uint64_t, AppError> delay_duration_ms(const MacroAction& action);
+std::expected<std::uint64_t, core::AppError> delay_duration_ms(const MacroAction& action);
 
 // The pause before each repetition after the first: "repeatDelayMs" in fixed mode, or a
 // whole number drawn between "repeatDelayMinMs" and "repeatDelayMaxMs" (both included, in

@@ -15,7 +15,7 @@ struct SentAction {
 }  // namespace
 }  // namespace velto::engine
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 template <>
 struct Reader<engine::SentAction> {
     static Read<engine::SentAction> read(const nlohmann::json& v) {
@@ -24,7 +24,7 @@ struct Reader<engine::SentAction> {
         return engine::SentAction{std::move(*action)};
     }
 };
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read
 
 namespace velto::engine {
 
@@ -35,7 +35,7 @@ void register_run_commands(dispatch::CommandSet& commands) {
 
     registry.add("execute_macro_actions_from_editor",
                  [](CommandContext& ctx, const std::vector<SentAction>& sent, const std::optional<std::string>& macro_id,
-                    const std::optional<std::string>& macro_name) -> std::expected<void, CommandError> {
+                    const std::optional<std::string>& macro_name) -> std::expected<void, core::CommandError> {
                      std::vector<MacroAction> actions;
                      actions.reserve(sent.size());
                      for (const SentAction& s : sent) actions.push_back(s.action);

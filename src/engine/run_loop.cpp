@@ -47,7 +47,7 @@ private:
         return RunOutcome::stopped(executed_, std::move(steps_));
     }
 
-    RunOutcome failed(const std::string& id, const AppError& error) {
+    RunOutcome failed(const std::string& id, const core::AppError& error) {
         const std::string text = error.to_string();
         emit_action_end(ctx_.events, id, here());
         emit_event(ctx_.events, kNodeFailedEvent, node_failed_payload(id, text));
@@ -65,7 +65,7 @@ private:
             if (is_wait(action.action_type)) {
                 auto ms = delay_duration_ms(action);
                 if (!ms) return std::unexpected(std::move(ms.error()));
-                Logger::log(LogCategory::System, fmt::format("Executing delay: {}ms", *ms));
+                core::Logger::log(core::LogCategory::System, fmt::format("Executing delay: {}ms", *ms));
                 if (!clock.sleep_unless_cancelled(ctx_.cancel, *ms)) return stopped(previous());
                 after_wait_ = true;
                 continue;
@@ -104,15 +104,15 @@ private:
     RunResult after_fault(std::exception_ptr fault) {
         std::string message = "unknown panic";
         try {
-            message = diagnostics::report_panic(fault);
+            message = core::diagnostics::report_panic(fault);
         } catch (...) {
         }
-        const AppError error = AppError::input_init("Macro execution panicked: " + message);
+        const core::AppError error = core::AppError::input_init("Macro execution panicked: " + message);
         if (in_action_ && current_) return failed(*current_, error);
         RunOutcome o;
         o.executed_actions = executed_;
         o.error_message = error.to_string();
-        o.error_category = std::string(category_name(error.category()));
+        o.error_category = std::string(core::category_name(error.category()));
         o.error = error;
         o.steps = std::move(steps_);
         return o;

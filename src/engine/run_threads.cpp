@@ -8,8 +8,8 @@
 namespace velto::engine {
 namespace {
 
-ThreadOptions run_thread_options() {
-    ThreadOptions options;
+core::ThreadOptions run_thread_options() {
+    core::ThreadOptions options;
     options.stack_size = kRunThreadStackBytes;
     return options;
 }
@@ -18,13 +18,13 @@ ThreadOptions run_thread_options() {
 
 std::expected<void, RunThreadFailure> RunThreads::run_and_join(std::function<void()> body) {
     bool panicked = false;
-    auto thread = Thread::start(run_thread_options(), [&body, &panicked] {
+    auto thread = core::Thread::start(run_thread_options(), [&body, &panicked] {
         try {
             body();
         } catch (...) {
             panicked = true;
             try {
-                diagnostics::report_panic(std::current_exception());
+                core::diagnostics::report_panic(std::current_exception());
             } catch (...) {
             }
         }
@@ -36,7 +36,7 @@ std::expected<void, RunThreadFailure> RunThreads::run_and_join(std::function<voi
 }
 
 std::expected<void, std::string> RunThreads::start_detached(std::function<void()> body) {
-    auto thread = Thread::start(run_thread_options(), std::move(body));
+    auto thread = core::Thread::start(run_thread_options(), std::move(body));
     if (!thread) return std::unexpected(std::move(thread.error()));
     thread->detach();
     return {};

@@ -21,9 +21,9 @@ namespace velto::graph {
 namespace checks {
 
 ActionResult holds(std::string message) {
-    return CommandResponse::make_success(ActionType::SystemActions, std::move(message));
+    return core::CommandResponse::make_success(core::ActionType::SystemActions, std::move(message));
 }
-ActionResult fails(std::string message) { return std::unexpected(AppError::input_init(std::move(message))); }
+ActionResult fails(std::string message) { return std::unexpected(core::AppError::input_init(std::move(message))); }
 
 std::int64_t integer_parameter(const nlohmann::json& params, std::string_view key, std::int64_t fallback) {
     if (!params.is_object()) return fallback;
@@ -85,8 +85,8 @@ ActionResult compare_key_pressed(const GraphNode& node, platform::Platform* plat
     return not_held();
 }
 
-AppError audio_error(std::string_view command, std::string reason) {
-    return AppError(SystemError{system_error::CommandExecution{std::string(command), std::move(reason)}});
+core::AppError audio_error(std::string_view command, std::string reason) {
+    return core::AppError(core::SystemError{core::system_error::CommandExecution{std::string(command), std::move(reason)}});
 }
 
 ActionResult compare_system_volume(const GraphNode& node, platform::Platform* platform) {
@@ -142,7 +142,8 @@ ActionResult compare_clipboard(const GraphNode& node, platform::Platform* platfo
     std::string text;
     if (platform != nullptr && platform->clipboard != nullptr)
         if (auto t = platform->clipboard->text()) text = std::move(*t);
-    const bool result = mode == "notEmpty" ? !trim_unicode_whitespace(text).empty() : compare_values(text, op, expected);
+    const bool result =
+        mode == "notEmpty" ? !core::trim_unicode_whitespace(text).empty() : compare_values(text, op, expected);
     if (result) return holds("Clipboard comparison succeeded");
     return fails("La comparaison du presse-papiers a échoué");
 }
@@ -206,7 +207,7 @@ ActionResult single(std::string_view type, const GraphNode& node, const GraphRun
     if (type == "compare_process_running") return checks::compare_process_running(node, platform);
     if (type == "compare_image_present") return checks::compare_image_present(node, platform);
     // is_check_type holds for nothing else.
-    return std::unexpected(AppError::input_init(fmt::format("{} is not a condition check", type)));
+    return std::unexpected(core::AppError::input_init(fmt::format("{} is not a condition check", type)));
 }
 
 constexpr std::array<std::string_view, 18> kCheckTypes = {

@@ -110,12 +110,12 @@ ActionResult compare_window_active(const GraphNode& node, platform::Platform* pl
 
 ActionResult compare_window_exists(const GraphNode& node, platform::Platform* platform) {
     const std::string written = text_parameter(node.parameters, "titleContains");
-    const std::string needle = unicode_lower(written);
+    const std::string needle = core::unicode_lower(written);
     // Listed for an empty text too, which then never holds.
     const auto windows = listed_windows(platform);
     if (!needle.empty())
         for (const auto& window : windows)
-            if (unicode_lower(window.title).find(needle) != std::string::npos)
+            if (core::unicode_lower(window.title).find(needle) != std::string::npos)
                 return holds(fmt::format("Window exists comparison succeeded (title contains: {})", written));
     return fails(fmt::format("Aucune fenêtre dont le titre contient '{}' n'a été trouvée", written));
 }

@@ -22,8 +22,9 @@ constexpr std::uint32_t kNoInformation = 255;
 // The whole request, connection and TLS included.
 constexpr long kInternetTimeoutMs = 3000;
 
-AppError power_status_error() {
-    return AppError(SystemError{system_error::CommandExecution{"UPower", "Failed to read system power status"}});
+core::AppError power_status_error() {
+    return core::AppError(
+        core::SystemError{core::system_error::CommandExecution{"UPower", "Failed to read system power status"}});
 }
 
 }  // namespace
@@ -50,8 +51,8 @@ ActionResult compare_battery(const GraphNode& node, platform::Platform* platform
 std::string internet_check_address(storage::AppDatabase* database) {
     if (database != nullptr) {
         auto value = storage::settings::get_setting(*database, kInternetCheckAddressSetting);
-        if (value && *value && !trim_unicode_whitespace(**value).empty())
-            return std::string(trim_unicode_whitespace(**value));
+        if (value && *value && !core::trim_unicode_whitespace(**value).empty())
+            return std::string(core::trim_unicode_whitespace(**value));
     }
     return std::string(kDefaultInternetCheckAddress);
 }
@@ -93,9 +94,9 @@ bool reaches(const std::string& address) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
     const CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT)
-        Logger::log(LogCategory::Error, fmt::format("The internet check's address '{}' is not an http or https "
-                                                    "address ({}): no connection can be detected through it",
-                                                    address, curl_easy_strerror(code)));
+        core::Logger::log(core::LogCategory::Error, fmt::format("The internet check's address '{}' is not an http or https "
+                                                                "address ({}): no connection can be detected through it",
+                                                                address, curl_easy_strerror(code)));
     curl_easy_cleanup(curl);
     return probe.answered;
 }

@@ -56,10 +56,10 @@ void record(const engine::RunServices& services, const std::string& macro_id, co
 }
 
 engine::RunResult run_on_thread(const engine::RunServices& services, const MacroGraph& graph,
-                                const std::optional<std::string>& macro_id, CancelFlag cancel) {
+                                const std::optional<std::string>& macro_id, core::CancelFlag cancel) {
     engine::RunResult result = std::unexpected(invalid_graph("graph execution thread panicked"));
     auto joined = services.run_threads().run_and_join([&] {
-        const ExecutionManager::RunScope counted = services.executions.count_run();
+        const core::ExecutionManager::RunScope counted = services.executions.count_run();
         engine::HeldInputRelease release(services.platform);
         engine::RunContext context = engine::program_run_context(services, engine::CancelToken(std::move(cancel)));
         MacroGraph own = graph;
@@ -90,13 +90,13 @@ void add_graph_runners(engine::RunServices& services) {
     };
 }
 
-std::expected<void, CommandError> execute_macro_graph_from_editor(const engine::RunServices& services,
-                                                                  const MacroGraph& graph,
-                                                                  const std::optional<std::string>& macro_id,
-                                                                  const std::optional<std::string>& macro_name) {
+std::expected<void, core::CommandError> execute_macro_graph_from_editor(const engine::RunServices& services,
+                                                                        const MacroGraph& graph,
+                                                                        const std::optional<std::string>& macro_id,
+                                                                        const std::optional<std::string>& macro_name) {
     std::optional<engine::TrackedExecution> tracked =
         engine::begin_tracked_execution(services.app, services.executions, macro_id, macro_name, graph.nodes.size());
-    CancelFlag cancel = tracked ? tracked->cancel_flag : nullptr;
+    core::CancelFlag cancel = tracked ? tracked->cancel_flag : nullptr;
 
     engine::RunResult result;
     try {
@@ -104,19 +104,19 @@ std::expected<void, CommandError> execute_macro_graph_from_editor(const engine::
     } catch (...) {
         std::string reason = "unknown panic";
         try {
-            reason = diagnostics::report_panic(std::current_exception());
+            reason = core::diagnostics::report_panic(std::current_exception());
         } catch (...) {
         }
         const std::string message = fmt::format("Graph execution task failed: {}", reason);
         engine::end_tracked_execution(services.app, tracked, macro_id, macro_name, false, message);
-        return std::unexpected(CommandError(ErrorCategory::SystemError, message));
+        return std::unexpected(core::CommandError(core::ErrorCategory::SystemError, message));
     }
 
     if (!result) {
         const std::string text = result.error().to_string();
         engine::end_tracked_execution(services.app, tracked, macro_id, macro_name, false, text);
-        Logger::log(LogCategory::Error, fmt::format("Failed to execute macro graph: {}", text));
-        return std::unexpected(CommandError::from_app_error(result.error()));
+        core::Logger::log(core::LogCategory::Error, fmt::format("Failed to execute macro graph: {}", text));
+        return std::unexpected(core::CommandError::from_app_error(result.error()));
     }
 
     const engine::RunOutcome& outcome = *result;
@@ -131,7 +131,7 @@ std::expected<void, CommandError> execute_macro_graph_from_editor(const engine::
 
 }  // namespace velto::graph
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 template <>
 struct Reader<graph::SentGraph> {
     static Read<graph::SentGraph> read(const nlohmann::json& v) {
@@ -140,7 +140,7 @@ struct Reader<graph::SentGraph> {
         return graph::SentGraph{std::move(*g)};
     }
 };
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read
 
 namespace velto::graph {
 
@@ -150,7 +150,7 @@ void register_graph_commands(dispatch::CommandSet& commands) {
     dispatch::Registry registry = commands.registry(dispatch::Family::GraphExecutor);
     registry.add("execute_macro_graph_from_editor",
                  [](dispatch::CommandContext& ctx, const SentGraph& sent, const std::optional<std::string>& macro_id,
-                    const std::optional<std::string>& macro_name) -> std::expected<void, CommandError> {
+                    const std::optional<std::string>& macro_name) -> std::expected<void, core::CommandError> {
                      return execute_macro_graph_from_editor(engine::run_services(ctx), sent.graph, macro_id, macro_name);
                  });
 }

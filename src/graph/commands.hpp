@@ -32,10 +32,10 @@ void install_graph_runners(engine::Catalogue& catalogue);
 // one end event), on a run thread of its own, recorded as "editor_{id}" with its step rows
 // when the name is given too. Answers nothing when it succeeded or was stopped, else the
 // run's error or message with its category.
-std::expected<void, CommandError> execute_macro_graph_from_editor(const engine::RunServices& services,
-                                                                  const MacroGraph& graph,
-                                                                  const std::optional<std::string>& macro_id,
-                                                                  const std::optional<std::string>& macro_name);
+std::expected<void, core::CommandError> execute_macro_graph_from_editor(const engine::RunServices& services,
+                                                                        const MacroGraph& graph,
+                                                                        const std::optional<std::string>& macro_id,
+                                                                        const std::optional<std::string>& macro_name);
 
 // Registers the GraphExecutor commands.
 void register_graph_commands(dispatch::CommandSet& commands);

@@ -13,9 +13,9 @@
 namespace velto::graph {
 namespace {
 
-using json_read::invalid_type;
-using json_read::member;
-using json_read::optional_unsigned;
+using core::json_read::invalid_type;
+using core::json_read::member;
+using core::json_read::optional_unsigned;
 using nlohmann::json;
 
 constexpr std::array<std::string_view, 2> kRootFields = {"nodes", "edges"};
@@ -24,7 +24,7 @@ constexpr std::array<std::string_view, 6> kEdgeFields = {"id",     "source",    
                                                          "target", "targetHandle", "delayMs"};
 
 enum class Kind : std::uint8_t { Root, Node, Edge };
-using json_places::Spot;
+using core::json_places::Spot;
 struct Site {
     Kind kind = Kind::Root;
     std::size_t index = 0;
@@ -70,7 +70,7 @@ std::expected<GraphNode, ReadError> read_node(const json& value, std::size_t ind
         if (!count) return fail(std::move(count.error()), field_site(4));
         n.repeat_count = *count;
     }
-    if (auto e = json_read::shape_error(value, kNodeFields, 2, 2, "GraphNode"))
+    if (auto e = core::json_read::shape_error(value, kNodeFields, 2, 2, "GraphNode"))
         return fail(std::move(*e), {Kind::Node, index, Spot::End});
     return n;
 }
@@ -93,7 +93,7 @@ std::expected<GraphEdge, ReadError> read_edge(const json& value, std::size_t ind
         if (!delay) return fail(std::move(delay.error()), field_site(5));
         e.delay_ms = *delay;
     }
-    if (auto r = json_read::shape_error(value, kEdgeFields, 4, 4, "GraphEdge"))
+    if (auto r = core::json_read::shape_error(value, kEdgeFields, 4, 4, "GraphEdge"))
         return fail(std::move(*r), {Kind::Edge, index, Spot::End});
     return e;
 }
@@ -119,7 +119,7 @@ std::expected<MacroGraph, ReadError> read_root(const json& value) {
             g.edges.push_back(std::move(*e));
         }
     }
-    if (auto e = json_read::shape_error(value, kRootFields, 2, 2, "MacroGraph"))
+    if (auto e = core::json_read::shape_error(value, kRootFields, 2, 2, "MacroGraph"))
         return fail(std::move(*e), {Kind::Root, 0, Spot::End});
     return g;
 }
@@ -163,9 +163,9 @@ std::optional<std::size_t> too_deep_at(std::string_view text) {
     return std::nullopt;
 }
 
-constexpr std::array<json_places::ListField, 2> kRootLists = {{{0, 1}, {1, 2}}};
+constexpr std::array<core::json_places::ListField, 2> kRootLists = {{{0, 1}, {1, 2}}};
 // In the order of Kind.
-constexpr std::array<json_places::RecordKind, 3> kRecordKinds = {{
+constexpr std::array<core::json_places::RecordKind, 3> kRecordKinds = {{
     {kRootFields, kRootLists},
     {kNodeFields},
     {kEdgeFields},
@@ -175,7 +175,7 @@ constexpr std::array<json_places::RecordKind, 3> kRecordKinds = {{
 constexpr std::string_view kBetween = " ";
 
 std::string line_and_column(std::string_view text, std::size_t offset) {
-    return json_places::line_and_column(text, offset, kBetween);
+    return core::json_places::line_and_column(text, offset, kBetween);
 }
 
 }  // namespace
@@ -183,7 +183,7 @@ std::string line_and_column(std::string_view text, std::size_t offset) {
 std::expected<MacroGraph, std::string> deserialize_graph(std::string_view text) {
     if (auto deep = too_deep_at(text)) return std::unexpected("recursion limit exceeded at " + line_and_column(text, *deep));
 
-    auto placed = json_places::parse_with_places(text, kRecordKinds, kBetween, "the graph could not be read");
+    auto placed = core::json_places::parse_with_places(text, kRecordKinds, kBetween, "the graph could not be read");
     if (!placed) return std::unexpected(std::move(placed.error()));
 
     auto graph = read_root(placed->value);

@@ -55,9 +55,9 @@ NodeResult execute_action_once(const MacroAction& action, RunContext& context, c
     if (action.action_type == "wait" || action.action_type == "delay") {
         auto ms = engine::delay_duration_ms(action);
         if (!ms) return {std::unexpected(std::move(ms.error()))};
-        Logger::log(LogCategory::System, fmt::format("Executing delay: {}ms", *ms));
+        core::Logger::log(core::LogCategory::System, fmt::format("Executing delay: {}ms", *ms));
         context.clock().sleep_unless_cancelled(waits, *ms);
-        return {CommandResponse::make_success(ActionType::KeyPress, fmt::format("Delay of {}ms executed", *ms))};
+        return {core::CommandResponse::make_success(core::ActionType::KeyPress, fmt::format("Delay of {}ms executed", *ms))};
     }
     return {context.catalogue.dispatch(action, context)};
 }
@@ -97,7 +97,8 @@ public:
         std::uint64_t pending = 0;
         for (;;) {
             if (ctx_.cancel.is_cancelled()) return stopped();
-            if (++step_count_ > kMaxGraphSteps) return std::unexpected(AppError::input_init(std::string(kStepLimitText)));
+            if (++step_count_ > kMaxGraphSteps)
+                return std::unexpected(core::AppError::input_init(std::string(kStepLimitText)));
             const GraphNode* node = runtime_.find_node(current);
             if (node == nullptr) return completed();  // validation leaves no dangling target
 
@@ -117,9 +118,9 @@ public:
             } else if (type == "if") {
                 auto answer = run_chain(node->id);
                 if (!answer) {
-                    Logger::log(LogCategory::Error,
-                                fmt::format("Graph execution failed while running the detection chain for node {}: {}",
-                                            node->id, answer.error().to_string()));
+                    core::Logger::log(core::LogCategory::Error,
+                                      fmt::format("Graph execution failed while running the detection chain for node {}: {}",
+                                                  node->id, answer.error().to_string()));
                     return node_failed(*node, answer.error());
                 }
                 if (*answer == ChainAnswer::Stopped) return stopped();
@@ -135,7 +136,7 @@ public:
                     o.executed_actions = executed_;
                     o.failed_action_id = node->id;
                     o.error_message = std::string(kStopFailureText);
-                    o.error_category = std::string(category_name(ErrorCategory::Unknown));
+                    o.error_category = std::string(core::category_name(core::ErrorCategory::Unknown));
                     o.steps = std::move(steps_);
                     return o;
                 }
@@ -147,8 +148,8 @@ public:
                 NodeResult r = execute_action_node(*node, ctx_, ctx_.cancel, true, env_.macro_id);
                 if (r.stopped) return stopped();
                 if (!r.result) {
-                    Logger::log(LogCategory::Error, fmt::format("Graph execution failed at node {}: {}", node->id,
-                                                                r.result.error().to_string()));
+                    core::Logger::log(core::LogCategory::Error, fmt::format("Graph execution failed at node {}: {}",
+                                                                            node->id, r.result.error().to_string()));
                     return node_failed(*node, r.result.error());
                 }
                 executed_ += node->repeat_count.value_or(1);
@@ -172,7 +173,7 @@ private:
     RunOutcome completed() { return RunOutcome::completed(executed_, std::move(steps_)); }
     RunOutcome stopped() { return RunOutcome::stopped(executed_, std::move(steps_)); }
 
-    RunOutcome node_failed(const GraphNode& node, const AppError& error) {
+    RunOutcome node_failed(const GraphNode& node, const core::AppError& error) {
         const std::string text = error.to_string();
         if (ctx_.events) {
             nlohmann::ordered_json payload;
@@ -186,7 +187,7 @@ private:
         o.executed_actions = executed_;
         o.failed_action_id = node.id;
         o.error_message = text;
-        o.error_category = std::string(category_name(error.category()));
+        o.error_category = std::string(core::category_name(error.category()));
         o.error = error;
         o.steps = std::move(steps_);
         return o;
@@ -218,7 +219,7 @@ private:
         return static_cast<std::uint32_t>(it->get<std::uint64_t>());
     }
 
-    std::expected<void, AppError> set_variable(const GraphNode& node) {
+    std::expected<void, core::AppError> set_variable(const GraphNode& node) {
         const nlohmann::json& p = node.parameters;
         if (!p.is_object() || p.empty()) return {};
         const std::string scope = text_parameter(p, "scope", "local");
@@ -242,11 +243,12 @@ private:
     // The if node's chain, from its "check" edge along "next" edges to the edge back into
     // its "check-end" input. Every enabled node counts as a visit and leaves a passed step;
     // the chain holds when every enabled node answered without error.
-    std::expected<ChainAnswer, AppError> run_chain(const std::string& if_id) {
+    std::expected<ChainAnswer, core::AppError> run_chain(const std::string& if_id) {
         const GraphEdge* arriving = runtime_.find_edge(if_id, "check");
         if (arriving == nullptr) return ChainAnswer::DoesNotHold;
         for (;;) {
-            if (++step_count_ > kMaxGraphSteps) return std::unexpected(AppError::input_init(std::string(kStepLimitText)));
+            if (++step_count_ > kMaxGraphSteps)
+                return std::unexpected(core::AppError::input_init(std::string(kStepLimitText)));
             const GraphNode* node = runtime_.find_node(arriving->target);
             if (node == nullptr) return ChainAnswer::DoesNotHold;
             const GraphEdge* next = runtime_.find_edge(node->id, "next");
@@ -293,8 +295,8 @@ std::map<std::string, std::string> load_globals(storage::AppDatabase* database) 
     if (database == nullptr) return globals;
     auto rows = storage::variables::get_all_global_variables(*database);
     if (!rows) {
-        Logger::log(LogCategory::Error,
-                    fmt::format("Failed to load global variables for graph execution: {}", rows.error().message));
+        core::Logger::log(core::LogCategory::Error,
+                          fmt::format("Failed to load global variables for graph execution: {}", rows.error().message));
         return globals;
     }
     for (auto& v : *rows) globals[v.name] = std::move(v.value);

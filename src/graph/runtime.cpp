@@ -12,7 +12,7 @@
 namespace velto::graph {
 namespace {
 
-bool blank(std::string_view text) { return trim_unicode_whitespace(text).empty(); }
+bool blank(std::string_view text) { return core::trim_unicode_whitespace(text).empty(); }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -64,11 +64,11 @@ std::optional<double> parse_number(std::string_view text) {
 
 }  // namespace
 
-AppError invalid_graph(std::string_view message) {
-    return AppError::input_init(fmt::format("Invalid macro graph: {}", message));
+core::AppError invalid_graph(std::string_view message) {
+    return core::AppError::input_init(fmt::format("Invalid macro graph: {}", message));
 }
 
-std::expected<void, AppError> validate_graph(const MacroGraph& graph) {
+std::expected<void, core::AppError> validate_graph(const MacroGraph& graph) {
     std::unordered_set<std::string_view> node_ids;
     for (const GraphNode& n : graph.nodes) {
         if (blank(n.id)) return std::unexpected(invalid_graph("a node has an empty id"));

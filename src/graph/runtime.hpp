@@ -24,10 +24,10 @@ inline constexpr std::string_view kStepLimitText =
     "Graph execution exceeded the maximum step limit (possible infinite loop)";
 
 // System InputInit "Invalid macro graph: {message}".
-AppError invalid_graph(std::string_view message);
+core::AppError invalid_graph(std::string_view message);
 
 // The first broken structural rule, as invalid_graph; nothing when the graph can be walked.
-std::expected<void, AppError> validate_graph(const MacroGraph& graph);
+std::expected<void, core::AppError> validate_graph(const MacroGraph& graph);
 
 // Equals and notEquals compare bytes; lessThan and greaterThan compare numbers when both
 // texts are wholly decimal numbers, else bytes; contains and notContains look for the

@@ -14,23 +14,23 @@ ordered_json to_json(const ScheduledTask& t) {
     j["macro_name"] = t.macro_name;
     j["is_active"] = t.is_active;
     j["task_type"] = t.task_type;
-    j["abs_time"] = or_null(t.abs_time);
-    j["abs_start_date"] = or_null(t.abs_start_date);
-    j["abs_repeat"] = or_null(t.abs_repeat);
-    j["abs_repeat_value"] = or_null(t.abs_repeat_value);
-    j["abs_repeat_unit"] = or_null(t.abs_repeat_unit);
-    j["abs_repeat_interval"] = or_null(t.abs_repeat_interval);
-    j["abs_repeat_count"] = or_null(t.abs_repeat_count);
-    j["abs_current_repetition"] = or_null(t.abs_current_repetition);
-    j["rel_delay"] = or_null(t.rel_delay);
-    j["rel_repeat"] = or_null(t.rel_repeat);
-    j["rel_repeat_interval"] = or_null(t.rel_repeat_interval);
-    j["rel_repeat_count"] = or_null(t.rel_repeat_count);
-    j["rel_current_repetition"] = or_null(t.rel_current_repetition);
-    j["last_execution"] = or_null(t.last_execution);
-    j["next_execution"] = or_null(t.next_execution);
+    j["abs_time"] = core::or_null(t.abs_time);
+    j["abs_start_date"] = core::or_null(t.abs_start_date);
+    j["abs_repeat"] = core::or_null(t.abs_repeat);
+    j["abs_repeat_value"] = core::or_null(t.abs_repeat_value);
+    j["abs_repeat_unit"] = core::or_null(t.abs_repeat_unit);
+    j["abs_repeat_interval"] = core::or_null(t.abs_repeat_interval);
+    j["abs_repeat_count"] = core::or_null(t.abs_repeat_count);
+    j["abs_current_repetition"] = core::or_null(t.abs_current_repetition);
+    j["rel_delay"] = core::or_null(t.rel_delay);
+    j["rel_repeat"] = core::or_null(t.rel_repeat);
+    j["rel_repeat_interval"] = core::or_null(t.rel_repeat_interval);
+    j["rel_repeat_count"] = core::or_null(t.rel_repeat_count);
+    j["rel_current_repetition"] = core::or_null(t.rel_current_repetition);
+    j["last_execution"] = core::or_null(t.last_execution);
+    j["next_execution"] = core::or_null(t.next_execution);
     j["execution_count"] = t.execution_count;
-    j["failed_executions"] = or_null(t.failed_executions);
+    j["failed_executions"] = core::or_null(t.failed_executions);
     j["created_at"] = t.created_at;
     j["updated_at"] = t.updated_at;
     return j;
@@ -46,11 +46,11 @@ ordered_json to_json(const ExecutionHistory& h) {
     j["timestamp"] = h.timestamp;
     j["success"] = h.success;
     j["execution_count"] = h.execution_count;
-    j["error_message"] = or_null(h.error_message);
-    j["failed_action_id"] = or_null(h.failed_action_id);
-    j["failed_action_index"] = or_null(h.failed_action_index);
-    j["error_category"] = or_null(h.error_category);
-    j["successful_action_count"] = or_null(h.successful_action_count);
+    j["error_message"] = core::or_null(h.error_message);
+    j["failed_action_id"] = core::or_null(h.failed_action_id);
+    j["failed_action_index"] = core::or_null(h.failed_action_index);
+    j["error_category"] = core::or_null(h.error_category);
+    j["successful_action_count"] = core::or_null(h.successful_action_count);
     return j;
 }
 
@@ -60,9 +60,9 @@ ordered_json to_json(const ExecutionStep& s) {
     j["execution_id"] = s.execution_id;
     j["step_index"] = s.step_index;
     j["node_id"] = s.node_id;
-    j["edge_id"] = or_null(s.edge_id);
+    j["edge_id"] = core::or_null(s.edge_id);
     j["status"] = s.status;
-    j["error_message"] = or_null(s.error_message);
+    j["error_message"] = core::or_null(s.error_message);
     j["timestamp"] = s.timestamp;
     return j;
 }
@@ -73,8 +73,8 @@ ordered_json to_json(const ExecutionStats& s) {
     j["successful_executions"] = s.successful_executions;
     j["failed_executions"] = s.failed_executions;
     j["success_rate"] = s.success_rate;
-    j["most_used_macro"] = or_null(s.most_used_macro);
-    j["last_execution"] = or_null(s.last_execution);
+    j["most_used_macro"] = core::or_null(s.most_used_macro);
+    j["last_execution"] = core::or_null(s.last_execution);
     return j;
 }
 
@@ -92,13 +92,13 @@ ordered_json to_json(const MacroStats& m) {
     j["macro_name"] = m.macro_name;
     j["execution_count"] = m.execution_count;
     j["success_count"] = m.success_count;
-    j["last_execution"] = or_null(m.last_execution);
+    j["last_execution"] = core::or_null(m.last_execution);
     return j;
 }
 
 std::expected<ScheduledTask, std::string> read_scheduled_task(const nlohmann::json& v) {
     ScheduledTask t;
-    json_read::FieldCursor c(v, "ScheduledTask", 25);
+    core::json_read::FieldCursor c(v, "ScheduledTask", 25);
     c.required("id", t.id);
     c.required("name", t.name);
     c.required("macro_file_path", t.macro_file_path);

@@ -166,9 +166,9 @@ std::expected<ScheduledTask, std::string> read_scheduled_task(const nlohmann::js
 
 }  // namespace velto::history
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 template <>
 struct Reader<history::ScheduledTask> {
     static Read<history::ScheduledTask> read(const nlohmann::json& v) { return history::read_scheduled_task(v); }
 };
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read

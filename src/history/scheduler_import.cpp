@@ -22,7 +22,7 @@ struct DuplicateKey : std::runtime_error {
 // Parses the whole text; a key given twice within one object is an error (the JSON
 // library alone would keep the last).
 std::expected<json, std::string> parse_strict(std::string_view text) {
-    if (auto deep = json_depth_error(text)) return std::unexpected(std::move(*deep));
+    if (auto deep = core::json_depth_error(text)) return std::unexpected(std::move(*deep));
     std::vector<std::set<std::string>> open_objects;
     auto cb = [&](int, json::parse_event_t event, json& parsed) {
         switch (event) {

@@ -229,11 +229,12 @@ Result<std::vector<ExecutionHistory>> get_filtered_execution_history_with_pool(P
 
     const std::optional<std::int64_t> cutoff =
         f.days ? std::optional<std::int64_t>(now - static_cast<std::int64_t>(*f.days) * kDayMs) : std::nullopt;
-    const std::optional<std::string> needle = f.macro_name ? std::optional(unicode_lower(*f.macro_name)) : std::nullopt;
+    const std::optional<std::string> needle =
+        f.macro_name ? std::optional(core::unicode_lower(*f.macro_name)) : std::nullopt;
     std::erase_if(all, [&](const ExecutionHistory& h) {
         if (cutoff && h.timestamp < *cutoff) return true;
         if (f.success && h.success != *f.success) return true;
-        if (needle && unicode_lower(h.macro_name).find(*needle) == std::string::npos) return true;
+        if (needle && core::unicode_lower(h.macro_name).find(*needle) == std::string::npos) return true;
         return false;
     });
     std::stable_sort(all.begin(), all.end(),
@@ -351,11 +352,11 @@ void record_editor_execution_public(AppDatabase& database, const EditorExecution
 
     auto id = save_execution_history(database, row);
     if (!id) {
-        Logger::log(LogCategory::Error, fmt::format("Failed to save execution history: {}", id.error().message));
+        core::Logger::log(core::LogCategory::Error, fmt::format("Failed to save execution history: {}", id.error().message));
         return;
     }
     if (auto saved = save_execution_steps(database, *id, run.steps); !saved)
-        Logger::log(LogCategory::Error, fmt::format("Failed to save execution steps: {}", saved.error()));
+        core::Logger::log(core::LogCategory::Error, fmt::format("Failed to save execution steps: {}", saved.error()));
 }
 
 }  // namespace velto::history

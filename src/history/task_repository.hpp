@@ -26,7 +26,7 @@ using storage::Row;
 using storage::Status;
 
 template <class T>
-using CommandResult = std::expected<T, CommandError>;
+using CommandResult = std::expected<T, core::CommandError>;
 
 // The newest rows the history readers look at.
 inline constexpr std::int64_t kHistoryWindow = 1000;
@@ -108,9 +108,9 @@ void record_editor_execution_public(AppDatabase& database, const EditorExecution
 template <class F>
 auto on_shared_pool(AppDatabase& database, F&& f) -> CommandResult<typename std::invoke_result_t<F, Pool&>::value_type> {
     auto pool = database.get_db_pool();
-    if (!pool) return std::unexpected(CommandError::from_text(std::move(pool.error())));
+    if (!pool) return std::unexpected(core::CommandError::from_text(std::move(pool.error())));
     auto r = std::forward<F>(f)(**pool);
-    if (!r) return std::unexpected(CommandError::from_text(std::move(r.error())));
+    if (!r) return std::unexpected(core::CommandError::from_text(std::move(r.error())));
     if constexpr (std::is_void_v<typename decltype(r)::value_type>) return {};
     else return std::move(*r);
 }

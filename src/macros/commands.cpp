@@ -10,18 +10,18 @@ namespace {
 
 using dispatch::CommandContext;
 using dispatch::map_result;
-using macro_models::Macro;
-using macro_models::MacroAction;
-using macro_repository::CommandResult;
+using models::Macro;
+using models::MacroAction;
 using nlohmann::ordered_json;
+using repository::CommandResult;
 
-namespace repo = macro_repository;
-namespace io = macro_import_export;
+namespace repo = repository;
+namespace io = export_import;
 
 // A text that could not be read back is refused before anything is written.
-std::optional<CommandError> refused(std::optional<std::string> stored_json_error) {
+std::optional<core::CommandError> refused(std::optional<std::string> stored_json_error) {
     if (!stored_json_error) return std::nullopt;
-    return CommandError::from_text(std::move(*stored_json_error));
+    return core::CommandError::from_text(std::move(*stored_json_error));
 }
 
 }  // namespace
@@ -30,12 +30,12 @@ void register_macro_commands(dispatch::CommandSet& commands) {
     dispatch::Registry registry = commands.registry(dispatch::Family::Macros);
 
     registry.add("create_macro", [](CommandContext& ctx, const Macro& macro) -> CommandResult<std::string> {
-        if (auto e = refused(macro_models::stored_json_error(macro))) return std::unexpected(std::move(*e));
+        if (auto e = refused(models::stored_json_error(macro))) return std::unexpected(std::move(*e));
         return repo::create_macro(ctx.database, macro);
     });
 
     registry.add("update_macro", [](CommandContext& ctx, const Macro& macro) -> CommandResult<void> {
-        if (auto e = refused(macro_models::stored_json_error(macro))) return std::unexpected(std::move(*e));
+        if (auto e = refused(models::stored_json_error(macro))) return std::unexpected(std::move(*e));
         return repo::update_macro(ctx.database, macro);
     });
 
@@ -48,12 +48,12 @@ void register_macro_commands(dispatch::CommandSet& commands) {
     });
 
     registry.add("get_all_macros", [](CommandContext& ctx) {
-        return map_result(repo::get_all_macros(ctx.database), [](const auto& list) { return macro_models::to_json(list); });
+        return map_result(repo::get_all_macros(ctx.database), [](const auto& list) { return models::to_json(list); });
     });
 
     registry.add("get_macro_with_actions", [](CommandContext& ctx, const std::string& macro_id) {
         return map_result(repo::get_macro_with_actions(ctx.database, macro_id),
-                          [](auto&& m) { return macro_models::to_json(std::move(m)); });
+                          [](auto&& m) { return models::to_json(std::move(m)); });
     });
 
     // The same reply, its actions written out by the bridge straight from the rows read.
@@ -64,7 +64,7 @@ void register_macro_commands(dispatch::CommandSet& commands) {
                               if (!macro_id) return std::nullopt;
                               auto m = repo::get_macro_with_action_table(ctx.database, *macro_id);
                               if (!m) return std::nullopt;  // the ordinary body answers the error
-                              return macro_models::streamed_json(std::move(m->macro_info), std::move(m->actions));
+                              return models::streamed_json(std::move(m->macro_info), std::move(m->actions));
                           });
 
     registry.add("update_macro_shortcut", [](CommandContext& ctx, const repo::UpdateShortcutParams& params) {
@@ -79,15 +79,15 @@ void register_macro_commands(dispatch::CommandSet& commands) {
     registry.add("save_macro_actions",
                  [](CommandContext& ctx, const std::string& macro_id,
                     const std::vector<MacroAction>& actions) -> CommandResult<void> {
-                     if (auto e = refused(macro_models::stored_json_error(actions))) return std::unexpected(std::move(*e));
+                     if (auto e = refused(models::stored_json_error(actions))) return std::unexpected(std::move(*e));
                      return repo::save_macro_actions(ctx.database, macro_id, actions);
                  });
 
     registry.add(
         "save_macro_with_actions",
         [](CommandContext& ctx, const Macro& macro, const std::vector<MacroAction>& actions) -> CommandResult<std::string> {
-            if (auto e = refused(macro_models::stored_json_error(macro))) return std::unexpected(std::move(*e));
-            if (auto e = refused(macro_models::stored_json_error(actions))) return std::unexpected(std::move(*e));
+            if (auto e = refused(models::stored_json_error(macro))) return std::unexpected(std::move(*e));
+            if (auto e = refused(models::stored_json_error(actions))) return std::unexpected(std::move(*e));
             return repo::save_macro_with_actions(ctx.database, macro, actions);
         });
 

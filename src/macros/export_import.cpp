@@ -11,12 +11,12 @@
 #include "macros/stored_json.hpp"
 #include "storage/util.hpp"
 
-namespace velto::macro_import_export {
+namespace velto::macros::export_import {
 
 namespace {
 
-using macro_models::Macro;
-using macro_models::MacroAction;
+using models::Macro;
+using models::MacroAction;
 using nlohmann::json;
 
 // Compact text of a value read from a document: it came from a successful parse, so it
@@ -25,7 +25,7 @@ std::string compact(const json& v) { return v.dump(-1, ' ', false, json::error_h
 
 // The reader's message comes without its internal tag ("[json.exception.parse_error.101] ").
 Result<json> parse_document(const std::string& text) {
-    auto doc = parse_json_text(text);
+    auto doc = core::parse_json_text(text);
     if (!doc) return std::unexpected("Invalid JSON format: " + doc.error());
     return std::move(*doc);
 }
@@ -35,14 +35,14 @@ Result<json> export_document(storage::Connection& conn, const std::string& macro
     auto row = conn.query_one("SELECT * FROM macros WHERE id = ?", {macro_id});
     if (!row) return std::unexpected(row.error());
     if (!*row) return std::unexpected(std::string("Macro not found"));
-    auto macro = macro_repository::rows::read_macro(**row, macro_repository::rows::macro_layout((*row)->names()));
+    auto macro = repository::rows::read_macro(**row, repository::rows::macro_layout((*row)->names()));
     if (!macro) return std::unexpected(macro.error());
     // The document carries the count as stored; the lenient reading of text counts is for
     // the library's lists only.
     if (auto count = (*row)->int64("execution_count"); !count) return std::unexpected(count.error());
 
-    auto actions = macro_repository::rows::query_actions(
-        conn, "SELECT * FROM macro_actions WHERE macro_id = ? ORDER BY position", {macro_id});
+    auto actions = repository::rows::query_actions(conn, "SELECT * FROM macro_actions WHERE macro_id = ? ORDER BY position",
+                                                   {macro_id});
     if (!actions) return std::unexpected(actions.error());
     return macro_document(*macro, *actions, now);
 }
@@ -67,7 +67,7 @@ Result<ImportedMacro> read_document(const json& doc) {
     m.actions = actions;
     if (auto g = doc.find("graph"); g != doc.end() && !g->is_null()) {
         m.graph_json = compact(*g);
-        if (auto deep = macro_models::graph_depth_error(*m.graph_json)) return std::unexpected(std::move(*deep));
+        if (auto deep = models::graph_depth_error(*m.graph_json)) return std::unexpected(std::move(*deep));
     }
     if (auto meta = doc.find("metadata"); meta != doc.end() && meta->is_object()) {
         if (auto t = meta->find("tags"); t != meta->end() && t->is_string()) m.tags = t->get<std::string>();
@@ -121,7 +121,7 @@ public:
             if (!type) return std::unexpected(std::string("Missing action type"));
             auto params = a.find("parameters");
             std::string parameters = params == a.end() ? std::string("{}") : compact(*params);
-            if (auto deep = macro_models::parameters_depth_error(parameters)) return std::unexpected(std::move(*deep));
+            if (auto deep = models::parameters_depth_error(parameters)) return std::unexpected(std::move(*deep));
             auto enabled = a.find("is_enabled");
             bool is_enabled = enabled == a.end() || !enabled->is_boolean() || enabled->get<bool>();
             if (auto r = run(action_, {storage::new_uuid_v4(), id, *type, string_member(a, "category"), parameters,
@@ -173,12 +173,12 @@ Result<json> macro_document(const Macro& macro, const std::vector<MacroAction>& 
     json list = json::array();
     for (const auto& a : actions) {
         // A text that is not JSON exports as {}; one too deep to read back is refused.
-        if (auto deep = macro_models::parameters_depth_error(a.parameters)) return std::unexpected(std::move(*deep));
+        if (auto deep = models::parameters_depth_error(a.parameters)) return std::unexpected(std::move(*deep));
         json params = json::parse(a.parameters, nullptr, /*allow_exceptions=*/false);
         if (params.is_discarded()) params = json::object();
         list.push_back(json{
-            {"category", or_null<json>(a.category)},
-            {"description", or_null<json>(a.description)},
+            {"category", core::or_null<json>(a.category)},
+            {"description", core::or_null<json>(a.description)},
             {"id", a.id},
             {"is_enabled", a.is_enabled},
             {"parameters", std::move(params)},
@@ -188,7 +188,7 @@ Result<json> macro_document(const Macro& macro, const std::vector<MacroAction>& 
     }
     json graph = nullptr;
     if (macro.graph_json) {
-        if (auto deep = macro_models::graph_depth_error(*macro.graph_json)) return std::unexpected(std::move(*deep));
+        if (auto deep = models::graph_depth_error(*macro.graph_json)) return std::unexpected(std::move(*deep));
         graph = json::parse(*macro.graph_json, nullptr, /*allow_exceptions=*/false);
         if (graph.is_discarded()) graph = nullptr;
     }
@@ -294,4 +294,4 @@ CommandResult<std::vector<std::string>> import_multiple_macros_from_json(storage
         database, [&](const auto& pool) { return import_multiple_macros_from_json_with_pool(pool, json_content); });
 }
 
-}  // namespace velto::macro_import_export
+}  // namespace velto::macros::export_import

@@ -15,19 +15,19 @@
 #include "storage/app_database.hpp"
 #include "storage/database.hpp"
 
-namespace velto::macro_import_export {
+namespace velto::macros::export_import {
 
 template <class T>
 using Result = std::expected<T, std::string>;
 template <class T>
-using CommandResult = std::expected<T, CommandError>;
+using CommandResult = std::expected<T, core::CommandError>;
 
 inline constexpr std::string_view kExportVersion = "1.0";
 
 // The single-macro document of a macro and its action rows (ascending position). Stored
 // texts too deep to read back (stored_json.hpp) are refused with their error.
-Result<nlohmann::json> macro_document(const macro_models::Macro& macro,
-                                      const std::vector<macro_models::MacroAction>& actions, std::int64_t exported_at);
+Result<nlohmann::json> macro_document(const models::Macro& macro, const std::vector<models::MacroAction>& actions,
+                                      std::int64_t exported_at);
 // The batch document around single documents.
 nlohmann::json batch_document(std::vector<nlohmann::json> documents, std::int64_t exported_at);
 // The file's text form of a document.
@@ -50,4 +50,4 @@ CommandResult<std::string> import_macro_from_json(storage::AppDatabase& database
 CommandResult<std::vector<std::string>> import_multiple_macros_from_json(storage::AppDatabase& database,
                                                                          const std::string& json_content);
 
-}  // namespace velto::macro_import_export
+}  // namespace velto::macros::export_import

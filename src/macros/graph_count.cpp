@@ -6,7 +6,7 @@
 
 #include "core/json_text.hpp"
 
-namespace velto::macro_repository {
+namespace velto::macros::repository {
 
 namespace {
 
@@ -23,7 +23,7 @@ std::optional<nlohmann::json> parse_without_repeated_keys(const std::string& tex
     };
     // A text nested past the limit of texts from outside is no graph this program wrote:
     // it counts as unreadable, like any text without a graph's shape.
-    if (json_depth_error(text)) return std::nullopt;
+    if (core::json_depth_error(text)) return std::nullopt;
     std::vector<Frame> stack;
     bool repeated = false;
     auto open = [&](bool object) {
@@ -111,4 +111,4 @@ std::int64_t count_graph_nodes(const std::optional<std::string>& graph_json) {
     return count;
 }
 
-}  // namespace velto::macro_repository
+}  // namespace velto::macros::repository

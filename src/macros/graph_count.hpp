@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace velto::macro_repository {
+namespace velto::macros::repository {
 
 // The part of a graph document that counting looks at: the nodes' ids. Every other member
 // of the document and of its nodes is ignored.
@@ -25,4 +25,4 @@ std::optional<GraphShape> read_graph_shape(const std::string& text);
 // never fails.
 std::int64_t count_graph_nodes(const std::optional<std::string>& graph_json);
 
-}  // namespace velto::macro_repository
+}  // namespace velto::macros::repository

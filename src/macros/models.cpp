@@ -10,11 +10,11 @@
 #include "core/json_read.hpp"
 #include "core/json_values.hpp"
 
-namespace velto::macro_models {
+namespace velto::macros::models {
 
 namespace {
 
-using json_read::FieldCursor;
+using core::json_read::FieldCursor;
 
 // Members appended in the order given, without the look-up `j[key]` makes before each one:
 // replies hold records by the hundred thousand, and the look-ups cost more than the values.
@@ -43,19 +43,19 @@ nlohmann::ordered_json to_json(const Macro& m) {
     j["name"] = m.name;
     j["created_at"] = m.created_at;
     j["updated_at"] = m.updated_at;
-    j["last_opened"] = or_null(m.last_opened);
+    j["last_opened"] = core::or_null(m.last_opened);
     j["is_favorite"] = m.is_favorite;
     j["is_enabled"] = m.is_enabled;
-    j["folder_id"] = or_null(m.folder_id);
+    j["folder_id"] = core::or_null(m.folder_id);
     j["version"] = m.version;
     j["tags"] = m.tags;
     j["execution_count"] = m.execution_count;
     j["icon_name"] = m.icon_name;
     j["icon_color"] = m.icon_color;
-    j["shortcut"] = or_null(m.shortcut);
+    j["shortcut"] = core::or_null(m.shortcut);
     j["execution_mode"] = m.execution_mode;
     j["actions_count"] = m.actions_count;
-    j["graph_json"] = or_null(m.graph_json);
+    j["graph_json"] = core::or_null(m.graph_json);
     return j;
 }
 
@@ -68,13 +68,13 @@ nlohmann::ordered_json action_json(A&& a) {
     j.add("id", std::forward<A>(a).id)
         .add("macro_id", std::forward<A>(a).macro_id)
         .add("action_type", std::forward<A>(a).action_type)
-        .add("category", or_null(std::forward<A>(a).category))
+        .add("category", core::or_null(std::forward<A>(a).category))
         .add("parameters", std::forward<A>(a).parameters)
-        .add("description", or_null(std::forward<A>(a).description))
-        .add("repeat_count", or_null(a.repeat_count))
+        .add("description", core::or_null(std::forward<A>(a).description))
+        .add("repeat_count", core::or_null(a.repeat_count))
         .add("position", a.position)
-        .add("position_x", or_null(a.position_x))
-        .add("position_y", or_null(a.position_y))
+        .add("position_x", core::or_null(a.position_x))
+        .add("position_y", core::or_null(a.position_y))
         .add("is_enabled", a.is_enabled)
         .add("created_at", a.created_at)
         .add("updated_at", a.updated_at);
@@ -298,16 +298,16 @@ std::expected<MacroAction, std::string> read_macro_action(const nlohmann::json& 
 }
 
 std::expected<std::vector<MacroAction>, std::string> read_macro_actions(const nlohmann::json& v) {
-    return json_read::read<std::vector<MacroAction>>(v);
+    return core::json_read::read<std::vector<MacroAction>>(v);
 }
 
-}  // namespace velto::macro_models
+}  // namespace velto::macros::models
 
-namespace velto::macro_repository {
+namespace velto::macros::repository {
 
 std::expected<UpdateShortcutParams, std::string> read_update_shortcut_params(const nlohmann::json& v) {
     UpdateShortcutParams p;
-    json_read::FieldCursor c(v, "UpdateShortcutParams", 3);
+    core::json_read::FieldCursor c(v, "UpdateShortcutParams", 3);
     c.required("macroId", p.macro_id);
     c.optional("shortcut", p.shortcut);
     c.optional("executionMode", p.execution_mode);
@@ -316,4 +316,4 @@ std::expected<UpdateShortcutParams, std::string> read_update_shortcut_params(con
     return p;
 }
 
-}  // namespace velto::macro_repository
+}  // namespace velto::macros::repository

@@ -14,7 +14,7 @@
 #include "core/json_read.hpp"
 #include "dispatch/context.hpp"
 
-namespace velto::macro_models {
+namespace velto::macros::models {
 
 struct Macro {
     std::string id;
@@ -117,9 +117,9 @@ std::expected<Macro, std::string> read_macro(const nlohmann::json& v);
 std::expected<MacroAction, std::string> read_macro_action(const nlohmann::json& v);
 std::expected<std::vector<MacroAction>, std::string> read_macro_actions(const nlohmann::json& v);
 
-}  // namespace velto::macro_models
+}  // namespace velto::macros::models
 
-namespace velto::macro_repository {
+namespace velto::macros::repository {
 
 struct UpdateShortcutParams {
     std::string macro_id;                       // "macroId"
@@ -131,23 +131,23 @@ struct UpdateShortcutParams {
 
 std::expected<UpdateShortcutParams, std::string> read_update_shortcut_params(const nlohmann::json& v);
 
-}  // namespace velto::macro_repository
+}  // namespace velto::macros::repository
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 
 template <>
-struct Reader<macro_models::Macro> {
-    static Read<macro_models::Macro> read(const nlohmann::json& v) { return macro_models::read_macro(v); }
+struct Reader<macros::models::Macro> {
+    static Read<macros::models::Macro> read(const nlohmann::json& v) { return macros::models::read_macro(v); }
 };
 template <>
-struct Reader<macro_models::MacroAction> {
-    static Read<macro_models::MacroAction> read(const nlohmann::json& v) { return macro_models::read_macro_action(v); }
+struct Reader<macros::models::MacroAction> {
+    static Read<macros::models::MacroAction> read(const nlohmann::json& v) { return macros::models::read_macro_action(v); }
 };
 template <>
-struct Reader<macro_repository::UpdateShortcutParams> {
-    static Read<macro_repository::UpdateShortcutParams> read(const nlohmann::json& v) {
-        return macro_repository::read_update_shortcut_params(v);
+struct Reader<macros::repository::UpdateShortcutParams> {
+    static Read<macros::repository::UpdateShortcutParams> read(const nlohmann::json& v) {
+        return macros::repository::read_update_shortcut_params(v);
     }
 };
 
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read

@@ -11,7 +11,7 @@
 #include "macros/shared_pool.hpp"
 #include "storage/util.hpp"
 
-namespace velto::macro_repository {
+namespace velto::macros::repository {
 
 namespace {
 
@@ -127,7 +127,7 @@ Result<MacroWithActions> get_macro_with_actions_with_pool(const storage::PoolHan
 
 Result<MacroWithActionTable> get_macro_with_action_table_with_pool(const storage::PoolHandle& pool,
                                                                    const std::string& macro_id) {
-    macro_models::ActionTable actions;
+    models::ActionTable actions;
     auto macro = read_macro_and_actions(
         pool, macro_id,
         [&](storage::Connection& conn, std::size_t expected) {
@@ -186,7 +186,7 @@ Result<void> delete_macro_with_pool(const storage::PoolHandle& pool, const std::
 
 Result<std::string> duplicate_macro_with_pool(const storage::PoolHandle& pool, const std::string& macro_id,
                                               const std::string& duplicate_name) {
-    std::string name(trim_unicode_whitespace(duplicate_name));
+    std::string name(core::trim_unicode_whitespace(duplicate_name));
     if (name.empty()) return std::unexpected(std::string("Duplicate macro name cannot be empty"));
     std::string new_id = storage::new_uuid_v4();
     std::int64_t now = storage::now_ms();
@@ -337,4 +337,4 @@ CommandResult<void> save_macro_actions(storage::AppDatabase& database, const std
                                   [&](const auto& pool) { return save_macro_actions_with_pool(pool, macro_id, actions); });
 }
 
-}  // namespace velto::macro_repository
+}  // namespace velto::macros::repository

@@ -19,16 +19,16 @@
 #include "storage/app_database.hpp"
 #include "storage/database.hpp"
 
-namespace velto::macro_repository {
+namespace velto::macros::repository {
 
-using macro_models::Macro;
-using macro_models::MacroAction;
-using macro_models::MacroWithActions;
+using models::Macro;
+using models::MacroAction;
+using models::MacroWithActions;
 
 template <class T>
 using Result = std::expected<T, std::string>;
 template <class T>
-using CommandResult = std::expected<T, CommandError>;
+using CommandResult = std::expected<T, core::CommandError>;
 
 // ---- With a pool ---------------------------------------------------------------------
 
@@ -37,7 +37,7 @@ Result<MacroWithActions> get_macro_with_actions_with_pool(const storage::PoolHan
 // The same read, its actions held as a table for a reply (macro_models::ActionTable).
 struct MacroWithActionTable {
     Macro macro_info;
-    macro_models::ActionTable actions;
+    models::ActionTable actions;
 };
 Result<MacroWithActionTable> get_macro_with_action_table_with_pool(const storage::PoolHandle& pool,
                                                                    const std::string& macro_id);
@@ -81,4 +81,4 @@ CommandResult<std::vector<Macro>> get_all_macros(storage::AppDatabase& database)
 CommandResult<void> save_macro_actions(storage::AppDatabase& database, const std::string& macro_id,
                                        const std::vector<MacroAction>& actions);
 
-}  // namespace velto::macro_repository
+}  // namespace velto::macros::repository

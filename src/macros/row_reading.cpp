@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace velto::macro_repository::rows {
+namespace velto::macros::repository::rows {
 
 namespace {
 
@@ -180,8 +180,8 @@ private:
 };
 
 template <class Cells>
-std::expected<macro_models::Macro, std::string> macro_from(const Cells& cells, const Layout& layout) {
-    macro_models::Macro m;
+std::expected<models::Macro, std::string> macro_from(const Cells& cells, const Layout& layout) {
+    models::Macro m;
     Reader<Cells> r(cells, layout);
     r.text(M_ID, m.id);
     r.text(M_NAME, m.name);
@@ -210,7 +210,7 @@ std::expected<macro_models::Macro, std::string> macro_from(const Cells& cells, c
 
 // Fills `a`, a default record, from one row; the error text when a column does not fit.
 template <class Cells>
-std::optional<std::string> fill_action(const Cells& cells, const Layout& layout, macro_models::MacroAction& a) {
+std::optional<std::string> fill_action(const Cells& cells, const Layout& layout, models::MacroAction& a) {
     Reader<Cells> r(cells, layout);
     r.text(A_ID, a.id);
     r.text(A_MACRO_ID, a.macro_id);
@@ -230,8 +230,8 @@ std::optional<std::string> fill_action(const Cells& cells, const Layout& layout,
 }
 
 template <class Cells>
-std::expected<macro_models::MacroAction, std::string> action_from(const Cells& cells, const Layout& layout) {
-    macro_models::MacroAction a;
+std::expected<models::MacroAction, std::string> action_from(const Cells& cells, const Layout& layout) {
+    models::MacroAction a;
     if (auto error = fill_action(cells, layout, a)) return std::unexpected(std::move(*error));
     return a;
 }
@@ -329,34 +329,33 @@ std::vector<std::string> column_names(const storage::Statement& stmt) {
     return names;
 }
 
-std::expected<macro_models::Macro, std::string> read_macro(const storage::Row& row, const Layout& layout) {
+std::expected<models::Macro, std::string> read_macro(const storage::Row& row, const Layout& layout) {
     return macro_from(RowCells(row, layout), layout);
 }
 
-std::expected<macro_models::MacroAction, std::string> read_action(const storage::Row& row, const Layout& layout) {
+std::expected<models::MacroAction, std::string> read_action(const storage::Row& row, const Layout& layout) {
     return action_from(RowCells(row, layout), layout);
 }
 
-std::expected<macro_models::Macro, std::string> read_macro(const storage::Statement& stmt, const Layout& layout) {
+std::expected<models::Macro, std::string> read_macro(const storage::Statement& stmt, const Layout& layout) {
     return macro_from(StatementCells(stmt, layout), layout);
 }
 
-std::expected<macro_models::MacroAction, std::string> read_action(const storage::Statement& stmt, const Layout& layout) {
+std::expected<models::MacroAction, std::string> read_action(const storage::Statement& stmt, const Layout& layout) {
     return action_from(StatementCells(stmt, layout), layout);
 }
 
-}  // namespace velto::macro_repository::rows
+}  // namespace velto::macros::repository::rows
 
-namespace velto::macro_repository::rows {
+namespace velto::macros::repository::rows {
 
-std::expected<std::vector<macro_models::MacroAction>, std::string> query_actions(storage::Connection& conn,
-                                                                                 std::string_view sql,
-                                                                                 const std::vector<storage::Param>& params,
-                                                                                 std::size_t expected_rows) {
+std::expected<std::vector<models::MacroAction>, std::string> query_actions(storage::Connection& conn, std::string_view sql,
+                                                                           const std::vector<storage::Param>& params,
+                                                                           std::size_t expected_rows) {
     auto stmt = conn.prepare(sql);
     if (!stmt) return std::unexpected(stmt.error());
     if (auto b = stmt->bind_all(params); !b) return std::unexpected(b.error());
-    std::vector<macro_models::MacroAction> out;
+    std::vector<models::MacroAction> out;
     // Records are large: growing the list step by step would move each of them several times.
     out.reserve(expected_rows);
     std::optional<Layout> layout;
@@ -373,14 +372,14 @@ std::expected<std::vector<macro_models::MacroAction>, std::string> query_actions
 
 std::optional<std::string> for_each_action(storage::Connection& conn, std::string_view sql,
                                            const std::vector<storage::Param>& params,
-                                           const std::function<bool(const macro_models::MacroAction&)>& take,
+                                           const std::function<bool(const models::MacroAction&)>& take,
                                            std::string_view stop_error) {
     auto stmt = conn.prepare(sql);
     if (!stmt) return stmt.error();
     if (auto b = stmt->bind_all(params); !b) return b.error();
     std::optional<Layout> layout;
     // A read that succeeds sets every field (fill_action), so the one record serves each row.
-    macro_models::MacroAction a;
+    models::MacroAction a;
     for (;;) {
         auto more = stmt->step();
         if (!more) return more.error();
@@ -391,4 +390,4 @@ std::optional<std::string> for_each_action(storage::Connection& conn, std::strin
     }
 }
 
-}  // namespace velto::macro_repository::rows
+}  // namespace velto::macros::repository::rows

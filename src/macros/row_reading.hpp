@@ -20,7 +20,7 @@
 #include "macros/models.hpp"
 #include "storage/database.hpp"
 
-namespace velto::macro_repository::rows {
+namespace velto::macros::repository::rows {
 
 // The tolerant rules, one value at a time.
 bool tolerant_enabled(const storage::Value* v);
@@ -54,27 +54,26 @@ Layout macro_layout(const std::vector<std::string>& names);
 Layout action_layout(const std::vector<std::string>& names);
 
 // `actions_count` is left 0; callers fill it in as their query allows.
-std::expected<macro_models::Macro, std::string> read_macro(const storage::Row& row, const Layout& layout);
-std::expected<macro_models::MacroAction, std::string> read_action(const storage::Row& row, const Layout& layout);
+std::expected<models::Macro, std::string> read_macro(const storage::Row& row, const Layout& layout);
+std::expected<models::MacroAction, std::string> read_action(const storage::Row& row, const Layout& layout);
 // The same from the current row of a statement being stepped (large results are read this
 // way, without materialising them first).
-std::expected<macro_models::Macro, std::string> read_macro(const storage::Statement& stmt, const Layout& layout);
-std::expected<macro_models::MacroAction, std::string> read_action(const storage::Statement& stmt, const Layout& layout);
+std::expected<models::Macro, std::string> read_macro(const storage::Statement& stmt, const Layout& layout);
+std::expected<models::MacroAction, std::string> read_action(const storage::Statement& stmt, const Layout& layout);
 
 // Runs a query of action rows on one connection and reads every row, in the order returned.
 // `expected_rows` sizes the list up front (the count the caller knows of, or 0).
-std::expected<std::vector<macro_models::MacroAction>, std::string> query_actions(storage::Connection& conn,
-                                                                                 std::string_view sql,
-                                                                                 const std::vector<storage::Param>& params,
-                                                                                 std::size_t expected_rows = 0);
+std::expected<std::vector<models::MacroAction>, std::string> query_actions(storage::Connection& conn, std::string_view sql,
+                                                                           const std::vector<storage::Param>& params,
+                                                                           std::size_t expected_rows = 0);
 
 // The same rows handed to `take` one at a time, each read into the one record (whose texts
 // keep their buffers from row to row); `take` answers false to stop with `stop_error`.
 // The error text of the first row that does not read, or of the query.
 std::optional<std::string> for_each_action(storage::Connection& conn, std::string_view sql,
                                            const std::vector<storage::Param>& params,
-                                           const std::function<bool(const macro_models::MacroAction&)>& take,
+                                           const std::function<bool(const models::MacroAction&)>& take,
                                            std::string_view stop_error);
 
 
-}  // namespace velto::macro_repository::rows
+}  // namespace velto::macros::repository::rows

@@ -13,12 +13,12 @@ namespace velto::macros {
 
 template <class F>
 auto on_shared_pool(storage::AppDatabase& database, F&& operation)
-    -> std::expected<typename std::invoke_result_t<F, const storage::PoolHandle&>::value_type, CommandError> {
+    -> std::expected<typename std::invoke_result_t<F, const storage::PoolHandle&>::value_type, core::CommandError> {
     using T = typename std::invoke_result_t<F, const storage::PoolHandle&>::value_type;
     auto pool = database.get_db_pool();
-    if (!pool) return std::unexpected(CommandError::from_text(std::move(pool.error())));
+    if (!pool) return std::unexpected(core::CommandError::from_text(std::move(pool.error())));
     auto r = operation(static_cast<const storage::PoolHandle&>(*pool));
-    if (!r) return std::unexpected(CommandError::from_text(std::move(r.error())));
+    if (!r) return std::unexpected(core::CommandError::from_text(std::move(r.error())));
     if constexpr (std::is_void_v<T>) return {};
     else return std::move(*r);
 }

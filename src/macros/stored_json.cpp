@@ -1,14 +1,14 @@
 #include "macros/stored_json.hpp"
 
-namespace velto::macro_models {
+namespace velto::macros::models {
 
 std::optional<std::string> parameters_depth_error(std::string_view parameters) {
-    if (auto deep = json_depth_error(parameters, kMaxParametersDepth)) return "Invalid action parameters: " + *deep;
+    if (auto deep = core::json_depth_error(parameters, kMaxParametersDepth)) return "Invalid action parameters: " + *deep;
     return std::nullopt;
 }
 
 std::optional<std::string> graph_depth_error(std::string_view graph_json) {
-    if (auto deep = json_depth_error(graph_json, kMaxGraphDepth)) return "Invalid macro graph: " + *deep;
+    if (auto deep = core::json_depth_error(graph_json, kMaxGraphDepth)) return "Invalid macro graph: " + *deep;
     return std::nullopt;
 }
 
@@ -23,4 +23,4 @@ std::optional<std::string> stored_json_error(const std::vector<MacroAction>& act
     return std::nullopt;
 }
 
-}  // namespace velto::macro_models
+}  // namespace velto::macros::models

@@ -15,10 +15,10 @@
 #include "core/json_text.hpp"
 #include "macros/models.hpp"
 
-namespace velto::macro_models {
+namespace velto::macros::models {
 
-inline constexpr std::size_t kMaxParametersDepth = kMaxJsonDepth - 5;
-inline constexpr std::size_t kMaxGraphDepth = kMaxJsonDepth - 3;
+inline constexpr std::size_t kMaxParametersDepth = core::kMaxJsonDepth - 5;
+inline constexpr std::size_t kMaxGraphDepth = core::kMaxJsonDepth - 3;
 
 // "Invalid action parameters: JSON text is nested deeper than 507 levels", or nothing.
 std::optional<std::string> parameters_depth_error(std::string_view parameters);
@@ -29,4 +29,4 @@ std::optional<std::string> graph_depth_error(std::string_view graph_json);
 std::optional<std::string> stored_json_error(const Macro& macro);
 std::optional<std::string> stored_json_error(const std::vector<MacroAction>& actions);
 
-}  // namespace velto::macro_models
+}  // namespace velto::macros::models

@@ -12,7 +12,7 @@ namespace velto::recorder {
 namespace {
 
 using dispatch::CommandContext;
-using Result = std::expected<void, CommandError>;
+using Result = std::expected<void, core::CommandError>;
 
 nlohmann::ordered_json banner(std::uint64_t duration, std::uint64_t action_count) {
     nlohmann::ordered_json j;
@@ -24,7 +24,7 @@ nlohmann::ordered_json banner(std::uint64_t duration, std::uint64_t action_count
 Result emit_banner(CommandContext& ctx, const char* event, const char* failure, std::uint64_t duration,
                    std::uint64_t action_count) {
     if (auto sent = ctx.app.emit(event, banner(duration, action_count)); !sent)
-        return std::unexpected(CommandError::from_text(failure + sent.error()));
+        return std::unexpected(core::CommandError::from_text(failure + sent.error()));
     return {};
 }
 
@@ -44,13 +44,13 @@ void register_recorder_commands(dispatch::CommandSet& commands) {
         recorder->request_stop();
         return {};
     });
-    registry.add("stop_recording", [recorder](CommandContext&) -> std::expected<nlohmann::ordered_json, CommandError> {
+    registry.add("stop_recording", [recorder](CommandContext&) -> std::expected<nlohmann::ordered_json, core::CommandError> {
         auto preview = recorder->stop();
         if (!preview) return std::unexpected(preview.error().to_command_error());
         return preview->to_json();
     });
     registry.add("save_pending_recording",
-                 [recorder](CommandContext& ctx, const std::string& name) -> std::expected<std::string, CommandError> {
+                 [recorder](CommandContext& ctx, const std::string& name) -> std::expected<std::string, core::CommandError> {
                      auto saved = recorder->save(ctx.database, name);
                      if (!saved) return std::unexpected(saved.error().to_command_error());
                      return *saved;

@@ -15,7 +15,7 @@ namespace velto::recorder {
 
 namespace {
 
-using macro_models::MacroAction;
+using macros::models::MacroAction;
 using nlohmann::json;
 
 constexpr std::uint64_t kDelayAbove = 100;
@@ -309,7 +309,7 @@ private:
 
 }  // namespace
 
-std::vector<macro_models::MacroAction> convert_events_to_actions(std::vector<CapturedEvent> events, bool with_movements) {
+std::vector<macros::models::MacroAction> convert_events_to_actions(std::vector<CapturedEvent> events, bool with_movements) {
     return Conversion(events, with_movements).run();
 }
 

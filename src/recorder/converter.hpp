@@ -11,6 +11,6 @@
 
 namespace velto::recorder {
 
-std::vector<macro_models::MacroAction> convert_events_to_actions(std::vector<CapturedEvent> events, bool with_movements);
+std::vector<macros::models::MacroAction> convert_events_to_actions(std::vector<CapturedEvent> events, bool with_movements);
 
 }  // namespace velto::recorder

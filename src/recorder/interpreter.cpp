@@ -25,7 +25,7 @@ std::optional<std::pair<char32_t, std::size_t>> first_code_point(const std::stri
     return std::pair{cp, len};
 }
 
-void tell_page(App* app, const RecorderState& state, const std::string& debug) {
+void tell_page(core::App* app, const RecorderState& state, const std::string& debug) {
     if (app == nullptr) return;
     // A page that cannot be told changes nothing of the recording.
     (void)app->emit("recording-action-captured", state.action_count);
@@ -37,7 +37,7 @@ void append(RecorderState& state, std::vector<Key> modifiers, std::optional<std:
     state.events.push_back({std::move(modifiers), std::move(text), event, ts});
 }
 
-void process_text_content(RecorderState& state, const std::string& text, std::uint64_t ts, App* app) {
+void process_text_content(RecorderState& state, const std::string& text, std::uint64_t ts, core::App* app) {
     if (text.empty()) return;
     if (text.size() == 1) {
         if (auto key = key_for_single_character(text[0])) append(state, {}, std::nullopt, InputAction::key_press(*key), ts);
@@ -56,7 +56,7 @@ void process_text_content(RecorderState& state, const std::string& text, std::ui
 }
 
 // Closes an open run, stamped with its first character's time (or `ts` when unknown).
-void close_run(RecorderState& state, std::uint64_t ts, App* app) {
+void close_run(RecorderState& state, std::uint64_t ts, core::App* app) {
     if (state.text_buffer.empty()) return;
     std::string text = std::exchange(state.text_buffer, {});
     const std::uint64_t at = state.text_start_ms.value_or(ts);
@@ -64,14 +64,14 @@ void close_run(RecorderState& state, std::uint64_t ts, App* app) {
     process_text_content(state, text, at, app);
 }
 
-void add_key_event(RecorderState& state, Key key, std::uint64_t ts, std::vector<Key> modifiers, App* app) {
+void add_key_event(RecorderState& state, Key key, std::uint64_t ts, std::vector<Key> modifiers, core::App* app) {
     append(state, std::move(modifiers), std::nullopt, InputAction::key_press(key), ts);
     ++state.action_count;
     tell_page(app, state, "KeyPress: " + key_name(key));
 }
 
-void handle_text_key(RecorderState& state, Key key, std::uint64_t ts, std::chrono::steady_clock::time_point now, App* app,
-                     const std::optional<std::string>& produced) {
+void handle_text_key(RecorderState& state, Key key, std::uint64_t ts, std::chrono::steady_clock::time_point now,
+                     core::App* app, const std::optional<std::string>& produced) {
     std::optional<std::string> ch = typed_character(produced);
     if (!ch && key.code == KeyCode::Space) ch = " ";
     if (!ch) return;  // the layout typed nothing for it (a dead key, say)
@@ -130,7 +130,7 @@ bool can_produce_text(Key key, const std::vector<Key>& held, const std::optional
     return false;
 }
 
-void process_event(RecorderState& state, const InputEvent& input, App* app) {
+void process_event(RecorderState& state, const InputEvent& input, core::App* app) {
     if (!state.is_recording) return;
     const std::uint64_t ts = state.elapsed_ms();
     const InputAction& a = input.action;
@@ -175,7 +175,9 @@ void process_event(RecorderState& state, const InputEvent& input, App* app) {
     }
 }
 
-void flush_text_buffer(RecorderState& state, std::uint64_t timestamp_ms, App* app) { close_run(state, timestamp_ms, app); }
+void flush_text_buffer(RecorderState& state, std::uint64_t timestamp_ms, core::App* app) {
+    close_run(state, timestamp_ms, app);
+}
 
 void flush_remaining_text_buffer(RecorderState& state) { close_run(state, state.elapsed_ms(), nullptr); }
 

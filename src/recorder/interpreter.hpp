@@ -13,7 +13,7 @@
 
 #include "recorder/events.hpp"
 
-namespace velto {
+namespace velto::core {
 class App;
 }
 
@@ -51,8 +51,8 @@ std::optional<std::string> typed_character(const std::optional<std::string>& pro
 bool can_produce_text(Key key, const std::vector<Key>& held, const std::optional<std::string>& produced);
 
 // `app` null: nothing is sent to the page.
-void process_event(RecorderState& state, const InputEvent& input, App* app);
-void flush_text_buffer(RecorderState& state, std::uint64_t timestamp_ms, App* app);
+void process_event(RecorderState& state, const InputEvent& input, core::App* app);
+void flush_text_buffer(RecorderState& state, std::uint64_t timestamp_ms, core::App* app);
 // At the end of a recording: what is still in the run is recorded, silently.
 void flush_remaining_text_buffer(RecorderState& state);
 // Whether the flush timer should close the run now, and the time to stamp it with.

@@ -60,7 +60,7 @@ std::string RecorderError::text() const {
     return detail;
 }
 
-CommandError RecorderError::to_command_error() const { return CommandError::from_text(text()); }
+core::CommandError RecorderError::to_command_error() const { return core::CommandError::from_text(text()); }
 
 nlohmann::ordered_json RecordingPreview::to_json() const {
     nlohmann::ordered_json j;
@@ -139,7 +139,7 @@ void Recorder::stop_threads() {
     channel_.reset();
 }
 
-std::expected<void, RecorderError> Recorder::start(App& app, platform::InputCapture* capture, bool with_movements) {
+std::expected<void, RecorderError> Recorder::start(core::App& app, platform::InputCapture* capture, bool with_movements) {
     {
         std::lock_guard lock(state_mutex_);
         if (state_.is_recording) return std::unexpected(RecorderError{RecorderError::Kind::AlreadyRecording, {}});
@@ -165,30 +165,33 @@ std::expected<void, RecorderError> Recorder::start(App& app, platform::InputCapt
     stop_threads();
     std::this_thread::sleep_for(kSettle);
     channel_ = channel;
-    App* page = &app;
+    core::App* page = &app;
     auto spawn_failed = [](const char* name, const std::string& why) {
         return std::unexpected(
             RecorderError{RecorderError::Kind::ThreadSpawn, std::string("Failed to spawn ") + name + " thread: " + why});
     };
-    auto processor = Thread::start({0, "event-processor"}, [this, channel, page] { process(*channel, page); });
+    auto processor = core::Thread::start({0, "event-processor"}, [this, channel, page] { process(*channel, page); });
     if (!processor) return spawn_failed("event-processor", processor.error());
     processor_ = std::move(*processor);
-    auto flusher = Thread::start({0, "flush-timer"}, [this, page] { flush_timer(page); });
+    auto flusher = core::Thread::start({0, "flush-timer"}, [this, page] { flush_timer(page); });
     if (!flusher) return spawn_failed("flush-timer", flusher.error());
     flusher_ = std::move(*flusher);
 
     if (capture == nullptr) {
-        Logger::log(LogCategory::Error, "Recording without input: this platform cannot capture the keyboard and pointer");
+        core::Logger::log(core::LogCategory::Error,
+                          "Recording without input: this platform cannot capture the keyboard and pointer");
         return {};
     }
     platform::CaptureSink sink;
     sink.input = [channel](const platform::CapturedInput& input) {
         if (auto e = to_input_event(input)) channel->send(std::move(*e));
     };
-    sink.ended = [](const std::string& why) { Logger::log(LogCategory::Error, "Recording input capture ended: " + why); };
+    sink.ended = [](const std::string& why) {
+        core::Logger::log(core::LogCategory::Error, "Recording input capture ended: " + why);
+    };
     auto session = capture->start(std::move(sink));
     if (!session) {
-        Logger::log(LogCategory::Error, "Recording without input: " + session.error());
+        core::Logger::log(core::LogCategory::Error, "Recording without input: " + session.error());
         return {};
     }
     capture_ = std::move(*session);
@@ -223,7 +226,7 @@ std::expected<RecordingPreview, RecorderError> Recorder::stop() {
         std::lock_guard lock(threads_mutex_);
         stop_threads();
     }
-    std::vector<macro_models::MacroAction> actions;
+    std::vector<macros::models::MacroAction> actions;
     if (!events.empty()) actions = convert_events_to_actions(std::move(events), preview.with_movements);
     preview.suggested_name = utc_minute_now();
     preview.action_count = actions.size();
@@ -236,7 +239,7 @@ std::expected<RecordingPreview, RecorderError> Recorder::stop() {
 std::expected<std::string, RecorderError> Recorder::save(storage::AppDatabase& database, const std::string& name) {
     const std::string clean = trimmed(name);
     if (clean.empty()) return std::unexpected(RecorderError{RecorderError::Kind::SaveFailed, "empty name"});
-    std::vector<macro_models::MacroAction> actions;
+    std::vector<macros::models::MacroAction> actions;
     {
         std::lock_guard lock(pending_mutex_);
         if (!pending_) return std::unexpected(RecorderError{RecorderError::Kind::NotRecording, {}});
@@ -245,7 +248,7 @@ std::expected<std::string, RecorderError> Recorder::save(storage::AppDatabase& d
     }
     if (actions.empty()) return std::unexpected(RecorderError{RecorderError::Kind::NoActions, {}});
 
-    macro_models::Macro macro;
+    macros::models::Macro macro;
     macro.id = storage::new_uuid_v4();
     macro.name = clean;
     macro.created_at = storage::now_ms();
@@ -259,12 +262,12 @@ std::expected<std::string, RecorderError> Recorder::save(storage::AppDatabase& d
     macro.icon_color = "#3b82f6";
     macro.execution_mode = "instant";
     macro.actions_count = static_cast<std::int64_t>(actions.size());
-    std::vector<macro_models::MacroAction> rows = actions;
+    std::vector<macros::models::MacroAction> rows = actions;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rows[i].macro_id = macro.id;
         rows[i].position = static_cast<std::int64_t>(i);
     }
-    auto saved = macro_repository::save_macro_with_actions(database, macro, rows);
+    auto saved = macros::repository::save_macro_with_actions(database, macro, rows);
     if (!saved) {
         std::lock_guard lock(pending_mutex_);
         pending_ = std::move(actions);
@@ -283,12 +286,12 @@ bool Recorder::is_recording() const {
     return state_.is_recording;
 }
 
-std::optional<std::vector<macro_models::MacroAction>> Recorder::pending() const {
+std::optional<std::vector<macros::models::MacroAction>> Recorder::pending() const {
     std::lock_guard lock(pending_mutex_);
     return pending_;
 }
 
-void Recorder::process(Channel& channel, App* app) {
+void Recorder::process(Channel& channel, core::App* app) {
     std::optional<std::pair<InputAction, std::chrono::steady_clock::time_point>> previous;
     while (auto input = channel.receive()) {
         const auto now = std::chrono::steady_clock::now();
@@ -302,7 +305,7 @@ void Recorder::process(Channel& channel, App* app) {
     }
 }
 
-void Recorder::flush_timer(App* app) {
+void Recorder::flush_timer(core::App* app) {
     for (;;) {
         std::this_thread::sleep_for(kFlushTick);
         std::lock_guard lock(state_mutex_);

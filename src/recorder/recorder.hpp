@@ -25,7 +25,7 @@
 #include "platform/recording.hpp"
 #include "recorder/interpreter.hpp"
 
-namespace velto {
+namespace velto::core {
 class App;
 }
 namespace velto::storage {
@@ -40,7 +40,7 @@ struct RecorderError {
     std::string detail;  // ThreadSpawn and SaveFailed
 
     std::string text() const;
-    CommandError to_command_error() const;
+    core::CommandError to_command_error() const;
     bool operator==(const RecorderError&) const = default;
 };
 
@@ -65,7 +65,7 @@ public:
     Recorder& operator=(const Recorder&) = delete;
 
     // `capture` null, or failing to begin: the recording runs without input (logged).
-    std::expected<void, RecorderError> start(App& app, platform::InputCapture* capture, bool with_movements);
+    std::expected<void, RecorderError> start(core::App& app, platform::InputCapture* capture, bool with_movements);
     // The threads wind down by themselves; what was captured stays for stop().
     void request_stop();
     // Ends the recording and keeps its actions as the pending recording.
@@ -75,7 +75,7 @@ public:
     void discard();
 
     bool is_recording() const;
-    std::optional<std::vector<macro_models::MacroAction>> pending() const;
+    std::optional<std::vector<macros::models::MacroAction>> pending() const;
 
 private:
     struct Channel {
@@ -90,20 +90,20 @@ private:
     };
 
     void stop_threads();
-    void process(Channel& channel, App* app);
-    void flush_timer(App* app);
+    void process(Channel& channel, core::App* app);
+    void flush_timer(core::App* app);
 
     mutable std::mutex state_mutex_;
     RecorderState state_;
 
     std::mutex threads_mutex_;
     std::shared_ptr<Channel> channel_;  // guarded by threads_mutex_
-    Thread processor_;
-    Thread flusher_;
+    core::Thread processor_;
+    core::Thread flusher_;
     std::unique_ptr<platform::CaptureSession> capture_;
 
     mutable std::mutex pending_mutex_;
-    std::optional<std::vector<macro_models::MacroAction>> pending_;
+    std::optional<std::vector<macros::models::MacroAction>> pending_;
 };
 
 }  // namespace velto::recorder

@@ -34,7 +34,7 @@ std::optional<std::string> read_recorded_version(const fs::path& file) {
     buf << in.rdbuf();
     if (in.bad()) return std::nullopt;
     std::string text = buf.str();
-    if (!is_valid_utf8(text)) return std::nullopt;
+    if (!core::is_valid_utf8(text)) return std::nullopt;
     auto blank = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     auto b = std::find_if_not(text.begin(), text.end(), blank);
     auto e = std::find_if_not(text.rbegin(), text.rend(), blank).base();
@@ -58,12 +58,12 @@ std::string name_safe(std::string_view version) {
 // Copies are written like every file of the folder: whole or not at all, and 0600 whatever
 // the source's mode (a copy of the database holds the same typed texts).
 Status copy_file_replacing(const fs::path& from, const fs::path& to) {
-    if (auto r = files::copy_private_file_atomic(from, to); !r) return std::unexpected(r.error());
+    if (auto r = core::files::copy_private_file_atomic(from, to); !r) return std::unexpected(r.error());
     return {};
 }
 
 Status make_private_dir(const fs::path& dir) {
-    if (auto r = files::ensure_private_dir(dir); !r) return std::unexpected(ec_text(r.error(), dir));
+    if (auto r = core::files::ensure_private_dir(dir); !r) return std::unexpected(ec_text(r.error(), dir));
     return {};
 }
 
@@ -91,8 +91,8 @@ void import_legacy(const fs::path& app_data_dir, const LogFn& log) {
     fs::path legacy = app_data_dir.parent_path() / kLegacyFolderName;
     if (!entry_exists(legacy / kDatabaseFileName)) return;
     if (auto r = copy_dir_recursive(legacy, app_data_dir); r)
-        log(LogCategory::System, fmt::format("Imported the data of a previous installation from {}", legacy.string()));
-    else log(LogCategory::Error, fmt::format("Could not import the previous data: {}", r.error()));
+        log(core::LogCategory::System, fmt::format("Imported the data of a previous installation from {}", legacy.string()));
+    else log(core::LogCategory::Error, fmt::format("Could not import the previous data: {}", r.error()));
 }
 
 // The version check and backup; answers the backup's path when one was taken.
@@ -119,7 +119,8 @@ Result<std::optional<fs::path>> backup_if_upgraded(const fs::path& app_data_dir,
         if (auto r = prune_backups(dir, target); !r) return std::unexpected(r.error());
         backup = target;
     }
-    if (auto r = files::write_private_file_atomic(version_file, current_version); !r) return std::unexpected(r.error());
+    if (auto r = core::files::write_private_file_atomic(version_file, current_version); !r)
+        return std::unexpected(r.error());
     return backup;
 }
 
@@ -192,8 +193,8 @@ void prepare(const fs::path& folder, std::string_view current_version, const Log
     if (!app_data_dir.has_filename() && app_data_dir.has_relative_path()) app_data_dir = app_data_dir.parent_path();
     import_legacy(app_data_dir, log);
     auto backed_up = backup_if_upgraded(app_data_dir, current_version);
-    if (!backed_up) log(LogCategory::Error, fmt::format("Could not back up the database: {}", backed_up.error()));
-    else if (*backed_up) log(LogCategory::System, fmt::format("Database backed up to {}", (*backed_up)->string()));
+    if (!backed_up) log(core::LogCategory::Error, fmt::format("Could not back up the database: {}", backed_up.error()));
+    else if (*backed_up) log(core::LogCategory::System, fmt::format("Database backed up to {}", (*backed_up)->string()));
 }
 
 }  // namespace velto::storage::app_data

@@ -18,11 +18,12 @@ inline constexpr std::string_view kVersionFileName = "version.txt";
 inline constexpr std::string_view kBackupFolderName = "backups";
 inline constexpr std::size_t kBackupsKept = 3;
 
-using LogFn = std::function<void(LogCategory, std::string_view)>;
+using LogFn = std::function<void(core::LogCategory, std::string_view)>;
 
 // Never fails towards its caller: each failure is logged and the preparation goes on
 // (or ends) as far as it safely can.
-void prepare(const std::filesystem::path& app_data_dir, std::string_view current_version, const LogFn& log = &Logger::log);
+void prepare(const std::filesystem::path& app_data_dir, std::string_view current_version,
+             const LogFn& log = &core::Logger::log);
 
 // Copies the source folder's content into the target folder (created when missing),
 // recursing into real folders, replacing files of the same name; folders 0700, files 0600.

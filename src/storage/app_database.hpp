@@ -11,7 +11,7 @@
 
 #include "storage/database.hpp"
 
-namespace velto {
+namespace velto::core {
 class App;
 }
 
@@ -20,7 +20,7 @@ namespace velto::storage {
 class AppDatabase {
 public:
     // Opens nothing yet.
-    explicit AppDatabase(App& app) : app_(app) {}
+    explicit AppDatabase(core::App& app) : app_(app) {}
     AppDatabase(const AppDatabase&) = delete;
     AppDatabase& operator=(const AppDatabase&) = delete;
 
@@ -33,7 +33,7 @@ public:
     std::filesystem::path path() const;
 
 private:
-    App& app_;
+    core::App& app_;
     std::atomic<Pool*> ready_{nullptr};
     PoolHandle pool_;
     // A one-permit gate served in arrival order.

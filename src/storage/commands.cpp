@@ -29,7 +29,8 @@ void register_storage_commands(dispatch::CommandSet& commands) {
 
     registry.add("apply_is_enabled_migration", [](CommandContext& ctx) { return apply_is_enabled_migration(ctx.database); });
 
-    registry.add("get_database_path", [](CommandContext& ctx) { return make_valid_utf8(ctx.database.path().string()); });
+    registry.add("get_database_path",
+                 [](CommandContext& ctx) { return core::make_valid_utf8(ctx.database.path().string()); });
 
     registry.add("check_legacy_data_exists", [](CommandContext&) { return true; });
 
@@ -44,7 +45,7 @@ void register_storage_commands(dispatch::CommandSet& commands) {
         return settings::set_setting(ctx.database, key, value);
     });
 
-    registry.add("get_all_settings", [](CommandContext& ctx) -> std::expected<ordered_json, CommandError> {
+    registry.add("get_all_settings", [](CommandContext& ctx) -> std::expected<ordered_json, core::CommandError> {
         auto r = settings::get_all_settings(ctx.database);
         if (!r) return std::unexpected(std::move(r.error()));
         ordered_json out = ordered_json::object();
@@ -52,7 +53,7 @@ void register_storage_commands(dispatch::CommandSet& commands) {
         return out;
     });
 
-    registry.add("get_all_global_variables", [](CommandContext& ctx) -> std::expected<ordered_json, CommandError> {
+    registry.add("get_all_global_variables", [](CommandContext& ctx) -> std::expected<ordered_json, core::CommandError> {
         auto r = variables::get_all_global_variables(ctx.database);
         if (!r) return std::unexpected(std::move(r.error()));
         ordered_json out = ordered_json::array();
@@ -62,7 +63,7 @@ void register_storage_commands(dispatch::CommandSet& commands) {
 
     registry.add("create_global_variable",
                  [](CommandContext& ctx, const std::string& name,
-                    const std::string& value) -> std::expected<ordered_json, CommandError> {
+                    const std::string& value) -> std::expected<ordered_json, core::CommandError> {
                      auto r = variables::create_global_variable(ctx.database, name, value);
                      if (!r) return std::unexpected(std::move(r.error()));
                      return variables::to_json(*r);

@@ -37,11 +37,11 @@ fs::path user_temp_path() {
 }
 
 fs::path fallback_dir() {
-    if (auto dir = files::user_temp_dir()) return *dir;
+    if (auto dir = core::files::user_temp_dir()) return *dir;
     static std::mutex m;
     static fs::path made;
     std::lock_guard lock(m);
-    if (made.empty() || !files::require_private_dir(made)) {
+    if (made.empty() || !core::files::require_private_dir(made)) {
         std::string tmpl = user_temp_path().string() + "-XXXXXX";
         made = ::mkdtemp(tmpl.data()) != nullptr ? fs::path(tmpl) : fs::path();
     }
@@ -76,11 +76,11 @@ bool lies_inside(const fs::path& file, const fs::path& dir) {
 
 }  // namespace
 
-Result<PoolHandle> open_app_database(App& app) {
+Result<PoolHandle> open_app_database(core::App& app) {
     fs::path file = determine_db_path(app);
     if (auto dir = app.app_data_dir(); dir && lies_inside(file, *dir)) {
-        app_data::prepare(*dir, kVersion);
-    } else if (auto ok = files::require_private_dir(file.parent_path()); !ok) {
+        app_data::prepare(*dir, core::kVersion);
+    } else if (auto ok = core::files::require_private_dir(file.parent_path()); !ok) {
         return std::unexpected("no private folder for the database: " + ok.error());
     }
     // SQLite creates the database with its default mode (0644 under the usual umask) and
@@ -88,20 +88,20 @@ Result<PoolHandle> open_app_database(App& app) {
     // tightened to 0600 first keeps all three private. Companions an earlier version left
     // behind after a crash are tightened too. Only after the preparation, whose import
     // looks for an existing database.
-    if (auto made = files::ensure_private_file(file, true); !made)
+    if (auto made = core::files::ensure_private_file(file, true); !made)
         return std::unexpected(
             fmt::format("could not create the database file {}: {}", file.string(), made.error().message()));
-    for (const char* suffix : {"-wal", "-shm"}) (void)files::ensure_private_file(file.string() + suffix, false);
+    for (const char* suffix : {"-wal", "-shm"}) (void)core::files::ensure_private_file(file.string() + suffix, false);
     auto pool = Pool::open(file);
     if (!pool) return std::unexpected(pool.error());
     if (auto m = run_migrations(**pool); !m) return std::unexpected(m.error());
     return pool;
 }
 
-fs::path determine_db_path(const App& app) {
+fs::path determine_db_path(const core::App& app) {
     auto dir = app.app_data_dir();
     if (!dir || dir->empty()) return fallback_dir() / kDatabaseFileName;
-    if (!files::ensure_private_dir(*dir)) return fallback_dir() / kDatabaseFileName;
+    if (!core::files::ensure_private_dir(*dir)) return fallback_dir() / kDatabaseFileName;
     if (!probe_writable(*dir)) return fallback_dir() / kDatabaseFileName;
     return *dir / kDatabaseFileName;
 }

@@ -31,7 +31,7 @@
 #include <variant>
 #include <vector>
 
-namespace velto {
+namespace velto::core {
 class App;
 }
 
@@ -305,12 +305,12 @@ inline constexpr std::string_view kDatabaseFileName = "velto.db";
 // Where the database file lies: "velto.db" in the application-data folder (created when
 // missing, checked writable with a probe), else in a per-user 0700 folder under the
 // temporary folder. Never fails.
-std::filesystem::path determine_db_path(const App& app);
+std::filesystem::path determine_db_path(const core::App& app);
 
 // Opens the application's database: locates the file, prepares the application-data folder
 // (version file, backups), opens a pool and applies the migrations. The error is the
 // cause's own text (opening the file, or a migration error). The program opens it once,
 // through its AppDatabase (app_database.hpp).
-Result<PoolHandle> open_app_database(App& app);
+Result<PoolHandle> open_app_database(core::App& app);
 
 }  // namespace velto::storage

@@ -81,7 +81,7 @@ Result<std::string> migrate_settings_from_localstorage_with_pool(Pool& pool, std
     const std::int64_t now = now_ms();
     if (legacy_settings.empty()) return std::string("No legacy settings to migrate");
 
-    if (auto deep = json_depth_error(legacy_settings))
+    if (auto deep = core::json_depth_error(legacy_settings))
         return std::unexpected(fmt::format("Failed to parse legacy settings: {}", *deep));
     nlohmann::json doc;
     try {
@@ -108,36 +108,36 @@ Result<std::string> migrate_settings_from_localstorage_with_pool(Pool& pool, std
     return fmt::format("Migrated {} settings from localStorage", count);
 }
 
-std::expected<std::optional<std::string>, CommandError> get_setting(AppDatabase& database, std::string_view key) {
+std::expected<std::optional<std::string>, core::CommandError> get_setting(AppDatabase& database, std::string_view key) {
     auto pool = database.get_db_pool();
-    if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
+    if (!pool) return std::unexpected(core::CommandError::from_text(pool.error()));
     auto r = get_setting_with_pool(**pool, key);
-    if (!r) return std::unexpected(CommandError::from_text(r.error()));
+    if (!r) return std::unexpected(core::CommandError::from_text(r.error()));
     return std::move(*r);
 }
 
-std::expected<void, CommandError> set_setting(AppDatabase& database, std::string_view key, std::string_view value) {
+std::expected<void, core::CommandError> set_setting(AppDatabase& database, std::string_view key, std::string_view value) {
     auto pool = database.get_db_pool();
-    if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
+    if (!pool) return std::unexpected(core::CommandError::from_text(pool.error()));
     auto r = set_setting_with_pool(**pool, key, value);
-    if (!r) return std::unexpected(CommandError::from_text(r.error()));
+    if (!r) return std::unexpected(core::CommandError::from_text(r.error()));
     return {};
 }
 
-std::expected<SettingsList, CommandError> get_all_settings(AppDatabase& database) {
+std::expected<SettingsList, core::CommandError> get_all_settings(AppDatabase& database) {
     auto pool = database.get_db_pool();
-    if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
+    if (!pool) return std::unexpected(core::CommandError::from_text(pool.error()));
     auto r = get_all_settings_with_pool(**pool);
-    if (!r) return std::unexpected(CommandError::from_text(r.error()));
+    if (!r) return std::unexpected(core::CommandError::from_text(r.error()));
     return std::move(*r);
 }
 
-std::expected<std::string, CommandError> migrate_settings_from_localstorage(AppDatabase& database,
-                                                                            std::string_view legacy_settings) {
+std::expected<std::string, core::CommandError> migrate_settings_from_localstorage(AppDatabase& database,
+                                                                                  std::string_view legacy_settings) {
     auto pool = database.get_db_pool();
-    if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
+    if (!pool) return std::unexpected(core::CommandError::from_text(pool.error()));
     auto r = migrate_settings_from_localstorage_with_pool(**pool, legacy_settings);
-    if (!r) return std::unexpected(CommandError::from_text(r.error()));
+    if (!r) return std::unexpected(core::CommandError::from_text(r.error()));
     return std::move(*r);
 }
 

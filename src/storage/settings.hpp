@@ -29,10 +29,10 @@ Result<SettingsList> get_all_settings_with_pool(Pool& pool);
 Result<std::string> migrate_settings_from_localstorage_with_pool(Pool& pool, std::string_view legacy_settings);
 
 // The same through the application's pool; failures as CommandError classified by message.
-std::expected<std::optional<std::string>, CommandError> get_setting(AppDatabase& database, std::string_view key);
-std::expected<void, CommandError> set_setting(AppDatabase& database, std::string_view key, std::string_view value);
-std::expected<SettingsList, CommandError> get_all_settings(AppDatabase& database);
-std::expected<std::string, CommandError> migrate_settings_from_localstorage(AppDatabase& database,
-                                                                            std::string_view legacy_settings);
+std::expected<std::optional<std::string>, core::CommandError> get_setting(AppDatabase& database, std::string_view key);
+std::expected<void, core::CommandError> set_setting(AppDatabase& database, std::string_view key, std::string_view value);
+std::expected<SettingsList, core::CommandError> get_all_settings(AppDatabase& database);
+std::expected<std::string, core::CommandError> migrate_settings_from_localstorage(AppDatabase& database,
+                                                                                  std::string_view legacy_settings);
 
 }  // namespace velto::storage::settings

@@ -32,7 +32,7 @@ std::string new_uuid_v4() {
 }
 
 Status write_file_atomic(const std::filesystem::path& target, std::string_view bytes) {
-    return files::write_private_file_atomic(target, bytes);
+    return core::files::write_private_file_atomic(target, bytes);
 }
 
 }  // namespace velto::storage

@@ -32,12 +32,12 @@ Result<GlobalVariable> from_row(const Row& r) {
 }
 
 template <class T>
-std::expected<T, CommandError> as_command(Result<T>&& r) {
-    if (!r) return std::unexpected(CommandError::from_text(r.error()));
+std::expected<T, core::CommandError> as_command(Result<T>&& r) {
+    if (!r) return std::unexpected(core::CommandError::from_text(r.error()));
     return std::move(*r);
 }
-std::expected<void, CommandError> as_command(Status&& r) {
-    if (!r) return std::unexpected(CommandError::from_text(r.error()));
+std::expected<void, core::CommandError> as_command(Status&& r) {
+    if (!r) return std::unexpected(core::CommandError::from_text(r.error()));
     return {};
 }
 
@@ -82,29 +82,29 @@ Status upsert_global_variable_by_name_with_pool(Pool& pool, std::string_view nam
         {new_uuid_v4(), name, value, now, now});
 }
 
-std::expected<std::vector<GlobalVariable>, CommandError> get_all_global_variables(AppDatabase& database) {
+std::expected<std::vector<GlobalVariable>, core::CommandError> get_all_global_variables(AppDatabase& database) {
     auto pool = database.get_db_pool();
-    if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
+    if (!pool) return std::unexpected(core::CommandError::from_text(pool.error()));
     return as_command(get_all_global_variables_with_pool(**pool));
 }
 
-std::expected<GlobalVariable, CommandError> create_global_variable(AppDatabase& database, std::string_view name,
-                                                                   std::string_view value) {
+std::expected<GlobalVariable, core::CommandError> create_global_variable(AppDatabase& database, std::string_view name,
+                                                                         std::string_view value) {
     auto pool = database.get_db_pool();
-    if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
+    if (!pool) return std::unexpected(core::CommandError::from_text(pool.error()));
     return as_command(create_global_variable_with_pool(**pool, name, value));
 }
 
-std::expected<void, CommandError> update_global_variable(AppDatabase& database, std::string_view id, std::string_view name,
-                                                         std::string_view value) {
+std::expected<void, core::CommandError> update_global_variable(AppDatabase& database, std::string_view id,
+                                                               std::string_view name, std::string_view value) {
     auto pool = database.get_db_pool();
-    if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
+    if (!pool) return std::unexpected(core::CommandError::from_text(pool.error()));
     return as_command(update_global_variable_with_pool(**pool, id, name, value));
 }
 
-std::expected<void, CommandError> delete_global_variable(AppDatabase& database, std::string_view id) {
+std::expected<void, core::CommandError> delete_global_variable(AppDatabase& database, std::string_view id) {
     auto pool = database.get_db_pool();
-    if (!pool) return std::unexpected(CommandError::from_text(pool.error()));
+    if (!pool) return std::unexpected(core::CommandError::from_text(pool.error()));
     return as_command(delete_global_variable_with_pool(**pool, id));
 }
 

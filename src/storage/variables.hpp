@@ -39,12 +39,12 @@ Status delete_global_variable_with_pool(Pool& pool, std::string_view id);
 Status upsert_global_variable_by_name_with_pool(Pool& pool, std::string_view name, std::string_view value);
 
 // Through the application's pool; failures as CommandError classified by message.
-std::expected<std::vector<GlobalVariable>, CommandError> get_all_global_variables(AppDatabase& database);
-std::expected<GlobalVariable, CommandError> create_global_variable(AppDatabase& database, std::string_view name,
-                                                                   std::string_view value);
-std::expected<void, CommandError> update_global_variable(AppDatabase& database, std::string_view id, std::string_view name,
-                                                         std::string_view value);
-std::expected<void, CommandError> delete_global_variable(AppDatabase& database, std::string_view id);
+std::expected<std::vector<GlobalVariable>, core::CommandError> get_all_global_variables(AppDatabase& database);
+std::expected<GlobalVariable, core::CommandError> create_global_variable(AppDatabase& database, std::string_view name,
+                                                                         std::string_view value);
+std::expected<void, core::CommandError> update_global_variable(AppDatabase& database, std::string_view id,
+                                                               std::string_view name, std::string_view value);
+std::expected<void, core::CommandError> delete_global_variable(AppDatabase& database, std::string_view id);
 // Failures as the pool's or the database's text.
 Status upsert_global_variable_by_name(AppDatabase& database, std::string_view name, std::string_view value);
 

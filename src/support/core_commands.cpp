@@ -11,8 +11,8 @@ using nlohmann::ordered_json;
 void register_core_commands(dispatch::CommandSet& commands) {
     dispatch::Registry registry = commands.registry(dispatch::Family::Core);
 
-    registry.add("log_sequence_separator", [](CommandContext&) -> std::expected<void, AppError> {
-        Logger::sequence_separator();
+    registry.add("log_sequence_separator", [](CommandContext&) -> std::expected<void, core::AppError> {
+        core::Logger::sequence_separator();
         return {};
     });
 
@@ -25,9 +25,9 @@ void register_core_commands(dispatch::CommandSet& commands) {
     registry.add("stop_macro_execution",
                  [](CommandContext& ctx, const std::string& execution_id) -> std::expected<void, std::string> {
                      // The run stops at its next polling point; its entry stays until it finishes.
-                     CancelFlag flag = ctx.executions.cancel_flag(execution_id);
+                     core::CancelFlag flag = ctx.executions.cancel_flag(execution_id);
                      if (!flag) return std::unexpected(std::string("Execution not found"));
-                     request_stop(flag);
+                     core::request_stop(flag);
                      return {};
                  });
 

@@ -103,7 +103,7 @@ std::expected<std::optional<std::string>, std::string> read_file_tail(const std:
         end = start;
     }
     std::string result = tail_lines(tail, n);
-    if (!is_valid_utf8(result))
+    if (!core::is_valid_utf8(result))
         return std::unexpected(fmt::format("Failed to read {}: stream did not contain valid UTF-8", file.string()));
     return std::optional<std::string>(std::move(result));
 }
@@ -130,7 +130,7 @@ std::string redact_user_paths(std::string text, const std::optional<std::string>
 }
 
 std::string frontend_error_line(const std::optional<std::string>& context, std::string_view message) {
-    const std::string cut = escape_line_breaks(utf8_prefix(message, kFrontendMessageChars));
+    const std::string cut = escape_line_breaks(core::utf8_prefix(message, kFrontendMessageChars));
     if (context && !context->empty()) return fmt::format("[interface] {}: {}", escape_line_breaks(*context), cut);
     return fmt::format("[interface] {}", cut);
 }
@@ -188,12 +188,12 @@ std::string system_text() {
 std::string report_log_lines(const std::optional<std::filesystem::path>& log_folder) {
     std::string lines;
     if (log_folder) {
-        auto tail = read_file_tail(*log_folder / logging::kLogFileName, kReportLogLines);
+        auto tail = read_file_tail(*log_folder / core::logging::kLogFileName, kReportLogLines);
         if (tail && *tail) lines = std::move(**tail);
     }
     const bool blank = lines.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
     // A line written before control characters were escaped must not reach the clipboard raw.
-    return blank ? std::string("(no log lines yet)") : logging::escape_control_characters(lines);
+    return blank ? std::string("(no log lines yet)") : core::logging::escape_control_characters(lines);
 }
 
 std::string diagnostic_report(const ReportFacts& f) {

@@ -41,31 +41,31 @@ void register_support_commands(dispatch::CommandSet& commands, SupportShellFacts
 
     registry.add("log_frontend_error",
                  [](CommandContext&, const std::optional<std::string>& context, const std::string& message) {
-                     Logger::log(LogCategory::Error, support::frontend_error_line(context, message));
+                     core::Logger::log(core::LogCategory::Error, support::frontend_error_line(context, message));
                  });
 
     registry.add("read_logs", [](CommandContext&) -> std::expected<std::string, std::string> {
-        auto folder = logging::log_directory();
+        auto folder = core::logging::log_directory();
         if (!folder) return std::string();
-        auto tail = support::read_file_tail(*folder / logging::kLogFileName, support::kReadLogsLines);
+        auto tail = support::read_file_tail(*folder / core::logging::kLogFileName, support::kReadLogsLines);
         if (!tail) return std::unexpected(std::move(tail.error()));
         if (!*tail) return std::string();
-        return support::redact_user_paths(logging::escape_control_characters(**tail), support::user_profile_path());
+        return support::redact_user_paths(core::logging::escape_control_characters(**tail), support::user_profile_path());
     });
 
     registry.add("open_logs_folder", [](CommandContext& ctx) -> std::expected<void, std::string> {
         std::filesystem::path folder;
-        if (auto logs = logging::log_directory()) {
+        if (auto logs = core::logging::log_directory()) {
             folder = *logs;
         } else {
             auto data = ctx.app.app_data_dir();
             if (!data) return std::unexpected("Failed to locate the data folder: " + data.error());
             folder = *data / "logs";
         }
-        if (auto made = files::ensure_private_dir(folder); !made)
+        if (auto made = core::files::ensure_private_dir(folder); !made)
             return std::unexpected("Failed to create " + folder.string() + ": " + made.error().message());
         if (auto opened = support::open_with_default_handler(folder); !opened) {
-            Logger::log(LogCategory::Error, "Failed to open the logs folder: " + opened.error());
+            core::Logger::log(core::LogCategory::Error, "Failed to open the logs folder: " + opened.error());
             return std::unexpected("Failed to open the folder: " + opened.error());
         }
         return {};
@@ -78,14 +78,14 @@ void register_support_commands(dispatch::CommandSet& commands, SupportShellFacts
                      std::optional<std::string> engine;
                      if (facts.web_engine_version) engine = facts.web_engine_version();
                      support::ReportFacts report{
-                         std::string(kVersion),
+                         std::string(core::kVersion),
                          kProfile,
                          support::system_text(),
                          engine.value_or("unknown"),
                          support::display_text(primary_display(ctx, facts)),
                          data->string(),
                          support::database_size_text(*data / "velto.db"),
-                         support::report_log_lines(logging::log_directory()),
+                         support::report_log_lines(core::logging::log_directory()),
                      };
                      return support::redact_user_paths(support::diagnostic_report(report), support::user_profile_path());
                  });

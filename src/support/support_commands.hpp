@@ -14,7 +14,7 @@ namespace velto::support {
 // the report then says "unknown" (web engine) or takes a scale of 1 (display).
 struct SupportShellFacts {
     std::function<std::optional<std::string>()> web_engine_version;
-    std::function<std::optional<double>(App&)> display_scale;
+    std::function<std::optional<double>(core::App&)> display_scale;
 };
 
 void register_support_commands(dispatch::CommandSet& commands, SupportShellFacts facts = {});

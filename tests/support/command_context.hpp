@@ -18,16 +18,16 @@ namespace velto::test {
 
 struct TestContext {
     explicit TestContext(std::optional<std::filesystem::path> data_dir = std::nullopt,
-                         std::optional<DesktopMacroLaunch> launch = std::nullopt)
+                         std::optional<core::DesktopMacroLaunch> launch = std::nullopt)
         : app(std::move(data_dir)), pending_launch(std::move(launch)) {}
     TestContext(const TestContext&) = delete;
     TestContext& operator=(const TestContext&) = delete;
 
     FakeApp app;
-    ExecutionManager executions;
-    PendingDesktopLaunch pending_launch;
-    NativeShortcutManager shortcuts;
-    PendingUpdate pending_update;
+    core::ExecutionManager executions;
+    core::PendingDesktopLaunch pending_launch;
+    core::NativeShortcutManager shortcuts;
+    core::PendingUpdate pending_update;
     platform::fake::FakePlatform platform;
     engine::Catalogue catalogue;
     storage::AppDatabase database{app};

@@ -19,7 +19,7 @@ struct EmittedEvent {
     nlohmann::ordered_json payload;
 };
 
-class FakeApp : public App {
+class FakeApp : public core::App {
 public:
     explicit FakeApp(std::optional<std::filesystem::path> data_dir = std::nullopt) : data_dir_(std::move(data_dir)) {}
 

@@ -16,8 +16,8 @@ class X11Suite : public Base {
 protected:
     static void SetUpTestSuite() {
         desktop_ = new PrivateDesktop();
-        platform::x11::init_threads();
-        platform::x11::install_error_handler();
+        platform::linux::x11::init_threads();
+        platform::linux::x11::install_error_handler();
     }
     static void TearDownTestSuite() {
         delete desktop_;

@@ -13,15 +13,15 @@ namespace notifications = velto::desktop::notifications;
 
 engine::ActionResult notification_arm(const engine::MacroAction& action, engine::RunContext& context) {
     notifications::NotificationParameters params = notifications::convert_to_notification_parameters(action.parameters);
-    velto::desktop::trace("🚀 Display notification command called with: " + notifications::describe(params));
+    velto::desktop::media::trace("🚀 Display notification command called with: " + notifications::describe(params));
     platform::Notifications* service = context.platform != nullptr ? context.platform->notifications.get() : nullptr;
     auto shown = notifications::show_notification(params, service, notifications::activation_slot());
     if (!shown) {
-        Logger::log(LogCategory::Error, "Failed to execute notification: " + shown.error());
-        return std::unexpected(AppError::input_init("Notification execution failed: " + shown.error()));
+        core::Logger::log(core::LogCategory::Error, "Failed to execute notification: " + shown.error());
+        return std::unexpected(core::AppError::input_init("Notification execution failed: " + shown.error()));
     }
-    Logger::log(LogCategory::System, "Notification executed successfully: " + notifications::describe(*shown));
-    return CommandResponse::make_success(ActionType::Notification, shown->message);
+    core::Logger::log(core::LogCategory::System, "Notification executed successfully: " + notifications::describe(*shown));
+    return core::CommandResponse::make_success(core::ActionType::Notification, shown->message);
 }
 
 void attach_notification_arm(engine::Catalogue& catalogue) { catalogue.attach(engine::Arm::Notification, notification_arm); }

@@ -16,9 +16,9 @@
 namespace velto::actions::input {
 
 namespace kb = velto::input::keyboard;
-using utils::os_detection::kBuildOs;
-using utils::os_detection::OperatingSystem;
-using utils::os_detection::to_string;
+using core::os_detection::kBuildOs;
+using core::os_detection::OperatingSystem;
+using core::os_detection::to_string;
 
 namespace {
 
@@ -54,8 +54,8 @@ void read_common(const nlohmann::json& parameters, Record& record) {
 
 bool supported(OperatingSystem os) { return os == OperatingSystem::Windows || os == OperatingSystem::Linux; }
 
-AppError os_not_supported(OperatingSystem os) {
-    return SystemError{system_error::OsNotSupported{std::string(to_string(os))}};
+core::AppError os_not_supported(OperatingSystem os) {
+    return core::SystemError{core::system_error::OsNotSupported{std::string(to_string(os))}};
 }
 
 // Holds on the run's clock (a test's or the benchmark's, when it brings one).
@@ -73,14 +73,14 @@ private:
 
 }  // namespace
 
-std::expected<kb::KeyboardKeyParameters, AppError> read_key_parameters(const nlohmann::json& parameters) {
+std::expected<kb::KeyboardKeyParameters, core::AppError> read_key_parameters(const nlohmann::json& parameters) {
     static constexpr std::array kKeys = {"capturedKey"sv, "captured_key"sv, "key"sv, "keyIdentifier"sv, "key_identifier"sv};
     const nlohmann::json* key = nullptr;
     for (auto name : kKeys) {
         if ((key = find(parameters, name)) != nullptr) break;
     }
     if (key == nullptr || !key->is_string()) {
-        return std::unexpected(AppError::input_init(fmt::format(
+        return std::unexpected(core::AppError::input_init(fmt::format(
             "Keyboard action not configured. You must first configure the action in the macro editor to define which "
             "key to press. Available parameters: {}",
             engine::parameter_key_list(parameters))));
@@ -91,7 +91,8 @@ std::expected<kb::KeyboardKeyParameters, AppError> read_key_parameters(const nlo
     return record;
 }
 
-std::expected<kb::KeyboardCombinationParameters, AppError> read_combination_parameters(const nlohmann::json& parameters) {
+std::expected<kb::KeyboardCombinationParameters, core::AppError> read_combination_parameters(
+    const nlohmann::json& parameters) {
     static constexpr std::array kKeys = {"capturedCombination"sv, "captured_combination"sv, "combination"sv, "keys"sv,
                                          "key_identifiers"sv};
     kb::KeyboardCombinationParameters record;
@@ -101,7 +102,7 @@ std::expected<kb::KeyboardCombinationParameters, AppError> read_combination_para
         for (auto& k : engine::get_string_list_param(*list)) record.keys.push_back(std::move(k));
     }
     if (record.keys.empty()) {
-        return std::unexpected(AppError::input_init(fmt::format(
+        return std::unexpected(core::AppError::input_init(fmt::format(
             "Key combination action not configured. You must first configure the action in the macro editor to define "
             "which combination to press. Available parameters: {}",
             engine::parameter_key_list(parameters))));
@@ -119,7 +120,7 @@ engine::ActionResult execute_keyboard_key_action_with_os(const engine::MacroActi
     auto record = read_key_parameters(action.parameters);
     if (!record) return std::unexpected(record.error());
     if (!supported(os)) return std::unexpected(os_not_supported(os));
-    Logger::log(LogCategory::System, fmt::format("Executing keyboard key action on {}", to_string(os)));
+    core::Logger::log(core::LogCategory::System, fmt::format("Executing keyboard key action on {}", to_string(os)));
     return kb::execute_key_press(*record, keyboard, timing);
 }
 

@@ -15,17 +15,18 @@
 
 namespace velto::actions::input {
 
-using utils::os_detection::OperatingSystem;
+using core::os_detection::OperatingSystem;
 
 // The key: the first present of "capturedKey", "captured_key", "key", "keyIdentifier",
 // "key_identifier", which must be text; else System InputInit "Keyboard action not
 // configured. …".
-std::expected<velto::input::keyboard::KeyboardKeyParameters, AppError> read_key_parameters(const nlohmann::json& parameters);
+std::expected<velto::input::keyboard::KeyboardKeyParameters, core::AppError> read_key_parameters(
+    const nlohmann::json& parameters);
 
 // The keys: the string elements of every array among "capturedCombination",
 // "captured_combination", "combination", "keys", "key_identifiers", in that order; none:
 // System InputInit "Key combination action not configured. …".
-std::expected<velto::input::keyboard::KeyboardCombinationParameters, AppError> read_combination_parameters(
+std::expected<velto::input::keyboard::KeyboardCombinationParameters, core::AppError> read_combination_parameters(
     const nlohmann::json& parameters);
 
 bool is_combination(const nlohmann::json& parameters);

@@ -77,7 +77,8 @@ mouse::MouseClickParameters convert_to_mouse_parameters(const engine::MacroActio
     return p;
 }
 
-std::expected<mouse::MouseMovementParameters, AppError> convert_to_movement_parameters(const engine::MacroAction& action) {
+std::expected<mouse::MouseMovementParameters, core::AppError> convert_to_movement_parameters(
+    const engine::MacroAction& action) {
     const json& params = action.parameters;
     mouse::MouseMovementParameters p;
     p.movement_type = get_string_param(params, "movementType", "movement_type").value_or("absolute");

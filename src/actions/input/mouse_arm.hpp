@@ -15,7 +15,7 @@ namespace velto::actions::input {
 // Every field falls back to its default; nothing fails.
 velto::input::mouse::MouseClickParameters convert_to_mouse_parameters(const engine::MacroAction& action);
 // Fails only without "x" or "y": System InputInit "Missing required parameter: x".
-std::expected<velto::input::mouse::MouseMovementParameters, AppError> convert_to_movement_parameters(
+std::expected<velto::input::mouse::MouseMovementParameters, core::AppError> convert_to_movement_parameters(
     const engine::MacroAction& action);
 
 engine::ActionResult mouse_arm(const engine::MacroAction& action, engine::RunContext& context);

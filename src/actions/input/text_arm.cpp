@@ -49,12 +49,12 @@ bool either_true(const nlohmann::json& map, std::string_view a, std::string_view
 
 }  // namespace
 
-std::expected<text::KeyboardTextParameters, AppError> text_parameters_from(const nlohmann::json& parameters) {
+std::expected<text::KeyboardTextParameters, core::AppError> text_parameters_from(const nlohmann::json& parameters) {
     static const nlohmann::json kEmpty = nlohmann::json::object();
     const nlohmann::json& map = parameters.is_object() ? parameters : kEmpty;
     auto value = map.find("text");
     if (value == map.end() || !value->is_string()) {
-        return std::unexpected(AppError::input_init(fmt::format(
+        return std::unexpected(core::AppError::input_init(fmt::format(
             "Text action not configured. You must first configure the action in the macro editor to define which text "
             "to input. Available parameters: {}",
             engine::parameter_key_list(map))));
@@ -73,14 +73,15 @@ std::expected<text::KeyboardTextParameters, AppError> text_parameters_from(const
 }
 
 engine::ActionResult execute_keyboard_text_action_with_os(const engine::MacroAction& action,
-                                                          utils::os_detection::OperatingSystem os,
+                                                          core::os_detection::OperatingSystem os,
                                                           const text::TextDevices& devices) {
-    using utils::os_detection::OperatingSystem;
-    Logger::log(LogCategory::System, fmt::format("Converting text parameters: {}", action.parameters.dump()));
+    using core::os_detection::OperatingSystem;
+    core::Logger::log(core::LogCategory::System, fmt::format("Converting text parameters: {}", action.parameters.dump()));
     auto record = text_parameters_from(action.parameters);
     if (!record) return std::unexpected(record.error());
     if (os != OperatingSystem::Windows && os != OperatingSystem::Linux) {
-        return std::unexpected(AppError(SystemError{system_error::OsNotSupported{std::string(to_string(os))}}));
+        return std::unexpected(
+            core::AppError(core::SystemError{core::system_error::OsNotSupported{std::string(to_string(os))}}));
     }
     return text::execute_text_input(std::move(*record), devices);
 }
@@ -93,7 +94,7 @@ engine::ActionResult text_arm(const engine::MacroAction& action, engine::RunCont
     }
     // The run's clock: tests and the benchmark see the pauses without waiting them out.
     devices.sleep = [&context](std::uint32_t ms) { context.clock().pause(ms); };
-    return execute_keyboard_text_action_with_os(action, utils::os_detection::kBuildOs, devices);
+    return execute_keyboard_text_action_with_os(action, core::os_detection::kBuildOs, devices);
 }
 
 void attach_text_arm(engine::Catalogue& catalogue) { catalogue.attach(engine::Arm::Text, text_arm); }

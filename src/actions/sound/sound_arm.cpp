@@ -26,15 +26,15 @@ std::string sound_name_from(const nlohmann::json& parameters) {
 
 engine::ActionResult sound_arm(const engine::MacroAction& action, engine::RunContext& context) {
     const std::string name = sound_name_from(action.parameters);
-    Logger::log(LogCategory::System, fmt::format("Playing sound type: {}", name));
+    core::Logger::log(core::LogCategory::System, fmt::format("Playing sound type: {}", name));
     platform::Sound* player = context.platform != nullptr ? context.platform->sound.get() : nullptr;
     auto status = desktop::media::play_sound_by_name(name, player);
     if (!status) {
-        Logger::log(LogCategory::Error, fmt::format("Failed to execute sound: {}", status.error()));
-        return std::unexpected(AppError::input_init(fmt::format("Sound execution failed: {}", status.error())));
+        core::Logger::log(core::LogCategory::Error, fmt::format("Failed to execute sound: {}", status.error()));
+        return std::unexpected(core::AppError::input_init(fmt::format("Sound execution failed: {}", status.error())));
     }
-    Logger::log(LogCategory::System, fmt::format("Sound executed successfully: {}", *status));
-    return CommandResponse::make_success(ActionType::Sound, fmt::format("Sound {} played successfully", name));
+    core::Logger::log(core::LogCategory::System, fmt::format("Sound executed successfully: {}", *status));
+    return core::CommandResponse::make_success(core::ActionType::Sound, fmt::format("Sound {} played successfully", name));
 }
 
 void attach_sound_arm(engine::Catalogue& catalogue) { catalogue.attach(engine::Arm::Sound, sound_arm); }

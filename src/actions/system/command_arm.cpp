@@ -9,13 +9,13 @@ namespace velto::actions::system {
 
 namespace power = velto::system::power;
 
-std::expected<power::SystemCommandParameters, AppError> convert_to_system_command_parameters(
+std::expected<power::SystemCommandParameters, core::AppError> convert_to_system_command_parameters(
     const engine::MacroAction& action) {
     const auto& params = action.parameters;
-    Logger::log(LogCategory::System, "Converting system command parameters: " + params.dump());
+    core::Logger::log(core::LogCategory::System, "Converting system command parameters: " + params.dump());
     auto category = params.find("category");
     if (category == params.end() || !category->is_string())
-        return std::unexpected(AppError::input_init(
+        return std::unexpected(core::AppError::input_init(
             "System command action not configured. You must first configure the action in the macro editor to define "
             "which command to execute. Available parameters: " +
             engine::parameter_key_list(params)));

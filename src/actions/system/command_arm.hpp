@@ -15,7 +15,7 @@ namespace velto::actions::system {
 
 // The command named by the action. No name is checked here: the power actions refuse
 // the ones they do not know.
-std::expected<velto::system::power::SystemCommandParameters, AppError> convert_to_system_command_parameters(
+std::expected<velto::system::power::SystemCommandParameters, core::AppError> convert_to_system_command_parameters(
     const engine::MacroAction& action);
 
 void attach_command_arm(engine::Catalogue& catalogue);

@@ -34,12 +34,13 @@ std::optional<T> first_usable(const json& parameters, const char* snake, const c
 
 }  // namespace
 
-std::expected<apps::ApplicationLaunchParameters, AppError> convert_application_launch_parameters(const json& parameters) {
+std::expected<apps::ApplicationLaunchParameters, core::AppError> convert_application_launch_parameters(
+    const json& parameters) {
     static const json kEmpty = json::object();
     const json& p = parameters.is_object() ? parameters : kEmpty;
     apps::ApplicationLaunchParameters out;
     auto mode = first_usable<std::string>(p, "selection_mode", "selectionMode");
-    if (!mode) return std::unexpected(AppError::input_init("Missing required parameter: selection_mode"));
+    if (!mode) return std::unexpected(core::AppError::input_init("Missing required parameter: selection_mode"));
     out.selection_mode = std::move(*mode);
     out.application_name = first_usable<std::string>(p, "application_name", "applicationName");
     out.application_path = first_usable<std::string>(p, "application_path", "applicationPath");
@@ -49,10 +50,10 @@ std::expected<apps::ApplicationLaunchParameters, AppError> convert_application_l
 }
 
 engine::ActionResult launch_arm(const engine::MacroAction& action, engine::RunContext& context) {
-    Logger::log(LogCategory::System, "Converting application launch parameters");
+    core::Logger::log(core::LogCategory::System, "Converting application launch parameters");
     auto parameters = convert_application_launch_parameters(action.parameters);
     if (!parameters) return std::unexpected(std::move(parameters.error()));
-    Logger::log(LogCategory::System, "Application launch parameters converted");
+    core::Logger::log(core::LogCategory::System, "Application launch parameters converted");
 
     apps::LaunchTools tools;
     tools.processes = context.platform != nullptr ? context.platform->processes.get() : nullptr;
@@ -60,11 +61,11 @@ engine::ActionResult launch_arm(const engine::MacroAction& action, engine::RunCo
     tools.pause = [&clock](std::uint64_t ms) { clock.pause(ms); };
     auto launched = apps::run_application_launch(*parameters, tools);
     if (!launched) {
-        Logger::log(LogCategory::Error, fmt::format("Application launch failed: {}", launched.error()));
-        return std::unexpected(AppError::input_init(std::move(launched.error())));
+        core::Logger::log(core::LogCategory::Error, fmt::format("Application launch failed: {}", launched.error()));
+        return std::unexpected(core::AppError::input_init(std::move(launched.error())));
     }
-    Logger::log(LogCategory::System, fmt::format("Application launch executed: {}", launched->message));
-    return CommandResponse::make_success(ActionType::SystemActions, launched->message);
+    core::Logger::log(core::LogCategory::System, fmt::format("Application launch executed: {}", launched->message));
+    return core::CommandResponse::make_success(core::ActionType::SystemActions, launched->message);
 }
 
 void attach_launch_arm(engine::Catalogue& catalogue) { catalogue.attach(engine::Arm::ApplicationLaunch, launch_arm); }

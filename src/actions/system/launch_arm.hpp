@@ -17,8 +17,8 @@ namespace velto::actions::system {
 // Each field from the first of its keys that holds a value of its kind, the snake_case key
 // first ("selection_mode", then "selectionMode"); false is a value. Fails only without a
 // selection mode: System InputInit "Missing required parameter: selection_mode".
-std::expected<::velto::system::applications::ApplicationLaunchParameters, AppError> convert_application_launch_parameters(
-    const nlohmann::json& parameters);
+std::expected<::velto::system::applications::ApplicationLaunchParameters, core::AppError>
+convert_application_launch_parameters(const nlohmann::json& parameters);
 
 engine::ActionResult launch_arm(const engine::MacroAction& action, engine::RunContext& context);
 

@@ -10,11 +10,13 @@ namespace velto::actions::system {
 namespace navigation = velto::system::navigation;
 using nlohmann::json;
 
-std::expected<navigation::SystemNavigationParameters, AppError> convert_system_navigation_parameters(const json& params) {
-    Logger::log(LogCategory::System, "Converting system navigation parameters: " + params.dump());
+std::expected<navigation::SystemNavigationParameters, core::AppError> convert_system_navigation_parameters(
+    const json& params) {
+    core::Logger::log(core::LogCategory::System, "Converting system navigation parameters: " + params.dump());
     navigation::SystemNavigationParameters p;
     auto type = engine::get_string_param(params, "navigationType", "navigation_type");
-    if (!type) return std::unexpected(AppError::input_init("Missing required parameter: navigationType/navigation_type"));
+    if (!type)
+        return std::unexpected(core::AppError::input_init("Missing required parameter: navigationType/navigation_type"));
     p.navigation_type = std::move(*type);
     p.direction = engine::get_string_param(params, "direction", "direction");
     p.count = engine::get_u32_param(params, "count", "count");
@@ -22,10 +24,10 @@ std::expected<navigation::SystemNavigationParameters, AppError> convert_system_n
 }
 
 engine::ActionResult navigation_arm(const engine::MacroAction& action, engine::RunContext& context) {
-    Logger::log(LogCategory::System, "Converting system navigation parameters");
+    core::Logger::log(core::LogCategory::System, "Converting system navigation parameters");
     auto parameters = convert_system_navigation_parameters(action.parameters);
     if (!parameters) return std::unexpected(std::move(parameters.error()));
-    Logger::log(LogCategory::System, "System navigation parameters converted");
+    core::Logger::log(core::LogCategory::System, "System navigation parameters converted");
     navigation::NavigationHands hands;
     if (context.platform != nullptr) {
         hands.windows = context.platform->windows.get();
@@ -34,11 +36,11 @@ engine::ActionResult navigation_arm(const engine::MacroAction& action, engine::R
     hands.timing.pause = [&context](std::uint32_t ms) { context.clock().pause(ms); };
     auto outcome = navigation::run_system_navigation(*parameters, hands);
     if (!outcome) {
-        Logger::log(LogCategory::Error, "System navigation failed: " + outcome.error());
-        return std::unexpected(AppError::input_init("System navigation failed: " + outcome.error()));
+        core::Logger::log(core::LogCategory::Error, "System navigation failed: " + outcome.error());
+        return std::unexpected(core::AppError::input_init("System navigation failed: " + outcome.error()));
     }
-    Logger::log(LogCategory::System, "System navigation executed: " + outcome->message);
-    return CommandResponse::make_success(ActionType::SystemActions, outcome->message);
+    core::Logger::log(core::LogCategory::System, "System navigation executed: " + outcome->message);
+    return core::CommandResponse::make_success(core::ActionType::SystemActions, outcome->message);
 }
 
 void attach_navigation_arm(engine::Catalogue& catalogue) { catalogue.attach(engine::Arm::Navigation, navigation_arm); }

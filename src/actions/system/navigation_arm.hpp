@@ -13,7 +13,7 @@ namespace velto::actions::system {
 
 // Fails only without a text navigation type: System InputInit
 // "Missing required parameter: navigationType/navigation_type".
-std::expected<velto::system::navigation::SystemNavigationParameters, AppError> convert_system_navigation_parameters(
+std::expected<velto::system::navigation::SystemNavigationParameters, core::AppError> convert_system_navigation_parameters(
     const nlohmann::json& params);
 
 engine::ActionResult navigation_arm(const engine::MacroAction& action, engine::RunContext& context);

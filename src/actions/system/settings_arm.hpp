@@ -16,8 +16,8 @@ class Catalogue;
 namespace velto::actions::system {
 
 // Reads the request from the action's parameters and carries it out on `os`.
-std::expected<CommandResponse, AppError> execute_system_settings_action_with_os(
-    const engine::MacroAction& action, utils::os_detection::OperatingSystem os,
+std::expected<core::CommandResponse, core::AppError> execute_system_settings_action_with_os(
+    const engine::MacroAction& action, core::os_detection::OperatingSystem os,
     const velto::system::settings::SettingsHands& hands);
 
 void attach_settings_arm(engine::Catalogue& catalogue);

@@ -14,12 +14,12 @@ using engine::get_string_param;
 using engine::get_u32_param;
 using nlohmann::json;
 
-std::expected<windows::SystemActionParameters, AppError> convert_system_actions_parameters(const json& params) {
-    Logger::log(LogCategory::System, "Converting system actions parameters: " + params.dump());
+std::expected<windows::SystemActionParameters, core::AppError> convert_system_actions_parameters(const json& params) {
+    core::Logger::log(core::LogCategory::System, "Converting system actions parameters: " + params.dump());
     windows::SystemActionParameters p;
     auto category = params.find("category");
     if (category == params.end() || !category->is_string())
-        return std::unexpected(AppError::input_init("Missing required parameter: category"));
+        return std::unexpected(core::AppError::input_init("Missing required parameter: category"));
     p.category = category->get<std::string>();
     if (auto type = get_string_param(params, "actionType", "action_type")) p.action_type = *type;
     else if (p.category == "positioning") p.action_type = "move";
@@ -39,20 +39,20 @@ std::expected<windows::SystemActionParameters, AppError> convert_system_actions_
 }
 
 engine::ActionResult window_actions_arm(const engine::MacroAction& action, engine::RunContext& context) {
-    Logger::log(LogCategory::System, "Converting system actions parameters");
+    core::Logger::log(core::LogCategory::System, "Converting system actions parameters");
     auto parameters = convert_system_actions_parameters(action.parameters);
     if (!parameters) return std::unexpected(std::move(parameters.error()));
-    Logger::log(LogCategory::System, "System actions parameters converted");
+    core::Logger::log(core::LogCategory::System, "System actions parameters converted");
     windows::WindowHands hands;
     hands.windows = context.platform != nullptr ? context.platform->windows.get() : nullptr;
     hands.timing.pause = [&context](std::uint32_t ms) { context.clock().pause(ms); };
     auto outcome = windows::run_system_action(*parameters, hands);
     if (!outcome) {
-        Logger::log(LogCategory::Error, "System action failed: " + outcome.error());
-        return std::unexpected(AppError::input_init("System action failed: " + outcome.error()));
+        core::Logger::log(core::LogCategory::Error, "System action failed: " + outcome.error());
+        return std::unexpected(core::AppError::input_init("System action failed: " + outcome.error()));
     }
-    Logger::log(LogCategory::System, "System action executed: " + outcome->message);
-    return CommandResponse::make_success(ActionType::SystemActions, outcome->message);
+    core::Logger::log(core::LogCategory::System, "System action executed: " + outcome->message);
+    return core::CommandResponse::make_success(core::ActionType::SystemActions, outcome->message);
 }
 
 void attach_window_arm(engine::Catalogue& catalogue) { catalogue.attach(engine::Arm::WindowActions, window_actions_arm); }

@@ -12,7 +12,7 @@
 namespace velto::actions::system {
 
 // Fails only without a text "category": System InputInit "Missing required parameter: category".
-std::expected<velto::system::windows::SystemActionParameters, AppError> convert_system_actions_parameters(
+std::expected<velto::system::windows::SystemActionParameters, core::AppError> convert_system_actions_parameters(
     const nlohmann::json& params);
 
 engine::ActionResult window_actions_arm(const engine::MacroAction& action, engine::RunContext& context);

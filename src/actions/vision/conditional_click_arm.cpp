@@ -8,8 +8,8 @@
 
 namespace velto::actions::vision {
 
-using utils::os_detection::kBuildOs;
-using utils::os_detection::OperatingSystem;
+using core::os_detection::kBuildOs;
+using core::os_detection::OperatingSystem;
 
 engine::ActionResult conditional_click_arm(const engine::MacroAction& action, engine::RunContext& context) {
     // This key only: "advancedType" plays no part in the choice.
@@ -18,7 +18,8 @@ engine::ActionResult conditional_click_arm(const engine::MacroAction& action, en
         kind = found->get<std::string>();
     }
     if (kBuildOs == OperatingSystem::MacOS || kBuildOs == OperatingSystem::Unknown) {
-        return std::unexpected(AppError(SystemError{system_error::OsNotSupported{std::string(to_string(kBuildOs))}}));
+        return std::unexpected(
+            core::AppError(core::SystemError{core::system_error::OsNotSupported{std::string(to_string(kBuildOs))}}));
     }
     if (kind == "image") return run_image_click(action, context);
     return run_text_click(action, context);

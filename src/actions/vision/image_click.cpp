@@ -20,12 +20,12 @@ const nlohmann::json* first_present(const nlohmann::json& params, const char* ke
     return nullptr;
 }
 
-std::expected<std::string, AppError> data_url_of(const nlohmann::json& image, const char* which) {
+std::expected<std::string, core::AppError> data_url_of(const nlohmann::json& image, const char* which) {
     if (image.is_object()) {
         const nlohmann::json* url = first_present(image, "dataUrl", "data_url");
         if (url != nullptr && url->is_string()) return url->get<std::string>();
     }
-    return std::unexpected(AppError::input_init(std::string("Missing dataUrl in ") + which));
+    return std::unexpected(core::AppError::input_init(std::string("Missing dataUrl in ") + which));
 }
 
 class RunTiming final : public input::mouse::Timing {
@@ -40,7 +40,7 @@ private:
 
 }  // namespace
 
-std::expected<search::ImageRecognitionParameters, AppError> convert_to_image_recognition_parameters(
+std::expected<search::ImageRecognitionParameters, core::AppError> convert_to_image_recognition_parameters(
     const nlohmann::json& params) {
     search::ImageRecognitionParameters p;
     if (const nlohmann::json* selected = first_present(params, "selectedImage", "selected_image")) {
@@ -52,7 +52,7 @@ std::expected<search::ImageRecognitionParameters, AppError> convert_to_image_rec
         if (!url) return std::unexpected(std::move(url.error()));
         p.template_image_data = std::move(*url);
     } else {
-        return std::unexpected(AppError::input_init("No image data found (selectedImage/capturedImage required)"));
+        return std::unexpected(core::AppError::input_init("No image data found (selectedImage/capturedImage required)"));
     }
     if (const nlohmann::json* area = first_present(params, "imageSearchArea", "imageSearchArea"); area != nullptr) {
         if (auto record = search::read_search_area(*area); record) p.search_area = *record;
@@ -65,9 +65,9 @@ std::expected<search::ImageRecognitionParameters, AppError> convert_to_image_rec
     p.recognition_mode = engine::get_string_param(params, "recognitionMode", "recognition_mode").value_or("auto");
     p.image_source = engine::get_string_param(params, "imageSelectionType", "image_selection_type").value_or("file");
     auto x = engine::get_i32_param(params, "x", "x");
-    if (!x) return std::unexpected(AppError::input_init("Missing required parameter: x"));
+    if (!x) return std::unexpected(core::AppError::input_init("Missing required parameter: x"));
     auto y = engine::get_i32_param(params, "y", "y");
-    if (!y) return std::unexpected(AppError::input_init("Missing required parameter: y"));
+    if (!y) return std::unexpected(core::AppError::input_init("Missing required parameter: y"));
     p.x = *x;
     p.y = *y;
     return p;
@@ -92,8 +92,8 @@ engine::ActionResult run_image_click(const engine::MacroAction& action, engine::
     if (!parameters) return std::unexpected(std::move(parameters.error()));
     RunTiming timing(context.clock());
     const RandomOffset offset = random_offset_of(action.parameters, timing);
-    parameters->x = wrapping_add(parameters->x, offset.x);
-    parameters->y = wrapping_add(parameters->y, offset.y);
+    parameters->x = core::wrapping_add(parameters->x, offset.x);
+    parameters->y = core::wrapping_add(parameters->y, offset.y);
 
     const search::Screen screen = search::desktop_screen(context.platform);
     auto debug_dir = search::default_debug_dir();

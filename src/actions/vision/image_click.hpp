@@ -17,7 +17,7 @@ namespace velto::actions::vision {
 // "data_url"); the search area from the editor's "imageSearchArea" (an area record or a
 // bare rectangle; anything else is no area); the other fields by their camelCase key, then
 // the snake_case one. Errors are System InputInit.
-std::expected<velto::vision::search::ImageRecognitionParameters, AppError> convert_to_image_recognition_parameters(
+std::expected<velto::vision::search::ImageRecognitionParameters, core::AppError> convert_to_image_recognition_parameters(
     const nlohmann::json& params);
 
 // The click offset drawn from the editor's position section ("enableRandomOffset" and the

@@ -55,17 +55,17 @@ std::optional<std::string> as_text(const nlohmann::json& v) {
 
 // One value of a nested area: missing and malformed each have their text.
 template <class T>
-std::expected<T, AppError> nested(const nlohmann::json& area, const char* key,
-                                  std::optional<T> (*read)(const nlohmann::json&), std::string_view missing,
-                                  std::string_view invalid) {
+std::expected<T, core::AppError> nested(const nlohmann::json& area, const char* key,
+                                        std::optional<T> (*read)(const nlohmann::json&), std::string_view missing,
+                                        std::string_view invalid) {
     auto it = area.find(key);
-    if (it == area.end()) return std::unexpected(AppError::input_init(std::string(missing)));
+    if (it == area.end()) return std::unexpected(core::AppError::input_init(std::string(missing)));
     auto value = read(*it);
-    if (!value) return std::unexpected(AppError::input_init(std::string(invalid)));
+    if (!value) return std::unexpected(core::AppError::input_init(std::string(invalid)));
     return *value;
 }
 
-std::expected<std::optional<capture::CaptureArea>, AppError> nested_area(const nlohmann::json& map) {
+std::expected<std::optional<capture::CaptureArea>, core::AppError> nested_area(const nlohmann::json& map) {
     const nlohmann::json* holder = nullptr;
     for (auto key : {"captureArea", "capture_area"}) {
         if (auto it = map.find(key); it != map.end()) {
@@ -92,7 +92,7 @@ std::expected<std::optional<capture::CaptureArea>, AppError> nested_area(const n
 
 }  // namespace
 
-std::expected<capture::ScreenCaptureActionParameters, AppError> screen_capture_parameters_from(
+std::expected<capture::ScreenCaptureActionParameters, core::AppError> screen_capture_parameters_from(
     const nlohmann::json& parameters, std::optional<std::uint32_t> repeat_count) {
     static const nlohmann::json kEmpty = nlohmann::json::object();
     const nlohmann::json& map = parameters.is_object() ? parameters : kEmpty;
@@ -117,14 +117,16 @@ std::expected<capture::ScreenCaptureActionParameters, AppError> screen_capture_p
 }
 
 engine::ActionResult execute_screen_capture_action_with_os(const engine::MacroAction& action,
-                                                           utils::os_detection::OperatingSystem os,
+                                                           core::os_detection::OperatingSystem os,
                                                            const capture::CaptureDevices& devices) {
-    using utils::os_detection::OperatingSystem;
-    Logger::log(LogCategory::System, fmt::format("Converting screen capture parameters: {}", action.parameters.dump()));
+    using core::os_detection::OperatingSystem;
+    core::Logger::log(core::LogCategory::System,
+                      fmt::format("Converting screen capture parameters: {}", action.parameters.dump()));
     auto record = screen_capture_parameters_from(action.parameters, action.repeat_count);
     if (!record) return std::unexpected(record.error());
     if (os != OperatingSystem::Windows && os != OperatingSystem::Linux)
-        return std::unexpected(AppError(SystemError{system_error::OsNotSupported{std::string(to_string(os))}}));
+        return std::unexpected(
+            core::AppError(core::SystemError{core::system_error::OsNotSupported{std::string(to_string(os))}}));
     return capture::execute_screen_capture(*record, devices);
 }
 
@@ -133,7 +135,7 @@ engine::ActionResult screenshot_arm(const engine::MacroAction& action, engine::R
     devices.screen = velto::vision::screenshots::screen_source(context.platform);
     if (context.platform != nullptr) devices.clipboard = context.platform->clipboard.get();
     devices.sleep = [&context](std::uint32_t ms) { context.clock().pause(ms); };
-    return execute_screen_capture_action_with_os(action, utils::os_detection::kBuildOs, devices);
+    return execute_screen_capture_action_with_os(action, core::os_detection::kBuildOs, devices);
 }
 
 }  // namespace velto::actions::vision

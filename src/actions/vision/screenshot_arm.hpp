@@ -18,12 +18,12 @@ namespace velto::actions::vision {
 // {"area": {x, y, width, height}} under "captureArea", else "capture_area". A nested area
 // that lacks a value, or holds one of the wrong kind, is System InputInit ("Missing 'x'
 // coordinate in capture area", "Invalid 'width' format", …). `repeat_count` absent is 1.
-std::expected<velto::vision::capture::ScreenCaptureActionParameters, AppError> screen_capture_parameters_from(
+std::expected<velto::vision::capture::ScreenCaptureActionParameters, core::AppError> screen_capture_parameters_from(
     const nlohmann::json& parameters, std::optional<std::uint32_t> repeat_count);
 
 // Logs the parameters, reads them, checks the system (Windows and Linux go on), captures.
 engine::ActionResult execute_screen_capture_action_with_os(const engine::MacroAction& action,
-                                                           utils::os_detection::OperatingSystem os,
+                                                           core::os_detection::OperatingSystem os,
                                                            const velto::vision::capture::CaptureDevices& devices);
 
 engine::ActionResult screenshot_arm(const engine::MacroAction& action, engine::RunContext& context);

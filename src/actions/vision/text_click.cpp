@@ -39,7 +39,7 @@ std::optional<std::string> text_of(const nlohmann::json* value) {
 
 }  // namespace
 
-std::expected<ocr_click::ConditionalClickParameters, AppError> convert_to_conditional_click_parameters(
+std::expected<ocr_click::ConditionalClickParameters, core::AppError> convert_to_conditional_click_parameters(
     const nlohmann::json& params) {
     ocr_click::ConditionalClickParameters p;
     p.capture_mode = text_of(first_present(params, "captureMode", "capture_mode"));
@@ -65,9 +65,9 @@ std::expected<ocr_click::ConditionalClickParameters, AppError> convert_to_condit
     p.advanced_type = text_of(first_present(params, "advancedType", "advanced_type")).value_or("text");
     p.search_text = text_of(first_present(params, "searchText", "search_text")).value_or("");
     auto x = integer_of(first_present(params, "x", "x"));
-    if (!x) return std::unexpected(AppError::input_init("Missing required parameter: x"));
+    if (!x) return std::unexpected(core::AppError::input_init("Missing required parameter: x"));
     auto y = integer_of(first_present(params, "y", "y"));
-    if (!y) return std::unexpected(AppError::input_init("Missing required parameter: y"));
+    if (!y) return std::unexpected(core::AppError::input_init("Missing required parameter: y"));
     p.x = *x;
     p.y = *y;
     p.language = text_of(first_present(params, "language", "language"));

@@ -15,7 +15,7 @@ namespace velto::actions::vision {
 // Each field by its camelCase key, then its snake_case one, the first present deciding (a
 // value of the wrong kind counts as missing); "x" and "y" are required integers, errors
 // System InputInit "Missing required parameter: x".
-std::expected<velto::vision::ocr_click::ConditionalClickParameters, AppError> convert_to_conditional_click_parameters(
+std::expected<velto::vision::ocr_click::ConditionalClickParameters, core::AppError> convert_to_conditional_click_parameters(
     const nlohmann::json& params);
 
 engine::ActionResult run_text_click(const engine::MacroAction& action, engine::RunContext& context);

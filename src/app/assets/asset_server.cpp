@@ -11,7 +11,7 @@
 
 #include "core/text.hpp"
 
-namespace velto::app {
+namespace velto::app::assets {
 
 const AssetEntry* AssetTable::find(std::string_view key) const {
     const AssetEntry* end = entries + size;
@@ -94,7 +94,7 @@ std::string_view content_type_from_extension(std::string_view key) {
     std::string_view name = slash == std::string_view::npos ? key : key.substr(slash + 1);
     auto dot = name.rfind('.');
     if (dot == std::string_view::npos) return "application/octet-stream";
-    std::string ext = ascii_lower(name.substr(dot + 1));
+    std::string ext = core::ascii_lower(name.substr(dot + 1));
     static const std::array<std::pair<std::string_view, std::string_view>, 22> types{{
         {"html", "text/html"},
         {"htm", "text/html"},
@@ -128,7 +128,7 @@ std::string_view content_type_from_extension(std::string_view key) {
 
 std::string asset_key_for_path(std::string_view path) {
     if (!path.empty() && path.back() == '/') path.remove_suffix(1);
-    std::string decoded = make_valid_utf8(percent_decode(path));
+    std::string decoded = core::make_valid_utf8(percent_decode(path));
     std::string key;
     std::size_t start = 0;
     while (start <= decoded.size()) {
@@ -161,7 +161,7 @@ std::optional<std::string> brotli_decode(std::string_view stream) {
 }
 
 std::string content_type_for(std::string_view key, std::string_view content) {
-    if (!ends_with(ascii_lower(key), ".svg"))
+    if (!ends_with(core::ascii_lower(key), ".svg"))
         if (auto sniffed = content_type_from_signature(content)) return std::string(*sniffed);
     return std::string(content_type_from_extension(key));
 }
@@ -180,4 +180,4 @@ std::optional<ServedAsset> resolve_asset(const AssetTable& table, std::string_vi
     return std::nullopt;
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::assets

@@ -9,7 +9,7 @@
 
 #include "app/assets/asset_table.hpp"
 
-namespace velto::app {
+namespace velto::app::assets {
 
 struct ServedAsset {
     std::string key;           // the table key that answered
@@ -36,4 +36,4 @@ std::optional<std::string> brotli_decode(std::string_view stream);
 // ".svg"), else from the name's extension, else "application/octet-stream".
 std::string content_type_for(std::string_view key, std::string_view content);
 
-}  // namespace velto::app
+}  // namespace velto::app::assets

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace velto::app {
+namespace velto::app::assets {
 
 struct AssetEntry {
     std::string_view key;     // "/index.html", "/assets/<file>"
@@ -24,4 +24,4 @@ struct AssetTable {
 // The page of the program (generated from frontend/dist).
 const AssetTable& frontend_assets();
 
-}  // namespace velto::app
+}  // namespace velto::app::assets

@@ -113,12 +113,12 @@ int main(int argc, char** argv) {
         write_literal(os, assets[i].compressed);
         os << ";\n";
     }
-    os << "constexpr velto::app::AssetEntry entries[] = {\n";
+    os << "constexpr velto::app::assets::AssetEntry entries[] = {\n";
     for (std::size_t i = 0; i < assets.size(); ++i)
         os << "    {" << cpp_key(assets[i].key) << ", {asset_" << i << ", " << assets[i].compressed.size() << "}},\n";
-    os << "};\n}  // namespace\n\nnamespace velto::app {\nconst AssetTable& " << function
+    os << "};\n}  // namespace\n\nnamespace velto::app::assets {\nconst AssetTable& " << function
        << "() {\n    static const AssetTable table{entries, " << assets.size() << "};\n    return table;\n}\n"
-       << "}  // namespace velto::app\n";
+       << "}  // namespace velto::app::assets\n";
 
     // Written beside the target and renamed, so an interrupted run leaves no half file.
     fs::path tmp = output;

@@ -6,7 +6,7 @@
 #include "app/bridge/plugins.hpp"
 #include "app/bridge/protocol.hpp"
 
-namespace velto::app {
+namespace velto::app::bridge {
 
 const std::vector<std::string_view>& granted_window_labels() {
     static const std::vector<std::string_view> labels{"macro-overlay", "main", "recording-countdown", "recording-panel"};
@@ -38,4 +38,4 @@ Access check_access(std::string_view cmd, std::string_view window_label) {
     return Access::Granted;
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::bridge

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace velto::app {
+namespace velto::app::bridge {
 
 enum class Access {
     Granted,
@@ -22,4 +22,4 @@ const std::vector<std::string_view>& granted_operations();
 
 Access check_access(std::string_view cmd, std::string_view window_label);
 
-}  // namespace velto::app
+}  // namespace velto::app::bridge

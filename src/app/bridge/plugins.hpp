@@ -7,10 +7,13 @@
 #include <span>
 #include <string_view>
 
-namespace velto::app {
-
+namespace velto::app::shell {
 struct PluginCall;  // one call as the shell hands it to a handler (shell/plugin_call.hpp)
-using OperationHandler = void (*)(PluginCall&);
+}  // namespace velto::app::shell
+
+namespace velto::app::bridge {
+
+using OperationHandler = void (*)(shell::PluginCall&);
 
 enum class Grant {
     Listed,  // in the permission set of the program's windows
@@ -34,4 +37,4 @@ std::span<const Plugin> plugins();
 const Plugin* find_plugin(std::string_view name);
 const Operation* find_operation(const Plugin& plugin, std::string_view operation);
 
-}  // namespace velto::app
+}  // namespace velto::app::bridge

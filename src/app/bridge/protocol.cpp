@@ -15,13 +15,13 @@
 #include "core/json_text.hpp"
 #include "core/version.hpp"
 
-namespace velto::app {
+namespace velto::app::bridge {
 
 std::expected<BridgeCall, std::string> parse_bridge_message(std::string_view json_text) {
-    auto message = parse_json_text(json_text, {.replace_lone_surrogates = true});
+    auto message = core::parse_json_text(json_text, {.replace_lone_surrogates = true});
     if (!message) {
         // A text nested too deep may be a well-formed message all the same: it is told why.
-        if (auto deep = json_depth_error(json_text)) return std::unexpected(std::move(*deep));
+        if (auto deep = core::json_depth_error(json_text)) return std::unexpected(std::move(*deep));
         return std::unexpected(std::string(kMalformedMessage));
     }
     if (!message->is_object()) return std::unexpected(std::string(kMalformedMessage));
@@ -563,7 +563,7 @@ std::string not_allowed_by_acl(std::string_view cmd) { return "Command " + std::
 std::string not_available_yet(std::string_view cmd) { return "Command " + std::string(cmd) + " is not available yet"; }
 
 std::string transport_script(std::string_view label, std::string_view sender_key) {
-    nlohmann::ordered_json app{{"name", kAppName}, {"version", velto::kVersion}, {"identifier", kAppIdentifier}};
+    nlohmann::ordered_json app{{"name", kAppName}, {"version", velto::core::kVersion}, {"identifier", kAppIdentifier}};
     std::string script(kTransportProgram);
     // Each name stands once in the program, where its value goes.
     auto put = [&script](std::string_view name, const std::string& value) {
@@ -580,4 +580,4 @@ std::string deliver_script(std::string_view event, const nlohmann::ordered_json&
            to_script_json(payload) + ");";
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::bridge

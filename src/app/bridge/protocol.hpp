@@ -11,7 +11,7 @@
 
 #include "dispatch/registry.hpp"
 
-namespace velto::app {
+namespace velto::app::bridge {
 
 inline constexpr std::string_view kMessageHandlerName = "velto";
 inline constexpr std::string_view kMalformedMessage = "Malformed bridge message";
@@ -79,4 +79,4 @@ std::string transport_script(std::string_view label, std::string_view sender_key
 // The script that hands one event to the view's transport.
 std::string deliver_script(std::string_view event, const nlohmann::ordered_json& payload);
 
-}  // namespace velto::app
+}  // namespace velto::app::bridge

@@ -8,7 +8,7 @@
 #include <array>
 #include <string_view>
 
-namespace velto::app {
+namespace velto::app::bridge {
 
 inline constexpr std::array<std::string_view, 14> kStoreOperations{
     "clear",  "delete", "entries", "get",   "get_store", "has", "keys",
@@ -19,4 +19,4 @@ constexpr bool is_store_operation(std::string_view operation) {
     return std::find(kStoreOperations.begin(), kStoreOperations.end(), operation) != kStoreOperations.end();
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::bridge

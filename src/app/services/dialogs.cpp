@@ -13,7 +13,7 @@
 
 #include "core/files.hpp"
 
-namespace velto::app {
+namespace velto::app::services {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -328,9 +328,9 @@ dispatch::Reply dialog_call(std::string_view operation, const json& args, GtkWin
     // The page cannot write files itself: given the text, the shell writes it where the
     // user said, whole or not at all, and only then answers the path.
     const std::string path = chosen->get<std::string>();
-    if (auto written = files::write_private_file_atomic(fs::path(from_utf8(path)), *contents); !written)
+    if (auto written = core::files::write_private_file_atomic(fs::path(from_utf8(path)), *contents); !written)
         return fail(fmt::format("Failed to write {}: {}", path, written.error()));
     return chosen;
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::services

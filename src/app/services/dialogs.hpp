@@ -22,8 +22,8 @@ extern "C" {
 typedef struct _GtkWindow GtkWindow;
 }
 
-namespace velto::app {
+namespace velto::app::services {
 
 dispatch::Reply dialog_call(std::string_view operation, const nlohmann::json& args, GtkWindow* parent);
 
-}  // namespace velto::app
+}  // namespace velto::app::services

@@ -19,7 +19,7 @@
 #include "core/json_text.hpp"
 #include "core/panic.hpp"
 
-namespace velto::app {
+namespace velto::app::services {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -79,7 +79,7 @@ enum class Access { Read, Write };
 // and writes anywhere the link points. The data folder itself may be a link of the user's.
 // For reading, a folder on the way that does not exist (or is a file) answers an empty
 // descriptor: the store file is absent. For writing, missing folders are made 0700.
-std::expected<Fd, std::string> open_store_folder(const fs::path& root, const fs::path& rel, Access access) {
+std::expected<core::Fd, std::string> open_store_folder(const fs::path& root, const fs::path& rel, Access access) {
     const bool write = access == Access::Write;
     auto failed = [&](int err) {
         return std::unexpected(
@@ -87,18 +87,18 @@ std::expected<Fd, std::string> open_store_folder(const fs::path& root, const fs:
                   : fmt::format("Cannot read store file {}: {}", rel.string(), std::strerror(err)));
     };
     if (write) {
-        if (auto made = files::ensure_private_dir(root); !made) return failed(made.error().value());
+        if (auto made = core::files::ensure_private_dir(root); !made) return failed(made.error().value());
     }
-    Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    core::Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) {
-        if (!write && (errno == ENOENT || errno == ENOTDIR)) return Fd();
+        if (!write && (errno == ENOENT || errno == ENOTDIR)) return core::Fd();
         return failed(errno);
     }
     fs::path walked;
     for (const auto& part : rel.parent_path()) {
         walked /= part;
         for (int attempt = 0;; ++attempt) {
-            Fd next(::openat(dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            core::Fd next(::openat(dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (next) {
                 dir = std::move(next);
                 break;
@@ -111,7 +111,7 @@ std::expected<Fd, std::string> open_store_folder(const fs::path& root, const fs:
                 if (::mkdirat(dir.get(), part.c_str(), 0700) != 0 && errno != EEXIST) return failed(errno);
                 continue;
             }
-            if (!write && (err == ENOENT || err == ENOTDIR)) return Fd();
+            if (!write && (err == ENOENT || err == ENOTDIR)) return core::Fd();
             return failed(err);
         }
     }
@@ -125,7 +125,7 @@ std::expected<ordered_json, std::string> read_store_file(const fs::path& root, c
     if (!*dir) return ordered_json::object();
     const std::string name = rel.filename().string();
     // O_NONBLOCK: a FIFO under the name must not hold the caller up.
-    Fd fd(::openat(dir->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    core::Fd fd(::openat(dir->get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd) {
         const int err = errno;
         if (err == ENOENT) return ordered_json::object();
@@ -149,9 +149,9 @@ std::expected<ordered_json, std::string> read_store_file(const fs::path& root, c
     if (only_blanks(content)) return ordered_json::object();
     // Copying or writing out a value recurses once per level: a file nested without bound
     // would end the program on its first get.
-    if (auto deep = json_depth_error(content))
+    if (auto deep = core::json_depth_error(content))
         return std::unexpected(fmt::format("Store file {} cannot be used: {}; it was left untouched", rel.string(), *deep));
-    auto data = parse_ordered_json_text(content);
+    auto data = core::parse_ordered_json_text(content);
     if (!data) return std::unexpected(fmt::format("Store file {} is not valid JSON; it was left untouched", rel.string()));
     if (!data->is_object())
         return std::unexpected(
@@ -166,7 +166,7 @@ std::expected<void, std::string> write_atomically(const fs::path& root, const fs
     if (!dir) return std::unexpected(dir.error());
     const std::string name = rel.filename().string();
     if (is_link_at(dir->get(), name.c_str())) return std::unexpected(link_refusal(rel, rel));
-    if (auto written = files::write_private_file_atomic_at(dir->get(), name, content); !written)
+    if (auto written = core::files::write_private_file_atomic_at(dir->get(), name, content); !written)
         return std::unexpected(fmt::format("Cannot save store file {}: could not {} it: {}", rel.string(),
                                            written.error().step, std::strerror(written.error().code)));
     return {};
@@ -177,7 +177,7 @@ std::expected<void, std::string> write_atomically(const fs::path& root, const fs
 KvStoreRegistry::KvStoreRegistry(fs::path app_data_dir) : root_(std::move(app_data_dir)) {}
 
 dispatch::Reply KvStoreRegistry::call(std::string_view operation, const json& args) {
-    if (!is_store_operation(operation)) return fail(fmt::format("Unknown store operation: {}", operation));
+    if (!bridge::is_store_operation(operation)) return fail(fmt::format("Unknown store operation: {}", operation));
 
     auto rel = store_path(args);
     if (!rel) return fail(rel.error());
@@ -257,7 +257,7 @@ void KvStoreRegistry::post(std::string operation, json args, std::function<void(
                 result = call(operation, args);
             } catch (...) {
                 // The page still gets its one answer.
-                result = fail(diagnostics::report_panic(std::current_exception()));
+                result = fail(core::diagnostics::report_panic(std::current_exception()));
             }
             reply(std::move(result));
         });
@@ -282,4 +282,4 @@ bool KvStoreRegistry::drain(std::chrono::milliseconds timeout) {
     return marker->cv.wait_for(lock, timeout, [&] { return marker->reached; });
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::services

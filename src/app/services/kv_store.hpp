@@ -25,7 +25,7 @@
 #include "core/thread_pool.hpp"
 #include "dispatch/registry.hpp"
 
-namespace velto::app {
+namespace velto::app::services {
 
 class KvStoreRegistry {
 public:
@@ -63,7 +63,7 @@ private:
     std::mutex mutex_;
     std::map<std::string, Store> stores_;  // by the normalised relative path
     // Last, so it finishes its queue before the stores go.
-    ThreadPool worker_{{.min_threads = 0, .max_threads = 1, .name = "velto-store"}};
+    core::ThreadPool worker_{{.min_threads = 0, .max_threads = 1, .name = "velto-store"}};
 };
 
-}  // namespace velto::app
+}  // namespace velto::app::services

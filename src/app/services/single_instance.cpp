@@ -28,7 +28,7 @@
 #include "core/panic.hpp"
 #include "core/thread.hpp"
 
-namespace velto::app {
+namespace velto::app::services {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -64,7 +64,7 @@ bool get_u32(const std::string& in, std::size_t& pos, std::uint32_t& v) {
 // Whoever else could write to the folder could take the socket's name and receive our
 // command lines.
 std::expected<void, std::string> prepare_folder(const fs::path& dir) {
-    if (auto ok = files::require_private_dir(dir); !ok)
+    if (auto ok = core::files::require_private_dir(dir); !ok)
         return std::unexpected("Cannot use the instance folder: " + ok.error());
     return {};
 }
@@ -204,10 +204,10 @@ struct SingleInstance::State {
     Role role = Role::HandedOver;
     fs::path dir;
     fs::path socket_path;
-    Fd lock;
-    Fd listener;
-    Fd wake;  // eventfd that ends the listener thread
-    Thread thread;
+    core::Fd lock;
+    core::Fd listener;
+    core::Fd wake;  // eventfd that ends the listener thread
+    core::Thread thread;
     std::atomic<bool> listening{false};
 
     ~State() {
@@ -221,7 +221,7 @@ struct SingleInstance::State {
     }
 
     struct Connection {
-        Fd fd;
+        core::Fd fd;
         Clock::time_point deadline;
         std::string bytes;
         instance_frame::Message message;  // once the bytes are complete
@@ -267,7 +267,7 @@ struct SingleInstance::State {
             if (fds[0].revents & POLLIN) {
                 // A bounded number per round, so a flood of connections cannot starve the others.
                 for (std::size_t n = 0; n < kMaxConnections; ++n) {
-                    Fd conn(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+                    core::Fd conn(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
                     if (!conn) break;
                     auto uid = peer_uid(conn.get());
                     if (!uid || *uid != me) continue;
@@ -277,7 +277,7 @@ struct SingleInstance::State {
             }
 
             // One failed hand-off is reported and must not end the listener.
-            for (auto& m : arrived) diagnostics::run_guarded([&] { handler(std::move(m.args), std::move(m.cwd)); });
+            for (auto& m : arrived) core::diagnostics::run_guarded([&] { handler(std::move(m.args), std::move(m.cwd)); });
         }
     }
 
@@ -310,7 +310,7 @@ enum class LockResult { Taken, Busy };
 std::expected<LockResult, std::string> try_lock(SingleInstance::State& s) {
     fs::path lock_path = s.dir / "instance.lock";
     if (!s.lock) {
-        Fd fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        core::Fd fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!fd) return std::unexpected(fmt::format("Cannot open {}: {}", lock_path.string(), errno_text(errno)));
         s.lock = std::move(fd);
     }
@@ -326,13 +326,13 @@ std::expected<void, std::string> start_listening(SingleInstance::State& s) {
     if (::unlink(s.socket_path.c_str()) != 0 && errno != ENOENT)
         return std::unexpected(
             fmt::format("Cannot remove the stale socket {}: {}", s.socket_path.string(), errno_text(errno)));
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    core::Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) return std::unexpected("Cannot create the instance socket: " + errno_text(errno));
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof(*addr)) != 0)
         return std::unexpected(fmt::format("Cannot bind {}: {}", s.socket_path.string(), errno_text(errno)));
     if (::listen(fd.get(), 16) != 0)
         return std::unexpected(fmt::format("Cannot listen on {}: {}", s.socket_path.string(), errno_text(errno)));
-    Fd wake(::eventfd(0, EFD_CLOEXEC));
+    core::Fd wake(::eventfd(0, EFD_CLOEXEC));
     if (!wake) return std::unexpected("Cannot create an event descriptor: " + errno_text(errno));
     s.listener = std::move(fd);
     s.wake = std::move(wake);
@@ -347,7 +347,7 @@ std::expected<SendResult, std::string> try_send(const SingleInstance::State& s, 
     if (!addr) return std::unexpected(addr.error());
     // Non-blocking: a connect to a listener whose queue is full fails at once with EAGAIN and
     // is tried again, instead of blocking past the deadline.
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    core::Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) return std::unexpected("Cannot create a socket: " + errno_text(errno));
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*addr), sizeof(*addr)) != 0) {
         if (errno == ENOENT || errno == ECONNREFUSED || errno == EAGAIN || errno == EINTR) return SendResult::NoListener;
@@ -383,7 +383,7 @@ std::expected<fs::path, std::string> SingleInstance::default_directory() {
         if (!base.is_absolute()) return std::unexpected(fmt::format("XDG_RUNTIME_DIR is not an absolute path: {}", runtime));
         return base / "com.velto.app";
     }
-    auto tmp = files::user_temp_dir();
+    auto tmp = core::files::user_temp_dir();
     if (!tmp) return std::unexpected("Cannot use the instance folder: " + tmp.error());
     return *tmp;
 }
@@ -454,7 +454,7 @@ std::expected<void, std::string> SingleInstance::listen(Handler handler) {
     if (!state_ || state_->role != Role::Primary || !handler) return {};
     if (state_->listening.exchange(true)) return {};
     State* s = state_.get();
-    auto thread = Thread::start({.name = "velto-instance"}, [s, h = std::move(handler)] { s->serve(h); });
+    auto thread = core::Thread::start({.name = "velto-instance"}, [s, h = std::move(handler)] { s->serve(h); });
     if (!thread) {
         s->listening = false;
         return std::unexpected("Cannot listen for later starts: " + thread.error());
@@ -463,4 +463,4 @@ std::expected<void, std::string> SingleInstance::listen(Handler handler) {
     return {};
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::services

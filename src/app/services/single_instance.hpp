@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace velto::app {
+namespace velto::app::services {
 
 class SingleInstance {
 public:
@@ -92,4 +92,4 @@ struct DecodeResult {
 std::expected<DecodeResult, std::string> decode(const std::string& bytes);
 }  // namespace instance_frame
 
-}  // namespace velto::app
+}  // namespace velto::app::services

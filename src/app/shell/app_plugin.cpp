@@ -7,13 +7,13 @@
 #include "core/version.hpp"
 #include "dispatch/args.hpp"
 
-namespace velto::app {
+namespace velto::app::shell {
 
 namespace {
 
-dispatch::Reply version(PluginCall&) { return nlohmann::ordered_json(kVersion); }
-dispatch::Reply name(PluginCall&) { return nlohmann::ordered_json(kAppName); }
-dispatch::Reply identifier(PluginCall&) { return nlohmann::ordered_json(kAppIdentifier); }
+dispatch::Reply version(PluginCall&) { return nlohmann::ordered_json(core::kVersion); }
+dispatch::Reply name(PluginCall&) { return nlohmann::ordered_json(bridge::kAppName); }
+dispatch::Reply identifier(PluginCall&) { return nlohmann::ordered_json(bridge::kAppIdentifier); }
 
 // The page draws itself, but the popups the engine opens for it (a select's list, a
 // context menu) are GTK's: they follow the page's scheme through the process's
@@ -32,17 +32,17 @@ dispatch::Reply set_theme(PluginCall& call) {
     return nullptr;
 }
 
-constexpr Operation kOperations[] = {
+constexpr bridge::Operation kOperations[] = {
     {"version", answer<version>},
     {"name", answer<name>},
     {"identifier", answer<identifier>},
     {"bundle_type"},
     {"shell_version"},
-    {"set_theme", answer<set_theme>, Grant::Bridge},
+    {"set_theme", answer<set_theme>, bridge::Grant::Bridge},
 };
 
 }  // namespace
 
-constexpr Plugin kAppPlugin{"app", kOperations};
+constexpr bridge::Plugin kAppPlugin{"app", kOperations};
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

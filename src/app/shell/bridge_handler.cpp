@@ -10,7 +10,7 @@
 #include "app/shell/view_state.hpp"
 #include "core/runtime.hpp"
 
-namespace velto::app {
+namespace velto::app::shell {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
@@ -45,7 +45,7 @@ public:
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
 
-    void send(const dispatch::Reply& reply) { send(encode_reply(reply)); }
+    void send(const dispatch::Reply& reply) { send(bridge::encode_reply(reply)); }
 
     // The reply as encode_reply wrote it. Text, not a value: a value made here would reach
     // the page with its members in an order of the engine's choosing, and costs far more to
@@ -75,7 +75,7 @@ struct ScriptReply {
     std::shared_ptr<const dispatch::StreamedReply> streamed;
     std::string ticket;
 
-    std::string text() const { return streamed ? encode_reply(*streamed) : encode_reply(*value); }
+    std::string text() const { return streamed ? bridge::encode_reply(*streamed) : bridge::encode_reply(*value); }
 };
 
 std::string next_ticket() {
@@ -87,7 +87,7 @@ std::string next_ticket() {
 template <class T>
 void free_elsewhere(std::shared_ptr<T> held) {
     if (!held) return;
-    runtime::spawn_tracked([held = std::move(held)]() mutable { held.reset(); });
+    core::runtime::spawn_tracked([held = std::move(held)]() mutable { held.reset(); });
 }
 
 void release(ScriptReply& job) {
@@ -144,12 +144,12 @@ gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
     // The handler is reachable from any document the view shows; only our own pages may use it.
     const char* uri = webkit_web_view_get_uri(state->view);
     if (!uri || !is_our_origin(uri)) {
-        pending->send(fail(std::string(kNotOurPage)));
+        pending->send(fail(std::string(bridge::kNotOurPage)));
         return TRUE;
     }
     // The transport posts the message as JSON text it wrote itself.
     char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
-    auto call = text ? parse_bridge_message(text) : std::unexpected(std::string(kMalformedMessage));
+    auto call = text ? bridge::parse_bridge_message(text) : std::unexpected(std::string(bridge::kMalformedMessage));
     g_free(text);
     if (!call) {
         pending->send(fail(call.error()));
@@ -158,7 +158,7 @@ gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
     // Every frame of the view can reach the handler; only the top frame's transport holds
     // the key.
     if (call->key != state->sender_key) {
-        pending->send(fail(std::string(kNotOurPage)));
+        pending->send(fail(std::string(bridge::kNotOurPage)));
         return TRUE;
     }
     Shell* shell = state->shell;
@@ -174,18 +174,18 @@ gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
             auto pending = std::move(*slot);
             if (!pending) return;  // answered already
             std::string ticket = next_ticket();
-            auto script = settle_script(r, ticket);
+            auto script = bridge::settle_script(r, ticket);
             auto value = std::make_shared<const dispatch::Reply>(std::move(r));
             answer(shell, label, std::move(pending), std::move(script), ScriptReply{nullptr, value, nullptr, ticket},
-                   [&] { return encode_reply(*value); });
+                   [&] { return bridge::encode_reply(*value); });
         },
         [shell, slot, label](std::shared_ptr<const dispatch::StreamedReply> streamed) {
             auto pending = std::move(*slot);
             if (!pending || !streamed) return;  // answered already
             std::string ticket = next_ticket();
-            auto script = settle_script(*streamed, ticket);
+            auto script = bridge::settle_script(*streamed, ticket);
             const dispatch::StreamedReply& written = *streamed;
-            std::string text = script ? std::string() : encode_reply(written);
+            std::string text = script ? std::string() : bridge::encode_reply(written);
             answer(shell, label, std::move(pending), std::move(script), ScriptReply{nullptr, nullptr, streamed, ticket},
                    [&] { return std::move(text); });
         });
@@ -195,15 +195,15 @@ gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
 }  // namespace
 
 bool install_bridge(State& state) {
-    state.sender_key = new_sender_key();
+    state.sender_key = bridge::new_sender_key();
     state.content = webkit_user_content_manager_new();
     const char* allow[] = {"velto://localhost/*", nullptr};
-    std::string transport = transport_script(state.label, state.sender_key);
+    std::string transport = bridge::transport_script(state.label, state.sender_key);
     WebKitUserScript* script = webkit_user_script_new(transport.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(state.content, script);
     webkit_user_script_unref(script);
-    std::string handler(kMessageHandlerName);
+    std::string handler(bridge::kMessageHandlerName);
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(state.content, handler.c_str(), nullptr)) {
         g_object_unref(state.content);
         state.content = nullptr;
@@ -220,31 +220,31 @@ void Shell::handle_call(std::string_view label, std::string cmd, json args, Resp
         reply(fail("Window " + std::string(label) + " not found"));
         return;
     }
-    if (is_plugin_command(cmd)) {
+    if (bridge::is_plugin_command(cmd)) {
         handle_plugin_call(*caller, cmd, std::move(args), std::move(reply));
         return;
     }
     if (!command_handler_) {
-        reply(fail(command_not_found(cmd)));
+        reply(fail(bridge::command_not_found(cmd)));
         return;
     }
     // The handler may take the reply even for a name it does not know.
     auto shared = std::make_shared<Respond>(std::move(reply));
     bool known = command_handler_(
         cmd, std::move(args), [shared](dispatch::Reply r) { (*shared)(std::move(r)); }, std::move(streamed));
-    if (!known) (*shared)(fail(command_not_found(cmd)));
+    if (!known) (*shared)(fail(bridge::command_not_found(cmd)));
 }
 
 void Shell::handle_plugin_call(ViewState& caller, const std::string& cmd, json args, Respond reply) {
-    auto name = split_plugin_command(cmd);
-    const Plugin* plugin = name ? find_plugin(name->plugin) : nullptr;
-    const Operation* op = plugin ? find_operation(*plugin, name->operation) : nullptr;
-    if (!op || check_access(cmd, caller.label) == Access::Refused) {
-        reply(fail(not_allowed_by_acl(cmd)));
+    auto name = bridge::split_plugin_command(cmd);
+    const bridge::Plugin* plugin = name ? bridge::find_plugin(name->plugin) : nullptr;
+    const bridge::Operation* op = plugin ? bridge::find_operation(*plugin, name->operation) : nullptr;
+    if (!op || bridge::check_access(cmd, caller.label) == bridge::Access::Refused) {
+        reply(fail(bridge::not_allowed_by_acl(cmd)));
         return;
     }
     if (!op->run) {
-        reply(fail(not_available_yet(cmd)));
+        reply(fail(bridge::not_available_yet(cmd)));
         return;
     }
     PluginCall call{*this, caller, *plugin, *op, cmd, std::move(args), std::move(reply)};
@@ -253,13 +253,13 @@ void Shell::handle_plugin_call(ViewState& caller, const std::string& cmd, json a
 
 void run_route(PluginCall& call) {
     const PluginRoute* route = call.shell.plugin_route(call.plugin.name);
-    if (!route) return call.reply(fail(not_available_yet(call.cmd)));
+    if (!route) return call.reply(fail(bridge::not_available_yet(call.cmd)));
     (*route)(call.operation.name, std::move(call.args), call.caller.window, std::move(call.reply));
 }
 
 void run_route_later(PluginCall& call) {
     const PluginRoute* route = call.shell.plugin_route(call.plugin.name);
-    if (!route) return call.reply(fail(not_available_yet(call.cmd)));
+    if (!route) return call.reply(fail(bridge::not_available_yet(call.cmd)));
     Shell* shell = &call.shell;
     auto* job = new std::function<void()>([shell, route = *route, operation = call.operation.name, label = call.caller.label,
                                            args = std::move(call.args), reply = std::move(call.reply)]() mutable {
@@ -268,4 +268,4 @@ void run_route_later(PluginCall& call) {
     g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_once, job, delete_function);
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

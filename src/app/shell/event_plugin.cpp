@@ -3,7 +3,7 @@
 #include "app/shell/plugin_call.hpp"
 #include "dispatch/args.hpp"
 
-namespace velto::app {
+namespace velto::app::shell {
 
 namespace {
 
@@ -30,7 +30,7 @@ dispatch::Reply emit_to(PluginCall& call) {
     return nullptr;
 }
 
-constexpr Operation kOperations[] = {
+constexpr bridge::Operation kOperations[] = {
     {"emit", answer<emit>},
     {"emit_to", answer<emit_to>},
     {"listen"},
@@ -39,6 +39,6 @@ constexpr Operation kOperations[] = {
 
 }  // namespace
 
-constexpr Plugin kEventPlugin{"event", kOperations};
+constexpr bridge::Plugin kEventPlugin{"event", kOperations};
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

@@ -2,7 +2,7 @@
 
 #include "app/shell/shell.hpp"
 
-namespace velto::app {
+namespace velto::app::shell {
 
 std::string page_url(std::string_view page) {
     if (page.empty() || page == "index.html" || page == "/") return std::string(kOrigin) + "/";
@@ -33,4 +33,4 @@ NavigationVerdict judge_navigation(NavigationKind kind, std::string_view uri, bo
     return {};
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

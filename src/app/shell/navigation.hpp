@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace velto::app {
+namespace velto::app::shell {
 
 enum class NavigationKind {
     Navigation,  // a frame is about to load an address
@@ -19,4 +19,4 @@ struct NavigationVerdict {
 
 NavigationVerdict judge_navigation(NavigationKind kind, std::string_view uri, bool main_frame_document, bool user_gesture);
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

@@ -7,7 +7,7 @@
 
 #include "core/files.hpp"
 
-namespace velto::app {
+namespace velto::app::shell {
 
 namespace {
 
@@ -44,9 +44,9 @@ std::expected<std::filesystem::path, std::string> app_cache_dir_from(const EnvLo
 }
 
 std::expected<void, std::string> make_private_folder(const std::filesystem::path& dir) {
-    if (auto made = files::ensure_private_dir(dir); !made)
+    if (auto made = core::files::ensure_private_dir(dir); !made)
         return std::unexpected("Cannot create the folder " + dir.string() + ": " + made.error().message());
     return {};
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

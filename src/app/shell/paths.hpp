@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace velto::app {
+namespace velto::app::shell {
 
 using EnvLookup = std::function<std::optional<std::string>(const char*)>;
 EnvLookup process_environment();
@@ -23,4 +23,4 @@ std::expected<std::filesystem::path, std::string> app_cache_dir_from(const EnvLo
 // folder of ours that an earlier version left open to others.
 std::expected<void, std::string> make_private_folder(const std::filesystem::path& dir);
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

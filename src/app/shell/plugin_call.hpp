@@ -7,13 +7,13 @@
 #include "app/bridge/plugins.hpp"
 #include "app/shell/view_state.hpp"
 
-namespace velto::app {
+namespace velto::app::shell {
 
 struct PluginCall {
     Shell& shell;
     Shell::ViewState& caller;  // valid until the handler returns or closes its window
-    const Plugin& plugin;
-    const Operation& operation;
+    const bridge::Plugin& plugin;
+    const bridge::Operation& operation;
     const std::string& cmd;  // "plugin:<name>|<operation>", as the page sent it
     nlohmann::json args;
     Respond reply;
@@ -32,16 +32,16 @@ void run_route(PluginCall& call);
 void run_route_later(PluginCall& call);
 
 // The tables, one per plugin (*_plugin.cpp, unbuilt_plugins.cpp).
-extern const Plugin kAppPlugin;
-extern const Plugin kEventPlugin;
-extern const Plugin kWindowPlugin;
-extern const Plugin kStorePlugin;
-extern const Plugin kDialogPlugin;
-extern const Plugin kWebviewPlugin;
-extern const Plugin kPathPlugin;
-extern const Plugin kImagePlugin;
-extern const Plugin kMenuPlugin;
-extern const Plugin kTrayPlugin;
-extern const Plugin kResourcesPlugin;
+extern const bridge::Plugin kAppPlugin;
+extern const bridge::Plugin kEventPlugin;
+extern const bridge::Plugin kWindowPlugin;
+extern const bridge::Plugin kStorePlugin;
+extern const bridge::Plugin kDialogPlugin;
+extern const bridge::Plugin kWebviewPlugin;
+extern const bridge::Plugin kPathPlugin;
+extern const bridge::Plugin kImagePlugin;
+extern const bridge::Plugin kMenuPlugin;
+extern const bridge::Plugin kTrayPlugin;
+extern const bridge::Plugin kResourcesPlugin;
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

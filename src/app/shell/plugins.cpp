@@ -4,13 +4,14 @@
 
 #include "app/shell/plugin_call.hpp"
 
-namespace velto::app {
+namespace velto::app::bridge {
 
 std::span<const Plugin> plugins() {
     // The tables are constants, set before any code runs.
     static const Plugin all[] = {
-        kAppPlugin,  kEventPlugin, kWindowPlugin, kWebviewPlugin, kDialogPlugin,    kStorePlugin,
-        kPathPlugin, kImagePlugin, kMenuPlugin,   kTrayPlugin,    kResourcesPlugin,
+        shell::kAppPlugin,    shell::kEventPlugin, shell::kWindowPlugin,    shell::kWebviewPlugin,
+        shell::kDialogPlugin, shell::kStorePlugin, shell::kPathPlugin,      shell::kImagePlugin,
+        shell::kMenuPlugin,   shell::kTrayPlugin,  shell::kResourcesPlugin,
     };
     return all;
 }
@@ -27,4 +28,4 @@ const Operation* find_operation(const Plugin& plugin, std::string_view operation
     return it == plugin.operations.end() ? nullptr : &*it;
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::bridge

@@ -4,27 +4,27 @@
 #include "app/bridge/store_operations.hpp"
 #include "app/shell/plugin_call.hpp"
 
-namespace velto::app {
+namespace velto::app::shell {
 
 namespace {
 
 // The store's files are read and written wherever its route puts the work; it answers
 // when done.
 constexpr auto kStoreOperationRows = [] {
-    std::array<Operation, kStoreOperations.size()> rows{};
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = {kStoreOperations[i], run_route};
+    std::array<bridge::Operation, bridge::kStoreOperations.size()> rows{};
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = {bridge::kStoreOperations[i], run_route};
     return rows;
 }();
 
 // A dialog is modal: it runs on the UI thread, after the message handler has returned.
-constexpr Operation kDialogOperations[] = {
+constexpr bridge::Operation kDialogOperations[] = {
     {"ask", run_route_later},  {"confirm", run_route_later}, {"message", run_route_later},
     {"open", run_route_later}, {"save", run_route_later},
 };
 
 }  // namespace
 
-constexpr Plugin kStorePlugin{"store", kStoreOperationRows};
-constexpr Plugin kDialogPlugin{"dialog", kDialogOperations};
+constexpr bridge::Plugin kStorePlugin{"store", kStoreOperationRows};
+constexpr bridge::Plugin kDialogPlugin{"dialog", kDialogOperations};
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

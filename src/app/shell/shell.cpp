@@ -8,7 +8,7 @@
 #include "app/shell/view_state.hpp"
 #include "app/shell/web_context.hpp"
 
-namespace velto::app {
+namespace velto::app::shell {
 
 using nlohmann::ordered_json;
 
@@ -95,4 +95,4 @@ const PluginRoute* Shell::plugin_route(std::string_view plugin) const {
     return it == plugin_routes_.end() ? nullptr : &it->second;
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

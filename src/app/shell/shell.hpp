@@ -40,7 +40,7 @@
 #include "core/app.hpp"
 #include "dispatch/registry.hpp"
 
-namespace velto::app {
+namespace velto::app::shell {
 
 inline constexpr std::string_view kOrigin = "velto://localhost";
 
@@ -89,7 +89,7 @@ using CommandHandler =
 using PluginRoute = std::function<void(std::string_view operation, nlohmann::json args, GtkWindow* caller, Respond reply)>;
 
 struct ShellOptions {
-    const AssetTable* assets = nullptr;
+    const assets::AssetTable* assets = nullptr;
     std::filesystem::path web_data_dir;  // page storage (localStorage …), kept across runs
     std::filesystem::path web_cache_dir;
     bool automation = false;  // started by WebKitWebDriver
@@ -98,7 +98,7 @@ struct ShellOptions {
     std::function<void()> on_main_window_destroyed;
 };
 
-class Shell final : public App {
+class Shell final : public core::App {
 public:
     explicit Shell(ShellOptions options);  // on the UI thread, after gtk_init
     ~Shell() override;
@@ -170,4 +170,4 @@ private:
     std::set<std::string, std::less<>> live_labels_;
 };
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

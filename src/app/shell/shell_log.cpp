@@ -2,10 +2,10 @@
 
 #include "core/logging.hpp"
 
-namespace velto::app {
+namespace velto::app::shell {
 
-void log_error(std::string_view message) { Logger::log(LogCategory::Error, message); }
+void log_error(std::string_view message) { core::Logger::log(core::LogCategory::Error, message); }
 
-void log_system(std::string_view message) { Logger::log(LogCategory::System, message); }
+void log_system(std::string_view message) { core::Logger::log(core::LogCategory::System, message); }
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

@@ -3,9 +3,9 @@
 
 #include <string_view>
 
-namespace velto::app {
+namespace velto::app::shell {
 
 void log_error(std::string_view message);
 void log_system(std::string_view message);
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

@@ -3,26 +3,26 @@
 
 #include "app/shell/plugin_call.hpp"
 
-namespace velto::app {
+namespace velto::app::shell {
 
 namespace {
 
-constexpr Operation kWebview[] = {
+constexpr bridge::Operation kWebview[] = {
     {"get_all_webviews"},
     {"internal_toggle_devtools"},
     {"webview_position"},
     {"webview_size"},
 };
 
-constexpr Operation kPath[] = {
+constexpr bridge::Operation kPath[] = {
     {"basename"}, {"dirname"}, {"extname"}, {"is_absolute"}, {"join"}, {"normalize"}, {"resolve"}, {"resolve_directory"},
 };
 
-constexpr Operation kImage[] = {
+constexpr bridge::Operation kImage[] = {
     {"from_bytes"}, {"from_path"}, {"new"}, {"rgba"}, {"size"},
 };
 
-constexpr Operation kMenu[] = {
+constexpr bridge::Operation kMenu[] = {
     {"append"},
     {"create_default"},
     {"get"},
@@ -47,7 +47,7 @@ constexpr Operation kMenu[] = {
     {"text"},
 };
 
-constexpr Operation kTray[] = {
+constexpr bridge::Operation kTray[] = {
     {"get_by_id"},
     {"new"},
     {"remove_by_id"},
@@ -61,17 +61,17 @@ constexpr Operation kTray[] = {
     {"set_visible"},
 };
 
-constexpr Operation kResources[] = {
+constexpr bridge::Operation kResources[] = {
     {"close"},
 };
 
 }  // namespace
 
-constexpr Plugin kWebviewPlugin{"webview", kWebview};
-constexpr Plugin kPathPlugin{"path", kPath};
-constexpr Plugin kImagePlugin{"image", kImage};
-constexpr Plugin kMenuPlugin{"menu", kMenu};
-constexpr Plugin kTrayPlugin{"tray", kTray};
-constexpr Plugin kResourcesPlugin{"resources", kResources};
+constexpr bridge::Plugin kWebviewPlugin{"webview", kWebview};
+constexpr bridge::Plugin kPathPlugin{"path", kPath};
+constexpr bridge::Plugin kImagePlugin{"image", kImage};
+constexpr bridge::Plugin kMenuPlugin{"menu", kMenu};
+constexpr bridge::Plugin kTrayPlugin{"tray", kTray};
+constexpr bridge::Plugin kResourcesPlugin{"resources", kResources};
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

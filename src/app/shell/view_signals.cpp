@@ -4,7 +4,7 @@
 #include "app/shell/shell_log.hpp"
 #include "app/shell/view_state.hpp"
 
-namespace velto::app {
+namespace velto::app::shell {
 
 using State = Shell::ViewState;
 
@@ -134,4 +134,4 @@ void connect_view_signals(State& state) {
     g_signal_connect(s->window, "destroy", G_CALLBACK(ViewSignals::destroyed), s);
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

@@ -3,7 +3,7 @@
 
 #include "app/shell/shell.hpp"
 
-namespace velto::app {
+namespace velto::app::shell {
 
 struct Shell::ViewState {
     Shell* shell = nullptr;
@@ -32,4 +32,4 @@ bool install_bridge(Shell::ViewState& state);
 // The shell's handlers on the signals of the view and its window (view_signals.cpp).
 void connect_view_signals(Shell::ViewState& state);
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

@@ -4,7 +4,7 @@
 
 #include <gdk/gdkx.h>  // after the headers above: its macros (None, Bool) would break them
 
-namespace velto::app {
+namespace velto::app::shell {
 
 using nlohmann::ordered_json;
 
@@ -138,13 +138,13 @@ std::vector<std::string> Shell::labels() const {
 void Shell::deliver(std::string_view label, std::string_view event, const ordered_json& payload) {
     auto* s = state(label);
     if (!s) return;
-    std::string script = deliver_script(event, payload);
+    std::string script = bridge::deliver_script(event, payload);
     webkit_web_view_evaluate_javascript(s->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
 }
 
 void Shell::deliver_all(std::string_view event, const ordered_json& payload) {
-    std::string script = deliver_script(event, payload);
+    std::string script = bridge::deliver_script(event, payload);
     for (const auto& [_, s] : views_)
         webkit_web_view_evaluate_javascript(s->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                             nullptr, nullptr, nullptr);
@@ -185,4 +185,4 @@ void Shell::show_and_focus(std::string_view label) {
     gtk_window_present(s->window);
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

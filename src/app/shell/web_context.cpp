@@ -7,15 +7,15 @@
 #include "app/shell/paths.hpp"
 #include "core/version.hpp"
 
-namespace velto::app {
+namespace velto::app::shell {
 
 namespace {
 
 void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
-    const auto* assets = static_cast<const AssetTable*>(data);
+    const auto* assets = static_cast<const assets::AssetTable*>(data);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    std::optional<ServedAsset> asset;
-    if (assets) asset = resolve_asset(*assets, uri_path(uri ? uri : ""));
+    std::optional<assets::ServedAsset> asset;
+    if (assets) asset = assets::resolve_asset(*assets, assets::uri_path(uri ? uri : ""));
     if (!asset) {
         GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Asset not found: %s", uri ? uri : "");
         webkit_uri_scheme_request_finish_error(request, error);
@@ -45,7 +45,7 @@ WebKitWebView* automation_view(WebKitAutomationSession*, gpointer data) { return
 void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, "Velto");
-    webkit_application_info_set_version(info, kVersionMajor, kVersionMinor, kVersionPatch);
+    webkit_application_info_set_version(info, core::kVersionMajor, core::kVersionMinor, core::kVersionPatch);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(automation_view), data);
@@ -65,8 +65,8 @@ WebContext make_web_context(const ShellOptions& options, Shell& shell) {
     // Every page is served from memory by our own scheme: a browser's memory and page caches
     // would only keep second copies of it.
     webkit_web_context_set_cache_model(web.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    webkit_web_context_register_uri_scheme(web.context, "velto", serve_asset, const_cast<AssetTable*>(options.assets),
-                                           nullptr);
+    webkit_web_context_register_uri_scheme(web.context, "velto", serve_asset,
+                                           const_cast<assets::AssetTable*>(options.assets), nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web.context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "velto");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "velto");
@@ -77,4 +77,4 @@ WebContext make_web_context(const ShellOptions& options, Shell& shell) {
     return web;
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

@@ -4,7 +4,7 @@
 
 #include "app/shell/shell.hpp"
 
-namespace velto::app {
+namespace velto::app::shell {
 
 struct WebContext {
     WebKitWebsiteDataManager* data_manager = nullptr;  // both owned by the caller
@@ -14,4 +14,4 @@ struct WebContext {
 // `shell` answers WebDriver's request for a view when the options allow automation.
 WebContext make_web_context(const ShellOptions& options, Shell& shell);
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

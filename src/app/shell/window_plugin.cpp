@@ -6,7 +6,7 @@
 #include "app/shell/plugin_call.hpp"
 #include "dispatch/args.hpp"
 
-namespace velto::app {
+namespace velto::app::shell {
 
 namespace {
 
@@ -48,7 +48,7 @@ ordered_json position_json(int x, int y) { return ordered_json{{"x", x}, {"y", y
 dispatch::Reply done(const std::expected<void, std::string>& r) { return r ? dispatch::Reply(nullptr) : fail(r.error()); }
 
 // Granted, not built yet; the label is still read first, as for the others.
-dispatch::Reply not_built(Target& t) { return fail(not_available_yet(t.call.cmd)); }
+dispatch::Reply not_built(Target& t) { return fail(bridge::not_available_yet(t.call.cmd)); }
 
 dispatch::Reply is_focused(Target& t) { return static_cast<bool>(gtk_window_is_active(t.window)); }
 dispatch::Reply start_dragging(Target& t) { return done(t.call.shell.start_dragging(t.state.label)); }
@@ -140,7 +140,7 @@ dispatch::Reply confirm_close(PluginCall& call) {
     return nullptr;
 }
 
-constexpr Operation kOperations[] = {
+constexpr bridge::Operation kOperations[] = {
     {"available_monitors", on_window<not_built>},
     {"close", on_window<close>},
     {"create", on_window<not_built>},
@@ -176,12 +176,12 @@ constexpr Operation kOperations[] = {
     {"theme", on_window<not_built>},
     {"title", on_window<title>},
     {"unmaximize", on_window<unmaximize>},
-    {"set_close_handled", answer<set_close_handled>, Grant::Bridge},
-    {"confirm_close", answer<confirm_close>, Grant::Bridge},
+    {"set_close_handled", answer<set_close_handled>, bridge::Grant::Bridge},
+    {"confirm_close", answer<confirm_close>, bridge::Grant::Bridge},
 };
 
 }  // namespace
 
-constexpr Plugin kWindowPlugin{"window", kOperations};
+constexpr bridge::Plugin kWindowPlugin{"window", kOperations};
 
-}  // namespace velto::app
+}  // namespace velto::app::shell

@@ -8,24 +8,24 @@
 #include "core/panic.hpp"
 #include "core/thread.hpp"
 
-namespace velto::app {
+namespace velto::app::startup {
 
-AppContext app_context(const AssetTable& assets) {
+AppContext app_context(const assets::AssetTable& assets) {
     AppContext context;
     context.assets = &assets;
-    context.windows.push_back(main_window_spec());
-    context.default_icon = quill_icon_rgba();
+    context.windows.push_back(windows::main_window_spec());
+    context.default_icon = windows::quill_icon_rgba();
     return context;
 }
 
-std::expected<AppContext, std::string> build_app_context(const AssetTable& assets) {
+std::expected<AppContext, std::string> build_app_context(const assets::AssetTable& assets) {
     std::optional<AppContext> result;
     std::string error;
-    auto thread = Thread::start({.stack_size = kContextThreadStack, .name = "velto-context"}, [&] {
+    auto thread = core::Thread::start({.stack_size = kContextThreadStack, .name = "velto-context"}, [&] {
         try {
             result = app_context(assets);
         } catch (...) {
-            error = diagnostics::report_panic(std::current_exception());
+            error = core::diagnostics::report_panic(std::current_exception());
         }
     });
     if (!thread) {
@@ -41,4 +41,4 @@ std::expected<AppContext, std::string> build_app_context(const AssetTable& asset
     return std::move(*result);
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::startup

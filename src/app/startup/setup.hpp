@@ -12,27 +12,27 @@
 #include "app/startup/app_context.hpp"
 #include "core/executions.hpp"
 
-namespace velto::app {
+namespace velto::app::startup {
 
 // "--minimized" given (exactly), or a desktop macro launch waits for the page.
-bool starts_hidden(const std::vector<std::string>& args, const PendingDesktopLaunch& pending);
+bool starts_hidden(const std::vector<std::string>& args, const core::PendingDesktopLaunch& pending);
 
 struct SetupInputs {
     std::vector<std::string> args;  // this process's command line, program path first
-    PendingDesktopLaunch* pending = nullptr;
+    core::PendingDesktopLaunch* pending = nullptr;
     const AppContext* context = nullptr;
     // Builds the tray icon; unset when this build has none.
-    std::function<std::expected<void, std::string>(Shell&)> setup_tray;
+    std::function<std::expected<void, std::string>(shell::Shell&)> setup_tray;
     // The overlay is created this long after set-up.
     std::chrono::milliseconds overlay_delay{500};
 };
 
 // Log file, application handle, start hidden, window icon, tray, global shortcuts and the
 // delayed overlay, in this order. No failure stops start-up; each is logged.
-void setup_app(Shell& shell, const SetupInputs& inputs);
+void setup_app(shell::Shell& shell, const SetupInputs& inputs);
 
 // A later start of the program handed over its command line: a macro launch goes to the page
 // as "desktop-macro-launch-requested"; anything else brings the main window forward.
-void on_second_instance(Shell& shell, const std::vector<std::string>& args, const std::string& cwd);
+void on_second_instance(shell::Shell& shell, const std::vector<std::string>& args, const std::string& cwd);
 
-}  // namespace velto::app
+}  // namespace velto::app::startup

@@ -23,7 +23,7 @@
 #include "platform/linux/x11/process.hpp"
 #include "support/support_commands.hpp"
 
-namespace velto::app {
+namespace velto::app::startup {
 
 namespace {
 
@@ -35,8 +35,8 @@ constexpr auto kStoreDrainLimit = std::chrono::seconds(5);
 // start from a launcher has no terminal to show it.
 void open_log_file_early(const std::expected<std::filesystem::path, std::string>& dir) {
     if (!dir) return;
-    if (auto made = make_private_folder(*dir); !made) return;
-    (void)logging::init_file_logging(*dir / "logs");
+    if (auto made = shell::make_private_folder(*dir); !made) return;
+    (void)core::logging::init_file_logging(*dir / "logs");
 }
 
 // The web engine's version and the desktop's scale, for the diagnostic report.
@@ -47,7 +47,7 @@ support::SupportShellFacts support_shell_facts() {
                                           std::to_string(webkit_get_minor_version()) + "." +
                                           std::to_string(webkit_get_micro_version()));
     };
-    facts.display_scale = [](App& app) {
+    facts.display_scale = [](core::App& app) {
         std::optional<double> scale;
         app.run_on_ui([&scale] {
             GdkDisplay* display = gdk_display_get_default();
@@ -63,8 +63,8 @@ support::SupportShellFacts support_shell_facts() {
 
 }  // namespace
 
-std::optional<SingleInstance> claim_single_instance(const DataDirSource& data_dir) {
-    auto acquired = SingleInstance::acquire();
+std::optional<services::SingleInstance> claim_single_instance(const DataDirSource& data_dir) {
+    auto acquired = services::SingleInstance::acquire();
     if (acquired) {
         if (!acquired->is_primary()) {
             std::fflush(stdout);
@@ -77,14 +77,14 @@ std::optional<SingleInstance> claim_single_instance(const DataDirSource& data_di
             "Velto is already running but did not take this start's command line; this start ends: " +
             acquired.error().message;
         open_log_file_early(data_dir());
-        log_error(message);
+        shell::log_error(message);
         std::fprintf(stderr, "velto: %s\n", message.c_str());
-        logging::flush();
+        core::logging::flush();
         std::fflush(stderr);
         _exit(kHandOffFailedExit);
     }
     open_log_file_early(data_dir());
-    log_error("Single-instance check failed, running without it: " + acquired.error().message);
+    shell::log_error("Single-instance check failed, running without it: " + acquired.error().message);
     return std::nullopt;
 }
 
@@ -98,23 +98,23 @@ bool start_toolkit(int& argc, char**& argv) {
     // choice of the variable is kept.
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
     // Platform threads each open their own X connection while the UI thread uses GDK's.
-    const bool x_threads = platform::x11::init_threads();
+    const bool x_threads = platform::linux::x11::init_threads();
     if (!gtk_init_check(&argc, &argv)) return false;
-    platform::x11::install_error_handler();
-    if (!x_threads) log_error("Xlib could not be made safe for several threads");
+    platform::linux::x11::install_error_handler();
+    if (!x_threads) shell::log_error("Xlib could not be made safe for several threads");
     return true;
 }
 
-ShellOptions shell_options(const AppContext& context, DataDirSource data_dir, KvStoreRegistry& stores) {
-    ShellOptions options;
+shell::ShellOptions shell_options(const AppContext& context, DataDirSource data_dir, services::KvStoreRegistry& stores) {
+    shell::ShellOptions options;
     options.assets = context.assets;
     if (auto dir = data_dir()) options.web_data_dir = *dir / "webview";
-    if (auto cache = app_cache_dir_from(process_environment())) options.web_cache_dir = *cache / "webview";
+    if (auto cache = shell::app_cache_dir_from(shell::process_environment())) options.web_cache_dir = *cache / "webview";
     options.automation = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
     options.app_data_dir = std::move(data_dir);
     auto before_exit = [&stores] {
-        if (!stores.drain(kStoreDrainLimit)) log_error("Quitting while store files are still being written");
-        logging::flush();
+        if (!stores.drain(kStoreDrainLimit)) shell::log_error("Quitting while store files are still being written");
+        core::logging::flush();
     };
     options.flush_log = before_exit;
     // Closing the main window for good ends the program (its page held no close back).
@@ -126,30 +126,30 @@ ShellOptions shell_options(const AppContext& context, DataDirSource data_dir, Kv
     return options;
 }
 
-void route_plugins(Shell& shell, KvStoreRegistry& stores) {
-    shell.set_plugin_route("store", [&stores](std::string_view op, nlohmann::json args, GtkWindow*, Respond reply) {
+void route_plugins(shell::Shell& shell, services::KvStoreRegistry& stores) {
+    shell.set_plugin_route("store", [&stores](std::string_view op, nlohmann::json args, GtkWindow*, shell::Respond reply) {
         stores.post(std::string(op), std::move(args), std::move(reply));
     });
-    shell.set_plugin_route("dialog", [](std::string_view op, nlohmann::json args, GtkWindow* parent, Respond reply) {
-        reply(dialog_call(op, args, parent));
+    shell.set_plugin_route("dialog", [](std::string_view op, nlohmann::json args, GtkWindow* parent, shell::Respond reply) {
+        reply(services::dialog_call(op, args, parent));
     });
 }
 
-std::unique_ptr<dispatch::Dispatcher> connect_commands(Shell& shell, dispatch::CommandSet& commands,
+std::unique_ptr<dispatch::Dispatcher> connect_commands(shell::Shell& shell, dispatch::CommandSet& commands,
                                                        const ProgramState& state) {
-    register_window_commands(commands, shell);
-    register_app_lifecycle_commands(commands);
+    windows::register_window_commands(commands, shell);
+    windows::register_app_lifecycle_commands(commands);
     // A click on a notification brings the main window forward; the message box standing
     // in for a notification is shown on the UI thread.
     desktop::notifications::activation_slot().register_handle(
-        {&shell, [&shell] { shell.run_on_ui([&shell] { shell.show_and_focus(kMainLabel); }); }});
+        {&shell, [&shell] { shell.run_on_ui([&shell] { shell.show_and_focus(windows::kMainLabel); }); }});
     if (state.platform.notifications)
         state.platform.notifications->set_ui_runner([&shell](const std::function<void()>& fn) { shell.run_on_ui(fn); });
     dispatch::CommandContext context{shell,           state.executions,     state.pending_launch,
                                      state.shortcuts, state.pending_update, state.platform,
                                      state.catalogue, state.database};
     auto dispatcher = std::make_unique<dispatch::Dispatcher>(commands, context);
-    prepare_global_shortcut_handler(shell, engine::run_services(context), state.shortcuts);
+    windows::prepare_global_shortcut_handler(shell, engine::run_services(context), state.shortcuts);
     shell.set_command_handler([d = dispatcher.get()](std::string_view name, nlohmann::json args,
                                                      std::function<void(dispatch::Reply)> reply,
                                                      dispatch::Dispatcher::StreamedRespond streamed) {
@@ -158,7 +158,7 @@ std::unique_ptr<dispatch::Dispatcher> connect_commands(Shell& shell, dispatch::C
     return dispatcher;
 }
 
-std::expected<void, std::string> create_windows(Shell& shell, const AppContext& context) {
+std::expected<void, std::string> create_windows(shell::Shell& shell, const AppContext& context) {
     for (const auto& spec : context.windows) {
         auto created = shell.create_window(spec);
         if (!created) return std::unexpected(created.error());
@@ -166,25 +166,25 @@ std::expected<void, std::string> create_windows(Shell& shell, const AppContext& 
     return {};
 }
 
-void listen_for_later_starts(SingleInstance& instance, Shell& shell) {
+void listen_for_later_starts(services::SingleInstance& instance, shell::Shell& shell) {
     auto listening = instance.listen([&shell](std::vector<std::string> args, std::string cwd) {
         shell.post_to_ui([&shell, args = std::move(args), cwd = std::move(cwd)] {
-            diagnostics::run_guarded([&] { on_second_instance(shell, args, cwd); });
+            core::diagnostics::run_guarded([&] { on_second_instance(shell, args, cwd); });
         });
     });
-    if (!listening) log_error(listening.error());
+    if (!listening) shell::log_error(listening.error());
 }
 
-SetupInputs setup_inputs(std::vector<std::string> args, PendingDesktopLaunch& pending, const AppContext& context,
+SetupInputs setup_inputs(std::vector<std::string> args, core::PendingDesktopLaunch& pending, const AppContext& context,
                          platform::Platform& platform) {
     SetupInputs inputs;
     inputs.args = std::move(args);
     inputs.pending = &pending;
     inputs.context = &context;
-    inputs.setup_tray = [&context, &platform](Shell& shell) {
-        return setup_tray(shell, context.default_icon, platform.create_tray);
+    inputs.setup_tray = [&context, &platform](shell::Shell& shell) {
+        return windows::setup_tray(shell, context.default_icon, platform.create_tray);
     };
     return inputs;
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::startup

@@ -20,18 +20,18 @@
 #include "platform/platform.hpp"
 #include "storage/app_database.hpp"
 
-namespace velto {
+namespace velto::core {
 class ExecutionManager;
 class NativeShortcutManager;
 class PendingDesktopLaunch;
 class PendingUpdate;
-}  // namespace velto
+}  // namespace velto::core
 
 namespace velto::engine {
 class Catalogue;
 }
 
-namespace velto::app {
+namespace velto::app::startup {
 
 using DataDirSource = std::function<std::expected<std::filesystem::path, std::string>()>;
 
@@ -40,7 +40,7 @@ using DataDirSource = std::function<std::expected<std::filesystem::path, std::st
 // lock but did not take it (exit 1: a second full instance would run the same hot keys,
 // schedules and database). Nothing, logged, when the check itself could not be made; the
 // start then goes on without it.
-std::optional<SingleInstance> claim_single_instance(const DataDirSource& data_dir);
+std::optional<services::SingleInstance> claim_single_instance(const DataDirSource& data_dir);
 
 // 5. Every command family of the one list (families/families.hpp) registers its own rows,
 // with the shell's facts for the diagnostic report; the others stay "not available yet".
@@ -52,17 +52,17 @@ bool start_toolkit(int& argc, char**& argv);
 
 // 7. Page storage under the data and cache folders, automation when WebKitWebDriver started
 // the process, and a quit that first lets the store files finish what the page asked.
-ShellOptions shell_options(const AppContext& context, DataDirSource data_dir, KvStoreRegistry& stores);
+shell::ShellOptions shell_options(const AppContext& context, DataDirSource data_dir, services::KvStoreRegistry& stores);
 
 // 7. Store files are served off the UI thread, dialogs on it.
-void route_plugins(Shell& shell, KvStoreRegistry& stores);
+void route_plugins(shell::Shell& shell, services::KvStoreRegistry& stores);
 
 // What command bodies are given, owned by main for the life of the process.
 struct ProgramState {
-    ExecutionManager& executions;
-    PendingDesktopLaunch& pending_launch;
-    NativeShortcutManager& shortcuts;
-    PendingUpdate& pending_update;
+    core::ExecutionManager& executions;
+    core::PendingDesktopLaunch& pending_launch;
+    core::NativeShortcutManager& shortcuts;
+    core::PendingUpdate& pending_update;
     platform::Platform& platform;
     const engine::Catalogue& catalogue;
     storage::AppDatabase& database;
@@ -70,17 +70,17 @@ struct ProgramState {
 
 // 7. The window and lifecycle commands join the table, and the page's program commands go to the
 // returned dispatcher, which must live as long as the shell.
-std::unique_ptr<dispatch::Dispatcher> connect_commands(Shell& shell, dispatch::CommandSet& commands,
+std::unique_ptr<dispatch::Dispatcher> connect_commands(shell::Shell& shell, dispatch::CommandSet& commands,
                                                        const ProgramState& state);
 
 // 7. The windows of the application context, in its order; the first failure is returned.
-std::expected<void, std::string> create_windows(Shell& shell, const AppContext& context);
+std::expected<void, std::string> create_windows(shell::Shell& shell, const AppContext& context);
 
 // 8. A later start's command line reaches on_second_instance on the UI thread.
-void listen_for_later_starts(SingleInstance& instance, Shell& shell);
+void listen_for_later_starts(services::SingleInstance& instance, shell::Shell& shell);
 
 // 9. The set-up step's inputs; the tray is made through the platform.
-SetupInputs setup_inputs(std::vector<std::string> args, PendingDesktopLaunch& pending, const AppContext& context,
+SetupInputs setup_inputs(std::vector<std::string> args, core::PendingDesktopLaunch& pending, const AppContext& context,
                          platform::Platform& platform);
 
-}  // namespace velto::app
+}  // namespace velto::app::startup

@@ -5,17 +5,17 @@
 
 #include "app/assets/asset_server.hpp"
 
-namespace velto::app {
+namespace velto::app::assets {
 const AssetTable& fixture_assets();  // generated from tests/fixtures/dist
 }
 
 namespace {
 
-using velto::app::asset_key_for_path;
-using velto::app::content_type_for;
-using velto::app::fixture_assets;
-using velto::app::resolve_asset;
-using velto::app::uri_path;
+using velto::app::assets::asset_key_for_path;
+using velto::app::assets::content_type_for;
+using velto::app::assets::fixture_assets;
+using velto::app::assets::resolve_asset;
+using velto::app::assets::uri_path;
 
 std::string fixture_file(const std::string& rel) {
     std::ifstream in(std::string(VELTO_ASSET_FIXTURE_DIR) + "/" + rel, std::ios::binary);
@@ -126,10 +126,10 @@ TEST(AssetTable, LookupIsExact) {
 }
 
 TEST(AssetTable, CorruptStreamIsNotServed) {
-    static const velto::app::AssetEntry entries[] = {{"/index.html", "not brotli at all"}};
-    velto::app::AssetTable broken{entries, 1};
+    static const velto::app::assets::AssetEntry entries[] = {{"/index.html", "not brotli at all"}};
+    velto::app::assets::AssetTable broken{entries, 1};
     EXPECT_FALSE(resolve_asset(broken, "/"));
-    EXPECT_FALSE(velto::app::brotli_decode(""));  // an empty stream is truncated, not empty content
+    EXPECT_FALSE(velto::app::assets::brotli_decode(""));  // an empty stream is truncated, not empty content
 }
 
 }  // namespace

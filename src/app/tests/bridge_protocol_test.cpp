@@ -21,22 +21,22 @@ using nlohmann::json;
 using nlohmann::ordered_json;
 
 TEST(BridgeMessage, ReadsCommandAndArguments) {
-    auto call = parse_bridge_message(R"({"cmd":"get_setting","args":{"key":"theme"}})");
+    auto call = bridge::parse_bridge_message(R"({"cmd":"get_setting","args":{"key":"theme"}})");
     ASSERT_TRUE(call);
     EXPECT_EQ(call->cmd, "get_setting");
     EXPECT_EQ(call->args, json({{"key", "theme"}}));
 
     // Absent or null arguments are an empty object; a non-object is passed on for the
     // command's own reader to judge.
-    EXPECT_EQ(parse_bridge_message(R"({"cmd":"x"})")->args, json::object());
-    EXPECT_EQ(parse_bridge_message(R"({"cmd":"x","args":null})")->args, json::object());
-    EXPECT_EQ(parse_bridge_message(R"({"cmd":"x","args":[1]})")->args, json::array({1}));
+    EXPECT_EQ(bridge::parse_bridge_message(R"({"cmd":"x"})")->args, json::object());
+    EXPECT_EQ(bridge::parse_bridge_message(R"({"cmd":"x","args":null})")->args, json::object());
+    EXPECT_EQ(bridge::parse_bridge_message(R"({"cmd":"x","args":[1]})")->args, json::array({1}));
 }
 
 TEST(BridgeMessage, MalformedMessagesAreRefused) {
     for (const char* text : {"", "not json", "[]", "\"cmd\"", "null", "{}", R"({"cmd":1})", R"({"cmd":null})",
                              R"({"command":"x"})", R"({"cmd":"x")"}) {
-        auto call = parse_bridge_message(text);
+        auto call = bridge::parse_bridge_message(text);
         ASSERT_FALSE(call) << text;
         EXPECT_EQ(call.error(), "Malformed bridge message") << text;
     }
@@ -55,7 +55,7 @@ TEST(BridgeMessage, LoneSurrogatesReachTheCommandAsReplacementCharacters) {
         {R"({"cmd":"set_setting","args":{"key":"k","value":"x\ud83d\ude00y"}})", "x\xF0\x9F\x98\x80y"},
     };
     for (const auto& c : cases) {
-        auto call = parse_bridge_message(c.text);
+        auto call = bridge::parse_bridge_message(c.text);
         ASSERT_TRUE(call) << c.text << ": " << call.error();
         EXPECT_EQ(call->args["value"], c.value) << c.text;
     }
@@ -66,48 +66,48 @@ TEST(BridgeMessage, ATextNestedTooDeepGetsTheDepthError) {
         return R"({"cmd":"set_setting","args":{"key":"k","value":)" + std::string(levels, '[') + std::string(levels, ']') +
                "}}";
     };
-    EXPECT_TRUE(parse_bridge_message(nested(500)));
-    auto deep = parse_bridge_message(nested(600));
+    EXPECT_TRUE(bridge::parse_bridge_message(nested(500)));
+    auto deep = bridge::parse_bridge_message(nested(600));
     ASSERT_FALSE(deep);
     EXPECT_EQ(deep.error(), "JSON text is nested deeper than 512 levels");
     // Also when the deep text would not have been valid anyway.
-    auto cut = parse_bridge_message(R"({"cmd":"x","args":)" + std::string(100000, '['));
+    auto cut = bridge::parse_bridge_message(R"({"cmd":"x","args":)" + std::string(100000, '['));
     ASSERT_FALSE(cut);
     EXPECT_EQ(cut.error(), "JSON text is nested deeper than 512 levels");
 }
 
 TEST(BridgeMessage, ReadsTheSenderKey) {
-    EXPECT_EQ(parse_bridge_message(R"({"key":"k1","cmd":"x","args":{}})")->key, "k1");
+    EXPECT_EQ(bridge::parse_bridge_message(R"({"key":"k1","cmd":"x","args":{}})")->key, "k1");
     // Absent or not text: no key, which the shell answers as a message from elsewhere.
-    EXPECT_EQ(parse_bridge_message(R"({"cmd":"x"})")->key, "");
-    EXPECT_EQ(parse_bridge_message(R"({"cmd":"x","key":5})")->key, "");
+    EXPECT_EQ(bridge::parse_bridge_message(R"({"cmd":"x"})")->key, "");
+    EXPECT_EQ(bridge::parse_bridge_message(R"({"cmd":"x","key":5})")->key, "");
 }
 
 TEST(BridgeMessage, SenderKeysAreFreshHexadecimalTexts) {
-    std::string a = new_sender_key(), b = new_sender_key();
+    std::string a = bridge::new_sender_key(), b = bridge::new_sender_key();
     EXPECT_EQ(a.size(), 32u);
     EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos) << a;
     EXPECT_NE(a, b);
 }
 
 TEST(BridgeMessage, PluginNamesSplitAtTheBar) {
-    auto op = split_plugin_command("plugin:window|is_focused");
+    auto op = bridge::split_plugin_command("plugin:window|is_focused");
     ASSERT_TRUE(op);
     EXPECT_EQ(op->plugin, "window");
     EXPECT_EQ(op->operation, "is_focused");
     for (const char* cmd : {"get_setting", "plugin:window", "plugin:|x", "plugin:window|", "Plugin:window|show"})
-        EXPECT_FALSE(split_plugin_command(cmd)) << cmd;
+        EXPECT_FALSE(bridge::split_plugin_command(cmd)) << cmd;
 }
 
 TEST(BridgeReply, EncodesBothOutcomes) {
     using velto::dispatch::Reply;
-    EXPECT_EQ(json::parse(encode_reply(Reply(ordered_json{{"b", 1}, {"a", 2}}))),
+    EXPECT_EQ(json::parse(bridge::encode_reply(Reply(ordered_json{{"b", 1}, {"a", 2}}))),
               json({{"ok", true}, {"value", {{"b", 1}, {"a", 2}}}}));
-    EXPECT_EQ(encode_reply(Reply(nullptr)), R"({"ok":true,"value":null})");
-    EXPECT_EQ(encode_reply(Reply(std::unexpected(ordered_json("Main window not found")))),
+    EXPECT_EQ(bridge::encode_reply(Reply(nullptr)), R"({"ok":true,"value":null})");
+    EXPECT_EQ(bridge::encode_reply(Reply(std::unexpected(ordered_json("Main window not found")))),
               R"({"ok":false,"error":"Main window not found"})");
     // Member order of a result is kept as the body built it.
-    EXPECT_EQ(encode_reply(Reply(ordered_json{{"success", true}, {"message", "m"}})),
+    EXPECT_EQ(bridge::encode_reply(Reply(ordered_json{{"success", true}, {"message", "m"}})),
               R"({"ok":true,"value":{"success":true,"message":"m"}})");
 }
 
@@ -161,43 +161,44 @@ TEST(BridgeReply, WritesEveryValueAsTheGeneralWriterDoes) {
     values.push_back(ordered_json::object());
     values.push_back(ordered_json::parse(R"({"z":1,"a":[1,{"b":null,"c":[[],{}]},"x"],"m":{"k":-2.5}})"));
     for (const auto& v : values) {
-        EXPECT_EQ(encode_reply(Reply(v)), "{\"ok\":true,\"value\":" + to_script_json(v) + "}") << v.dump();
-        EXPECT_EQ(encode_reply(Reply(std::unexpected(v))), "{\"ok\":false,\"error\":" + to_script_json(v) + "}");
+        EXPECT_EQ(bridge::encode_reply(Reply(v)), "{\"ok\":true,\"value\":" + bridge::to_script_json(v) + "}") << v.dump();
+        EXPECT_EQ(bridge::encode_reply(Reply(std::unexpected(v))),
+                  "{\"ok\":false,\"error\":" + bridge::to_script_json(v) + "}");
     }
 }
 
 TEST(BridgeReply, ScriptJsonIsAsciiAndSurvivesBadUtf8) {
-    EXPECT_EQ(to_script_json(ordered_json("caf\xC3\xA9 \xE2\x80\xA8")), R"("caf\u00e9 \u2028")");
-    EXPECT_EQ(to_script_json(ordered_json(std::string("a\xFF"
-                                                      "b"))),
+    EXPECT_EQ(bridge::to_script_json(ordered_json("caf\xC3\xA9 \xE2\x80\xA8")), R"("caf\u00e9 \u2028")");
+    EXPECT_EQ(bridge::to_script_json(ordered_json(std::string("a\xFF"
+                                                              "b"))),
               R"("a\ufffdb")");
-    EXPECT_EQ(to_script_json(ordered_json("</script>")), R"("</script>")");
+    EXPECT_EQ(bridge::to_script_json(ordered_json("</script>")), R"("</script>")");
 }
 
 TEST(BridgeScripts, EventDeliveryQuotesNameAndPayload) {
-    EXPECT_EQ(deliver_script("macro-execution-started", ordered_json{{"id", "a\"b"}}),
+    EXPECT_EQ(bridge::deliver_script("macro-execution-started", ordered_json{{"id", "a\"b"}}),
               R"(window.__VELTO__ && window.__VELTO__.deliver("macro-execution-started", {"id":"a\"b"});)");
-    EXPECT_NE(transport_script("main\"x", "k").find(R"(var label = "main\"x";)"), std::string::npos);
-    EXPECT_NE(
-        transport_script("main", "k")
-            .find(R"({"name":"Velto","version":")" + std::string(velto::kVersion) + R"(","identifier":"com.velto.app"})"),
-        std::string::npos);
-    EXPECT_NE(transport_script("main", "0123abcd").find(R"(var key = stringify("0123abcd");)"), std::string::npos);
+    EXPECT_NE(bridge::transport_script("main\"x", "k").find(R"(var label = "main\"x";)"), std::string::npos);
+    EXPECT_NE(bridge::transport_script("main", "k")
+                  .find(R"({"name":"Velto","version":")" + std::string(velto::core::kVersion) +
+                        R"(","identifier":"com.velto.app"})"),
+              std::string::npos);
+    EXPECT_NE(bridge::transport_script("main", "0123abcd").find(R"(var key = stringify("0123abcd");)"), std::string::npos);
 }
 
 TEST(BridgeErrors, Texts) {
-    EXPECT_EQ(command_not_found("nope"), "Command nope not found");
-    EXPECT_EQ(not_allowed_by_acl("plugin:window|set_size"), "Command plugin:window|set_size not allowed by ACL");
-    EXPECT_EQ(not_available_yet("plugin:menu|new"), "Command plugin:menu|new is not available yet");
+    EXPECT_EQ(bridge::command_not_found("nope"), "Command nope not found");
+    EXPECT_EQ(bridge::not_allowed_by_acl("plugin:window|set_size"), "Command plugin:window|set_size not allowed by ACL");
+    EXPECT_EQ(bridge::not_available_yet("plugin:menu|new"), "Command plugin:menu|new is not available yet");
 }
 
 TEST(Acl, GrantsTheListedOperationsToTheFourWindows) {
-    EXPECT_EQ(granted_operations().size(), 114u);
+    EXPECT_EQ(bridge::granted_operations().size(), 114u);
     for (auto label : {"main", "macro-overlay", "recording-countdown", "recording-panel"}) {
         for (auto cmd : {"plugin:app|version", "plugin:event|emit_to", "plugin:window|start_dragging",
                          "plugin:window|is_focused", "plugin:store|get_store", "plugin:dialog|open",
                          "plugin:tray|set_tooltip", "plugin:resources|close", "plugin:menu|set_as_help_menu_for_nsapp"})
-            EXPECT_EQ(check_access(cmd, label), Access::Granted) << cmd << " from " << label;
+            EXPECT_EQ(bridge::check_access(cmd, label), bridge::Access::Granted) << cmd << " from " << label;
     }
 }
 
@@ -220,39 +221,40 @@ TEST(Acl, RefusesEverythingElse) {
         {"plugin:window", "main"},
         {"plugin:", "main"},
     };
-    for (const auto& c : cases) EXPECT_EQ(check_access(c.cmd, c.label), Access::Refused) << c.cmd << " " << c.label;
+    for (const auto& c : cases)
+        EXPECT_EQ(bridge::check_access(c.cmd, c.label), bridge::Access::Refused) << c.cmd << " " << c.label;
 }
 
 TEST(Acl, CloseHandlingAndThePagesSchemeBelongToTheBridge) {
-    EXPECT_EQ(check_access("plugin:window|set_close_handled", "main"), Access::Internal);
-    EXPECT_EQ(check_access("plugin:window|confirm_close", "recording-panel"), Access::Internal);
-    EXPECT_EQ(check_access("plugin:app|set_theme", "macro-overlay"), Access::Internal);
+    EXPECT_EQ(bridge::check_access("plugin:window|set_close_handled", "main"), bridge::Access::Internal);
+    EXPECT_EQ(bridge::check_access("plugin:window|confirm_close", "recording-panel"), bridge::Access::Internal);
+    EXPECT_EQ(bridge::check_access("plugin:app|set_theme", "macro-overlay"), bridge::Access::Internal);
 }
 
 // A name listed twice would leave one of its rows unreachable, whichever handler it holds.
 TEST(PluginTables, NameEachPluginAndOperationOnce) {
     std::set<std::string_view> plugin_names;
-    for (const Plugin& plugin : plugins()) {
+    for (const bridge::Plugin& plugin : bridge::plugins()) {
         EXPECT_TRUE(plugin_names.insert(plugin.name).second) << plugin.name;
         EXPECT_FALSE(plugin.operations.empty()) << plugin.name;
         std::set<std::string_view> names;
-        for (const Operation& op : plugin.operations)
+        for (const bridge::Operation& op : plugin.operations)
             EXPECT_TRUE(names.insert(op.name).second) << plugin.name << "|" << op.name;
     }
 }
 
 TEST(PluginTables, EveryStoreOperationIsGrantedAndRouted) {
-    const Plugin* store = find_plugin("store");
+    const bridge::Plugin* store = bridge::find_plugin("store");
     ASSERT_NE(store, nullptr);
-    EXPECT_EQ(store->operations.size(), kStoreOperations.size());
-    for (auto op : kStoreOperations) {
-        const Operation* row = find_operation(*store, op);
+    EXPECT_EQ(store->operations.size(), bridge::kStoreOperations.size());
+    for (auto op : bridge::kStoreOperations) {
+        const bridge::Operation* row = bridge::find_operation(*store, op);
         ASSERT_NE(row, nullptr) << op;
         EXPECT_NE(row->run, nullptr) << op;
-        EXPECT_EQ(check_access("plugin:store|" + std::string(op), "main"), Access::Granted) << op;
+        EXPECT_EQ(bridge::check_access("plugin:store|" + std::string(op), "main"), bridge::Access::Granted) << op;
     }
-    EXPECT_FALSE(is_store_operation("compact"));
-    EXPECT_EQ(check_access("plugin:store|compact", "main"), Access::Refused);
+    EXPECT_FALSE(bridge::is_store_operation("compact"));
+    EXPECT_EQ(bridge::check_access("plugin:store|compact", "main"), bridge::Access::Refused);
 }
 
 }  // namespace
@@ -270,7 +272,7 @@ public:
     Transport() : context_(jsc_context_new()) {
         run("var window = globalThis; var answer = null;"
             "window.webkit = { messageHandlers: { velto: { postMessage: function () { return Promise.resolve(answer); } } } };");
-        run(transport_script("main", "k"));
+        run(bridge::transport_script("main", "k"));
         // Equal as the page sees values: members in order, the same prototype, numbers by
         // Object.is (so 0 and -0 differ), and no object reached twice (two equal objects
         // in the text are two objects).
@@ -335,7 +337,7 @@ private:
     JSCContext* context_;
 };
 
-const std::string kPad(kScriptReplyBytes, 'x');
+const std::string kPad(bridge::kScriptReplyBytes, 'x');
 
 // Rows the way the macro list has them, with the texts that need care on the way: quotes,
 // backslashes, line and paragraph separators, NUL, an escape written as text, bytes that are
@@ -369,10 +371,10 @@ ordered_json tricky_rows(int count) {
 }
 
 TEST(LargeReply, SmallRepliesAndProtoMembersGoAsText) {
-    EXPECT_FALSE(settle_script(Reply(ordered_json{{"a", std::string(1000, 'x')}}), "1"));
+    EXPECT_FALSE(bridge::settle_script(Reply(ordered_json{{"a", std::string(1000, 'x')}}), "1"));
     ordered_json proto = {{"pad", kPad}, {"settings", {{"__proto__", "x"}}}};
-    EXPECT_FALSE(settle_script(Reply(proto), "1"));
-    EXPECT_TRUE(settle_script(Reply(ordered_json{{"pad", kPad}, {"text", "__proto__"}}), "1"));
+    EXPECT_FALSE(bridge::settle_script(Reply(proto), "1"));
+    EXPECT_TRUE(bridge::settle_script(Reply(ordered_json{{"pad", kPad}, {"text", "__proto__"}}), "1"));
 }
 
 TEST(LargeReply, ArrivesAsTheTextWouldHaveGivenIt) {
@@ -403,9 +405,9 @@ TEST(LargeReply, ArrivesAsTheTextWouldHaveGivenIt) {
     int ticket = 0;
     for (const auto& c : cases) {
         std::string t = std::to_string(++ticket);
-        auto script = settle_script(c.reply, t);
+        auto script = bridge::settle_script(c.reply, t);
         ASSERT_TRUE(script) << c.name;
-        EXPECT_EQ(transport.compare(*script, R"({"ticket":")" + t + R"("})", encode_reply(c.reply)), "") << c.name;
+        EXPECT_EQ(transport.compare(*script, R"({"ticket":")" + t + R"("})", bridge::encode_reply(c.reply)), "") << c.name;
     }
 }
 
@@ -413,9 +415,9 @@ TEST(LargeReply, TheScriptIsSmallerThanTheTextWhenRowsRepeat) {
     // The text the engine reads is what costs: members named once per table, repeated values
     // marked only.
     Reply reply(ordered_json{{"actions", tricky_rows(20000)}});
-    auto script = settle_script(reply, "1");
+    auto script = bridge::settle_script(reply, "1");
     ASSERT_TRUE(script);
-    EXPECT_LT(script->size() * 2, encode_reply(reply).size());
+    EXPECT_LT(script->size() * 2, bridge::encode_reply(reply).size());
 }
 
 }  // namespace large
@@ -499,10 +501,10 @@ TEST(StreamedReply, WritesWhatTheBuiltValueWrites) {
     int ticket = 0;
     for (const auto& c : cases) {
         const Reply built(c.reply->built());
-        EXPECT_EQ(encode_reply(*c.reply), encode_reply(built)) << c.name;
+        EXPECT_EQ(bridge::encode_reply(*c.reply), bridge::encode_reply(built)) << c.name;
         const std::string t = std::to_string(++ticket);
-        auto script = settle_script(*c.reply, t);
-        auto expected = settle_script(built, t);
+        auto script = bridge::settle_script(*c.reply, t);
+        auto expected = bridge::settle_script(built, t);
         ASSERT_EQ(script.has_value(), expected.has_value()) << c.name;
         if (script) {
             EXPECT_EQ(*script, *expected) << c.name;
@@ -512,10 +514,10 @@ TEST(StreamedReply, WritesWhatTheBuiltValueWrites) {
 
 TEST(StreamedReply, TheLargeOneArrivesAsTheTextWouldHaveGivenIt) {
     auto reply = records({{"macro_info", {{"id", "m"}}}, {"actions", nullptr}}, kColumns, action_rows(30000));
-    auto script = settle_script(*reply, "7");
+    auto script = bridge::settle_script(*reply, "7");
     ASSERT_TRUE(script);
     large::Transport transport;
-    EXPECT_EQ(transport.compare(*script, R"({"ticket":"7"})", encode_reply(Reply(reply->built()))), "");
+    EXPECT_EQ(transport.compare(*script, R"({"ticket":"7"})", bridge::encode_reply(Reply(reply->built()))), "");
 }
 
 }  // namespace streamed

@@ -9,12 +9,14 @@
 
 namespace velto::app {
 
+namespace assets {
 const AssetTable& fixture_assets();
+}  // namespace assets
 
 // `data` must outlive the shell: the data folder is read from it when asked for.
-inline ShellOptions fixture_shell_options(const std::filesystem::path& data) {
-    ShellOptions options;
-    options.assets = &fixture_assets();
+inline shell::ShellOptions fixture_shell_options(const std::filesystem::path& data) {
+    shell::ShellOptions options;
+    options.assets = &assets::fixture_assets();
     options.web_data_dir = data / "webview";
     options.web_cache_dir = data / "cache";
     options.app_data_dir = [data]() -> std::expected<std::filesystem::path, std::string> { return data; };

@@ -87,10 +87,10 @@ class OverlayFocusX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         X11Session::get();
-        shell_ = std::make_unique<Shell>(fixture_shell_options(data_.path()));
+        shell_ = std::make_unique<shell::Shell>(fixture_shell_options(data_.path()));
         // As at the program's start: made hidden, its page loaded, shown later.
-        ASSERT_TRUE(initialize_macro_overlay(*shell_));
-        ASSERT_TRUE(velto::test::wait_loaded(shell_->view(kOverlayLabel)));
+        ASSERT_TRUE(windows::initialize_macro_overlay(*shell_));
+        ASSERT_TRUE(velto::test::wait_loaded(shell_->view(windows::kOverlayLabel)));
     }
     void TearDown() override { shell_.reset(); }
 
@@ -104,7 +104,7 @@ protected:
     }
 
     ::Window overlay_xid() {
-        GtkWindow* overlay = shell_->window(kOverlayLabel);
+        GtkWindow* overlay = shell_->window(windows::kOverlayLabel);
         return overlay ? gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(overlay))) : 0;
     }
 
@@ -114,7 +114,7 @@ protected:
     void show_twice_keeping_the_focus_in(TestClient& x, ::Window focused, bool managed) {
         for (const char* round : {"first showing", "shown again after hiding"}) {
             SCOPED_TRACE(round);
-            ASSERT_TRUE(show_macro_overlay(*shell_, false));
+            ASSERT_TRUE(windows::show_macro_overlay(*shell_, false));
             const ::Window overlay = overlay_xid();
             ASSERT_NE(overlay, 0u);
             ASSERT_TRUE(run_until([&] { return viewable(x, overlay); })) << "the overlay is not on the screen";
@@ -130,7 +130,7 @@ protected:
                 settle_the_toolkit();
             }
             EXPECT_TRUE(within(x, x.focus(), focused)) << "the keyboard focus left the other program";
-            ASSERT_TRUE(hide_macro_overlay(*shell_));
+            ASSERT_TRUE(windows::hide_macro_overlay(*shell_));
             ASSERT_TRUE(run_until([&] { return !viewable(x, overlay); }));
         }
         // No compositing manager: the overlay has no alpha channel to draw through.
@@ -140,7 +140,7 @@ protected:
     }
 
     velto::test::TempDir data_;
-    std::unique_ptr<Shell> shell_;
+    std::unique_ptr<shell::Shell> shell_;
 };
 
 TEST_F(OverlayFocusX11, WithoutAWindowManagerTheOtherProgramKeepsTheKeyboard) {

@@ -28,9 +28,10 @@ class ShellX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         X11Session::get();
-        shell_ = std::make_unique<Shell>(fixture_shell_options(data_.path()));
+        shell_ = std::make_unique<shell::Shell>(fixture_shell_options(data_.path()));
         shell_->set_command_handler([this](std::string_view name, json args,
-                                           std::function<void(velto::dispatch::Reply)> reply, velto::app::StreamedRespond) {
+                                           std::function<void(velto::dispatch::Reply)> reply,
+                                           velto::app::shell::StreamedRespond) {
             if (name == "echo") {
                 // Answer from another thread, as the command lanes do.
                 std::lock_guard lock(mutex_);
@@ -51,7 +52,7 @@ protected:
     }
 
     WebKitWebView* open_main() {
-        auto created = shell_->create_window(main_window_spec());
+        auto created = shell_->create_window(windows::main_window_spec());
         EXPECT_TRUE(created) << (created ? "" : created.error());
         WebKitWebView* view = shell_->view("main");
         EXPECT_TRUE(wait_loaded(view));
@@ -65,7 +66,7 @@ protected:
     }
 
     velto::test::TempDir data_;
-    std::unique_ptr<Shell> shell_;
+    std::unique_ptr<shell::Shell> shell_;
     std::mutex mutex_;
     std::vector<std::thread> threads_;
 };
@@ -90,7 +91,7 @@ TEST_F(ShellX11, PageCommandsMakeTheRoundTripThroughTheView) {
     // Store files and dialogs are served by their own modules; the shell only routes to them,
     // on the UI thread, and the store answers from elsewhere once its file work is done.
     std::vector<std::string> routed;
-    shell_->set_plugin_route("store", [&](std::string_view op, json args, GtkWindow* caller, Respond reply) {
+    shell_->set_plugin_route("store", [&](std::string_view op, json args, GtkWindow* caller, shell::Respond reply) {
         routed.push_back("store " + std::string(op) + " " + args.dump() + (caller ? " from a window" : "") +
                          (shell_->is_ui_thread() ? " on the UI thread" : ""));
         std::lock_guard lock(mutex_);
@@ -99,7 +100,7 @@ TEST_F(ShellX11, PageCommandsMakeTheRoundTripThroughTheView) {
             reply(ordered_json("stored"));
         });
     });
-    shell_->set_plugin_route("dialog", [&](std::string_view op, json, GtkWindow* caller, Respond reply) {
+    shell_->set_plugin_route("dialog", [&](std::string_view op, json, GtkWindow* caller, shell::Respond reply) {
         routed.push_back("dialog " + std::string(op) + (caller == shell_->window("main") ? " over main" : ""));
         reply(true);
     });
@@ -130,11 +131,11 @@ TEST_F(ShellX11, PageCommandsMakeTheRoundTripThroughTheView) {
     EXPECT_EQ(out["label"], "main");
     EXPECT_EQ(out["flatLabel"], "main");
     EXPECT_EQ(out["app"],
-              json({{"name", "Velto"}, {"version", std::string(velto::kVersion)}, {"identifier", "com.velto.app"}}));
+              json({{"name", "Velto"}, {"version", std::string(velto::core::kVersion)}, {"identifier", "com.velto.app"}}));
     EXPECT_EQ(out["echo"], json({{"a", 1}, {"s", "caf\xC3\xA9"}}));
     EXPECT_EQ(out["unknown"], "Command nope not found");
     EXPECT_EQ(out["fails"], json({{"category", "unknown"}, {"message", "it failed"}}));
-    EXPECT_EQ(out["version"], std::string(velto::kVersion));
+    EXPECT_EQ(out["version"], std::string(velto::core::kVersion));
     EXPECT_EQ(out["title"], "Velto");
     EXPECT_EQ(out["size"], json({{"width", 800}, {"height", 600}}));
     EXPECT_EQ(out["acl"], "Command plugin:window|set_size not allowed by ACL");
@@ -194,7 +195,7 @@ TEST_F(ShellX11, CloseWaitsForThePageOnlyWhileItHasHandlers) {
     EXPECT_TRUE(run_until([&] { return shell_->window("main") == nullptr; }));
 
     // A window whose page has no close handlers closes at once.
-    WindowSpec panel = main_window_spec();
+    shell::WindowSpec panel = windows::main_window_spec();
     panel.label = "recording-panel";
     ASSERT_TRUE(shell_->create_window(panel));
     ASSERT_TRUE(shell_->request_close("recording-panel"));
@@ -246,7 +247,7 @@ TEST_F(ShellX11, ReloadsThePageWhenItsWebProcessEnds) {
 
 TEST_F(ShellX11, RelatedWindowsKeepTheirOwnIdentity) {
     open_main();
-    auto overlay = overlay_window(*shell_);
+    auto overlay = windows::overlay_window(*shell_);
     ASSERT_TRUE(overlay) << overlay.error();
     WebKitWebView* view = shell_->view("macro-overlay");
     ASSERT_TRUE(wait_loaded(view));

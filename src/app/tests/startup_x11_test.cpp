@@ -37,8 +37,8 @@ class StartupX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         X11Session::get();
-        shell_ = std::make_unique<Shell>(fixture_shell_options(data_.path()));
-        context_ = app_context(fixture_assets());
+        shell_ = std::make_unique<shell::Shell>(fixture_shell_options(data_.path()));
+        context_ = startup::app_context(assets::fixture_assets());
         for (const auto& spec : context_.windows) ASSERT_TRUE(shell_->create_window(spec));
         ASSERT_TRUE(wait_loaded(shell_->view("main")));
     }
@@ -51,18 +51,18 @@ protected:
     bool main_visible() { return gtk_widget_get_visible(GTK_WIDGET(shell_->window("main"))); }
 
     velto::test::TempDir data_;
-    std::unique_ptr<Shell> shell_;
-    AppContext context_;
+    std::unique_ptr<shell::Shell> shell_;
+    startup::AppContext context_;
     bool set_up_ = false;
 };
 
 TEST_F(StartupX11, SetupStartsHiddenSetsTheIconAndCreatesTheOverlayHidden) {
-    velto::PendingDesktopLaunch pending;
-    SetupInputs inputs;
+    velto::core::PendingDesktopLaunch pending;
+    startup::SetupInputs inputs;
     inputs.args = {"/usr/bin/velto", "--minimized"};
     inputs.pending = &pending;
     inputs.context = &context_;
-    setup_app(*shell_, inputs);
+    startup::setup_app(*shell_, inputs);
     set_up_ = true;
 
     EXPECT_FALSE(main_visible());
@@ -74,7 +74,7 @@ TEST_F(StartupX11, SetupStartsHiddenSetsTheIconAndCreatesTheOverlayHidden) {
     EXPECT_STREQ(gtk_window_get_title(overlay), "Velto Overlay");
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(overlay)));
     EXPECT_TRUE(gtk_widget_get_realized(GTK_WIDGET(overlay)));
-    EXPECT_FALSE(overlay_visible().load());
+    EXPECT_FALSE(windows::overlay_visible().load());
     EXPECT_FALSE(gtk_window_get_decorated(overlay));
     EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(overlay));
 }
@@ -87,9 +87,9 @@ TEST_F(StartupX11, TheDataFolderItsLogAndWebKitsFolderAreTheUsersAlone) {
         return ::lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 01000000u;
     };
     ASSERT_EQ(::chmod(data_.path().c_str(), 0755), 0);
-    SetupInputs inputs;
+    startup::SetupInputs inputs;
     inputs.context = &context_;
-    setup_app(*shell_, inputs);
+    startup::setup_app(*shell_, inputs);
     set_up_ = true;
     EXPECT_EQ(mode(data_.path()), 0700u);
     EXPECT_EQ(mode(data_ / "logs"), 0700u);
@@ -108,7 +108,7 @@ TEST_F(StartupX11, SecondStartHandsTheLaunchToThePageOrShowsTheMainWindow) {
         return true;)JS");
     ASSERT_TRUE(sink.json) << sink.error;
 
-    on_second_instance(*shell_, {"/usr/bin/velto", "--show-overlay", "--run-macro", "  m-1  "}, "/tmp");
+    startup::on_second_instance(*shell_, {"/usr/bin/velto", "--show-overlay", "--run-macro", "  m-1  "}, "/tmp");
     json got;
     ASSERT_TRUE(run_until([&] {
         auto r = call_js(view, "return window.__got;");
@@ -118,14 +118,14 @@ TEST_F(StartupX11, SecondStartHandsTheLaunchToThePageOrShowsTheMainWindow) {
     EXPECT_EQ(got[0], json::array({"desktop-macro-launch-requested", {{"macroId", "m-1"}, {"showOverlay", true}}}));
     EXPECT_FALSE(main_visible());  // the page decides what to show
 
-    on_second_instance(*shell_, {"/usr/bin/velto", "--minimized"}, "/tmp");
+    startup::on_second_instance(*shell_, {"/usr/bin/velto", "--minimized"}, "/tmp");
     EXPECT_TRUE(main_visible());
 }
 
 TEST_F(StartupX11, MainWindowCommands) {
     velto::dispatch::CommandSet commands;
-    register_window_commands(commands, *shell_);
-    register_app_lifecycle_commands(commands);
+    windows::register_window_commands(commands, *shell_);
+    windows::register_app_lifecycle_commands(commands);
     for (const auto& entry : commands.entries()) {
         if (!entry.registered_by) continue;
         EXPECT_EQ(*entry.registered_by, entry.spec->family) << entry.name();
@@ -153,7 +153,7 @@ TEST_F(StartupX11, MainWindowCommands) {
     EXPECT_TRUE(main_visible());
     // With a tray icon that a host shows, it is hidden; once the host is gone, minimised again.
     velto::platform::fake::FakeTrayHost host;
-    ASSERT_TRUE(setup_tray(*shell_, context_.default_icon, host.factory()));
+    ASSERT_TRUE(windows::setup_tray(*shell_, context_.default_icon, host.factory()));
     EXPECT_EQ(call("is_tray_available"), velto::dispatch::Reply(true));
     EXPECT_EQ(call("hide_main_window"), velto::dispatch::Reply(nullptr));
     EXPECT_FALSE(main_visible());
@@ -178,7 +178,7 @@ TEST_F(StartupX11, MainWindowCommands) {
 
 TEST_F(StartupX11, OverlayCommandsShowHideToggleAndPlaceIt) {
     velto::dispatch::CommandSet commands;
-    register_window_commands(commands, *shell_);
+    windows::register_window_commands(commands, *shell_);
     velto::test::TestContext fakes;
     velto::dispatch::CommandContext ctx{*shell_,         fakes.executions,     fakes.pending_launch,
                                         fakes.shortcuts, fakes.pending_update, fakes.platform.platform,
@@ -250,7 +250,7 @@ TEST_F(StartupX11, OverlayCommandsShowHideToggleAndPlaceIt) {
 
 TEST_F(StartupX11, TrayOpensTheMainWindowTogglesTheOverlayAndAsksThePageToQuit) {
     velto::platform::fake::FakeTrayHost host;
-    ASSERT_TRUE(setup_tray(*shell_, context_.default_icon, host.factory()));
+    ASSERT_TRUE(windows::setup_tray(*shell_, context_.default_icon, host.factory()));
     auto* tray = host.last();
     ASSERT_NE(tray, nullptr);
     ASSERT_TRUE(tray->options().icon);
@@ -259,10 +259,10 @@ TEST_F(StartupX11, TrayOpensTheMainWindowTogglesTheOverlayAndAsksThePageToQuit) 
     tray->click("toggle-overlay");
     ASSERT_NE(shell_->window("macro-overlay"), nullptr);
     EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(shell_->window("macro-overlay"))));
-    EXPECT_TRUE(overlay_visible().load());
+    EXPECT_TRUE(windows::overlay_visible().load());
     tray->click("toggle-overlay");
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(shell_->window("macro-overlay"))));
-    EXPECT_FALSE(overlay_visible().load());
+    EXPECT_FALSE(windows::overlay_visible().load());
 
     gtk_widget_hide(GTK_WIDGET(shell_->window("main")));
     tray->activate_secondary();
@@ -279,7 +279,7 @@ TEST_F(StartupX11, TrayOpensTheMainWindowTogglesTheOverlayAndAsksThePageToQuit) 
 
     velto::platform::fake::FakeTrayHost refusing;
     refusing.refuse_with("no tray here");
-    auto refused = setup_tray(*shell_, context_.default_icon, refusing.factory());
+    auto refused = windows::setup_tray(*shell_, context_.default_icon, refusing.factory());
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "no tray here");
 }
@@ -288,7 +288,7 @@ TEST_F(StartupX11, TrayOpensTheMainWindowTogglesTheOverlayAndAsksThePageToQuit) 
 // up (a slow disk), the windows still answer, and the store's answer comes once it is free.
 TEST_F(StartupX11, StoreFilesAreServedOffTheUiThread) {
     KvStoreRegistry stores(data_.path());
-    route_plugins(*shell_, stores);
+    startup::route_plugins(*shell_, stores);
     std::mutex gate_mutex;
     std::condition_variable gate_cv;
     bool open = false;

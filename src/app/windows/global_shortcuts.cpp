@@ -11,14 +11,14 @@
 #include "desktop/shortcuts/handler.hpp"
 #include "platform/platform.hpp"
 
-namespace velto::app {
+namespace velto::app::windows {
 
 namespace {
 
 struct Prepared {
-    Shell* shell;
+    shell::Shell* shell;
     engine::RunServices services;
-    NativeShortcutManager* shortcuts;
+    core::NativeShortcutManager* shortcuts;
 };
 
 // One handler per process, like the listener it is given to.
@@ -30,25 +30,26 @@ std::optional<Prepared>& prepared() {
 
 }  // namespace
 
-void prepare_global_shortcut_handler(Shell& shell, engine::RunServices services, NativeShortcutManager& shortcuts) {
+void prepare_global_shortcut_handler(shell::Shell& shell, engine::RunServices services,
+                                     core::NativeShortcutManager& shortcuts) {
     std::lock_guard lock(prepared_mutex);
     prepared().emplace(Prepared{&shell, std::move(services), &shortcuts});
 }
 
-std::expected<void, std::string> setup_global_shortcut_handler(Shell& shell) {
+std::expected<void, std::string> setup_global_shortcut_handler(shell::Shell& shell) {
     const std::optional<Prepared> ready = [] {
         std::lock_guard lock(prepared_mutex);
         return prepared();
     }();
     if (!ready || ready->shell != &shell) {
         const std::string reason = "the hot-key handler was given no services";
-        log_error("Failed to initialize global shortcut plugin: " + reason);
+        shell::log_error("Failed to initialize global shortcut plugin: " + reason);
         return std::unexpected("Plugin init error: " + reason);
     }
     platform::HotKeys* hotkeys = ready->services.platform ? ready->services.platform->hotkeys.get() : nullptr;
     if (hotkeys == nullptr) {
         const std::string reason = "global hot keys are not available on this platform";
-        log_error("Failed to initialize global shortcut plugin: " + reason);
+        shell::log_error("Failed to initialize global shortcut plugin: " + reason);
         return std::unexpected("Plugin init error: " + reason);
     }
     desktop::shortcuts::OverlayToggle overlay;
@@ -60,13 +61,13 @@ std::expected<void, std::string> setup_global_shortcut_handler(Shell& shell) {
     if (auto started = desktop::shortcuts::start_hot_key_handler(ready->services, *ready->shortcuts, *hotkeys, overlay);
         !started)
         return started;
-    auto f9 = Thread::start({.name = "velto-hotkey-f9"}, [hotkeys] {
+    auto f9 = core::Thread::start({.name = "velto-hotkey-f9"}, [hotkeys] {
         if (auto registered = desktop::shortcuts::register_f9(*hotkeys); !registered)
-            log_error("Failed to setup global shortcut handler: " + registered.error());
+            shell::log_error("Failed to setup global shortcut handler: " + registered.error());
     });
     if (!f9) return std::unexpected("Failed to register F9 shortcut: " + f9.error());
     f9->detach();
     return {};
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::windows

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace velto::app {
+namespace velto::app::windows {
 
 namespace {
 
@@ -91,4 +91,4 @@ GdkPixbuf* icon_pixbuf(const std::vector<std::uint8_t>& rgba) {
     return pixbuf;
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::windows

@@ -9,7 +9,7 @@ extern "C" {
 typedef struct _GdkPixbuf GdkPixbuf;
 }
 
-namespace velto::app {
+namespace velto::app::windows {
 
 inline constexpr int kIconSize = 32;
 
@@ -20,4 +20,4 @@ std::vector<std::uint8_t> quill_icon_rgba();
 // buffer has the wrong size.
 GdkPixbuf* icon_pixbuf(const std::vector<std::uint8_t>& rgba);
 
-}  // namespace velto::app
+}  // namespace velto::app::windows

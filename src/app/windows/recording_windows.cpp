@@ -17,7 +17,7 @@
 #include "core/thread.hpp"
 #include "platform/platform.hpp"
 
-namespace velto::app {
+namespace velto::app::windows {
 
 namespace {
 
@@ -88,8 +88,8 @@ void keep_off_focus(GtkWindow* window) {
     gtk_window_set_skip_pager_hint(window, TRUE);
 }
 
-WindowSpec recording_window_spec(std::string_view label, const char* title, const char* page, int width, int height) {
-    WindowSpec spec;
+shell::WindowSpec recording_window_spec(std::string_view label, const char* title, const char* page, int width, int height) {
+    shell::WindowSpec spec;
     spec.label = std::string(label);
     spec.title = title;
     spec.page = page;
@@ -155,13 +155,13 @@ ScreenPoint panel_position(const WindowRect& reference, int width) {
     return {saturate(static_cast<double>(x)), saturate(static_cast<double>(y))};
 }
 
-WindowSpec recording_panel_spec() {
+shell::WindowSpec recording_panel_spec() {
     return recording_window_spec(kRecordingPanelLabel, "Velto Recording", "index.html?recordingPanel=1", kPanelWidth,
                                  kPanelHeight);
 }
 
-WindowSpec countdown_window_spec() {
-    WindowSpec spec =
+shell::WindowSpec countdown_window_spec() {
+    shell::WindowSpec spec =
         recording_window_spec(kCountdownLabel, "Velto Countdown", "index.html?countdown=1", kCountdownSize, kCountdownSize);
     // A managed window's frame would take the clicks its empty input shape lets through.
     spec.popup = true;
@@ -224,7 +224,7 @@ void follow_target_window(GtkWindow* panel, platform::Windows* windows) {
         [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<FollowedPanel>*>(data); }, GConnectFlags{});
 
     followers().fetch_add(1);
-    auto started = Thread::start({0, "velto-panel"}, [followed, windows] {
+    auto started = core::Thread::start({0, "velto-panel"}, [followed, windows] {
         std::optional<WindowRect> placed;
         for (;;) {
             std::this_thread::sleep_for(kFollowPeriod);
@@ -249,7 +249,7 @@ void follow_target_window(GtkWindow* panel, platform::Windows* windows) {
 
 int panel_followers() { return followers().load(); }
 
-void register_recording_window_commands(dispatch::CommandSet& commands, Shell& shell) {
+void register_recording_window_commands(dispatch::CommandSet& commands, shell::Shell& shell) {
     dispatch::Registry registry = commands.registry(dispatch::Family::Window);
 
     // The target's rectangle is read here, on the command's own thread; the windows are made,
@@ -336,4 +336,4 @@ void register_recording_window_commands(dispatch::CommandSet& commands, Shell& s
     });
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::windows

@@ -20,7 +20,7 @@
 #include "dispatch/registry.hpp"
 #include "platform/windows.hpp"
 
-namespace velto::app {
+namespace velto::app::windows {
 
 inline constexpr std::string_view kRecordingPanelLabel = "recording-panel";
 inline constexpr std::string_view kCountdownLabel = "recording-countdown";
@@ -50,8 +50,8 @@ int panel_width(std::optional<double> scale);
 // left edge when the reference is too narrow for that.
 ScreenPoint panel_position(const WindowRect& reference, int panel_width);
 
-WindowSpec recording_panel_spec();
-WindowSpec countdown_window_spec();
+shell::WindowSpec recording_panel_spec();
+shell::WindowSpec countdown_window_spec();
 
 // The reference rectangle: the target's when there is one, else the primary monitor's; nothing
 // without a readable primary monitor (UI thread).
@@ -76,6 +76,6 @@ int panel_followers();
 
 // open_recording_panel, close_recording_panel, open_recording_countdown,
 // show_recording_countdown and close_recording_countdown.
-void register_recording_window_commands(dispatch::CommandSet& commands, Shell& shell);
+void register_recording_window_commands(dispatch::CommandSet& commands, shell::Shell& shell);
 
-}  // namespace velto::app
+}  // namespace velto::app::windows

@@ -6,7 +6,7 @@
 #include "app/windows/icon.hpp"
 #include "app/windows/windows.hpp"
 
-namespace velto::app {
+namespace velto::app::windows {
 
 namespace {
 
@@ -46,7 +46,7 @@ platform::TrayOptions tray_options(std::optional<platform::RgbaImage> icon, Tray
     return options;
 }
 
-std::expected<void, std::string> setup_tray(Shell& shell, const std::vector<std::uint8_t>& default_icon,
+std::expected<void, std::string> setup_tray(shell::Shell& shell, const std::vector<std::uint8_t>& default_icon,
                                             const platform::TrayFactory& factory) {
     std::optional<platform::RgbaImage> icon;
     if (!default_icon.empty()) icon = platform::RgbaImage{kIconSize, kIconSize, default_icon};
@@ -69,4 +69,4 @@ void keep_in_background(GtkWindow* main) {
     else gtk_window_iconify(main);
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::windows

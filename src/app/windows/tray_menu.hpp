@@ -14,7 +14,7 @@
 #include "app/shell/shell.hpp"
 #include "platform/tray.hpp"
 
-namespace velto::app {
+namespace velto::app::windows {
 
 inline constexpr std::string_view kTrayId = "velto-tray";
 inline constexpr std::string_view kTrayTooltip = "Velto";
@@ -38,7 +38,7 @@ platform::TrayOptions tray_options(std::optional<platform::RgbaImage> icon, Tray
 // shell and the window icon as its picture (32 × 32 RGBA; none when empty), and keeps it for
 // the life of the process. The caller logs a failure and goes on
 // without a tray.
-std::expected<void, std::string> setup_tray(Shell& shell, const std::vector<std::uint8_t>& default_icon,
+std::expected<void, std::string> setup_tray(shell::Shell& shell, const std::vector<std::uint8_t>& default_icon,
                                             const platform::TrayFactory& factory);
 
 // Whether the tray icon is shown now: it was built and a tray host shows it. Without, a
@@ -49,4 +49,4 @@ bool tray_available();
 // else minimised, so that it stays in the taskbar.
 void keep_in_background(GtkWindow* main);
 
-}  // namespace velto::app
+}  // namespace velto::app::windows

@@ -4,7 +4,7 @@
 #include "app/windows/tray_menu.hpp"
 #include "app/windows/windows.hpp"
 
-namespace velto::app {
+namespace velto::app::windows {
 
 namespace {
 
@@ -15,7 +15,7 @@ const std::string kNoMainWindow = "Main window not found";
 
 }  // namespace
 
-void register_window_commands(dispatch::CommandSet& commands, Shell& shell) {
+void register_window_commands(dispatch::CommandSet& commands, shell::Shell& shell) {
     dispatch::Registry registry = commands.registry(dispatch::Family::Window);
 
     registry.add("show_main_window", [&shell](CommandContext&) -> Done {
@@ -80,4 +80,4 @@ void register_app_lifecycle_commands(dispatch::CommandSet& commands) {
     });
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::windows

@@ -6,9 +6,9 @@
 #include "app/shell/shell.hpp"
 #include "dispatch/registry.hpp"
 
-namespace velto::app {
+namespace velto::app::windows {
 
-void register_window_commands(dispatch::CommandSet& commands, Shell& shell);
+void register_window_commands(dispatch::CommandSet& commands, shell::Shell& shell);
 void register_app_lifecycle_commands(dispatch::CommandSet& commands);
 
-}  // namespace velto::app
+}  // namespace velto::app::windows

@@ -6,7 +6,7 @@
 
 #include "app/shell/shell_log.hpp"
 
-namespace velto::app {
+namespace velto::app::windows {
 
 namespace {
 constexpr int kOverlayWidth = 300;
@@ -51,8 +51,8 @@ std::expected<std::optional<MonitorInfo>, std::string> primary_monitor() {
     return MonitorInfo{area.x * scale, area.y * scale, area.width * scale, area.height * scale, static_cast<double>(scale)};
 }
 
-WindowSpec main_window_spec() {
-    WindowSpec spec;
+shell::WindowSpec main_window_spec() {
+    shell::WindowSpec spec;
     spec.label = std::string(kMainLabel);
     spec.title = "Velto";
     spec.page = "index.html";
@@ -65,8 +65,8 @@ WindowSpec main_window_spec() {
     return spec;
 }
 
-WindowSpec overlay_window_spec() {
-    WindowSpec spec;
+shell::WindowSpec overlay_window_spec() {
+    shell::WindowSpec spec;
     spec.label = std::string(kOverlayLabel);
     spec.title = "Velto Overlay";
     spec.width = kOverlayWidth;
@@ -98,14 +98,14 @@ std::atomic<bool>& overlay_visible() {
     return visible;
 }
 
-std::expected<GtkWindow*, std::string> overlay_window(Shell& shell) {
+std::expected<GtkWindow*, std::string> overlay_window(shell::Shell& shell) {
     if (GtkWindow* existing = shell.window(kOverlayLabel)) return existing;
     auto created = shell.create_window(overlay_window_spec());
     if (!created) return std::unexpected("Failed to create overlay window: " + created.error());
     return *created;
 }
 
-std::expected<void, std::string> initialize_macro_overlay(Shell& shell) {
+std::expected<void, std::string> initialize_macro_overlay(shell::Shell& shell) {
     auto window = overlay_window(shell);
     if (!window) return std::unexpected(window.error());
     gtk_widget_hide(GTK_WIDGET(*window));
@@ -154,7 +154,7 @@ void accept_focus_from_clicks(GtkWindow* window) {
 
 }  // namespace
 
-std::expected<void, std::string> show_macro_overlay(Shell& shell, bool focus) {
+std::expected<void, std::string> show_macro_overlay(shell::Shell& shell, bool focus) {
     auto window = overlay_window(shell);
     if (!window) return std::unexpected(window.error());
     gtk_window_set_keep_above(*window, TRUE);  // GTK cannot refuse this; the window manager applies it
@@ -174,17 +174,17 @@ std::expected<void, std::string> show_macro_overlay(Shell& shell, bool focus) {
     return {};
 }
 
-std::expected<void, std::string> hide_macro_overlay(Shell& shell) {
+std::expected<void, std::string> hide_macro_overlay(shell::Shell& shell) {
     if (GtkWindow* window = shell.window(kOverlayLabel)) gtk_widget_hide(GTK_WIDGET(window));
     overlay_visible().store(false);
     return {};
 }
 
-std::expected<bool, std::string> toggle_macro_overlay(Shell& shell) {
+std::expected<bool, std::string> toggle_macro_overlay(shell::Shell& shell) {
     std::string labels;
     for (const auto& label : shell.labels()) labels += (labels.empty() ? "\"" : ", \"") + label + "\"";
-    log_system(std::string("Overlay toggle: window already known: ") + (shell.window(kOverlayLabel) ? "true" : "false") +
-               ", open windows: [" + labels + "]");
+    shell::log_system(std::string("Overlay toggle: window already known: ") +
+                      (shell.window(kOverlayLabel) ? "true" : "false") + ", open windows: [" + labels + "]");
     auto window = overlay_window(shell);
     if (!window) return std::unexpected(window.error());
     GtkWidget* widget = GTK_WIDGET(*window);
@@ -202,7 +202,7 @@ std::expected<bool, std::string> toggle_macro_overlay(Shell& shell) {
     return true;
 }
 
-std::expected<void, std::string> set_macro_overlay_position(Shell& shell, std::string_view position) {
+std::expected<void, std::string> set_macro_overlay_position(shell::Shell& shell, std::string_view position) {
     auto window = overlay_window(shell);
     if (!window) return std::unexpected(window.error());
     auto monitor = primary_monitor();
@@ -219,4 +219,4 @@ std::expected<void, std::string> set_macro_overlay_position(Shell& shell, std::s
     return {};
 }
 
-}  // namespace velto::app
+}  // namespace velto::app::windows

@@ -15,7 +15,7 @@
 
 #include "app/shell/shell.hpp"
 
-namespace velto::app {
+namespace velto::app::windows {
 
 inline constexpr std::string_view kMainLabel = "main";
 inline constexpr std::string_view kOverlayLabel = "macro-overlay";
@@ -48,30 +48,30 @@ LogicalPoint overlay_corner(std::string_view position, const MonitorInfo& monito
 // nothing when the display has no primary monitor.
 std::expected<std::optional<MonitorInfo>, std::string> primary_monitor();
 
-WindowSpec main_window_spec();
-WindowSpec overlay_window_spec();
+shell::WindowSpec main_window_spec();
+shell::WindowSpec overlay_window_spec();
 
 // The remembered visibility of the overlay (set by showing and hiding it).
 std::atomic<bool>& overlay_visible();
 
 // The overlay window, created first when it does not exist (UI thread).
 // "Failed to create overlay window: {}".
-std::expected<GtkWindow*, std::string> overlay_window(Shell& shell);
+std::expected<GtkWindow*, std::string> overlay_window(shell::Shell& shell);
 // Creates the overlay hidden and remembers it as hidden (UI thread).
-std::expected<void, std::string> initialize_macro_overlay(Shell& shell);
+std::expected<void, std::string> initialize_macro_overlay(shell::Shell& shell);
 
 // Shows a window without taking the keyboard focus from the active one and keeps it above
 // the others (UI thread). "Failed to read the overlay handle: {}" when it has no X window.
 std::expected<void, std::string> show_without_activating(GtkWindow* window);
 
 // Shows the overlay, focused or not, and emits "macro-overlay-shown" (UI thread).
-std::expected<void, std::string> show_macro_overlay(Shell& shell, bool focus);
+std::expected<void, std::string> show_macro_overlay(shell::Shell& shell, bool focus);
 // Hides the overlay when it exists; remembered as hidden either way (UI thread).
-std::expected<void, std::string> hide_macro_overlay(Shell& shell);
+std::expected<void, std::string> hide_macro_overlay(shell::Shell& shell);
 // Shows and focuses the overlay, or hides it; true when it is now visible (UI thread).
 // Emits "macro-overlay-shown" when it showed it.
-std::expected<bool, std::string> toggle_macro_overlay(Shell& shell);
+std::expected<bool, std::string> toggle_macro_overlay(shell::Shell& shell);
 // Moves the overlay to the corner of the primary monitor that `position` names (UI thread).
-std::expected<void, std::string> set_macro_overlay_position(Shell& shell, std::string_view position);
+std::expected<void, std::string> set_macro_overlay_position(shell::Shell& shell, std::string_view position);
 
-}  // namespace velto::app
+}  // namespace velto::app::windows

@@ -2,7 +2,7 @@
 
 #include "core/command_response.hpp"
 
-namespace velto {
+namespace velto::core {
 namespace {
 
 using namespace std::chrono;
@@ -65,4 +65,4 @@ TEST(CommandResponseTest, EveryActionTypeHasItsName) {
 }
 
 }  // namespace
-}  // namespace velto
+}  // namespace velto::core

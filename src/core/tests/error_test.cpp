@@ -2,7 +2,7 @@
 
 #include "core/error.hpp"
 
-namespace velto {
+namespace velto::core {
 namespace {
 
 struct ClassifyCase {
@@ -180,4 +180,4 @@ TEST(PanicTest, RecordsWhereItWasRaised) {
 }
 
 }  // namespace
-}  // namespace velto
+}  // namespace velto::core

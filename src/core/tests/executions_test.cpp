@@ -8,7 +8,7 @@
 #include "core/os.hpp"
 #include "fake_app.hpp"
 
-namespace velto {
+namespace velto::core {
 namespace {
 
 TEST(ExecutionManagerTest, StartListStopFinish) {
@@ -158,7 +158,7 @@ TEST(ManagedStateTest, StartEmpty) {
 }
 
 TEST(OperatingSystemTest, TextFormsAndBuildPlatform) {
-    using namespace utils::os_detection;
+    using namespace core::os_detection;
     EXPECT_EQ(to_string(kBuildOs), "Linux");
     EXPECT_EQ(static_cast<int>(OperatingSystem::MacOS), 2);
     EXPECT_EQ(to_string(OperatingSystem::Windows), "Windows");
@@ -166,4 +166,4 @@ TEST(OperatingSystemTest, TextFormsAndBuildPlatform) {
 }
 
 }  // namespace
-}  // namespace velto
+}  // namespace velto::core

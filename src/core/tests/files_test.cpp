@@ -12,7 +12,7 @@
 
 #include "temp_dir.hpp"
 
-namespace velto::files {
+namespace velto::core::files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -268,4 +268,4 @@ TEST(RequirePrivateDir, TheUsersTemporaryFolderIsVeltoUidUnderTmpdir) {
 }
 
 }  // namespace
-}  // namespace velto::files
+}  // namespace velto::core::files

@@ -2,7 +2,7 @@
 
 #include "core/json_places.hpp"
 
-namespace velto::json_places {
+namespace velto::core::json_places {
 namespace {
 
 // A shelf holds boxes, each box holds items: lists inside the records of a list.
@@ -76,4 +76,4 @@ TEST(JsonPlacesTest, SyntaxErrorsKeepTheReadersWordsAndTheChosenSeparator) {
 }
 
 }  // namespace
-}  // namespace velto::json_places
+}  // namespace velto::core::json_places

@@ -2,7 +2,7 @@
 
 #include "core/json_read.hpp"
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 namespace {
 
 using nlohmann::json;
@@ -74,4 +74,4 @@ TEST(JsonReadTest, RecordsReadAsObjectsOrPositionally) {
 }
 
 }  // namespace
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read

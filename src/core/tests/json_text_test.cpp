@@ -2,7 +2,7 @@
 
 #include "core/json_text.hpp"
 
-namespace velto {
+namespace velto::core {
 namespace {
 
 std::string nested(std::size_t levels, char open = '[', char close = ']') {
@@ -58,4 +58,4 @@ TEST(LoneSurrogateTest, OnlyUnpairedEscapesInStringsAreReplaced) {
 }
 
 }  // namespace
-}  // namespace velto
+}  // namespace velto::core

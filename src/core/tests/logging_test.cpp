@@ -10,7 +10,7 @@
 #include "core/logging.hpp"
 #include "temp_dir.hpp"
 
-namespace velto {
+namespace velto::core {
 namespace {
 
 namespace fs = std::filesystem;
@@ -206,4 +206,4 @@ TEST_F(LogSinkTest, FolderAndFileAreTheUsersAloneAndAnEarlierOpenLogIsTightened)
 }
 
 }  // namespace
-}  // namespace velto
+}  // namespace velto::core

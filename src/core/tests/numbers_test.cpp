@@ -5,7 +5,7 @@
 
 #include "core/numbers.hpp"
 
-namespace velto {
+namespace velto::core {
 namespace {
 
 TEST(NumbersTest, WrappingAddWrapsAroundAtBothEnds) {
@@ -20,4 +20,4 @@ TEST(NumbersTest, WrappingAddWrapsAroundAtBothEnds) {
 }
 
 }  // namespace
-}  // namespace velto
+}  // namespace velto::core

@@ -10,7 +10,7 @@
 #include "fake_app.hpp"
 #include "temp_dir.hpp"
 
-namespace velto::diagnostics {
+namespace velto::core::diagnostics {
 namespace {
 
 // Sends standard output and standard error into one file while alive, so the order of
@@ -133,4 +133,4 @@ TEST(PanicHookDeathTest, TerminateReportsTheEscapedException) {
 }
 
 }  // namespace
-}  // namespace velto::diagnostics
+}  // namespace velto::core::diagnostics

@@ -9,7 +9,7 @@
 #include "core/runtime.hpp"
 #include "core/thread_pool.hpp"
 
-namespace velto {
+namespace velto::core {
 namespace {
 
 using namespace std::chrono_literals;
@@ -163,4 +163,4 @@ TEST(RuntimeTest, UnfinishedTaskKeepsItsHandle) {
 }
 
 }  // namespace
-}  // namespace velto
+}  // namespace velto::core

@@ -2,7 +2,7 @@
 
 #include "core/text.hpp"
 
-namespace velto {
+namespace velto::core {
 namespace {
 
 using namespace std::string_literals;
@@ -78,4 +78,4 @@ TEST(TextTest, AsciiCaseMappingLeavesEveryOtherByte) {
 }
 
 }  // namespace
-}  // namespace velto
+}  // namespace velto::core

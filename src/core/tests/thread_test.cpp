@@ -5,7 +5,7 @@
 
 #include "core/thread.hpp"
 
-namespace velto {
+namespace velto::core {
 namespace {
 
 TEST(ThreadTest, RunsWithTheChosenStackAndName) {
@@ -43,4 +43,4 @@ TEST(ThreadTest, AnImpossibleStackIsAClearError) {
 }
 
 }  // namespace
-}  // namespace velto
+}  // namespace velto::core

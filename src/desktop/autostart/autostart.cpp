@@ -146,7 +146,7 @@ std::expected<void, std::string> write_startup(const fs::path& file, bool enable
     if (!executable) return std::unexpected(executable.error());
     fs::create_directories(file.parent_path(), ec);
     if (ec) return std::unexpected(file.parent_path().string() + ": " + ec.message());
-    return files::write_private_file_atomic(file, startup_entry(*executable, minimized));
+    return core::files::write_private_file_atomic(file, startup_entry(*executable, minimized));
 }
 
 }  // namespace velto::desktop::autostart

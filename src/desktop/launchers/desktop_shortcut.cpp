@@ -145,7 +145,7 @@ std::expected<std::filesystem::path, std::string> create_desktop_shortcut(const 
     keys.emplace_back("Terminal", "false");
     keys.emplace_back(kMacroIdKey, escape_entry_value(request.macro_id));
 
-    if (auto written = files::write_private_file_atomic(link, desktop_entry_text(keys)); !written)
+    if (auto written = core::files::write_private_file_atomic(link, desktop_entry_text(keys)); !written)
         return std::unexpected("Failed to create desktop shortcut: " + written.error());
     if (::chmod(link.c_str(), kLauncherMode) != 0)
         return std::unexpected("Failed to create desktop shortcut: " + link.string() + ": " + std::strerror(errno));

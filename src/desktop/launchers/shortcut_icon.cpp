@@ -123,12 +123,12 @@ std::expected<std::filesystem::path, std::string> write_shortcut_icon_file(const
                                                                            std::string_view macro_id, Rgb color,
                                                                            Glyph glyph) {
     const std::filesystem::path folder = app_data_dir / "shortcut-icons";
-    if (auto made = files::ensure_private_dir(folder); !made)
+    if (auto made = core::files::ensure_private_dir(folder); !made)
         return std::unexpected(folder.string() + ": " + made.error().message());
     auto png = encode_icon_png(render_shortcut_icon(color, glyph));
     if (!png) return std::unexpected(std::move(png.error()));
     const std::filesystem::path file = folder / (safe_shortcut_name(macro_id) + ".png");
-    if (auto written = files::write_private_file_atomic(file, *png); !written)
+    if (auto written = core::files::write_private_file_atomic(file, *png); !written)
         return std::unexpected(std::move(written.error()));
     return file;
 }

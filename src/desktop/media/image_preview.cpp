@@ -73,7 +73,7 @@ std::expected<std::string, std::string> load_image_preview(const std::string& pa
 
     // Opened without blocking and measured again: the path may have been replaced by a
     // pipe or a larger file since it was looked at.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    core::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!fd) return std::unexpected(kCannotLoad + std::strerror(errno));
     if (::fstat(fd.get(), &st) != 0) return std::unexpected(kCannotLoad + std::strerror(errno));
     if (!S_ISREG(st.st_mode)) return std::unexpected(kNotAFile);
@@ -101,7 +101,7 @@ std::expected<std::string, std::string> load_image_preview(const std::string& pa
 
     auto type = media_type_for_content(contents);
     if (!type) return std::unexpected(kUnsupported);
-    return "data:" + std::string(*type) + ";base64," + base64_encode(contents);
+    return "data:" + std::string(*type) + ";base64," + core::base64_encode(contents);
 }
 
 }  // namespace velto::desktop::media

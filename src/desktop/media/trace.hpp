@@ -6,8 +6,8 @@
 
 #include "core/logging.hpp"
 
-namespace velto::desktop {
+namespace velto::desktop::media {
 
-inline void trace(std::string_view line) { logging::write_trace_line(line); }
+inline void trace(std::string_view line) { core::logging::write_trace_line(line); }
 
-}  // namespace velto::desktop
+}  // namespace velto::desktop::media

@@ -17,24 +17,24 @@ void register_notification_commands(dispatch::CommandSet& commands) {
 
     registry.add("display_notification",
                  [](CommandContext& context,
-                    const NotificationParameters& params) -> std::expected<nlohmann::ordered_json, CommandError> {
-                     trace("🚀 Display notification command called with: " + describe(params));
+                    const NotificationParameters& params) -> std::expected<nlohmann::ordered_json, core::CommandError> {
+                     media::trace("🚀 Display notification command called with: " + describe(params));
                      auto shown = show_notification(params, context.platform.notifications.get(), activation_slot());
-                     if (!shown) return std::unexpected(CommandError::from_text(std::move(shown.error())));
+                     if (!shown) return std::unexpected(core::CommandError::from_text(std::move(shown.error())));
                      return to_json(*shown);
                  });
 
     registry.add("preview_notification_sound",
-                 [](CommandContext& context, const std::string& sound) -> std::expected<std::string, CommandError> {
+                 [](CommandContext& context, const std::string& sound) -> std::expected<std::string, core::CommandError> {
                      auto played = media::play_sound_by_name(sound, context.platform.sound.get());
-                     if (!played) return std::unexpected(CommandError::from_text(std::move(played.error())));
+                     if (!played) return std::unexpected(core::CommandError::from_text(std::move(played.error())));
                      return std::move(*played);
                  });
 
     registry.add("load_notification_image_preview",
-                 [](CommandContext&, const std::string& path) -> std::expected<std::string, CommandError> {
+                 [](CommandContext&, const std::string& path) -> std::expected<std::string, core::CommandError> {
                      auto loaded = media::load_image_preview(path);
-                     if (!loaded) return std::unexpected(CommandError::from_text(std::move(loaded.error())));
+                     if (!loaded) return std::unexpected(core::CommandError::from_text(std::move(loaded.error())));
                      return std::move(*loaded);
                  });
 

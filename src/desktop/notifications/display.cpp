@@ -56,22 +56,22 @@ std::string process_id() { return std::to_string(::getpid()); }
 // The sound hints of the notification, with their trace lines.
 void add_sound(platform::Notification& n, const std::optional<std::string>& sound) {
     if (!sound) {
-        trace("🎵 No sound specified, no audio element");
+        media::trace("🎵 No sound specified, no audio element");
         return;
     }
-    trace(fmt::format("🎵 Sound parameter received: '{}'", *sound));
+    media::trace(fmt::format("🎵 Sound parameter received: '{}'", *sound));
     if (sound->empty()) {
-        trace("🎵 Empty sound path, no audio element");
+        media::trace("🎵 Empty sound path, no audio element");
         return;
     }
-    trace(fmt::format("🎵 Processing sound type: {}", *sound));
+    media::trace(fmt::format("🎵 Processing sound type: {}", *sound));
     if (*sound == media::kSilent) {
-        trace("🔇 Silent notification requested - adding silent audio element");
+        media::trace("🔇 Silent notification requested - adding silent audio element");
         n.suppress_sound = true;
         return;
     }
     std::string_view theme = media::notification_sound_for(*sound);
-    trace(fmt::format("🎵 Using Linux sound: {}", theme));
+    media::trace(fmt::format("🎵 Using Linux sound: {}", theme));
     n.sound_name = std::string(theme);
 }
 
@@ -149,16 +149,16 @@ std::string to_file_uri(std::string_view path) {
 
 std::optional<std::string> look_up_picture(std::string_view path_view, const PictureRoots& roots) {
     const std::string path(path_view);
-    trace("🖼️ Checking image path: " + path);
+    media::trace("🖼️ Checking image path: " + path);
     if (path.starts_with("/") || path.find(":\\") != std::string::npos) {
-        trace("🎯 Using absolute image path: " + path);
+        media::trace("🎯 Using absolute image path: " + path);
         if (!exists(path)) {
-            trace("❌ Absolute image path does not exist");
+            media::trace("❌ Absolute image path does not exist");
             return std::nullopt;
         }
-        trace("✅ Absolute image path exists!");
+        media::trace("✅ Absolute image path exists!");
         std::string uri = to_file_uri(path);
-        trace("✅ Using absolute image URI: " + uri);
+        media::trace("✅ Using absolute image URI: " + uri);
         return uri;
     }
     const std::string home = roots.home.value_or("");
@@ -169,27 +169,27 @@ std::optional<std::string> look_up_picture(std::string_view path_view, const Pic
         home + "/Desktop/" + path,
     };
     for (const auto& candidate : candidates) {
-        trace("🔍 Checking image path: " + candidate);
+        media::trace("🔍 Checking image path: " + candidate);
         if (!exists(candidate)) continue;
-        trace("✅ Image found at: " + candidate);
+        media::trace("✅ Image found at: " + candidate);
         // A name found in the current folder is given to the service as a full path: it
         // does not share our current folder.
         std::string full = candidate;
         if (!full.starts_with("/") && roots.current_dir) full = *roots.current_dir + "/" + candidate;
         std::string uri = to_file_uri(full);
-        trace("✅ Using image URI: " + uri);
+        media::trace("✅ Using image URI: " + uri);
         return uri;
     }
     std::string missing = "❌ Image file not found in any of these locations:";
     for (const auto& candidate : candidates) missing += "\n   - " + candidate;
-    trace(missing);
+    media::trace(missing);
     return std::nullopt;
 }
 
 std::expected<NotificationResult, std::string> show_notification(const NotificationParameters& params,
                                                                  platform::Notifications* service,
                                                                  const ActivationSlot& activation) {
-    trace("🔔 Showing Linux toast notification with params: " + describe(params));
+    media::trace("🔔 Showing Linux toast notification with params: " + describe(params));
     const std::string title = params.title.value_or(std::string(kDefaultTitle));
     const std::string body = join_lines(params.messages);
 
@@ -203,43 +203,43 @@ std::expected<NotificationResult, std::string> show_notification(const Notificat
     add_sound(n, params.sound_path);
     if (auto callback = activation.callback_for(params.launch)) n.on_default = std::move(*callback);
 
-    trace("🔍 Starting toast notification creation...");
+    media::trace("🔍 Starting toast notification creation...");
     std::string toast_error;
     if (service == nullptr) {
         toast_error = "Failed to show toast notification: this platform has no notification service";
     } else {
-        trace("🔍 Trying default notifier...");
+        media::trace("🔍 Trying default notifier...");
         auto sent = service->notify(std::move(n));
         if (sent) {
-            trace("✅ Notification sent via default notifier!");
-            trace("✅ Toast notification displayed successfully");
-            trace(duration_line(params.duration_type));
+            media::trace("✅ Notification sent via default notifier!");
+            media::trace("✅ Toast notification displayed successfully");
+            media::trace(duration_line(params.duration_type));
             return NotificationResult{true, "Toast notification displayed successfully",
                                       "Displayed toast notification: " + title, "toast_" + process_id()};
         }
-        trace("❌ Default notifier failed: " + sent.error());
+        media::trace("❌ Default notifier failed: " + sent.error());
         toast_error = "Failed to show toast notification: " + sent.error();
     }
 
-    trace("❌ Failed to display toast notification: " + toast_error);
-    trace("🔄 Trying fallback notification method...");
+    media::trace("❌ Failed to display toast notification: " + toast_error);
+    media::trace("🔄 Trying fallback notification method...");
     std::string fallback_error;
     if (service == nullptr) {
         fallback_error = "Failed to show message box: this platform has no message box";
     } else if (auto boxed = service->message_box(title, body); boxed) {
-        trace("✅ Fallback notification displayed");
+        media::trace("✅ Fallback notification displayed");
         return NotificationResult{true, "Fallback notification displayed successfully!",
                                   "Displayed fallback notification: " + title, "fallback_" + process_id()};
     } else {
         fallback_error = "Failed to show message box: " + boxed.error();
     }
-    trace("❌ All notification methods failed");
+    media::trace("❌ All notification methods failed");
     return std::unexpected("All notification methods failed. Toast: " + toast_error + " | Fallback: " + fallback_error);
 }
 
 std::expected<NotificationParameters, std::string> read_notification_parameters(const nlohmann::json& value) {
     NotificationParameters p;
-    json_read::FieldCursor c(value, "NotificationParameters", 8);
+    core::json_read::FieldCursor c(value, "NotificationParameters", 8);
     c.optional("title", p.title);
     c.optional("messages", p.messages);
     c.optional("duration_type", p.duration_type);

@@ -16,7 +16,7 @@
 #include "core/json_read.hpp"
 #include "desktop/notifications/notification_params.hpp"
 
-namespace velto {
+namespace velto::core {
 class App;
 }
 namespace velto::platform {
@@ -46,7 +46,7 @@ std::string html_escape(std::string_view text);
 // Where a click on a notification leads: the application (for the event) and how to bring
 // its main window forward.
 struct ActivationHandle {
-    App* app = nullptr;
+    core::App* app = nullptr;
     std::function<void()> show_main;
 };
 
@@ -98,11 +98,11 @@ std::expected<NotificationParameters, std::string> read_notification_parameters(
 
 }  // namespace velto::desktop::notifications
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 template <>
 struct Reader<desktop::notifications::NotificationParameters> {
     static Read<desktop::notifications::NotificationParameters> read(const nlohmann::json& v) {
         return desktop::notifications::read_notification_parameters(v);
     }
 };
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read

@@ -47,7 +47,7 @@ void field(std::string& out, std::string_view name, const std::optional<T>& valu
 }  // namespace
 
 NotificationParameters convert_to_notification_parameters(const json& parameters) {
-    Logger::log(LogCategory::System, "Converting notification parameters: " + parameters.dump());
+    core::Logger::log(core::LogCategory::System, "Converting notification parameters: " + parameters.dump());
     NotificationParameters p;
     p.title = first_text(parameters, {"title"});
     p.messages = message_list(parameters);

@@ -27,8 +27,8 @@ struct TaskDone {
 };
 }  // namespace
 
-HotKeyHandler::HotKeyHandler(engine::RunServices services, NativeShortcutManager& shortcuts, platform::HotKeys& hotkeys,
-                             OverlayToggle overlay)
+HotKeyHandler::HotKeyHandler(engine::RunServices services, core::NativeShortcutManager& shortcuts,
+                             platform::HotKeys& hotkeys, OverlayToggle overlay)
     : services_(std::move(services)), shortcuts_(shortcuts), hotkeys_(hotkeys), overlay_(std::move(overlay)) {}
 
 void HotKeyHandler::on_hot_key(const platform::HotKey& key, platform::HotKeyState state) {
@@ -40,11 +40,11 @@ void HotKeyHandler::on_hot_key(const platform::HotKey& key, platform::HotKeyStat
         return;
     }
     if (shortcuts_.is_suspended()) return;
-    const std::vector<ManagedShortcut> targets = shortcuts_.find_by_shortcut(text);
+    const std::vector<core::ManagedShortcut> targets = shortcuts_.find_by_shortcut(text);
     if (pressed)
-        Logger::log(LogCategory::System,
-                    fmt::format("Global shortcut pressed: '{}' (raw '{}'), {} target(s)", text, raw, targets.size()));
-    for (const ManagedShortcut& t : targets) {
+        core::Logger::log(core::LogCategory::System,
+                          fmt::format("Global shortcut pressed: '{}' (raw '{}'), {} target(s)", text, raw, targets.size()));
+    for (const core::ManagedShortcut& t : targets) {
         if (t.file_path != kPositionCaptureTarget) continue;
         nlohmann::ordered_json payload;
         payload["shortcut"] = text;
@@ -52,8 +52,8 @@ void HotKeyHandler::on_hot_key(const platform::HotKey& key, platform::HotKeyStat
         return;
     }
     if (!pressed) return;
-    std::vector<ManagedShortcut> deferred;
-    for (const ManagedShortcut& t : targets) {
+    std::vector<core::ManagedShortcut> deferred;
+    for (const core::ManagedShortcut& t : targets) {
         if (t.execution_mode == "instant") execute_target(t);
         else deferred.push_back(t);
     }
@@ -64,7 +64,7 @@ void HotKeyHandler::on_hot_key(const platform::HotKey& key, platform::HotKeyStat
 
 void HotKeyHandler::start_deferred_watch() {
     tasks_.fetch_add(1);
-    runtime::spawn_tracked([this] {
+    core::runtime::spawn_tracked([this] {
         TaskDone done{tasks_};
         for (int poll = 0; poll < kPendingPolls; ++poll) {
             std::this_thread::sleep_for(kPendingPollInterval);
@@ -77,48 +77,54 @@ void HotKeyHandler::check_and_execute_pending() {
     const auto now = std::chrono::steady_clock::now();
     const std::vector<platform::KeySym> ours =
         services_.platform != nullptr ? services_.platform->held_input->held().keys : std::vector<platform::KeySym>{};
-    const auto ready = shortcuts_.take_pending([&](const std::string& text, const NativeShortcutManager::Pending& entry) {
-        if (!input::keyboard::any_watched_key_held(hotkeys_, text, ours)) return NativeShortcutManager::PendingCheck::Run;
-        return now - entry.since > kPendingHoldLimit ? NativeShortcutManager::PendingCheck::Drop
-                                                     : NativeShortcutManager::PendingCheck::Wait;
-    });
-    for (const ManagedShortcut& target : ready) execute_target(target);
+    const auto ready =
+        shortcuts_.take_pending([&](const std::string& text, const core::NativeShortcutManager::Pending& entry) {
+            if (!input::keyboard::any_watched_key_held(hotkeys_, text, ours))
+                return core::NativeShortcutManager::PendingCheck::Run;
+            return now - entry.since > kPendingHoldLimit ? core::NativeShortcutManager::PendingCheck::Drop
+                                                         : core::NativeShortcutManager::PendingCheck::Wait;
+        });
+    for (const core::ManagedShortcut& target : ready) execute_target(target);
 }
 
-void HotKeyHandler::execute_target(const ManagedShortcut& target) {
+void HotKeyHandler::execute_target(const core::ManagedShortcut& target) {
     if (target.target_kind == "overlay") {
-        Logger::log(LogCategory::System, fmt::format("Overlay shortcut '{}' queued on the main thread", target.shortcut));
+        core::Logger::log(core::LogCategory::System,
+                          fmt::format("Overlay shortcut '{}' queued on the main thread", target.shortcut));
         auto posted = overlay_.post_to_ui ? overlay_.post_to_ui([toggle = overlay_.toggle, shortcut = target.shortcut] {
             auto visible =
                 toggle ? toggle()
                        : std::expected<bool, std::string>(std::unexpected(std::string("the overlay is not available")));
             if (visible)
-                Logger::log(LogCategory::System,
-                            fmt::format("Overlay shortcut '{}' toggled, overlay visible: {}", shortcut, *visible));
+                core::Logger::log(core::LogCategory::System,
+                                  fmt::format("Overlay shortcut '{}' toggled, overlay visible: {}", shortcut, *visible));
             else
-                Logger::log(LogCategory::Error, fmt::format("Overlay shortcut '{}' failed to toggle the overlay: {}",
-                                                            shortcut, visible.error()));
+                core::Logger::log(
+                    core::LogCategory::Error,
+                    fmt::format("Overlay shortcut '{}' failed to toggle the overlay: {}", shortcut, visible.error()));
         })
                                           : std::expected<void, std::string>(
                                                 std::unexpected(std::string("no main thread to post to")));
         if (!posted)
-            Logger::log(LogCategory::Error,
-                        fmt::format("Overlay shortcut could not be queued on the main thread: {}", posted.error()));
+            core::Logger::log(core::LogCategory::Error,
+                              fmt::format("Overlay shortcut could not be queued on the main thread: {}", posted.error()));
         return;
     }
-    for (const ActiveExecutionInfo& running : services_.executions.list()) {
+    for (const core::ActiveExecutionInfo& running : services_.executions.list()) {
         if (running.macro_id != target.file_path) continue;
-        if (CancelFlag flag = services_.executions.cancel_flag(running.execution_id)) request_stop(flag);
-        Logger::log(LogCategory::System, fmt::format("Shortcut '{}' pressed while '{}' is running: stop requested",
-                                                     target.shortcut, running.macro_name));
+        if (core::CancelFlag flag = services_.executions.cancel_flag(running.execution_id)) core::request_stop(flag);
+        core::Logger::log(
+            core::LogCategory::System,
+            fmt::format("Shortcut '{}' pressed while '{}' is running: stop requested", target.shortcut, running.macro_name));
         return;
     }
     tasks_.fetch_add(1);
-    runtime::spawn_tracked([this, macro_id = target.file_path] {
+    core::runtime::spawn_tracked([this, macro_id = target.file_path] {
         TaskDone done{tasks_};
         const engine::RunServices& services = services_;
         if (auto started = engine::execute_macro_by_id_async(services, macro_id); !started)
-            Logger::log(LogCategory::Error, fmt::format("Failed to execute shortcut target: {}", started.error().message));
+            core::Logger::log(core::LogCategory::Error,
+                              fmt::format("Failed to execute shortcut target: {}", started.error().message));
     });
 }
 
@@ -126,7 +132,7 @@ HotKeyHandler::~HotKeyHandler() {
     while (tasks_.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
-std::expected<void, std::string> start_hot_key_handler(engine::RunServices services, NativeShortcutManager& shortcuts,
+std::expected<void, std::string> start_hot_key_handler(engine::RunServices services, core::NativeShortcutManager& shortcuts,
                                                        platform::HotKeys& hotkeys, OverlayToggle overlay) {
     // Owned by the listener's callback: it lives while the listener may call it (in the
     // program, until the process ends).
@@ -134,7 +140,8 @@ std::expected<void, std::string> start_hot_key_handler(engine::RunServices servi
     auto started = hotkeys.start(
         [handler](const platform::HotKey& key, platform::HotKeyState state) { handler->on_hot_key(key, state); });
     if (!started) {
-        Logger::log(LogCategory::Error, fmt::format("Failed to initialize global shortcut plugin: {}", started.error()));
+        core::Logger::log(core::LogCategory::Error,
+                          fmt::format("Failed to initialize global shortcut plugin: {}", started.error()));
         return std::unexpected(fmt::format("Plugin init error: {}", started.error()));
     }
     return {};

@@ -37,7 +37,7 @@ struct OverlayToggle {
 class HotKeyHandler {
 public:
     // Holds references to the services, the manager and the hot keys: they outlive it.
-    HotKeyHandler(engine::RunServices services, NativeShortcutManager& shortcuts, platform::HotKeys& hotkeys,
+    HotKeyHandler(engine::RunServices services, core::NativeShortcutManager& shortcuts, platform::HotKeys& hotkeys,
                   OverlayToggle overlay);
     // Waits for the watches and starts still under way: they use this handler.
     ~HotKeyHandler();
@@ -47,7 +47,7 @@ public:
     // The listener's callback.
     void on_hot_key(const platform::HotKey& key, platform::HotKeyState state);
     // Runs one target now: never fails, logs instead.
-    void execute_target(const ManagedShortcut& target);
+    void execute_target(const core::ManagedShortcut& target);
     // One poll of the deferred targets: runs those whose keys are all up, drops those held too long.
     void check_and_execute_pending();
     // Whether a deferred-run watch is still polling (it ends at most 2 s after its press) or
@@ -58,7 +58,7 @@ private:
     void start_deferred_watch();
 
     engine::RunServices services_;
-    NativeShortcutManager& shortcuts_;
+    core::NativeShortcutManager& shortcuts_;
     platform::HotKeys& hotkeys_;
     OverlayToggle overlay_;
     std::atomic<int> tasks_{0};
@@ -66,7 +66,7 @@ private:
 
 // Builds the handler and starts the listener with it; the handler lives as long as the
 // process (the listener may call it at any time). Error: "Plugin init error: {}".
-std::expected<void, std::string> start_hot_key_handler(engine::RunServices services, NativeShortcutManager& shortcuts,
+std::expected<void, std::string> start_hot_key_handler(engine::RunServices services, core::NativeShortcutManager& shortcuts,
                                                        platform::HotKeys& hotkeys, OverlayToggle overlay);
 // Errors: "Failed to parse F9 shortcut: {}", "Failed to register F9 shortcut: {}".
 std::expected<void, std::string> register_f9(platform::HotKeys& hotkeys);

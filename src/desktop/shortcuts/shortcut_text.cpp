@@ -24,17 +24,17 @@ std::vector<std::string_view> split(std::string_view text) {
 }
 
 std::string normalize_part(std::string_view part) {
-    const std::string l = ascii_lower(part);
+    const std::string l = core::ascii_lower(part);
     if (l == "alt") return "Alt";
     if (l == "cmd" || l == "meta") return "Cmd";
     if (l == "shift") return "Shift";
     if (l == "control") return "Ctrl";
     // Four bytes: a letter code such as "KeyK" (a multi-byte character is not one).
-    if (l.size() == 4 && l.starts_with("key")) return ascii_upper(l.substr(3));
+    if (l.size() == 4 && l.starts_with("key")) return core::ascii_upper(l.substr(3));
     if (l.size() > 1 && l[0] == 'f') {
         bool digits = true;
         for (char c : l.substr(1)) digits = digits && std::isdigit(static_cast<unsigned char>(c));
-        if (digits) return ascii_upper(part);
+        if (digits) return core::ascii_upper(part);
     }
     return std::string(part);
 }

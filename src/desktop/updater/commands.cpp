@@ -20,26 +20,26 @@ using dispatch::CommandContext;
 constexpr std::string_view kProgressEvent = "update-download-progress";
 
 std::string current_version_of(const Installation& installation) {
-    return installation.current_version.empty() ? std::string(kVersion) : installation.current_version;
+    return installation.current_version.empty() ? std::string(core::kVersion) : installation.current_version;
 }
 
 std::optional<std::string> setting(storage::AppDatabase& database, std::string_view key) {
     auto value = storage::settings::get_setting(database, key);
-    if (!value || !*value || trim_unicode_whitespace(**value).empty()) return std::nullopt;
+    if (!value || !*value || core::trim_unicode_whitespace(**value).empty()) return std::nullopt;
     return **value;
 }
 
 }  // namespace
 
-CommandError updater_error(std::string_view stage, std::string_view failure) {
+core::CommandError updater_error(std::string_view stage, std::string_view failure) {
     std::string message = fmt::format("Update {} failed: {}", stage, failure);
-    Logger::log(LogCategory::Error, message);
-    return CommandError(ErrorCategory::SystemError, std::move(message));
+    core::Logger::log(core::LogCategory::Error, message);
+    return core::CommandError(core::ErrorCategory::SystemError, std::move(message));
 }
 
-std::expected<void, CommandError> ensure_no_execution_running(std::size_t running) {
+std::expected<void, core::CommandError> ensure_no_execution_running(std::size_t running) {
     if (running == 0) return {};
-    return std::unexpected(CommandError(ErrorCategory::InvalidParameters, "executions_running"));
+    return std::unexpected(core::CommandError(core::ErrorCategory::InvalidParameters, "executions_running"));
 }
 
 Settings settings_from(storage::AppDatabase& database) {
@@ -50,8 +50,8 @@ Settings settings_from(storage::AppDatabase& database) {
     return settings;
 }
 
-std::expected<std::optional<nlohmann::ordered_json>, CommandError> check_for_update(CommandContext& ctx,
-                                                                                    const Installation& installation) {
+std::expected<std::optional<nlohmann::ordered_json>, core::CommandError> check_for_update(CommandContext& ctx,
+                                                                                          const Installation& installation) {
     auto updater = Updater::create(settings_from(ctx.database), current_version_of(installation));
     if (!updater) return std::unexpected(updater_error("setup", updater.error()));
     auto answer = updater->check();
@@ -62,20 +62,21 @@ std::expected<std::optional<nlohmann::ordered_json>, CommandError> check_for_upd
     return result;
 }
 
-std::expected<void, CommandError> install_update(CommandContext& ctx, const Installation& installation) {
+std::expected<void, core::CommandError> install_update(CommandContext& ctx, const Installation& installation) {
     if (auto idle = ensure_no_execution_running(ctx.executions.running_count()); !idle)
         return std::unexpected(std::move(idle.error()));
     std::optional<nlohmann::json> taken = ctx.pending_update.take();
     std::optional<Update> update = taken ? Update::from_json(*taken) : std::nullopt;
     if (!update)
-        return std::unexpected(CommandError(ErrorCategory::InvalidParameters, "No update is waiting to be installed"));
+        return std::unexpected(
+            core::CommandError(core::ErrorCategory::InvalidParameters, "No update is waiting to be installed"));
 
     auto updater = Updater::create(settings_from(ctx.database), current_version_of(installation));
     if (!updater) return std::unexpected(updater_error("install", updater.error()));
     auto executable = installation.executable ? installation.executable() : running_executable();
     if (!executable) return std::unexpected(updater_error("install", executable.error()));
 
-    App& app = ctx.app;
+    core::App& app = ctx.app;
     auto progress = [&app](std::uint64_t downloaded, std::optional<std::uint64_t> total) {
         nlohmann::ordered_json payload;
         payload["downloaded"] = downloaded;
@@ -97,7 +98,7 @@ std::expected<void, CommandError> install_update(CommandContext& ctx, const Inst
     if (auto installed = replace_executable(*executable, *package); !installed)
         return std::unexpected(updater_error("install", installed.error()));
 
-    Logger::log(LogCategory::System, fmt::format("Update {} installed, restarting", update->version));
+    core::Logger::log(core::LogCategory::System, fmt::format("Update {} installed, restarting", update->version));
     const std::string failure = installation.restart ? installation.restart(*executable)
                                                      : restart_as(*executable, restart_arguments(own_arguments()));
     if (!failure.empty()) return std::unexpected(updater_error("install", failure));

@@ -32,17 +32,17 @@ struct Installation {
 };
 
 // "Update {stage} failed: {failure}", logged as an error, category system_error.
-CommandError updater_error(std::string_view stage, std::string_view failure);
+core::CommandError updater_error(std::string_view stage, std::string_view failure);
 // Nothing when no run is in progress, else "executions_running" (invalid_parameters).
-std::expected<void, CommandError> ensure_no_execution_running(std::size_t running);
+std::expected<void, core::CommandError> ensure_no_execution_running(std::size_t running);
 
 // The settings from the database; a setting that cannot be read, or is empty, keeps its
 // default.
 Settings settings_from(storage::AppDatabase& database);
 
-std::expected<std::optional<nlohmann::ordered_json>, CommandError> check_for_update(dispatch::CommandContext& ctx,
-                                                                                    const Installation& installation);
-std::expected<void, CommandError> install_update(dispatch::CommandContext& ctx, const Installation& installation);
+std::expected<std::optional<nlohmann::ordered_json>, core::CommandError> check_for_update(dispatch::CommandContext& ctx,
+                                                                                          const Installation& installation);
+std::expected<void, core::CommandError> install_update(dispatch::CommandContext& ctx, const Installation& installation);
 
 void register_app_update_commands(dispatch::CommandSet& commands, Installation installation = {});
 

@@ -169,7 +169,7 @@ int compare_versions(const Version& a, const Version& b) {
 // ---- Keys and signatures ----
 
 std::expected<PublicKey, std::string> decode_public_key(std::string_view configured) {
-    const auto file = from_base64(trim_unicode_whitespace(configured));
+    const auto file = from_base64(core::trim_unicode_whitespace(configured));
     if (!file) return std::unexpected(std::string("the public key is not Base64 text"));
     const auto lines = split(*file, '\n');
     if (lines.size() < 2 || !lines[0].starts_with("untrusted comment:"))
@@ -185,7 +185,7 @@ std::expected<PublicKey, std::string> decode_public_key(std::string_view configu
 }
 
 std::expected<void, std::string> verify_signature(std::string_view bytes, std::string_view signature, const PublicKey& key) {
-    const auto raw = from_base64(trim_unicode_whitespace(signature));
+    const auto raw = from_base64(core::trim_unicode_whitespace(signature));
     if (!raw || raw->size() != crypto_sign_BYTES)
         return std::unexpected(std::string("the package signature is not a Base64 Ed25519 signature"));
     if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(raw->data()),
@@ -259,7 +259,7 @@ std::expected<std::optional<Update>, std::string> read_manifest(std::string_view
     auto bad = [](std::string_view why) {
         return std::unexpected(fmt::format("the update manifest is malformed: {}", why));
     };
-    auto parsed = parse_json_text(text);
+    auto parsed = core::parse_json_text(text);
     if (!parsed) return bad(parsed.error());
     const nlohmann::json& m = *parsed;
     if (!m.is_object()) return bad("it is not a JSON object");
@@ -275,7 +275,7 @@ std::expected<std::optional<Update>, std::string> read_manifest(std::string_view
     u.current_version = std::string(current_version);
     if (const auto notes = m.find("notes"); notes != m.end() && !notes->is_null()) {
         if (!notes->is_string()) return bad("\"notes\" is not text");
-        const std::string_view trimmed = trim_unicode_whitespace(notes->get_ref<const std::string&>());
+        const std::string_view trimmed = core::trim_unicode_whitespace(notes->get_ref<const std::string&>());
         if (!trimmed.empty()) u.notes = std::string(trimmed);
     }
     if (const auto date = m.find("date"); date != m.end() && !date->is_null()) {
@@ -292,7 +292,7 @@ std::expected<std::optional<Update>, std::string> read_manifest(std::string_view
         return bad("the package address is missing or not HTTPS");
     const auto signature = mine->find("signature");
     if (signature == mine->end() || !signature->is_string() ||
-        trim_unicode_whitespace(signature->get_ref<const std::string&>()).empty())
+        core::trim_unicode_whitespace(signature->get_ref<const std::string&>()).empty())
         return bad("the package is not signed");
     u.url = url->get<std::string>();
     u.signature = signature->get<std::string>();
@@ -317,7 +317,7 @@ std::expected<std::string, std::string> https_get(const std::string& address, co
     char error[CURL_ERROR_SIZE] = {};
     const std::string accept_header = fmt::format("Accept: {}", accept);
     curl_slist* headers = curl_slist_append(nullptr, accept_header.c_str());
-    const std::string agent = fmt::format("velto-updater/{}", kVersion);
+    const std::string agent = fmt::format("velto-updater/{}", core::kVersion);
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
@@ -372,10 +372,10 @@ std::expected<void, std::string> replace_executable(const fs::path& target, std:
     if (dir_fd < 0) return std::unexpected(fmt::format("cannot create a file in {}: {}", dir.string(), os_error(errno)));
     // The old file's permissions, without set-id bits; its owner can always run it.
     const mode_t mode = (old.st_mode & 0777) | S_IRUSR | S_IWUSR | S_IXUSR;
-    auto written = files::write_file_atomic_at(dir_fd, target.filename().string(), bytes, mode, "update-");
+    auto written = core::files::write_file_atomic_at(dir_fd, target.filename().string(), bytes, mode, "update-");
     ::close(dir_fd);
     if (written) return {};
-    const files::AtomicWriteFailure& failure = written.error();
+    const core::files::AtomicWriteFailure& failure = written.error();
     if (failure.step == "create a temporary file for")
         return std::unexpected(fmt::format("cannot create a file in {}: {}", dir.string(), os_error(failure.code)));
     if (failure.step == "replace")
@@ -422,7 +422,7 @@ std::vector<std::string> restart_arguments(std::vector<std::string> args) {
 }
 
 std::string restart_as(const fs::path& executable, const std::vector<std::string>& args) {
-    logging::flush();
+    core::logging::flush();
     std::fflush(stdout);
     std::fflush(stderr);
     std::vector<char*> argv;

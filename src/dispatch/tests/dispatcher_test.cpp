@@ -201,13 +201,13 @@ TEST_F(DispatcherTest, EveryRequestIsAnsweredExactlyOnceAndFaultsAnswerPanic) {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     add(commands, "read_logs", [](const Args& a, CommandContext&) -> Reply {
-        if (a.json().contains("throw")) throw Panic("lane body failed");
+        if (a.json().contains("throw")) throw core::Panic("lane body failed");
         return nlohmann::ordered_json("logs");
     });
     add(commands, "get_setting", [](const Args& a, CommandContext&) -> Reply {
         if (a.json().contains("throw")) throw std::runtime_error("pool body failed");
         if (a.json().contains("int")) throw 5;
-        return std::unexpected(nlohmann::ordered_json(CommandError(ErrorCategory::Timeout, "slow").to_json()));
+        return std::unexpected(nlohmann::ordered_json(core::CommandError(core::ErrorCategory::Timeout, "slow").to_json()));
     });
     add(commands, "show_macro_overlay",
         [](const Args&, CommandContext&) -> Reply { throw std::logic_error("window body failed"); });

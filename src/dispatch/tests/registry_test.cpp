@@ -43,24 +43,26 @@ TEST(RegistryTest, TypedBodiesMustMatchTheirRow) {
         {"the table's arguments and error type",
          [](Registry& r) {
              r.add("get_setting",
-                   [](CommandContext&, const std::string&) -> std::expected<void, CommandError> { return {}; });
+                   [](CommandContext&, const std::string&) -> std::expected<void, core::CommandError> { return {}; });
          },
          ""},
         {"an argument too few",
          [](Registry& r) {
              r.add("set_setting",
-                   [](CommandContext&, const std::string&) -> std::expected<void, CommandError> { return {}; });
+                   [](CommandContext&, const std::string&) -> std::expected<void, core::CommandError> { return {}; });
          },
          "the body the storage family registers for set_setting takes 1 arguments, the table lists 2"},
         {"an argument of another type",
          [](Registry& r) {
-             r.add("get_setting", [](CommandContext&, std::int64_t) -> std::expected<void, CommandError> { return {}; });
+             r.add("get_setting",
+                   [](CommandContext&, std::int64_t) -> std::expected<void, core::CommandError> { return {}; });
          },
          "the body the storage family registers for get_setting reads `key` as int64, the table says text"},
         {"a required argument taken as optional",
          [](Registry& r) {
-             r.add("get_setting",
-                   [](CommandContext&, std::optional<std::string>) -> std::expected<void, CommandError> { return {}; });
+             r.add(
+                 "get_setting",
+                 [](CommandContext&, std::optional<std::string>) -> std::expected<void, core::CommandError> { return {}; });
          },
          "the body the storage family registers for get_setting reads `key` as text?, the table says text"},
         {"another error type",
@@ -71,7 +73,8 @@ TEST(RegistryTest, TypedBodiesMustMatchTheirRow) {
          "the body the storage family registers for get_setting fails with a text, the table says a CommandError"},
         {"failing where the table says it cannot",
          [](Registry& r) {
-             r.add("get_database_path", [](CommandContext&) -> std::expected<std::string, CommandError> { return ""; });
+             r.add("get_database_path",
+                   [](CommandContext&) -> std::expected<std::string, core::CommandError> { return ""; });
          },
          "the body the storage family registers for get_database_path fails with a CommandError, the table says nothing"},
     };
@@ -93,9 +96,10 @@ TEST(RegistryTest, TypedBodiesReadTheirArgumentsInTableOrderAndAnswerByErrorType
     std::vector<std::string> seen;
     commands.registry(Family::Storage)
         .add("set_setting",
-             [&](CommandContext&, const std::string& key, const std::string& value) -> std::expected<void, CommandError> {
+             [&](CommandContext&, const std::string& key,
+                 const std::string& value) -> std::expected<void, core::CommandError> {
                  seen.push_back(key + "=" + value);
-                 if (key == "bad") return std::unexpected(CommandError(ErrorCategory::InvalidParameters, "no"));
+                 if (key == "bad") return std::unexpected(core::CommandError(core::ErrorCategory::InvalidParameters, "no"));
                  return {};
              });
     commands.registry(Family::Window)
@@ -103,9 +107,10 @@ TEST(RegistryTest, TypedBodiesReadTheirArgumentsInTableOrderAndAnswerByErrorType
             if (!focus) return std::unexpected(std::string("no focus"));
             return *focus;
         });
-    commands.registry(Family::Core).add("log_sequence_separator", [](CommandContext&) -> std::expected<void, AppError> {
-        return std::unexpected(AppError::input_init("x"));
-    });
+    commands.registry(Family::Core)
+        .add("log_sequence_separator", [](CommandContext&) -> std::expected<void, core::AppError> {
+            return std::unexpected(core::AppError::input_init("x"));
+        });
     commands.registry(Family::Storage).add("get_database_path", [](CommandContext&) {
         return std::optional<std::string>{};
     });

@@ -89,9 +89,9 @@ TEST(ActionReader, AListFailsWholeAtItsFirstBadElement) {
     EXPECT_EQ((*good)[1].id, "a");
 }
 
-macro_models::MacroAction row(std::string id, std::string type, std::string params,
-                              std::optional<std::int64_t> repeat = std::nullopt, bool enabled = true) {
-    macro_models::MacroAction r;
+macros::models::MacroAction row(std::string id, std::string type, std::string params,
+                                std::optional<std::int64_t> repeat = std::nullopt, bool enabled = true) {
+    macros::models::MacroAction r;
     r.id = std::move(id);
     r.action_type = std::move(type);
     r.parameters = std::move(params);
@@ -101,7 +101,7 @@ macro_models::MacroAction row(std::string id, std::string type, std::string para
 }
 
 TEST(StoredRows, MapToActionsTheRunsCanExecute) {
-    const std::vector<macro_models::MacroAction> rows = {
+    const std::vector<macros::models::MacroAction> rows = {
         row("1", "show-message", R"({"title": "hi"})", 2),
         row("2", "left_click", "{}", std::nullopt, false),
         row("3", "launch-app", "[]"),
@@ -135,7 +135,7 @@ TEST(StoredRows, ACountOutsideTheRangeIsRefusedNotWrappedAround) {
         EXPECT_EQ(actions[0].refusal->to_string(), "Input Error: Invalid parameter 'repeat_count' with value '" +
                                                        std::to_string(count) +
                                                        "': Repeat count must be between 0 and 4294967295");
-        EXPECT_EQ(actions[0].refusal->category(), ErrorCategory::InvalidParameters);
+        EXPECT_EQ(actions[0].refusal->category(), core::ErrorCategory::InvalidParameters);
     }
     EXPECT_EQ(actions_from_rows({row("r", "t", "{}", 4294967295)})[0].repeat_count, 4294967295u);
 }

@@ -15,10 +15,10 @@ const std::string kNotAvailable =
 
 class ByIdRuns : public RunsTest {
 protected:
-    std::expected<void, CommandError> by_id(const std::string& id, std::optional<std::string> execution = {}) {
+    std::expected<void, core::CommandError> by_id(const std::string& id, std::optional<std::string> execution = {}) {
         return execute_macro_by_id(services(), id, execution);
     }
-    std::expected<std::string, CommandError> in_background(const std::string& id) {
+    std::expected<std::string, core::CommandError> in_background(const std::string& id) {
         auto r = execute_macro_by_id_async(services(), id);
         threads.join_all();
         return r;
@@ -81,7 +81,7 @@ TEST_F(ByIdRuns, AFailingFirstActionCountsThePlanButOnlyWhatSucceeded) {
     auto r = by_id("m1");
     ASSERT_FALSE(r);
     const std::string text = "System Error: Failed to initialize input system: Permission denied by the system";
-    EXPECT_EQ(r.error(), CommandError::from_text(text));
+    EXPECT_EQ(r.error(), core::CommandError::from_text(text));
     EXPECT_FALSE(event(kMacroExecutedEvent));
     const auto rows = history();
     ASSERT_EQ(rows.size(), 1u);
@@ -92,7 +92,7 @@ TEST_F(ByIdRuns, AFailingFirstActionCountsThePlanButOnlyWhatSucceeded) {
     EXPECT_EQ(rows[0].failed_action_id, "a");
     EXPECT_EQ(rows[0].error_message, text);
     EXPECT_EQ(rows[0].error_category,
-              std::string(category_name(AppError::input_init("Permission denied by the system").category())));
+              std::string(core::category_name(core::AppError::input_init("Permission denied by the system").category())));
 }
 
 TEST_F(ByIdRuns, AnEventOrAHistoryRowThatCannotBeWrittenChangesNoAnswer) {
@@ -166,7 +166,7 @@ TEST_F(ByIdRuns, AMissingMacroAnswersTheLoaderAndLeavesNoTrace) {
     EXPECT_EQ(execute_macro_by_id_no_history(services(), "nope").error().message, "Macro not found");
     auto async = in_background("nope");
     ASSERT_FALSE(async);
-    EXPECT_EQ(async.error(), CommandError::from_text("Failed to load macro: Macro not found"));
+    EXPECT_EQ(async.error(), core::CommandError::from_text("Failed to load macro: Macro not found"));
     EXPECT_TRUE(history().empty());
     EXPECT_TRUE(fixture.app.events().empty());
     EXPECT_TRUE(fixture.executions.list().empty());
@@ -176,7 +176,7 @@ TEST_F(ByIdRuns, AGraphMacroEndsWithAClearErrorWhileGraphRunsAreNotAvailable) {
     store("g", "Graphy", {click("row")}, std::string(R"({"nodes":[],"edges":[]})"));
     auto r = by_id("g");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), CommandError::from_text(kNotAvailable));
+    EXPECT_EQ(r.error(), core::CommandError::from_text(kNotAvailable));
     EXPECT_TRUE(arms.calls.empty());  // the rows of a graph macro never run
     const auto rows = history();
     ASSERT_EQ(rows.size(), 1u);
@@ -202,8 +202,8 @@ TEST_F(ByIdRuns, TheRunWithoutHistoryAnswersItsOwnWay) {
         std::string name;
         std::optional<std::string> graph;
         std::function<std::expected<RunResult, std::string>()> graph_run;
-        std::optional<CommandError> with_history;
-        std::optional<CommandError> without;
+        std::optional<core::CommandError> with_history;
+        std::optional<core::CommandError> without;
         bool success;
         std::int64_t count;
         std::optional<std::string> category;
@@ -211,18 +211,18 @@ TEST_F(ByIdRuns, TheRunWithoutHistoryAnswersItsOwnWay) {
     };
     const Case cases[] = {
         {"unreadable graph", "", [] { return std::unexpected(std::string("EOF while parsing at line 1 column 0")); },
-         CommandError::from_text("Invalid macro graph format: EOF while parsing at line 1 column 0"),
-         CommandError::from_text("Failed to parse macro graph: EOF while parsing at line 1 column 0"), false, 0,
+         core::CommandError::from_text("Invalid macro graph format: EOF while parsing at line 1 column 0"),
+         core::CommandError::from_text("Failed to parse macro graph: EOF while parsing at line 1 column 0"), false, 0,
          "invalid_parameters", std::nullopt},
         {"graph run error", "{}",
-         [] { return RunResult(std::unexpected(AppError::permission("capture", "Access denied"))); },
-         CommandError::from_text(AppError::permission("capture", "Access denied").to_string()),
-         CommandError::from_app_error(AppError::permission("capture", "Access denied")), false, 0,
-         std::string(category_name(AppError::permission("capture", "Access denied").category())), std::nullopt},
+         [] { return RunResult(std::unexpected(core::AppError::permission("capture", "Access denied"))); },
+         core::CommandError::from_text(core::AppError::permission("capture", "Access denied").to_string()),
+         core::CommandError::from_app_error(core::AppError::permission("capture", "Access denied")), false, 0,
+         std::string(core::category_name(core::AppError::permission("capture", "Access denied").category())), std::nullopt},
         {"graph node failed", "{}", [node_failed] { return RunResult(node_failed); },
-         CommandError::from_text("Timeout waiting for the image"),
-         CommandError(ErrorCategory::ElementNotFound, "Timeout waiting for the image"), false, 2, "element_not_found",
-         "node-7"},
+         core::CommandError::from_text("Timeout waiting for the image"),
+         core::CommandError(core::ErrorCategory::ElementNotFound, "Timeout waiting for the image"), false, 2,
+         "element_not_found", "node-7"},
         {"graph done", "{}", [graph_done] { return RunResult(graph_done); }, std::nullopt, std::nullopt, true, 3,
          std::nullopt, std::nullopt},
     };
@@ -262,8 +262,8 @@ TEST_F(ByIdRuns, AnUnsuccessfulListRunWithoutHistoryAnswersItsStatedCategory) {
     arms.script["a"] = [](const MacroAction&, RunContext&) { return fails_with("Permission denied by the system"); };
     auto r = execute_macro_by_id_no_history(services(), "m1");
     ASSERT_FALSE(r);
-    const AppError e = AppError::input_init("Permission denied by the system");
-    EXPECT_EQ(r.error(), CommandError(e.category(), e.to_string()));
+    const core::AppError e = core::AppError::input_init("Permission denied by the system");
+    EXPECT_EQ(r.error(), core::CommandError(e.category(), e.to_string()));
     EXPECT_TRUE(history().empty());
 }
 
@@ -307,7 +307,7 @@ TEST_F(ByIdRuns, ABackgroundRunStoppedOrFailedSaysSo) {
     EXPECT_EQ(failed["executionId"], *id);
     EXPECT_EQ(failed["background"], true);
     const std::string text = "System Error: Failed to initialize input system: Window not found";
-    EXPECT_EQ(failed["error"], ordered_json(CommandError::from_text(text).to_json()));
+    EXPECT_EQ(failed["error"], ordered_json(core::CommandError::from_text(text).to_json()));
     EXPECT_TRUE(fixture.executions.list().empty());
 }
 
@@ -315,7 +315,7 @@ TEST_F(ByIdRuns, AStopAskedForAfterTheLastActionStillEndsAsStopped) {
     store("m1", "Mine", {click("a")});
     arms.script["a"] = [this](const MacroAction&, RunContext&) -> ActionResult {
         stop_registered();
-        return CommandResponse::make_success(ActionType::MouseClick, "a");
+        return core::CommandResponse::make_success(core::ActionType::MouseClick, "a");
     };
     ASSERT_TRUE(in_background("m1"));
     EXPECT_TRUE(history()[0].success);  // the run itself finished
@@ -329,7 +329,7 @@ TEST_F(ByIdRuns, ABackgroundRunNeedsSomethingToRun) {
     for (const char* id : {"empty", "blank"}) {
         auto r = in_background(id);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), CommandError(ErrorCategory::InvalidParameters, "Macro has no actions"));
+        EXPECT_EQ(r.error(), core::CommandError(core::ErrorCategory::InvalidParameters, "Macro has no actions"));
     }
     EXPECT_TRUE(fixture.app.events().empty());
     EXPECT_TRUE(fixture.executions.list().empty());
@@ -349,8 +349,8 @@ TEST_F(ByIdRuns, ABackgroundThreadThatCannotStartIsClosedAsFailed) {
     threads.refuse = true;
     auto r = in_background("m1");
     ASSERT_FALSE(r);
-    const CommandError expected =
-        CommandError::from_text(std::string("Failed to spawn macro execution thread: ") + TestThreads::kRefusal);
+    const core::CommandError expected =
+        core::CommandError::from_text(std::string("Failed to spawn macro execution thread: ") + TestThreads::kRefusal);
     EXPECT_EQ(r.error(), expected);
     EXPECT_EQ(run_events(),
               (std::vector<std::string>{std::string(kExecutionStartedEvent), std::string(kExecutionFailedEvent)}));
@@ -401,7 +401,7 @@ TEST_F(ByIdRuns, TheCommandsAnswerAsTheirFunctions) {
     EXPECT_EQ(history().size(), 1u);
     r = run("execute_macro_by_id", {{"macroId", "nope"}, {"executionId", nullptr}});
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), ordered_json(CommandError::from_text("Macro not found").to_json()));
+    EXPECT_EQ(r.error(), ordered_json(core::CommandError::from_text("Macro not found").to_json()));
 
     // The program's own run thread, detached: the answer comes before the end.
     r = run("execute_macro_by_id_async", {{"macroId", "m1"}});

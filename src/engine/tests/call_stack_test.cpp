@@ -48,7 +48,7 @@ TEST(CallStack, ExtendRefusesRecursionFirstThenDepth) {
     ASSERT_FALSE(recursion);
     EXPECT_EQ(recursion.error().to_string(),
               "System Error: Failed to initialize input system: Recursive macro call blocked: A -> B -> A");
-    EXPECT_EQ(recursion.error().category(), ErrorCategory::InvalidParameters);
+    EXPECT_EQ(recursion.error().category(), core::ErrorCategory::InvalidParameters);
 
     auto self = extend_macro_call_stack({"X"}, "X");
     ASSERT_FALSE(self);
@@ -61,7 +61,7 @@ TEST(CallStack, ExtendRefusesRecursionFirstThenDepth) {
     ASSERT_FALSE(deep);
     EXPECT_EQ(deep.error().to_string(),
               "System Error: Failed to initialize input system: Macro call depth exceeded the limit of 16");
-    EXPECT_EQ(deep.error().category(), ErrorCategory::InvalidParameters);
+    EXPECT_EQ(deep.error().category(), core::ErrorCategory::InvalidParameters);
 
     auto deep_and_recursive = extend_macro_call_stack(full, "m3");
     ASSERT_FALSE(deep_and_recursive);

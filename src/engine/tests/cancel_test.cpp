@@ -54,17 +54,17 @@ TEST(WaitForStop, ARequestedStopWakesTheWaitAtOnce) {
     std::promise<bool> woke;
     auto ended = woke.get_future();
     std::thread waiter(
-        [&] { woke.set_value(wait_for_stop(flag, std::chrono::steady_clock::now() + std::chrono::hours(1))); });
+        [&] { woke.set_value(core::wait_for_stop(flag, std::chrono::steady_clock::now() + std::chrono::hours(1))); });
     // Another run's stop wakes this waiter too, but it goes back to sleep: its flag is unset.
-    request_stop(other);
+    core::request_stop(other);
     EXPECT_EQ(ended.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
-    request_stop(flag);
+    core::request_stop(flag);
     ASSERT_EQ(ended.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_TRUE(ended.get());
     waiter.join();
     // A deadline that passes with the flag unset answers false.
     auto unset = std::make_shared<std::atomic<bool>>(false);
-    EXPECT_FALSE(wait_for_stop(unset, std::chrono::steady_clock::now() + std::chrono::milliseconds(1)));
+    EXPECT_FALSE(core::wait_for_stop(unset, std::chrono::steady_clock::now() + std::chrono::milliseconds(1)));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(Catalogue, TypesOutsideTheTableAreUnsupported) {
         ASSERT_FALSE(r) << type;
         EXPECT_EQ(r.error().to_string(),
                   std::string("System Error: Failed to initialize input system: Unsupported action type: ") + type);
-        EXPECT_EQ(r.error().category(), ErrorCategory::InvalidParameters) << type;
+        EXPECT_EQ(r.error().category(), core::ErrorCategory::InvalidParameters) << type;
     }
 }
 
@@ -61,14 +61,16 @@ TEST(Catalogue, AttachedBodiesGetTheActionAndTheEngineArmsStayTheEngines) {
     std::vector<std::string> seen;
     catalogue.attach(Arm::Sound, [&](const MacroAction& a, RunContext&) -> ActionResult {
         seen.push_back(a.action_type);
-        return CommandResponse::make_success(ActionType::Sound, "played");
+        return core::CommandResponse::make_success(core::ActionType::Sound, "played");
     });
     RunContext ctx{catalogue};
     ASSERT_TRUE(catalogue.dispatch(make_action("a", "play_sound_category"), ctx));
     ASSERT_TRUE(catalogue.dispatch(make_action("b", "play-sound-category"), ctx));
     EXPECT_EQ(seen, (std::vector<std::string>{"play_sound_category", "play-sound-category"}));
 
-    auto noop = [](const MacroAction&, RunContext&) -> ActionResult { return std::unexpected(AppError::input_init("")); };
+    auto noop = [](const MacroAction&, RunContext&) -> ActionResult {
+        return std::unexpected(core::AppError::input_init(""));
+    };
     EXPECT_THROW(catalogue.attach(Arm::Delay, noop), std::logic_error);
     EXPECT_THROW(catalogue.attach(Arm::MacroReference, noop), std::logic_error);
 }
@@ -94,7 +96,7 @@ TEST(Catalogue, ARefusedActionNeverReachesItsArm) {
     test::FakeArms arms;
     RunContext ctx{arms.catalogue};
     MacroAction a = make_action("r", "left_click");
-    a.refusal = AppError::invalid_parameter("repeat_count", "-1", "Repeat count must be between 0 and 4294967295");
+    a.refusal = core::AppError::invalid_parameter("repeat_count", "-1", "Repeat count must be between 0 and 4294967295");
     auto r = arms.catalogue.dispatch(a, ctx);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().to_string(), a.refusal->to_string());
@@ -111,7 +113,7 @@ TEST(DelayArm, SleepsTheWholeWaitInOnePieceAndSaysSo) {
     auto r = catalogue.dispatch(make_action("d", "delay", {{"duration", 2}, {"unit", "min"}}), ctx);
     ASSERT_TRUE(r) << r.error().to_string();
     EXPECT_EQ(r->message, "Delay of 120000ms executed");
-    EXPECT_EQ(r->action, ActionType::KeyPress);
+    EXPECT_EQ(r->action, core::ActionType::KeyPress);
     EXPECT_TRUE(r->success);
     EXPECT_EQ(pacing.pauses, (std::vector<test::Pause>{{false, 120000}})) << "a stop does not shorten it";
 

@@ -52,7 +52,7 @@ TEST_F(EditorRuns, ATrackedRunIsAnnouncedRegisteredEndedAndRecorded) {
     bool registered_during_run = false;
     arms.script["b"] = [this, &registered_during_run](const MacroAction&, RunContext&) -> ActionResult {
         registered_during_run = fixture.executions.list().size() == 1;
-        return CommandResponse::make_success(ActionType::MouseClick, "b");
+        return core::CommandResponse::make_success(core::ActionType::MouseClick, "b");
     };
     auto disabled = click("off");
     disabled.is_enabled = false;
@@ -117,7 +117,7 @@ TEST_F(EditorRuns, AFailingFirstActionFailsTheRunWithItsText) {
     auto r = invoke({{"actions", sent({click("a"), click("b")})}, {"macroId", "m1"}, {"macroName", "Mine"}});
     ASSERT_FALSE(r);
     const std::string text = "System Error: Failed to initialize input system: Mouse move failed";
-    const std::string category(category_name(AppError::input_init("Mouse move failed").category()));
+    const std::string category(core::category_name(core::AppError::input_init("Mouse move failed").category()));
     EXPECT_EQ(r.error(), (ordered_json{{"category", category}, {"message", text}}));
     EXPECT_EQ(arms.calls, std::vector<std::string>{"a"});
 
@@ -174,13 +174,15 @@ TEST_F(EditorRuns, AStopDuringAWaitEndsTheRunAsStoppedAndAnswersNull) {
 TEST_F(EditorRuns, ARunThreadThatCannotStartOrBreaksClosesTheRunAsFailed) {
     struct Case {
         bool refuse, throw_after, throw_before;
-        CommandError answer;
+        core::CommandError answer;
     };
     const std::string spawn = std::string("Failed to spawn macro execution thread: ") + TestThreads::kRefusal;
     const Case cases[] = {
-        {true, false, false, CommandError::from_app_error(AppError::input_init(spawn))},
-        {false, true, false, CommandError::from_app_error(AppError::input_init("Macro execution thread panicked"))},
-        {false, false, true, CommandError(ErrorCategory::SystemError, "Macro execution task failed: the pool broke")},
+        {true, false, false, core::CommandError::from_app_error(core::AppError::input_init(spawn))},
+        {false, true, false,
+         core::CommandError::from_app_error(core::AppError::input_init("Macro execution thread panicked"))},
+        {false, false, true,
+         core::CommandError(core::ErrorCategory::SystemError, "Macro execution task failed: the pool broke")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer.message);
@@ -217,7 +219,8 @@ TEST_F(EditorRuns, ActionsNoArmCanRunFailTheRunWithTheirOwnText) {
         const dispatch::Entry* e = commands.find("execute_macro_actions_from_editor");
         auto r = dispatch::Dispatcher::run_body(*e, {{"actions", sent({c.action})}, {"macroId", "m1"}}, bare);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error(), ordered_json(CommandError::from_app_error(AppError::input_init(c.details)).to_json()));
+        EXPECT_EQ(r.error(),
+                  ordered_json(core::CommandError::from_app_error(core::AppError::input_init(c.details)).to_json()));
     }
 }
 

@@ -99,7 +99,7 @@ public:
                 calls.push_back(a.id);
                 repeat_counts_seen.push_back(a.repeat_count);
                 if (auto it = script.find(a.id); it != script.end()) return it->second(a, ctx);
-                return CommandResponse::make_success(ActionType::MouseClick, "done " + a.id);
+                return core::CommandResponse::make_success(core::ActionType::MouseClick, "done " + a.id);
             });
         }
     }
@@ -110,15 +110,17 @@ public:
     std::map<std::string, Script> script;
 };
 
-inline ActionResult fails_with(std::string details) { return std::unexpected(AppError::input_init(std::move(details))); }
+inline ActionResult fails_with(std::string details) {
+    return std::unexpected(core::AppError::input_init(std::move(details)));
+}
 
 // A run's whole world: arms, clock, events, an optional cancel flag and stored macros.
 struct World {
     FakeArms arms;
     RecordingPacing pacing;
     EventLog log;
-    CancelFlag flag = std::make_shared<std::atomic<bool>>(false);
-    std::map<std::string, macro_models::MacroWithActions> macros;
+    core::CancelFlag flag = std::make_shared<std::atomic<bool>>(false);
+    std::map<std::string, macros::models::MacroWithActions> macros;
     std::vector<std::string> loads;
 
     RunContext context(bool cancellable = true, bool with_events = true, bool with_loader = true) {
@@ -126,10 +128,11 @@ struct World {
         if (cancellable) ctx.cancel = CancelToken(flag);
         if (with_events) ctx.events = log.sink();
         if (with_loader) {
-            ctx.load_macro = [this](const std::string& id) -> std::expected<macro_models::MacroWithActions, CommandError> {
+            ctx.load_macro =
+                [this](const std::string& id) -> std::expected<macros::models::MacroWithActions, core::CommandError> {
                 loads.push_back(id);
                 auto it = macros.find(id);
-                if (it == macros.end()) return std::unexpected(CommandError::from_text("Macro not found"));
+                if (it == macros.end()) return std::unexpected(core::CommandError::from_text("Macro not found"));
                 return it->second;
             };
         }
@@ -139,12 +142,12 @@ struct World {
 
     // A stored list macro whose rows are the given actions (enabled, in order).
     void store(const std::string& id, const std::string& name, const std::vector<MacroAction>& actions) {
-        macro_models::MacroWithActions m;
+        macros::models::MacroWithActions m;
         m.macro_info.id = id;
         m.macro_info.name = name;
         std::int64_t position = 0;
         for (const auto& a : actions) {
-            macro_models::MacroAction row;
+            macros::models::MacroAction row;
             row.id = a.id;
             row.macro_id = id;
             row.action_type = a.action_type;

@@ -26,8 +26,8 @@ protected:
             EXPECT_EQ(ctx.platform, &fixture.platform.platform);
             EXPECT_FALSE(ctx.cancel.can_cancel());
             EXPECT_FALSE(ctx.events);
-            if (a.id == "bad") return std::unexpected(AppError::input_init("Mouse is unplugged"));
-            return CommandResponse::make_success(ActionType::MouseClick, "clicked");
+            if (a.id == "bad") return std::unexpected(core::AppError::input_init("Mouse is unplugged"));
+            return core::CommandResponse::make_success(core::ActionType::MouseClick, "clicked");
         });
     }
 
@@ -86,7 +86,7 @@ TEST_F(FileCommandsTest, TheListRunReadsItsActionsAndAnswersTheFailingActionsErr
         {"id":"never","action_type":"left_click","parameters":{}}])");
     const Reply failed = call("execute_macro_actions", {{"actions", actions}});
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().dump(), json(AppError::input_init("Mouse is unplugged").to_json()).dump());
+    EXPECT_EQ(failed.error().dump(), json(core::AppError::input_init("Mouse is unplugged").to_json()).dump());
     EXPECT_EQ(clicks, (std::vector<std::string>{"a", "bad"}));
 
     clicks.clear();
@@ -162,7 +162,7 @@ TEST_F(FileCommandsTest, TheLineCountNamesWhatWentWrong) {
         ASSERT_FALSE(r) << row.path;
         const std::string message = r.error().at("message").get<std::string>();
         EXPECT_EQ(message.substr(0, row.message.size()), row.message);
-        EXPECT_EQ(r.error().at("category"), std::string(category_name(classify_by_message(message))));
+        EXPECT_EQ(r.error().at("category"), std::string(core::category_name(core::classify_by_message(message))));
     }
 }
 

@@ -46,7 +46,7 @@ std::string success_message(std::size_t actions, std::uint64_t operations) {
 }
 
 // AppError has no equality of its own: its externally tagged form says everything.
-std::string tagged(const AppError& e) { return e.to_json().dump(); }
+std::string tagged(const core::AppError& e) { return e.to_json().dump(); }
 
 SyncRunSetup setup_of(World& w) { return SyncRunSetup{w.arms.catalogue, nullptr, &w.pacing}; }
 
@@ -124,13 +124,13 @@ TEST_P(SyncRuns, FileAndListRunsCountAsTheirOwnRulesSay) {
         ASSERT_TRUE(file) << file.error().to_string();
         EXPECT_TRUE(file->success);
         EXPECT_EQ(file->message, *c.file_message);
-        EXPECT_EQ(file->action, ActionType::KeyCombination);
+        EXPECT_EQ(file->action, core::ActionType::KeyCombination);
         EXPECT_FALSE(file->metadata);
     } else {
         ASSERT_FALSE(file);
         // The run's message is the failing action's display text, wrapped once more.
         EXPECT_EQ(tagged(file.error()),
-                  tagged(AppError::input_init("System Error: Failed to initialize input system: boom")));
+                  tagged(core::AppError::input_init("System Error: Failed to initialize input system: boom")));
     }
     EXPECT_EQ(file_world.arms.calls, c.file_calls);
     EXPECT_EQ(file_world.pacing.pauses, c.file_pauses);
@@ -142,12 +142,12 @@ TEST_P(SyncRuns, FileAndListRunsCountAsTheirOwnRulesSay) {
         ASSERT_TRUE(list) << list.error().to_string();
         EXPECT_TRUE(list->success);
         EXPECT_EQ(list->message, *c.list_message);
-        EXPECT_EQ(list->action, ActionType::KeyCombination);
+        EXPECT_EQ(list->action, core::ActionType::KeyCombination);
         EXPECT_FALSE(list->metadata);
     } else {
         ASSERT_FALSE(list);
         // The action's own error, as it came.
-        EXPECT_EQ(tagged(list.error()), tagged(AppError::input_init("boom")));
+        EXPECT_EQ(tagged(list.error()), tagged(core::AppError::input_init("boom")));
     }
     EXPECT_EQ(list_world.arms.calls, c.list_calls);
     EXPECT_EQ(list_world.pacing.pauses, c.list_pauses);
@@ -168,7 +168,7 @@ TEST(SyncRuns, AMacroReferenceFailsInBothRunsEachItsOwnWay) {
     World list_world;
     auto list = execute_macro_actions({click("A"), ref}, setup_of(list_world));
     ASSERT_FALSE(list);
-    EXPECT_EQ(tagged(list.error()), tagged(AppError::input_init("Unsupported action type: execute_macro")));
+    EXPECT_EQ(tagged(list.error()), tagged(core::AppError::input_init("Unsupported action type: execute_macro")));
     EXPECT_EQ(list_world.arms.calls, (Lines{"A"}));
 
     velto::test::TempDir dir;
@@ -189,7 +189,7 @@ TEST(SyncRuns, AWaitWithoutAWorkableDurationIsTheRunsOwnError) {
     ASSERT_FALSE(file);
     ASSERT_FALSE(list);
     // Not wrapped: the duration's own parameter error, in both runs.
-    EXPECT_EQ(file.error().category(), ErrorCategory::InvalidParameters) << file.error().to_string();
+    EXPECT_EQ(file.error().category(), core::ErrorCategory::InvalidParameters) << file.error().to_string();
     EXPECT_EQ(tagged(list.error()), tagged(file.error()));
 }
 
@@ -221,13 +221,13 @@ TEST(MacroFileRun, FilesThatCannotBeReadOrAreNotMacroFiles) {
         auto r = execute_macro_file(row.path, setup_of(w));
         ASSERT_FALSE(r) << row.path;
         if (row.read_failure) {
-            const auto* system = std::get_if<SystemError>(&r.error().value());
+            const auto* system = std::get_if<core::SystemError>(&r.error().value());
             ASSERT_NE(system, nullptr) << r.error().to_string();
-            const auto* denied = std::get_if<system_error::Permission>(system);
+            const auto* denied = std::get_if<core::system_error::Permission>(system);
             ASSERT_NE(denied, nullptr) << r.error().to_string();
             EXPECT_EQ(denied->action, "read_macro_file");
             EXPECT_NE(denied->details.find(row.expected), std::string::npos) << denied->details;
-            EXPECT_EQ(r.error().category(), ErrorCategory::PermissionDenied);
+            EXPECT_EQ(r.error().category(), core::ErrorCategory::PermissionDenied);
         } else {
             const std::string text = r.error().to_string();
             EXPECT_NE(text.find("Failed to initialize input system: " + row.expected), std::string::npos) << text;
@@ -258,8 +258,8 @@ TEST(MacroFileText, AFileOverTheLimitIsRefusedBeforeItIsRead) {
     auto run = execute_macro_file((dir / "over.json").string(), setup_of(w));
     ASSERT_FALSE(run);
     EXPECT_EQ(tagged(run.error()),
-              tagged(AppError::permission("read_macro_file", "Cannot read file " + (dir / "over.json").string() +
-                                                                 ": the file is larger than 64 MiB")));
+              tagged(core::AppError::permission("read_macro_file", "Cannot read file " + (dir / "over.json").string() +
+                                                                       ": the file is larger than 64 MiB")));
 
     // Exactly the limit is still read (zero bytes are valid UTF-8, and then no JSON).
     auto at = read_macro_file_text(sparse_file(dir, "at.json", limit));

@@ -18,17 +18,18 @@ protected:
         // "downN" presses and keeps the button down; "key" holds Control.
         auto down = [](const MacroAction&, RunContext& ctx) -> ActionResult {
             if (auto r = ctx.platform->pointer->press(platform::MouseButton::Left); !r)
-                return std::unexpected(AppError::input_init(r.error()));
-            if (auto r = ctx.platform->keyboard->press(0xffe3); !r) return std::unexpected(AppError::input_init(r.error()));
-            return CommandResponse::make_success(ActionType::MouseClick, "down");
+                return std::unexpected(core::AppError::input_init(r.error()));
+            if (auto r = ctx.platform->keyboard->press(0xffe3); !r)
+                return std::unexpected(core::AppError::input_init(r.error()));
+            return core::CommandResponse::make_success(core::ActionType::MouseClick, "down");
         };
         for (const char* id : {"down1", "down2", "down3"}) arms.script[id] = down;
         arms.script["fail"] = [](const MacroAction&, RunContext&) -> ActionResult {
-            return std::unexpected(AppError::input_init("the action failed"));
+            return std::unexpected(core::AppError::input_init("the action failed"));
         };
         arms.script["inner"] = [this](const MacroAction&, RunContext&) -> ActionResult {
             held_inside_nested = !fixture.platform.input->buttons_down().empty();
-            return CommandResponse::make_success(ActionType::MouseClick, "inner");
+            return core::CommandResponse::make_success(core::ActionType::MouseClick, "inner");
         };
     }
 
@@ -69,23 +70,26 @@ TEST_F(HeldInput, ARunThatEndsLeavesTheKeysAnotherRunHolds) {
     bool a_holds = false;
     bool a_may_end = false;
     arms.script["hold shift"] = [&](const MacroAction&, RunContext& ctx) -> ActionResult {
-        if (auto r = ctx.platform->keyboard->press(kShift); !r) return std::unexpected(AppError::input_init(r.error()));
+        if (auto r = ctx.platform->keyboard->press(kShift); !r)
+            return std::unexpected(core::AppError::input_init(r.error()));
         std::unique_lock lock(mutex);
         a_holds = true;
         changed.notify_all();
         changed.wait(lock, [&] { return a_may_end; });
-        return CommandResponse::make_success(ActionType::KeyPress, "held");
+        return core::CommandResponse::make_success(core::ActionType::KeyPress, "held");
     };
     arms.script["shift too"] = [&](const MacroAction&, RunContext& ctx) -> ActionResult {
-        if (auto r = ctx.platform->keyboard->press(kShift); !r) return std::unexpected(AppError::input_init(r.error()));
+        if (auto r = ctx.platform->keyboard->press(kShift); !r)
+            return std::unexpected(core::AppError::input_init(r.error()));
         if (auto r = ctx.platform->pointer->press(platform::MouseButton::Right); !r)
-            return std::unexpected(AppError::input_init(r.error()));
-        return CommandResponse::make_success(ActionType::KeyPress, "held too");
+            return std::unexpected(core::AppError::input_init(r.error()));
+        return core::CommandResponse::make_success(core::ActionType::KeyPress, "held too");
     };
     arms.script["shift too, then up"] = arms.script["shift too"];
     arms.script["shift up"] = [&](const MacroAction&, RunContext& ctx) -> ActionResult {
-        if (auto r = ctx.platform->keyboard->release(kShift); !r) return std::unexpected(AppError::input_init(r.error()));
-        return CommandResponse::make_success(ActionType::KeyPress, "up");
+        if (auto r = ctx.platform->keyboard->release(kShift); !r)
+            return std::unexpected(core::AppError::input_init(r.error()));
+        return core::CommandResponse::make_success(core::ActionType::KeyPress, "up");
     };
     store("a", "A", {click("hold shift")});
     store("b-nothing", "B", {click("inner")});

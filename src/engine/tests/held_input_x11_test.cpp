@@ -105,8 +105,8 @@ TEST_F(HeldInputAfterAKill, TheNextStartLetsGoOfWhatTheKilledRunHeldAndOfNothing
     desk.key(XK_Control_L, true);
 
     platform::Platform os;
-    os.keyboard = platform::account_keyboard(platform::x11::create_xtest_keyboard(), os.held_input);
-    auto pointer = platform::x11::XTestPointer::open();
+    os.keyboard = platform::account_keyboard(platform::linux::x11::create_xtest_keyboard(), os.held_input);
+    auto pointer = platform::linux::x11::XTestPointer::open();
     ASSERT_TRUE(pointer) << pointer.error();
     os.pointer = platform::account_pointer(std::move(*pointer), os.held_input);
     auto released = release_left_over_input(os, record);

@@ -45,7 +45,7 @@ TEST(NestedCall, TheCalledMacroRunsAsOneExecutionOfTheCallingAction) {
     ASSERT_TRUE(direct.result);
     EXPECT_FALSE(direct.stopped);
     EXPECT_EQ(direct.result->message, "Referenced macro 'Beta' completed");
-    EXPECT_EQ(direct.result->action, ActionType::SystemActions);
+    EXPECT_EQ(direct.result->action, core::ActionType::SystemActions);
 }
 
 TEST(NestedCall, TheTargetIdMustBeUsableText) {
@@ -68,7 +68,7 @@ TEST(NestedCall, TheTargetIdMustBeUsableText) {
         EXPECT_EQ(r.result.has_value(), works) << params.dump();
         if (!works) {
             EXPECT_EQ(r.result.error().to_string(), std::string(kPrefix) + "No target macro was selected");
-            EXPECT_EQ(r.result.error().category(), ErrorCategory::InvalidParameters);
+            EXPECT_EQ(r.result.error().category(), core::ErrorCategory::InvalidParameters);
         }
     }
 }
@@ -86,7 +86,7 @@ TEST(NestedCall, WithoutAnApplicationContextOrATargetItFails) {
     ASSERT_FALSE(missing.result);
     EXPECT_EQ(missing.result.error().to_string(),
               std::string(kPrefix) + "Unable to load referenced macro 'nope': Macro not found");
-    EXPECT_EQ(missing.result.error().category(), ErrorCategory::ElementNotFound);
+    EXPECT_EQ(missing.result.error().category(), core::ErrorCategory::ElementNotFound);
 }
 
 TEST(NestedCall, ACallBackIntoTheChainIsRefused) {
@@ -159,7 +159,7 @@ TEST(NestedCall, AFailureInsideTheCalledMacroFailsTheCaller) {
 
 TEST(NestedCall, AFailureThreeCallsDownKeepsItsTextAndCategory) {
     World w;
-    const AppError denied = AppError::permission("set_volume", "the sound server refused");
+    const core::AppError denied = core::AppError::permission("set_volume", "the sound server refused");
     w.arms.script["c1"] = [&](const MacroAction&, RunContext&) -> ActionResult { return std::unexpected(denied); };
     w.store("C", "Gamma", {click("c1")});
     w.store("B", "Beta", {call("b1", "C")});
@@ -169,7 +169,7 @@ TEST(NestedCall, AFailureThreeCallsDownKeepsItsTextAndCategory) {
     ASSERT_TRUE(r);
     EXPECT_FALSE(r->success);
     EXPECT_EQ(r->error_message, denied.to_string());
-    EXPECT_EQ(r->error_category, std::string(category_name(denied.category())));
+    EXPECT_EQ(r->error_category, std::string(core::category_name(denied.category())));
     EXPECT_EQ(r->failed_action_id, "a1");
     auto direct = execute_referenced_macro_action(call("x", "B"), ctx);
     ASSERT_FALSE(direct.result);
@@ -189,7 +189,7 @@ TEST(NestedCall, AnExceptionInsideTheCalledMacroFailsBothRuns) {
 
     // A loader that throws fails the calling action instead of escaping the run.
     auto throwing = w.context();
-    throwing.load_macro = [](const std::string&) -> std::expected<macro_models::MacroWithActions, CommandError> {
+    throwing.load_macro = [](const std::string&) -> std::expected<macros::models::MacroWithActions, core::CommandError> {
         throw std::runtime_error("pool gone");
     };
     auto r2 = run_actions({click("a0"), call("a1", "B")}, throwing);

@@ -64,7 +64,7 @@ TEST(Params, RequiredLookUpsUseTheExactKey) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().to_string(),
               "System Error: Failed to initialize input system: Missing required parameter: Text");
-    EXPECT_EQ(missing.error().category(), ErrorCategory::InvalidParameters);
+    EXPECT_EQ(missing.error().category(), core::ErrorCategory::InvalidParameters);
 }
 
 TEST(Params, StringListsKeepOnlyTheirStrings) {

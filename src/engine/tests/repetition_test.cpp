@@ -61,7 +61,7 @@ TEST(DelayDuration, ErrorsNameTheParameterTheValueAndTheReason) {
         auto d = delay_duration_ms(with(params));
         ASSERT_FALSE(d) << params;
         EXPECT_EQ(d.error().to_string(), text);
-        EXPECT_EQ(d.error().category(), ErrorCategory::InvalidParameters);
+        EXPECT_EQ(d.error().category(), core::ErrorCategory::InvalidParameters);
     }
 }
 

@@ -20,7 +20,7 @@ protected:
         register_file_commands(commands);
         arms.script["probe"] = [this](const MacroAction&, RunContext&) -> ActionResult {
             seen.push_back(fixture.executions.running_count());
-            return CommandResponse::make_success(ActionType::MouseClick, "probed");
+            return core::CommandResponse::make_success(core::ActionType::MouseClick, "probed");
         };
     }
 

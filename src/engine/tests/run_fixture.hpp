@@ -38,9 +38,9 @@ public:
 
     std::expected<void, std::string> start_detached(std::function<void()> body) override {
         if (refuse) return std::unexpected(std::string(kRefusal));
-        ThreadOptions options;
+        core::ThreadOptions options;
         options.stack_size = kRunThreadStackBytes;
-        auto thread = Thread::start(options, std::move(body));
+        auto thread = core::Thread::start(options, std::move(body));
         if (!thread) return std::unexpected(thread.error());
         std::lock_guard lock(mutex_);
         detached_.push_back(std::move(*thread));
@@ -48,7 +48,7 @@ public:
     }
 
     void join_all() {
-        std::vector<Thread> threads;
+        std::vector<core::Thread> threads;
         {
             std::lock_guard lock(mutex_);
             threads.swap(detached_);
@@ -63,7 +63,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::vector<Thread> detached_;
+    std::vector<core::Thread> detached_;
 };
 
 // One stored history row, as the tests compare it.
@@ -110,17 +110,17 @@ protected:
     // Stores a macro with its rows, in the given order.
     void store(const std::string& id, const std::string& name, const std::vector<MacroAction>& actions,
                std::optional<std::string> graph_json = std::nullopt, std::vector<std::int64_t> repeat_overrides = {}) {
-        macro_models::Macro m;
+        macros::models::Macro m;
         m.id = id;
         m.name = name;
         m.icon_name = "KivoIcon";
         m.icon_color = "blue";
         m.execution_mode = "debounce";
         m.graph_json = std::move(graph_json);
-        std::vector<macro_models::MacroAction> rows;
+        std::vector<macros::models::MacroAction> rows;
         std::int64_t position = 0;
         for (const auto& a : actions) {
-            macro_models::MacroAction row;
+            macros::models::MacroAction row;
             row.id = a.id;
             row.macro_id = id;
             row.action_type = a.action_type;
@@ -131,7 +131,7 @@ protected:
             row.is_enabled = a.is_enabled;
             rows.push_back(row);
         }
-        auto saved = macro_repository::save_macro_with_actions(fixture.database, m, rows);
+        auto saved = macros::repository::save_macro_with_actions(fixture.database, m, rows);
         ASSERT_TRUE(saved) << saved.error().message;
     }
 

@@ -128,7 +128,7 @@ TEST(RunLoop, EndlessRepetitionNeedsACancelFlagAndPausesAtLeastTwentyMillisecond
     World w;
     w.arms.script["A"] = [&](const MacroAction&, RunContext&) -> ActionResult {
         if (w.arms.calls.size() == 5) w.stop();
-        return CommandResponse::make_success(ActionType::MouseClick, "ok");
+        return core::CommandResponse::make_success(core::ActionType::MouseClick, "ok");
     };
     auto ctx = w.context();
     auto r = run_actions({click("A", 1, {{"repeatInfinite", true}, {"repeatDelayMs", 5}}), click("B")}, ctx);
@@ -208,7 +208,7 @@ TEST(RunLoop, OnlyTheExactWaitTypesAreSleptByTheLoop) {
 TEST(RunLoop, AResponseThatIsNotASuccessStillCountsAndTheRunGoesOn) {
     World w;
     w.arms.script["img"] = [](const MacroAction&, RunContext&) -> ActionResult {
-        CommandResponse r = CommandResponse::make_success(ActionType::MouseClick, "Image not found");
+        core::CommandResponse r = core::CommandResponse::make_success(core::ActionType::MouseClick, "Image not found");
         r.success = false;
         return r;
     };
@@ -247,7 +247,7 @@ TEST(RunLoop, AHandlerThatThrowsFailsItsActionAndTheRunStops) {
 
 TEST(RunLoop, ARefusedStoredRowFailsWhenReachedNamingItself) {
     World w;
-    macro_models::MacroAction row;
+    macros::models::MacroAction row;
     row.id = "neg";
     row.action_type = "left_click";
     row.parameters = "{}";
@@ -283,10 +283,11 @@ TEST(RunLoop, WithoutASinkNothingIsSentAndAFailingSinkChangesNothing) {
 }
 
 TEST(Outcome, CommandErrorOfAFailedRun) {
-    EXPECT_EQ(outcome_error(std::nullopt, std::nullopt), CommandError(ErrorCategory::Unknown, "Execution failed"));
+    EXPECT_EQ(outcome_error(std::nullopt, std::nullopt),
+              core::CommandError(core::ErrorCategory::Unknown, "Execution failed"));
     EXPECT_EQ(outcome_error("Execution stopped by user", "cancelled"),
-              CommandError(ErrorCategory::Cancelled, "Execution stopped by user"));
-    EXPECT_EQ(outcome_error("x", "no_such_category"), CommandError(ErrorCategory::Unknown, "x"));
+              core::CommandError(core::ErrorCategory::Cancelled, "Execution stopped by user"));
+    EXPECT_EQ(outcome_error("x", "no_such_category"), core::CommandError(core::ErrorCategory::Unknown, "x"));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ void pactl(std::vector<std::string> args) {
 
 class PulseChecksTest : public ::testing::Test {
 protected:
-    PulseChecksTest() { platform.audio = platform::create_pulse_audio(); }
+    PulseChecksTest() { platform.audio = platform::linux::create_pulse_audio(); }
 
     std::string answer(const std::string& type, json params) {
         GraphNode node{"n", type, std::move(params), true, std::nullopt};

@@ -244,7 +244,8 @@ TEST_F(ScreenChecksTest, OnlyTheFirstFiftyListedWindowsCanBeFound) {
 std::string data_url(const cv::Mat& bgr) {
     std::vector<std::uint8_t> png;
     cv::imencode(".png", bgr, png);
-    return "data:image/png;base64," + base64_encode(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    return "data:image/png;base64," +
+           core::base64_encode(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
 TEST_F(ScreenChecksTest, ImagePresentSearchesTheScreenOrItsArea) {

@@ -67,9 +67,9 @@ class DesktopChecksX11Test : public test::X11Suite<> {
 protected:
     DesktopChecksX11Test() {
         display_ = XOpenDisplay(nullptr);
-        real_.window_list = platform::x11::create_window_list();
-        real_.screen_capture = platform::x11::make_screen_capture();
-        if (auto pointer = platform::x11::XTestPointer::open()) real_.pointer = std::move(*pointer);
+        real_.window_list = platform::linux::x11::create_window_list();
+        real_.screen_capture = platform::linux::x11::make_screen_capture();
+        if (auto pointer = platform::linux::x11::XTestPointer::open()) real_.pointer = std::move(*pointer);
     }
     ~DesktopChecksX11Test() override {
         if (own_window_ != 0) XDestroyWindow(display_, own_window_);

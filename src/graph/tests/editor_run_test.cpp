@@ -33,8 +33,8 @@ protected:
                              [this](const engine::MacroAction& a, engine::RunContext&) -> engine::ActionResult {
                                  ++clicks;
                                  if (a.parameters.value("fail", false))
-                                     return std::unexpected(AppError::input_init("the button is stuck"));
-                                 return CommandResponse::make_success(ActionType::MouseClick, "clicked");
+                                     return std::unexpected(core::AppError::input_init("the button is stuck"));
+                                 return core::CommandResponse::make_success(core::ActionType::MouseClick, "clicked");
                              });
     }
 
@@ -154,17 +154,17 @@ TEST_F(EditorGraphRunTest, BadDocumentsAreRefusedWholeWhereverTheyComeFrom) {
             EXPECT_NE(reply.error().dump().find(c.reason), std::string::npos) << reply.error().dump();
         }
         // Stored.
-        macro_models::Macro m;
+        macros::models::Macro m;
         m.id = std::string("stored-") + c.name;
         m.name = "Stored";
         m.graph_json = c.text;
-        auto id = macro_repository::create_macro(ctx.database, m);
+        auto id = macros::repository::create_macro(ctx.database, m);
         ASSERT_TRUE(id.has_value()) << id.error().message;
-        auto before = macro_repository::get_macro_with_actions(ctx.database, *id);
+        auto before = macros::repository::get_macro_with_actions(ctx.database, *id);
         auto run = engine::execute_macro_by_id(engine::run_services(ctx.context), *id, std::nullopt);
         ASSERT_FALSE(run.has_value());
         EXPECT_NE(run.error().message.find(c.reason), std::string::npos) << run.error().message;
-        auto after = macro_repository::get_macro_with_actions(ctx.database, *id);
+        auto after = macros::repository::get_macro_with_actions(ctx.database, *id);
         ASSERT_TRUE(before && after);
         EXPECT_EQ(after->macro_info.graph_json, before->macro_info.graph_json);
         EXPECT_EQ(after->macro_info.updated_at, before->macro_info.updated_at);
@@ -179,12 +179,12 @@ TEST_F(EditorGraphRunTest, BadDocumentsAreRefusedWholeWhereverTheyComeFrom) {
 }
 
 TEST_F(EditorGraphRunTest, StoredGraphsRunByIdAndFromAList) {
-    macro_models::Macro graph_macro;
+    macros::models::Macro graph_macro;
     graph_macro.id = "graph";
     graph_macro.name = "Graph";
     graph_macro.graph_json = R"({"nodes":[{"id":"start","type":"start"},{"id":"a","type":"left_click","repeatCount":2}],
         "edges":[{"id":"e1","source":"start","sourceHandle":"next","target":"a"}]})";
-    auto graph_id = macro_repository::create_macro(ctx.database, graph_macro);
+    auto graph_id = macros::repository::create_macro(ctx.database, graph_macro);
     ASSERT_TRUE(graph_id.has_value());
 
     auto by_id = engine::execute_macro_by_id(engine::run_services(ctx.context), *graph_id, std::nullopt);
@@ -192,17 +192,17 @@ TEST_F(EditorGraphRunTest, StoredGraphsRunByIdAndFromAList) {
     EXPECT_EQ(clicks, 2);
 
     // A list macro calling the graph macro.
-    macro_models::Macro caller;
+    macros::models::Macro caller;
     caller.id = "caller";
     caller.name = "Caller";
-    auto caller_id = macro_repository::create_macro(ctx.database, caller);
+    auto caller_id = macros::repository::create_macro(ctx.database, caller);
     ASSERT_TRUE(caller_id.has_value()) << caller_id.error().message;
-    macro_models::MacroAction call;
+    macros::models::MacroAction call;
     call.id = "call";
     call.macro_id = "caller";
     call.action_type = "execute_macro";
     call.parameters = json{{"macroId", *graph_id}}.dump();
-    ASSERT_TRUE(macro_repository::save_macro_actions(ctx.database, *caller_id, {call}).has_value());
+    ASSERT_TRUE(macros::repository::save_macro_actions(ctx.database, *caller_id, {call}).has_value());
     auto nested = engine::execute_macro_by_id(engine::run_services(ctx.context), *caller_id, std::nullopt);
     ASSERT_TRUE(nested.has_value()) << nested.error().message;
     EXPECT_EQ(clicks, 4);
@@ -214,11 +214,11 @@ TEST_F(EditorGraphRunTest, StoredGraphsRunByIdAndFromAList) {
 TEST_F(EditorGraphRunTest, AContextWhoseCatalogueHasNoGraphRunnersRunsNoGraphMacro) {
     test::TempDir other_dir;
     test::TestContext other{other_dir.path()};
-    macro_models::Macro graph_macro;
+    macros::models::Macro graph_macro;
     graph_macro.id = "graph";
     graph_macro.name = "Graph";
     graph_macro.graph_json = R"({"nodes":[{"id":"start","type":"start"}],"edges":[]})";
-    auto graph_id = macro_repository::create_macro(other.database, graph_macro);
+    auto graph_id = macros::repository::create_macro(other.database, graph_macro);
     ASSERT_TRUE(graph_id.has_value()) << graph_id.error().message;
 
     const engine::RunServices services = engine::run_services(other.context);

@@ -30,8 +30,9 @@ protected:
         catalogue.attach(engine::Arm::Mouse, [this](const MacroAction& a, RunContext&) -> ActionResult {
             clicks.push_back(a.id);
             if (a.parameters.value("fail", false))
-                return std::unexpected(AppError(InputError{input_error::Mouse{1, 2, "the button is stuck"}}));
-            return CommandResponse::make_success(ActionType::MouseClick, "clicked");
+                return std::unexpected(
+                    core::AppError(core::InputError{core::input_error::Mouse{1, 2, "the button is stuck"}}));
+            return core::CommandResponse::make_success(core::ActionType::MouseClick, "clicked");
         });
         context.pacing = &clock;
         context.events = [this](std::string_view event, const nlohmann::ordered_json& payload) {
@@ -42,7 +43,7 @@ protected:
     engine::RunResult run(const std::string& text, std::optional<std::string> macro_id = std::nullopt) {
         auto g = deserialize_graph(text);
         EXPECT_TRUE(g.has_value()) << (g ? "" : g.error());
-        if (!g) return std::unexpected(AppError::input_init("unreadable test graph"));
+        if (!g) return std::unexpected(core::AppError::input_init("unreadable test graph"));
         graph = std::move(*g);
         return execute_macro_graph(GraphRunEnv{context, nullptr, std::move(macro_id)}, graph);
     }
@@ -307,7 +308,7 @@ TEST_P(GraphStopTest, AStopDuringADelayEndsTheRunAsStopped) {
     std::atomic<int> clicked{0};
     catalogue.attach(engine::Arm::Mouse, [&](const MacroAction&, RunContext&) -> ActionResult {
         ++clicked;
-        return CommandResponse::make_success(ActionType::MouseClick, "clicked");
+        return core::CommandResponse::make_success(core::ActionType::MouseClick, "clicked");
     });
     auto flag = std::make_shared<std::atomic<bool>>(false);
     RunContext context{catalogue, engine::CancelToken(flag)};

@@ -15,8 +15,8 @@
 
 namespace velto::input::keyboard {
 
-using utils::os_detection::kBuildOs;
-using utils::os_detection::to_string;
+using core::os_detection::kBuildOs;
+using core::os_detection::to_string;
 
 namespace {
 
@@ -27,8 +27,8 @@ bool is_modifier(std::string_view identifier) {
     return std::ranges::find(kModifiers, identifier) != kModifiers.end();
 }
 
-AppError key_event_error(KeySym key, std::string reason) {
-    return InputError{input_error::Keyboard{key_name(key), std::move(reason)}};
+core::AppError key_event_error(KeySym key, std::string reason) {
+    return core::InputError{core::input_error::Keyboard{key_name(key), std::move(reason)}};
 }
 
 // The keys one repetition pressed and has not released, let go of in the order pressed
@@ -37,12 +37,12 @@ class Pressed {
 public:
     explicit Pressed(platform::Keyboard& keyboard) : keyboard_(keyboard) {}
 
-    std::expected<void, AppError> press(KeySym key) {
+    std::expected<void, core::AppError> press(KeySym key) {
         if (auto r = keyboard_.press(key); !r) return std::unexpected(fail(key, r.error()));
         down_.push_back(key);
         return {};
     }
-    std::expected<void, AppError> release(KeySym key) {
+    std::expected<void, core::AppError> release(KeySym key) {
         auto r = keyboard_.release(key);
         if (auto it = std::ranges::find(down_, key); it != down_.end()) down_.erase(it);
         if (!r) {
@@ -56,7 +56,7 @@ public:
     void keep() { down_.clear(); }
 
 private:
-    AppError fail(KeySym key, std::string reason) {
+    core::AppError fail(KeySym key, std::string reason) {
         for (KeySym k : down_) (void)keyboard_.release(k);
         down_.clear();
         return key_event_error(key, std::move(reason));
@@ -66,11 +66,11 @@ private:
     std::vector<KeySym> down_;
 };
 
-std::expected<void, AppError> release_all(platform::Keyboard& keyboard, const std::vector<KeySym>& main,
-                                          const std::vector<KeySym>& modifiers) {
+std::expected<void, core::AppError> release_all(platform::Keyboard& keyboard, const std::vector<KeySym>& main,
+                                                const std::vector<KeySym>& modifiers) {
     // Main keys, then modifiers, each group last to first. A failure does not stop the
     // others: an "up" that leaves keys down would leave them stuck.
-    std::optional<AppError> first;
+    std::optional<core::AppError> first;
     auto let_go = [&](KeySym key) {
         auto r = keyboard.release(key);
         if (r) return;
@@ -83,9 +83,9 @@ std::expected<void, AppError> release_all(platform::Keyboard& keyboard, const st
     return {};
 }
 
-std::expected<void, AppError> one_repetition(const KeyboardCombinationParameters& p, platform::Keyboard& keyboard,
-                                             Timing& timing, const std::vector<KeySym>& main,
-                                             const std::vector<KeySym>& modifiers) {
+std::expected<void, core::AppError> one_repetition(const KeyboardCombinationParameters& p, platform::Keyboard& keyboard,
+                                                   Timing& timing, const std::vector<KeySym>& main,
+                                                   const std::vector<KeySym>& modifiers) {
     if (p.press_type == "up") return release_all(keyboard, main, modifiers);
 
     Pressed pressed(keyboard);
@@ -120,14 +120,16 @@ std::optional<std::uint32_t> get_delay_duration(const KeyboardCombinationParamet
     return std::nullopt;
 }
 
-std::expected<CommandResponse, AppError> execute_key_combination_press(const KeyboardCombinationParameters& p,
-                                                                       platform::Keyboard* keyboard, Timing& timing) {
+std::expected<core::CommandResponse, core::AppError> execute_key_combination_press(const KeyboardCombinationParameters& p,
+                                                                                   platform::Keyboard* keyboard,
+                                                                                   Timing& timing) {
     if (keyboard == nullptr) return std::unexpected(no_keyboard_error());
     std::vector<KeySym> main;
     std::vector<KeySym> modifiers;
     for (const std::string& identifier : p.keys) {
         auto key = map_key_identifier(identifier);
-        if (!key) return std::unexpected(InputError{input_error::Keyboard{identifier, "Unsupported key identifier"}});
+        if (!key)
+            return std::unexpected(core::InputError{core::input_error::Keyboard{identifier, "Unsupported key identifier"}});
         (is_modifier(identifier) ? modifiers : main).push_back(*key);
     }
 
@@ -138,10 +140,11 @@ std::expected<CommandResponse, AppError> execute_key_combination_press(const Key
 
     const std::string os(to_string(kBuildOs));
     const std::string joined = fmt::format("{}", fmt::join(p.keys, " + "));
-    KeyboardAction(p.keys, "Combination").log_success(os);
-    return CommandResponse::make_success(ActionType::KeyboardCombination,
-                                         fmt::format("{} key combination '{}' (x{}) successful", os, joined, p.repeat_count),
-                                         action_metadata::Keyboard{p.keys, "combination"});
+    core::KeyboardAction(p.keys, "Combination").log_success(os);
+    return core::CommandResponse::make_success(
+        core::ActionType::KeyboardCombination,
+        fmt::format("{} key combination '{}' (x{}) successful", os, joined, p.repeat_count),
+        core::action_metadata::Keyboard{p.keys, "combination"});
 }
 
 }  // namespace velto::input::keyboard

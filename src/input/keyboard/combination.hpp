@@ -44,7 +44,7 @@ std::optional<std::uint32_t> get_delay_duration(const KeyboardCombinationParamet
 // when there is no keyboard; Input Keyboard {identifier, "Unsupported key identifier"}
 // before any key event; Input Keyboard {keysym name, the keyboard's own text} when a key
 // event fails.
-std::expected<CommandResponse, AppError> execute_key_combination_press(const KeyboardCombinationParameters& parameters,
-                                                                       platform::Keyboard* keyboard, Timing& timing);
+std::expected<core::CommandResponse, core::AppError> execute_key_combination_press(
+    const KeyboardCombinationParameters& parameters, platform::Keyboard* keyboard, Timing& timing);
 
 }  // namespace velto::input::keyboard

@@ -56,7 +56,7 @@ std::vector<std::string> shortcut_key_parts(std::string_view text) {
         std::string_view part = text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
         while (!part.empty() && std::isspace(static_cast<unsigned char>(part.front()))) part.remove_prefix(1);
         while (!part.empty() && std::isspace(static_cast<unsigned char>(part.back()))) part.remove_suffix(1);
-        parts.push_back(ascii_lower(part));
+        parts.push_back(core::ascii_lower(part));
         if (plus == std::string_view::npos) return parts;
         start = plus + 1;
     }

@@ -8,19 +8,19 @@
 
 namespace velto::input::keyboard {
 
-using utils::os_detection::kBuildOs;
-using utils::os_detection::to_string;
+using core::os_detection::kBuildOs;
+using core::os_detection::to_string;
 
 namespace {
 
-AppError keyboard_error(const std::string& key, std::string reason) {
-    return InputError{input_error::Keyboard{key, std::move(reason)}};
+core::AppError keyboard_error(const std::string& key, std::string reason) {
+    return core::InputError{core::input_error::Keyboard{key, std::move(reason)}};
 }
 
 }  // namespace
 
-AppError no_keyboard_error() {
-    return AppError::input_init(
+core::AppError no_keyboard_error() {
+    return core::AppError::input_init(
         fmt::format("Failed to initialize the input library for {}: no keyboard is available", to_string(kBuildOs)));
 }
 
@@ -30,8 +30,8 @@ std::optional<std::uint32_t> key_hold(const KeyboardKeyParameters& p, Timing& ti
     return std::nullopt;
 }
 
-std::expected<CommandResponse, AppError> execute_key_press(const KeyboardKeyParameters& p, platform::Keyboard* keyboard,
-                                                           Timing& timing) {
+std::expected<core::CommandResponse, core::AppError> execute_key_press(const KeyboardKeyParameters& p,
+                                                                       platform::Keyboard* keyboard, Timing& timing) {
     if (keyboard == nullptr) return std::unexpected(no_keyboard_error());
     auto key = map_key_identifier(p.key);
     if (!key) return std::unexpected(keyboard_error(p.key, "Unsupported key identifier"));
@@ -51,10 +51,10 @@ std::expected<CommandResponse, AppError> execute_key_press(const KeyboardKeyPara
     }
 
     const std::string os(to_string(kBuildOs));
-    KeyboardAction({p.key}, "Single Key").log_success(os);
-    return CommandResponse::make_success(ActionType::KeyboardKey,
-                                         fmt::format("{} key press '{}' (x{}) successful", os, p.key, p.repeat_count),
-                                         action_metadata::Keyboard{{p.key}, "key"});
+    core::KeyboardAction({p.key}, "Single Key").log_success(os);
+    return core::CommandResponse::make_success(core::ActionType::KeyboardKey,
+                                               fmt::format("{} key press '{}' (x{}) successful", os, p.key, p.repeat_count),
+                                               core::action_metadata::Keyboard{{p.key}, "key"});
 }
 
 }  // namespace velto::input::keyboard

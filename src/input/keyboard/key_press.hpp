@@ -37,10 +37,10 @@ std::optional<std::uint32_t> key_hold(const KeyboardKeyParameters& parameters, T
 // {[key], "key"}). Errors: System InputInit when there is no keyboard; Input Keyboard {key,
 // "Unsupported key identifier"} before any key event; Input Keyboard {key, the keyboard's
 // own text} when a press or a release fails.
-std::expected<CommandResponse, AppError> execute_key_press(const KeyboardKeyParameters& parameters,
-                                                           platform::Keyboard* keyboard, Timing& timing);
+std::expected<core::CommandResponse, core::AppError> execute_key_press(const KeyboardKeyParameters& parameters,
+                                                                       platform::Keyboard* keyboard, Timing& timing);
 
 // The error of an operation that has no keyboard to press on.
-AppError no_keyboard_error();
+core::AppError no_keyboard_error();
 
 }  // namespace velto::input::keyboard

@@ -15,7 +15,7 @@
 
 namespace velto::input::mouse {
 
-using json_read::FieldCursor;
+using core::json_read::FieldCursor;
 using platform::KeySym;
 using platform::MouseButton;
 
@@ -28,8 +28,8 @@ constexpr KeySym kAltL = 0xffe9;
 constexpr std::uint32_t kRepeatGapMs = 75;
 constexpr std::uint32_t kDoubleClickGapMs = 80;
 
-AppError mouse_error(std::int32_t x, std::int32_t y, std::string reason) {
-    return InputError{input_error::Mouse{x, y, std::move(reason)}};
+core::AppError mouse_error(std::int32_t x, std::int32_t y, std::string reason) {
+    return core::InputError{core::input_error::Mouse{x, y, std::move(reason)}};
 }
 
 // What one operation pressed and has not released yet. A failure lets go of all of it, so
@@ -87,8 +87,9 @@ private:
 std::int32_t offset_between(std::int32_t a, std::int32_t b, Timing& timing) { return a == b ? a : timing.uniform(a, b); }
 
 // The plain clicks: move there, then one press and release with no hold.
-std::expected<CommandResponse, AppError> plain_click(std::int32_t x, std::int32_t y, MouseButton button,
-                                                     std::string_view name, ButtonType type, const Hands& hands) {
+std::expected<core::CommandResponse, core::AppError> plain_click(std::int32_t x, std::int32_t y, MouseButton button,
+                                                                 std::string_view name, core::ButtonType type,
+                                                                 const Hands& hands) {
     if (hands.pointer == nullptr) return std::unexpected(input_unavailable());
     if (auto moved = hands.pointer->move_to(x, y); !moved) return std::unexpected(mouse_error(x, y, moved.error()));
     Pressed pressed(hands);
@@ -97,10 +98,10 @@ std::expected<CommandResponse, AppError> plain_click(std::int32_t x, std::int32_
         pressed.let_go();
         return std::unexpected(mouse_error(x, y, r.error()));
     }
-    MouseAction(std::string(name), x, y).log_success(kOs);
-    return CommandResponse::make_success(ActionType::MouseClick,
-                                         fmt::format("{} {} click at ({}, {}) successful", kOs, ascii_lower(name), x, y),
-                                         action_metadata::Mouse{x, y, type});
+    core::MouseAction(std::string(name), x, y).log_success(kOs);
+    return core::CommandResponse::make_success(
+        core::ActionType::MouseClick, fmt::format("{} {} click at ({}, {}) successful", kOs, core::ascii_lower(name), x, y),
+        core::action_metadata::Mouse{x, y, type});
 }
 
 }  // namespace
@@ -132,15 +133,15 @@ MouseButton button_of(const std::string& text) {
     return MouseButton::Left;
 }
 
-ButtonType button_type_of(const std::string& text) {
+core::ButtonType button_type_of(const std::string& text) {
     switch (button_of(text)) {
-        case MouseButton::Left: return ButtonType::Left;
-        case MouseButton::Right: return ButtonType::Right;
-        case MouseButton::Middle: return ButtonType::Middle;
-        case MouseButton::Back: return ButtonType::Back;
-        case MouseButton::Forward: return ButtonType::Forward;
+        case MouseButton::Left: return core::ButtonType::Left;
+        case MouseButton::Right: return core::ButtonType::Right;
+        case MouseButton::Middle: return core::ButtonType::Middle;
+        case MouseButton::Back: return core::ButtonType::Back;
+        case MouseButton::Forward: return core::ButtonType::Forward;
     }
-    return ButtonType::Left;
+    return core::ButtonType::Left;
 }
 
 std::vector<KeySym> parse_modifiers(const std::vector<std::string>& modifiers) {
@@ -167,15 +168,15 @@ std::optional<std::uint32_t> get_delay_duration(const MouseClickParameters& p, T
     return std::nullopt;
 }
 
-AppError input_unavailable() {
-    return AppError::input_init("Failed to initialize the input library for Linux: no pointer on this display");
+core::AppError input_unavailable() {
+    return core::AppError::input_init("Failed to initialize the input library for Linux: no pointer on this display");
 }
 
-std::expected<CommandResponse, AppError> execute_mouse_click(MouseClickParameters p, const Hands& hands) {
+std::expected<core::CommandResponse, core::AppError> execute_mouse_click(MouseClickParameters p, const Hands& hands) {
     if (hands.pointer == nullptr) return std::unexpected(input_unavailable());
     Timing& timing = hands.clock();
     Pressed pressed(hands);
-    auto fail = [&](AppError error) -> std::expected<CommandResponse, AppError> {
+    auto fail = [&](core::AppError error) -> std::expected<core::CommandResponse, core::AppError> {
         pressed.let_go();
         return std::unexpected(std::move(error));
     };
@@ -184,19 +185,19 @@ std::expected<CommandResponse, AppError> execute_mouse_click(MouseClickParameter
         platform::InputResult r = hands.keyboard != nullptr
                                       ? pressed.key(key)
                                       : platform::InputResult(std::unexpected(std::string("no keyboard on this display")));
-        if (!r) return fail(AppError::input_init(fmt::format("Failed to press modifier key: {}", r.error())));
+        if (!r) return fail(core::AppError::input_init(fmt::format("Failed to press modifier key: {}", r.error())));
     }
 
     std::int32_t x = p.x;
     std::int32_t y = p.y;
     if (p.position_mode == "relative") {
         const MousePosition base = current_position_or_origin(hands);
-        x = wrapping_add(base.x, p.x);
-        y = wrapping_add(base.y, p.y);
+        x = core::wrapping_add(base.x, p.x);
+        y = core::wrapping_add(base.y, p.y);
     }
     if (p.enable_random_offset) {
-        x = wrapping_add(x, offset_between(p.random_offset_min_x, p.random_offset_max_x, timing));
-        y = wrapping_add(y, offset_between(p.random_offset_min_y, p.random_offset_max_y, timing));
+        x = core::wrapping_add(x, offset_between(p.random_offset_min_x, p.random_offset_max_x, timing));
+        y = core::wrapping_add(y, offset_between(p.random_offset_min_y, p.random_offset_max_y, timing));
     }
 
     const MouseButton button = button_of(p.button);
@@ -230,28 +231,28 @@ std::expected<CommandResponse, AppError> execute_mouse_click(MouseClickParameter
     }
 
     if (auto released = pressed.release_keys(); !released)
-        return fail(AppError::input_init(fmt::format("Failed to release modifier key: {}", released.error())));
+        return fail(core::AppError::input_init(fmt::format("Failed to release modifier key: {}", released.error())));
     pressed.keep_buttons();
 
-    MouseAction(p.button, p.x, p.y).log_success(kOs);
+    core::MouseAction(p.button, p.x, p.y).log_success(kOs);
     std::string message;
     if (p.click_phase == "up") message = fmt::format("{} {} release at ({}, {}) successful", kOs, p.button, x, y);
     else if (p.click_phase == "down") message = fmt::format("{} {} press at ({}, {}) successful", kOs, p.button, x, y);
     else
         message = fmt::format("{} {} {} click at ({}, {}) successful", kOs, p.button,
                               p.click_type == "double" ? "double" : "single", x, y);
-    return CommandResponse::make_success(ActionType::MouseClick, std::move(message),
-                                         action_metadata::Mouse{x, y, button_type_of(p.button)});
+    return core::CommandResponse::make_success(core::ActionType::MouseClick, std::move(message),
+                                               core::action_metadata::Mouse{x, y, button_type_of(p.button)});
 }
 
-std::expected<CommandResponse, AppError> left_click(std::int32_t x, std::int32_t y, const Hands& hands) {
-    return plain_click(x, y, MouseButton::Left, "Left", ButtonType::Left, hands);
+std::expected<core::CommandResponse, core::AppError> left_click(std::int32_t x, std::int32_t y, const Hands& hands) {
+    return plain_click(x, y, MouseButton::Left, "Left", core::ButtonType::Left, hands);
 }
-std::expected<CommandResponse, AppError> right_click(std::int32_t x, std::int32_t y, const Hands& hands) {
-    return plain_click(x, y, MouseButton::Right, "Right", ButtonType::Right, hands);
+std::expected<core::CommandResponse, core::AppError> right_click(std::int32_t x, std::int32_t y, const Hands& hands) {
+    return plain_click(x, y, MouseButton::Right, "Right", core::ButtonType::Right, hands);
 }
-std::expected<CommandResponse, AppError> middle_click(std::int32_t x, std::int32_t y, const Hands& hands) {
-    return plain_click(x, y, MouseButton::Middle, "Middle", ButtonType::Middle, hands);
+std::expected<core::CommandResponse, core::AppError> middle_click(std::int32_t x, std::int32_t y, const Hands& hands) {
+    return plain_click(x, y, MouseButton::Middle, "Middle", core::ButtonType::Middle, hands);
 }
 
 }  // namespace velto::input::mouse

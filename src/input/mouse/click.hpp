@@ -50,7 +50,7 @@ std::expected<MouseClickParameters, std::string> read_mouse_click_parameters(con
 
 // The button a text names (anything unknown is the left one) and how the response names it.
 platform::MouseButton button_of(const std::string& text);
-ButtonType button_type_of(const std::string& text);
+core::ButtonType button_type_of(const std::string& text);
 
 // The modifier keys (X keysyms) of the texts, in list order, unknown texts dropped.
 std::vector<platform::KeySym> parse_modifiers(const std::vector<std::string>& modifiers);
@@ -58,27 +58,29 @@ std::vector<platform::KeySym> parse_modifiers(const std::vector<std::string>& mo
 // The hold between press and release, none when the record asks for none.
 std::optional<std::uint32_t> get_delay_duration(const MouseClickParameters& parameters, Timing& timing);
 
-std::expected<CommandResponse, AppError> execute_mouse_click(MouseClickParameters parameters, const Hands& hands);
+std::expected<core::CommandResponse, core::AppError> execute_mouse_click(MouseClickParameters parameters,
+                                                                         const Hands& hands);
 
 // Moves to (x, y) and clicks the button there once, with no hold.
-std::expected<CommandResponse, AppError> left_click(std::int32_t x, std::int32_t y, const Hands& hands);
-std::expected<CommandResponse, AppError> right_click(std::int32_t x, std::int32_t y, const Hands& hands);
-std::expected<CommandResponse, AppError> middle_click(std::int32_t x, std::int32_t y, const Hands& hands);
-inline std::expected<CommandResponse, AppError> click_at_position(std::int32_t x, std::int32_t y, const Hands& hands) {
+std::expected<core::CommandResponse, core::AppError> left_click(std::int32_t x, std::int32_t y, const Hands& hands);
+std::expected<core::CommandResponse, core::AppError> right_click(std::int32_t x, std::int32_t y, const Hands& hands);
+std::expected<core::CommandResponse, core::AppError> middle_click(std::int32_t x, std::int32_t y, const Hands& hands);
+inline std::expected<core::CommandResponse, core::AppError> click_at_position(std::int32_t x, std::int32_t y,
+                                                                              const Hands& hands) {
     return left_click(x, y, hands);
 }
 
 // System InputInit "Failed to initialize the input library for Linux: {reason}": the
 // answer of every operation when there is no pointer to drive.
-AppError input_unavailable();
+core::AppError input_unavailable();
 
 }  // namespace velto::input::mouse
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 template <>
 struct Reader<input::mouse::MouseClickParameters> {
     static Read<input::mouse::MouseClickParameters> read(const nlohmann::json& v) {
         return input::mouse::read_mouse_click_parameters(v);
     }
 };
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read

@@ -10,19 +10,19 @@ namespace velto::input::mouse {
 namespace {
 
 using dispatch::CommandContext;
-using Answer = std::expected<nlohmann::ordered_json, AppError>;
+using Answer = std::expected<nlohmann::ordered_json, core::AppError>;
 
 template <class T>
-Answer answer(std::expected<T, AppError> result) {
+Answer answer(std::expected<T, core::AppError> result) {
     if (!result) {
-        Logger::log(LogCategory::Error, result.error().to_string());
+        core::Logger::log(core::LogCategory::Error, result.error().to_string());
         return std::unexpected(std::move(result.error()));
     }
-    if constexpr (std::is_same_v<T, CommandResponse>) return result->to_json();
+    if constexpr (std::is_same_v<T, core::CommandResponse>) return result->to_json();
     else return nlohmann::ordered_json(*result);
 }
 
-using PointOperation = std::expected<CommandResponse, AppError> (*)(std::int32_t, std::int32_t, const Hands&);
+using PointOperation = std::expected<core::CommandResponse, core::AppError> (*)(std::int32_t, std::int32_t, const Hands&);
 
 auto at_point(PointOperation operation) {
     return [operation](CommandContext& ctx, std::int32_t x, std::int32_t y) -> Answer {

@@ -13,7 +13,7 @@
 
 namespace velto::input::mouse {
 
-using json_read::FieldCursor;
+using core::json_read::FieldCursor;
 
 namespace {
 
@@ -21,8 +21,8 @@ constexpr std::string_view kOs = "Linux";
 constexpr std::uint32_t kRepeatGapMs = 100;
 constexpr std::uint32_t kDefaultDurationMs = 100;
 
-AppError mouse_error(std::int32_t x, std::int32_t y, std::string reason) {
-    return InputError{input_error::Mouse{x, y, std::move(reason)}};
+core::AppError mouse_error(std::int32_t x, std::int32_t y, std::string reason) {
+    return core::InputError{core::input_error::Mouse{x, y, std::move(reason)}};
 }
 
 // Toward zero, into the 32-bit range; not a number gives 0.
@@ -34,26 +34,27 @@ std::int32_t to_pixel(double v) {
     return static_cast<std::int32_t>(v);
 }
 
-std::expected<void, AppError> move(const Hands& hands, std::int32_t x, std::int32_t y, std::int32_t shown_x,
-                                   std::int32_t shown_y) {
+std::expected<void, core::AppError> move(const Hands& hands, std::int32_t x, std::int32_t y, std::int32_t shown_x,
+                                         std::int32_t shown_y) {
     if (auto r = hands.pointer->move_to(x, y); !r) return std::unexpected(mouse_error(shown_x, shown_y, r.error()));
     return {};
 }
 
-std::expected<void, AppError> smooth(const Hands& hands, MousePosition from, MousePosition to, std::uint32_t duration) {
+std::expected<void, core::AppError> smooth(const Hands& hands, MousePosition from, MousePosition to,
+                                           std::uint32_t duration) {
     const std::uint32_t steps = std::max<std::uint32_t>(duration / 10, 1);
     const std::uint32_t pause = duration / steps;
     for (std::uint32_t k = 0; k <= steps; ++k) {
         const double t = static_cast<double>(k) / steps;
-        const std::int32_t x = wrapping_add(from.x, to_pixel(t * (static_cast<double>(to.x) - from.x)));
-        const std::int32_t y = wrapping_add(from.y, to_pixel(t * (static_cast<double>(to.y) - from.y)));
+        const std::int32_t x = core::wrapping_add(from.x, to_pixel(t * (static_cast<double>(to.x) - from.x)));
+        const std::int32_t y = core::wrapping_add(from.y, to_pixel(t * (static_cast<double>(to.y) - from.y)));
         if (auto r = move(hands, x, y, x, y); !r) return r;
         if (k < steps) hands.clock().sleep_ms(pause);
     }
     return {};
 }
 
-std::expected<void, AppError> human(const Hands& hands, MousePosition from, MousePosition to, std::uint32_t duration) {
+std::expected<void, core::AppError> human(const Hands& hands, MousePosition from, MousePosition to, std::uint32_t duration) {
     Timing& timing = hands.clock();
     std::uint32_t steps = duration / 8;
     if (steps < 6) steps = 5;
@@ -75,7 +76,7 @@ std::expected<void, AppError> human(const Hands& hands, MousePosition from, Mous
         const std::int32_t by = to_pixel(u * u * u * p0y + 3 * u * u * e * p1y + 3 * u * e * e * p2y + e * e * e * p3y);
         const int jx = timing.uniform(-2, 2);
         const int jy = timing.uniform(-2, 2);
-        if (auto r = move(hands, wrapping_add(bx, jx), wrapping_add(by, jy), bx, by); !r) return r;
+        if (auto r = move(hands, core::wrapping_add(bx, jx), core::wrapping_add(by, jy), bx, by); !r) return r;
         if (k < steps) {
             const int r = timing.uniform(0, 3);
             const double scaled = std::trunc(static_cast<double>(base) * (0.5 + 0.5 * speed));
@@ -102,10 +103,10 @@ std::expected<MouseMovementParameters, std::string> read_mouse_movement_paramete
 
 void to_json(nlohmann::ordered_json& j, const MousePosition& p) { j = nlohmann::ordered_json{{"x", p.x}, {"y", p.y}}; }
 
-std::expected<MousePosition, AppError> get_mouse_position(const Hands& hands) {
+std::expected<MousePosition, core::AppError> get_mouse_position(const Hands& hands) {
     if (hands.pointer == nullptr)
-        return std::unexpected(AppError::permission("create the input library instance",
-                                                    "Cannot create the input library instance: no pointer on this display"));
+        return std::unexpected(core::AppError::permission(
+            "create the input library instance", "Cannot create the input library instance: no pointer on this display"));
     auto p = hands.pointer->position();
     if (!p) return MousePosition{};
     return MousePosition{p->x, p->y};
@@ -116,41 +117,42 @@ MousePosition current_position_or_origin(const Hands& hands) {
     return p ? *p : MousePosition{};
 }
 
-std::expected<CommandResponse, AppError> move_mouse_to(std::int32_t x, std::int32_t y, const Hands& hands) {
+std::expected<core::CommandResponse, core::AppError> move_mouse_to(std::int32_t x, std::int32_t y, const Hands& hands) {
     if (hands.pointer == nullptr) return std::unexpected(input_unavailable());
     if (auto r = move(hands, x, y, x, y); !r) return std::unexpected(std::move(r.error()));
-    MouseAction("Movement", x, y).log_success(kOs);
-    return CommandResponse::make_success(ActionType::MouseMovement,
-                                         fmt::format("{} mouse movement to ({}, {}) successful", kOs, x, y),
-                                         action_metadata::Mouse{x, y, ButtonType::Left});
+    core::MouseAction("Movement", x, y).log_success(kOs);
+    return core::CommandResponse::make_success(core::ActionType::MouseMovement,
+                                               fmt::format("{} mouse movement to ({}, {}) successful", kOs, x, y),
+                                               core::action_metadata::Mouse{x, y, core::ButtonType::Left});
 }
 
-std::expected<CommandResponse, AppError> execute_mouse_movement(MouseMovementParameters p, const Hands& hands) {
+std::expected<core::CommandResponse, core::AppError> execute_mouse_movement(MouseMovementParameters p, const Hands& hands) {
     if (hands.pointer == nullptr) return std::unexpected(input_unavailable());
     Timing& timing = hands.clock();
     MousePosition target;
     for (std::uint32_t k = 0; k < p.repeat_count; ++k) {
         if (k > 0) timing.sleep_ms(kRepeatGapMs);
         const MousePosition start = current_position_or_origin(hands);
-        target = p.movement_type == "relative" ? MousePosition{wrapping_add(start.x, p.x), wrapping_add(start.y, p.y)}
-                                               : MousePosition{p.x, p.y};
+        target = p.movement_type == "relative"
+                     ? MousePosition{core::wrapping_add(start.x, p.x), core::wrapping_add(start.y, p.y)}
+                     : MousePosition{p.x, p.y};
         if (p.enable_random_offset) {
             auto between = [&](std::int32_t lo, std::int32_t hi) { return lo == hi ? lo : timing.uniform(lo, hi); };
-            target.x = wrapping_add(target.x, between(p.random_offset_min_x, p.random_offset_max_x));
-            target.y = wrapping_add(target.y, between(p.random_offset_min_y, p.random_offset_max_y));
+            target.x = core::wrapping_add(target.x, between(p.random_offset_min_x, p.random_offset_max_x));
+            target.y = core::wrapping_add(target.y, between(p.random_offset_min_y, p.random_offset_max_y));
         }
         const std::uint32_t duration = p.duration.value_or(kDefaultDurationMs);
-        std::expected<void, AppError> moved;
+        std::expected<void, core::AppError> moved;
         if (p.animation == "smooth") moved = smooth(hands, start, target, duration);
         else if (p.animation == "human") moved = human(hands, start, target, duration);
         else moved = move(hands, target.x, target.y, target.x, target.y);
         if (!moved) return std::unexpected(std::move(moved.error()));
     }
-    MouseAction("Movement", p.x, p.y).log_success(kOs);
-    return CommandResponse::make_success(
-        ActionType::MouseMovement,
+    core::MouseAction("Movement", p.x, p.y).log_success(kOs);
+    return core::CommandResponse::make_success(
+        core::ActionType::MouseMovement,
         fmt::format("{} {} {} movement to ({}, {}) successful", kOs, p.movement_type, p.animation, target.x, target.y),
-        action_metadata::Mouse{target.x, target.y, ButtonType::Left});
+        core::action_metadata::Mouse{target.x, target.y, core::ButtonType::Left});
 }
 
 }  // namespace velto::input::mouse

@@ -43,20 +43,21 @@ void to_json(nlohmann::ordered_json& j, const MousePosition& p);
 
 // The pointer's position; a position the display cannot tell is (0, 0). Without a pointer:
 // System Permission.
-std::expected<MousePosition, AppError> get_mouse_position(const Hands& hands);
+std::expected<MousePosition, core::AppError> get_mouse_position(const Hands& hands);
 // The same for the operations that work from it: (0, 0) also without a pointer.
 MousePosition current_position_or_origin(const Hands& hands);
 
-std::expected<CommandResponse, AppError> move_mouse_to(std::int32_t x, std::int32_t y, const Hands& hands);
-std::expected<CommandResponse, AppError> execute_mouse_movement(MouseMovementParameters parameters, const Hands& hands);
+std::expected<core::CommandResponse, core::AppError> move_mouse_to(std::int32_t x, std::int32_t y, const Hands& hands);
+std::expected<core::CommandResponse, core::AppError> execute_mouse_movement(MouseMovementParameters parameters,
+                                                                            const Hands& hands);
 
 }  // namespace velto::input::mouse
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 template <>
 struct Reader<input::mouse::MouseMovementParameters> {
     static Read<input::mouse::MouseMovementParameters> read(const nlohmann::json& v) {
         return input::mouse::read_mouse_movement_parameters(v);
     }
 };
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read

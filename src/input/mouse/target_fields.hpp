@@ -7,7 +7,7 @@
 namespace velto::input::mouse {
 
 template <class Record>
-void read_target_fields(json_read::FieldCursor& c, Record& p) {
+void read_target_fields(core::json_read::FieldCursor& c, Record& p) {
     c.required("x", p.x);
     c.required("y", p.y);
     c.required("enable_random_offset", p.enable_random_offset);

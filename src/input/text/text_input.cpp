@@ -37,14 +37,14 @@ struct KeyStep {
 // Presses and releases in order. A step that fails ends the sequence; whatever this
 // sequence left down is let go before the error returns, so a failure never leaves
 // Control held on the user's keyboard.
-std::expected<void, AppError> send_keys(platform::Keyboard& keyboard, std::initializer_list<KeyStep> steps) {
+std::expected<void, core::AppError> send_keys(platform::Keyboard& keyboard, std::initializer_list<KeyStep> steps) {
     std::vector<platform::KeySym> down;
     for (const KeyStep& step : steps) {
         auto sent = step.down ? keyboard.press(step.key) : keyboard.release(step.key);
         if (!sent) {
-            Logger::log(LogCategory::Error, fmt::format("{}: {}", step.failure, sent.error()));
+            core::Logger::log(core::LogCategory::Error, fmt::format("{}: {}", step.failure, sent.error()));
             for (auto it = down.rbegin(); it != down.rend(); ++it) (void)keyboard.release(*it);
-            return std::unexpected(AppError::input_init(step.failure));
+            return std::unexpected(core::AppError::input_init(step.failure));
         }
         if (step.down) {
             down.push_back(step.key);
@@ -105,12 +105,12 @@ std::string text_preview(std::string_view text) {
     return fmt::format("{}...", text.substr(0, end));
 }
 
-std::expected<void, AppError> paste_text_from_clipboard(std::string_view text, const TextDevices& devices) {
-    if (devices.clipboard == nullptr) return std::unexpected(AppError::input_init("Failed to open clipboard"));
-    if (devices.keyboard == nullptr) return std::unexpected(AppError::input_init(kNoKeyboard));
+std::expected<void, core::AppError> paste_text_from_clipboard(std::string_view text, const TextDevices& devices) {
+    if (devices.clipboard == nullptr) return std::unexpected(core::AppError::input_init("Failed to open clipboard"));
+    if (devices.keyboard == nullptr) return std::unexpected(core::AppError::input_init(kNoKeyboard));
     if (auto set = devices.clipboard->set_text(std::string(text)); !set) {
-        Logger::log(LogCategory::Error, fmt::format("Failed to set clipboard data: {}", set.error()));
-        return std::unexpected(AppError::input_init("Failed to set clipboard data"));
+        core::Logger::log(core::LogCategory::Error, fmt::format("Failed to set clipboard data: {}", set.error()));
+        return std::unexpected(core::AppError::input_init("Failed to set clipboard data"));
     }
     sleep_ms(devices, kBeforePasteMs);
     return send_keys(*devices.keyboard, {{kControl, true, "Failed to press Ctrl key"},
@@ -126,10 +126,11 @@ std::optional<std::string> get_clipboard_text(platform::Clipboard* clipboard) {
     return std::move(*text);
 }
 
-std::expected<CommandResponse, AppError> execute_text_input(KeyboardTextParameters parameters, const TextDevices& devices) {
+std::expected<core::CommandResponse, core::AppError> execute_text_input(KeyboardTextParameters parameters,
+                                                                        const TextDevices& devices) {
     const std::string preview = text_preview(parameters.text);
-    const KeyboardAction log_context({fmt::format("Text: {}", preview)}, "Text Input");
-    if (devices.keyboard == nullptr) return std::unexpected(AppError::input_init(kNoKeyboard));
+    const core::KeyboardAction log_context({fmt::format("Text: {}", preview)}, "Text Input");
+    if (devices.keyboard == nullptr) return std::unexpected(core::AppError::input_init(kNoKeyboard));
     platform::Keyboard& keyboard = *devices.keyboard;
 
     for (std::uint32_t round = 0; round < parameters.repeat_count; ++round) {
@@ -170,8 +171,8 @@ std::expected<CommandResponse, AppError> execute_text_input(KeyboardTextParamete
     }
 
     log_context.log_success("Linux");
-    return CommandResponse::make_success(ActionType::KeyboardText, "Text input executed successfully on Linux",
-                                         action_metadata::Keyboard{{parameters.text}, "text"});
+    return core::CommandResponse::make_success(core::ActionType::KeyboardText, "Text input executed successfully on Linux",
+                                               core::action_metadata::Keyboard{{parameters.text}, "text"});
 }
 
 }  // namespace velto::input::text

@@ -43,10 +43,11 @@ struct TextDevices {
 // Keyboard {keys: [the text], action_type "text"}. A failure stops at once with System
 // InputInit naming the step ("Failed to press Ctrl key" …); text already pasted stays,
 // and keys this call pressed are released.
-std::expected<CommandResponse, AppError> execute_text_input(KeyboardTextParameters parameters, const TextDevices& devices);
+std::expected<core::CommandResponse, core::AppError> execute_text_input(KeyboardTextParameters parameters,
+                                                                        const TextDevices& devices);
 
 // Puts the text on the clipboard, waits 5 ms, presses Control+V.
-std::expected<void, AppError> paste_text_from_clipboard(std::string_view text, const TextDevices& devices);
+std::expected<void, core::AppError> paste_text_from_clipboard(std::string_view text, const TextDevices& devices);
 
 // The clipboard's text; absent when it holds none or does not answer.
 std::optional<std::string> get_clipboard_text(platform::Clipboard* clipboard);

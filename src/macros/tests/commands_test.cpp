@@ -179,7 +179,7 @@ TEST_F(MacroCommands, FailuresAreClassifiedCommandErrors) {
     auto missing = call("get_macro_with_actions", {{"macroId", "nobody"}});
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(),
-              ordered_json(CommandError(classify_by_message("Macro not found"), "Macro not found").to_json()));
+              ordered_json(core::CommandError(core::classify_by_message("Macro not found"), "Macro not found").to_json()));
     EXPECT_EQ(missing.error()["category"], "element_not_found");
 
     auto blank = call("duplicate_macro", {{"macroId", "nobody"}, {"duplicateName", "   "}});

@@ -20,8 +20,8 @@ namespace {
 
 constexpr int kActions = 200;
 
-std::vector<macro_models::MacroAction> version_actions(int version) {
-    std::vector<macro_models::MacroAction> out;
+std::vector<macros::models::MacroAction> version_actions(int version) {
+    std::vector<macros::models::MacroAction> out;
     for (int k = 0; k < kActions; ++k) {
         auto a = make_action("v" + std::to_string(version) + "-" + std::to_string(k), "m", k);
         a.parameters = R"({"version":)" + std::to_string(version) + "}";
@@ -35,8 +35,8 @@ std::vector<macro_models::MacroAction> version_actions(int version) {
     auto pool = storage::Pool::open(file);
     if (!pool) _exit(2);
     for (int version = 1;; ++version) {
-        auto r = macro_repository::save_macro_with_actions_with_pool(*pool, make_macro("m", "v" + std::to_string(version)),
-                                                                     version_actions(version));
+        auto r = macros::repository::save_macro_with_actions_with_pool(*pool, make_macro("m", "v" + std::to_string(version)),
+                                                                       version_actions(version));
         if (!r) _exit(3);
         char byte = 1;
         if (write(report_fd, &byte, 1) != 1) _exit(0);  // the parent is gone
@@ -90,7 +90,7 @@ TEST(CrashDuringSave, FileStaysSoundAndTheMacroWhole) {
     ASSERT_TRUE(check && *check);
     EXPECT_EQ((*check)->text(std::size_t{0}).value_or("?"), "ok");
 
-    auto loaded = macro_repository::get_macro_with_actions_with_pool(*pool, "m");
+    auto loaded = macros::repository::get_macro_with_actions_with_pool(*pool, "m");
     ASSERT_TRUE(loaded) << loaded.error();
     const int version = std::stoi(loaded->macro_info.name.substr(1));
     RecordProperty("reported_saves", landed);

@@ -7,7 +7,7 @@
 #include "test_db.hpp"
 
 using namespace velto;
-using namespace velto::macro_import_export;
+using namespace velto::macros::export_import;
 using nlohmann::json;
 using velto::macros::test::DbTest;
 using velto::macros::test::make_action;
@@ -32,8 +32,8 @@ std::string deep_graph_document(std::size_t levels) {
     return R"({"name":"Deep","actions":[],"graph":)" + nested(levels) + "}";
 }
 
-macro_models::MacroWithActions load(const storage::PoolHandle& pool, const std::string& id) {
-    auto r = macro_repository::get_macro_with_actions_with_pool(pool, id);
+macros::models::MacroWithActions load(const storage::PoolHandle& pool, const std::string& id) {
+    auto r = macros::repository::get_macro_with_actions_with_pool(pool, id);
     if (!r) throw std::runtime_error(r.error());
     return *r;
 }
@@ -59,7 +59,7 @@ protected:
         a1.is_enabled = false;
         a1.parameters = "not json";
         a1.position_x = 10.0;
-        ASSERT_TRUE(macro_repository::save_macro_with_actions_with_pool(pool, m, {a1, a0}));
+        ASSERT_TRUE(macros::repository::save_macro_with_actions_with_pool(pool, m, {a1, a0}));
     }
 };
 
@@ -190,7 +190,7 @@ TEST_F(ExportImportTest, RoundTripOfAGraphMacro) {
     auto g = make_macro("g", "Graph");
     g.graph_json =
         R"({"nodes":[{"id":"start","type":"start","parameters":{}},{"id":"n1","type":"left_click","parameters":{"x":1.5}}],"edges":[{"id":"e","source":"start","sourceHandle":"next","target":"n1"}]})";
-    ASSERT_TRUE(macro_repository::save_macro_with_actions_with_pool(pool, g, {}));
+    ASSERT_TRUE(macros::repository::save_macro_with_actions_with_pool(pool, g, {}));
     auto text = export_macro_to_json_with_pool(pool, "g");
     ASSERT_TRUE(text);
     auto doc = json::parse(*text);
@@ -298,7 +298,7 @@ TEST_F(ExportImportTest, FailingImportLeavesNothing) {
 
 TEST_F(ExportImportTest, BatchRoundTripAndAtomicFailure) {
     auto g = make_macro("m2", "Second");
-    ASSERT_TRUE(macro_repository::save_macro_with_actions_with_pool(pool, g, {make_action("b0", "m2", 0)}));
+    ASSERT_TRUE(macros::repository::save_macro_with_actions_with_pool(pool, g, {make_action("b0", "m2", 0)}));
     auto text = export_multiple_macros_to_json_with_pool(pool, {"m2", "m1"});
     ASSERT_TRUE(text);
     auto ids = import_multiple_macros_from_json_with_pool(pool, *text);
@@ -330,10 +330,10 @@ TEST_F(ExportImportTest, BatchRoundTripAndAtomicFailure) {
 // The deepest texts a macro may keep survive every way out and back in.
 TEST_F(DbTest, DeepestStoredTextsRoundTrip) {
     auto m = make_macro("deep", "Deep");
-    m.graph_json = nested(macro_models::kMaxGraphDepth);
+    m.graph_json = nested(macros::models::kMaxGraphDepth);
     auto a = make_action("d0", "deep", 0);
-    a.parameters = nested(macro_models::kMaxParametersDepth);
-    ASSERT_TRUE(macro_repository::save_macro_with_actions_with_pool(pool, m, {a}));
+    a.parameters = nested(macros::models::kMaxParametersDepth);
+    ASSERT_TRUE(macros::repository::save_macro_with_actions_with_pool(pool, m, {a}));
 
     auto single = export_macro_to_json_with_pool(pool, "deep");
     ASSERT_TRUE(single) << single.error();
@@ -375,7 +375,7 @@ TEST_F(DbTest, ExportRefusesStoredTextsTooDeep) {
     };
     const Case cases[] = {
         {"p", std::nullopt, nested(100000), "Invalid action parameters: JSON text is nested deeper than 507 levels"},
-        {"p1", std::nullopt, nested(macro_models::kMaxParametersDepth + 1),
+        {"p1", std::nullopt, nested(macros::models::kMaxParametersDepth + 1),
          "Invalid action parameters: JSON text is nested deeper than 507 levels"},
         {"g", R"({"nodes":[{"id":"a","p":)" + nested(100000) + "}]}", "{}",
          "Invalid macro graph: JSON text is nested deeper than 509 levels"},
@@ -385,7 +385,7 @@ TEST_F(DbTest, ExportRefusesStoredTextsTooDeep) {
         m.graph_json = c.graph;
         auto a = make_action(std::string(c.id) + "-a", c.id, 0);
         a.parameters = c.parameters;
-        ASSERT_TRUE(macro_repository::save_macro_with_actions_with_pool(pool, m, {a}));
+        ASSERT_TRUE(macros::repository::save_macro_with_actions_with_pool(pool, m, {a}));
         auto single = export_macro_to_json_with_pool(pool, c.id);
         ASSERT_FALSE(single) << c.id;
         EXPECT_EQ(single.error(), c.error);
@@ -394,7 +394,7 @@ TEST_F(DbTest, ExportRefusesStoredTextsTooDeep) {
         EXPECT_EQ(batch.error(), c.error);
         EXPECT_EQ(load(pool, c.id).actions.at(0).parameters, c.parameters);
     }
-    auto all = macro_repository::get_all_macros_with_pool(pool);
+    auto all = macros::repository::get_all_macros_with_pool(pool);
     ASSERT_TRUE(all) << all.error();
     EXPECT_EQ(all->size(), 3u);
 }

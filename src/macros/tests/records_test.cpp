@@ -6,8 +6,8 @@
 
 using nlohmann::json;
 using namespace velto;
-using macro_models::read_macro;
-using macro_models::read_macro_action;
+using macros::models::read_macro;
+using macros::models::read_macro_action;
 
 namespace {
 
@@ -145,60 +145,60 @@ TEST(MacroActionReader, OptionalFieldsAndFloats) {
 }
 
 TEST(MacroActionReader, ListMustBeAnArray) {
-    auto empty = macro_models::read_macro_actions(json::array());
+    auto empty = macros::models::read_macro_actions(json::array());
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->empty());
-    auto object = macro_models::read_macro_actions(json::object());
+    auto object = macros::models::read_macro_actions(json::object());
     ASSERT_FALSE(object);
     EXPECT_EQ(object.error(), "invalid type: map, expected a sequence");
-    auto bad = macro_models::read_macro_actions(json::array({action_object(), 3}));
+    auto bad = macros::models::read_macro_actions(json::array({action_object(), 3}));
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error(), "invalid type: integer `3`, expected struct MacroAction");
 }
 
 TEST(UpdateShortcutParamsReader, CamelCaseKeys) {
-    auto only_id = macro_repository::read_update_shortcut_params(json{{"macroId", "m"}});
+    auto only_id = macros::repository::read_update_shortcut_params(json{{"macroId", "m"}});
     ASSERT_TRUE(only_id) << only_id.error();
     EXPECT_EQ(only_id->macro_id, "m");
     EXPECT_FALSE(only_id->shortcut);
     EXPECT_FALSE(only_id->execution_mode);
 
-    auto snake = macro_repository::read_update_shortcut_params(json{{"macro_id", "m"}});
+    auto snake = macros::repository::read_update_shortcut_params(json{{"macro_id", "m"}});
     ASSERT_FALSE(snake);
     EXPECT_EQ(snake.error(), "missing field `macroId`");
 
-    auto scalar = macro_repository::read_update_shortcut_params(json(3));
+    auto scalar = macros::repository::read_update_shortcut_params(json(3));
     ASSERT_FALSE(scalar);
     EXPECT_EQ(scalar.error(), "invalid type: integer `3`, expected struct UpdateShortcutParams");
 
-    auto positional = macro_repository::read_update_shortcut_params(json::array({"m", "Ctrl+A", nullptr}));
+    auto positional = macros::repository::read_update_shortcut_params(json::array({"m", "Ctrl+A", nullptr}));
     ASSERT_TRUE(positional);
     EXPECT_EQ(positional->shortcut, "Ctrl+A");
-    auto short_array = macro_repository::read_update_shortcut_params(json::array({"m"}));
+    auto short_array = macros::repository::read_update_shortcut_params(json::array({"m"}));
     ASSERT_FALSE(short_array);
     EXPECT_EQ(short_array.error(), "invalid length 1, expected struct UpdateShortcutParams with 3 elements");
 }
 
 TEST(RecordJson, CompactInFieldOrderWithNulls) {
-    macro_models::Macro m;
+    macros::models::Macro m;
     m.id = "m";
     m.name = "N";
     m.icon_name = "KivoIcon";
     m.icon_color = "blue";
     m.execution_mode = "debounce";
-    EXPECT_EQ(macro_models::to_json(m).dump(),
+    EXPECT_EQ(macros::models::to_json(m).dump(),
               R"({"id":"m","name":"N","created_at":0,"updated_at":0,"last_opened":null,"is_favorite":false,)"
               R"("is_enabled":true,"folder_id":null,"version":1,"tags":"","execution_count":0,"icon_name":"KivoIcon",)"
               R"("icon_color":"blue","shortcut":null,"execution_mode":"debounce","actions_count":0,"graph_json":null})");
 
-    macro_models::MacroAction a;
+    macros::models::MacroAction a;
     a.id = "a";
     a.macro_id = "m";
     a.action_type = "left_click";
     a.parameters = "{}";
     a.position_x = 120.0;
-    macro_models::MacroWithActions both{m, {a}};
-    auto j = macro_models::to_json(both);
+    macros::models::MacroWithActions both{m, {a}};
+    auto j = macros::models::to_json(both);
     EXPECT_EQ(j.begin().key(), "macro_info");
     EXPECT_EQ(j["actions"][0].dump(),
               R"({"id":"a","macro_id":"m","action_type":"left_click","category":null,"parameters":"{}",)"
@@ -211,7 +211,7 @@ TEST(RecordJson, CompactInFieldOrderWithNulls) {
 TEST(RecordJson, AMacroMovedIntoItsReplyGivesTheReplyOfACopy) {
     auto m = read_macro(macro_object());
     ASSERT_TRUE(m);
-    macro_models::MacroWithActions macro{*m, {}};
+    macros::models::MacroWithActions macro{*m, {}};
     for (int i = 0; i < 3; ++i) {
         auto a = read_macro_action(
             i == 1 ? without(action_object(), {"category", "description", "repeat_count", "position_x"}) : action_object());
@@ -221,8 +221,8 @@ TEST(RecordJson, AMacroMovedIntoItsReplyGivesTheReplyOfACopy) {
         a->position = i;
         macro.actions.push_back(*a);
     }
-    const auto copied = macro_models::to_json(macro);
-    auto moved = macro_models::to_json(std::move(macro));
+    const auto copied = macros::models::to_json(macro);
+    auto moved = macros::models::to_json(std::move(macro));
     EXPECT_EQ(moved.dump(), copied.dump());
     EXPECT_TRUE(moved["actions"][1]["category"].is_null());
     EXPECT_EQ(moved["actions"][2]["id"], "a-long-enough-to-live-outside-the-text-2");
@@ -233,9 +233,9 @@ TEST(RecordJson, AMacroMovedIntoItsReplyGivesTheReplyOfACopy) {
 TEST(RecordJson, TheStreamedReplyBuiltIsTheReply) {
     auto m = read_macro(macro_object());
     ASSERT_TRUE(m);
-    std::vector<macro_models::MacroWithActions> macros;
+    std::vector<macros::models::MacroWithActions> macros;
     macros.push_back({*m, {}});
-    macro_models::MacroWithActions varied{*m, {}};
+    macros::models::MacroWithActions varied{*m, {}};
     const std::string parameters[] = {R"({"text":"caf\u00e9 é 😀 \u2028","nested":{"a":[1,{"b":null}],"c":{"d":[]}}})", "",
                                       "{}", "line\nnext \"quoted\"", std::string("nul\0end", 8)};
     for (int i = 0; i < 40; ++i) {
@@ -252,17 +252,17 @@ TEST(RecordJson, TheStreamedReplyBuiltIsTheReply) {
         varied.actions.push_back(*a);
     }
     macros.push_back(varied);
-    macro_models::MacroWithActions large{*m, {}};
+    macros::models::MacroWithActions large{*m, {}};
     for (int i = 0; i < 5000; ++i) large.actions.push_back(varied.actions[static_cast<std::size_t>(i % 40)]);
     macros.push_back(large);
     for (std::size_t i = 0; i < macros.size(); ++i) {
-        macro_models::ActionTable table;
+        macros::models::ActionTable table;
         for (const auto& a : macros[i].actions) ASSERT_TRUE(table.add(a));
         ASSERT_EQ(table.size(), macros[i].actions.size());
         for (std::size_t r = 0; r < table.size(); ++r) EXPECT_EQ(table.action(r), macros[i].actions[r]) << i << " " << r;
-        const auto expected = macro_models::to_json(macros[i]);
+        const auto expected = macros::models::to_json(macros[i]);
         auto copy = macros[i];
-        const auto streamed = macro_models::streamed_json(std::move(copy));
+        const auto streamed = macros::models::streamed_json(std::move(copy));
         EXPECT_EQ(streamed->member, "actions");
         EXPECT_EQ(streamed->built().dump(), expected.dump()) << "macro " << i;
     }
@@ -271,7 +271,7 @@ TEST(RecordJson, TheStreamedReplyBuiltIsTheReply) {
 TEST(RecordJson, ReadBackGivesTheSameRecord) {
     auto m = read_macro(macro_object());
     ASSERT_TRUE(m);
-    auto again = read_macro(json::parse(macro_models::to_json(*m).dump()));
+    auto again = read_macro(json::parse(macros::models::to_json(*m).dump()));
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, *m);
 }
@@ -284,7 +284,7 @@ std::string graph_with_deep_node(std::size_t levels) {
 }  // namespace
 
 TEST(GraphCount, Shapes) {
-    using macro_repository::count_graph_nodes;
+    using macros::repository::count_graph_nodes;
     struct Case {
         std::optional<std::string> text;
         std::int64_t count;
@@ -321,7 +321,7 @@ TEST(GraphCount, Shapes) {
 }
 
 TEST(RowTolerance, ExecutionCountText) {
-    using macro_repository::rows::parse_count_text;
+    using macros::repository::rows::parse_count_text;
     EXPECT_EQ(parse_count_text("42"), 42);
     EXPECT_EQ(parse_count_text("-7"), -7);
     EXPECT_EQ(parse_count_text("+5"), 5);
@@ -335,7 +335,7 @@ TEST(RowTolerance, ExecutionCountText) {
 }
 
 TEST(RowTolerance, LenientColumns) {
-    using namespace macro_repository::rows;
+    using namespace macros::repository::rows;
     using storage::Value;
     const Value null{}, one{std::int64_t{1}}, zero{std::int64_t{0}}, text{std::string("false")}, real{3.5},
         blob{storage::Blob{1, 2}};

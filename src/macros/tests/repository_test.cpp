@@ -7,7 +7,7 @@
 #include "test_db.hpp"
 
 using namespace velto;
-using namespace velto::macro_repository;
+using namespace velto::macros::repository;
 using velto::macros::test::DbTest;
 using velto::macros::test::make_action;
 using velto::macros::test::make_macro;

@@ -7,7 +7,7 @@
 #include "test_db.hpp"
 
 using namespace velto;
-using namespace velto::macro_repository;
+using namespace velto::macros::repository;
 using velto::macros::test::DbTest;
 
 namespace {
@@ -45,7 +45,7 @@ std::string action_select(const std::string& column = "", const std::string& val
 }
 
 struct ReadOutcome {
-    std::expected<macro_models::MacroAction, std::string> from_row, from_statement, from_query;
+    std::expected<macros::models::MacroAction, std::string> from_row, from_statement, from_query;
 };
 
 ReadOutcome read_all_ways(const storage::PoolHandle& pool, const std::string& sql) {
@@ -60,8 +60,8 @@ ReadOutcome read_all_ways(const storage::PoolHandle& pool, const std::string& sq
     auto from_statement = rows::read_action(*stmt, rows::action_layout(rows::column_names(*stmt)));
 
     auto list = rows::query_actions(**conn, sql, {}, 4);
-    std::expected<macro_models::MacroAction, std::string> from_query =
-        list ? std::expected<macro_models::MacroAction, std::string>((*list).at(0)) : std::unexpected(list.error());
+    std::expected<macros::models::MacroAction, std::string> from_query =
+        list ? std::expected<macros::models::MacroAction, std::string>((*list).at(0)) : std::unexpected(list.error());
     if (list && list->size() != 1) throw std::runtime_error("one row expected");
     return {from_row, from_statement, from_query};
 }

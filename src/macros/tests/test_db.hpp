@@ -37,8 +37,8 @@ protected:
     std::int64_t count_macros() { return scalar("SELECT COUNT(*) FROM macros"); }
 };
 
-inline macro_models::Macro make_macro(std::string id, std::string name = "Macro", std::int64_t updated_at = 1000) {
-    macro_models::Macro m;
+inline models::Macro make_macro(std::string id, std::string name = "Macro", std::int64_t updated_at = 1000) {
+    models::Macro m;
     m.id = std::move(id);
     m.name = std::move(name);
     m.created_at = 500;
@@ -50,9 +50,9 @@ inline macro_models::Macro make_macro(std::string id, std::string name = "Macro"
     return m;
 }
 
-inline macro_models::MacroAction make_action(std::string id, std::string macro_id, std::int64_t position,
-                                             std::string type = "left_click") {
-    macro_models::MacroAction a;
+inline models::MacroAction make_action(std::string id, std::string macro_id, std::int64_t position,
+                                       std::string type = "left_click") {
+    models::MacroAction a;
     a.id = std::move(id);
     a.macro_id = std::move(macro_id);
     a.action_type = std::move(type);

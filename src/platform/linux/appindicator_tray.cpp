@@ -58,14 +58,14 @@ std::expected<std::string, std::string> encode_png(const RgbaImage& icon) {
 // Rewritten only when the picture changed; atomically, so the tray host never reads half of it.
 std::expected<void, std::string> write_icon(const fs::path& file, const std::string& png) {
     if (read_all(file) == png) return {};
-    if (auto written = files::write_private_file_atomic(file, png); !written)
+    if (auto written = core::files::write_private_file_atomic(file, png); !written)
         return std::unexpected("Cannot write the tray icon: " + written.error());
     return {};
 }
 
 }  // namespace
 
-void add_icon_search_folder(const std::string& folder) {
+void linux::add_icon_search_folder(const std::string& folder) {
     GtkIconTheme* theme = gtk_icon_theme_get_default();
     gchar** path = nullptr;
     gint count = 0;
@@ -91,7 +91,7 @@ public:
     }
 
     const std::string& id() const override { return options_.id; }
-    bool host_present() const override { return status_notifier_host_present(); }
+    bool host_present() const override { return linux::status_notifier_host_present(); }
 
     std::expected<void, std::string> build() {
         std::string icon_name;
@@ -99,7 +99,7 @@ public:
         if (options_.icon) {
             auto png = encode_png(*options_.icon);
             if (!png) return std::unexpected(png.error());
-            fs::path dir = tray_icon_folder();
+            fs::path dir = linux::tray_icon_folder();
             if (g_mkdir_with_parents(dir.c_str(), 0700) != 0)
                 return std::unexpected(
                     fmt::format("Cannot create the cache folder {}: {}", dir.string(), std::strerror(errno)));
@@ -112,7 +112,7 @@ public:
         // search goes on past the end of the list until some word of memory is not null, which
         // with a sanitizer's allocator can be an unmapped page. The folder is put there first, so
         // that search ends on it.
-        if (!icon_dir.empty()) add_icon_search_folder(icon_dir);
+        if (!icon_dir.empty()) linux::add_icon_search_folder(icon_dir);
         indicator_ = app_indicator_new(options_.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
         if (!icon_dir.empty()) app_indicator_set_icon_theme_path(indicator_, icon_dir.c_str());
         if (!icon_name.empty()) app_indicator_set_icon_full(indicator_, icon_name.c_str(), options_.tooltip.c_str());
@@ -145,7 +145,7 @@ private:
         const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "velto-item-id"));
         if (!id || !self->options_.on_menu_click) return;
         std::string item_id(id);
-        diagnostics::run_guarded([&] { self->options_.on_menu_click(item_id); });
+        core::diagnostics::run_guarded([&] { self->options_.on_menu_click(item_id); });
     }
 
     TrayOptions options_;
@@ -155,10 +155,10 @@ private:
 
 }  // namespace
 
-fs::path tray_icon_folder() { return fs::path(g_get_user_cache_dir()) / "com.velto.app"; }
+fs::path linux::tray_icon_folder() { return fs::path(g_get_user_cache_dir()) / "com.velto.app"; }
 
-bool status_notifier_host_present() {
-    auto bus = open_session_bus();
+bool linux::status_notifier_host_present() {
+    auto bus = linux::open_session_bus();
     if (!bus) return false;
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
@@ -194,7 +194,7 @@ TrayResult create_tray(TrayOptions options) {
     return tray;
 }
 
-namespace linux_tray {
+namespace linux::tray {
 
 AppIndicator* indicator_of(Tray& tray) {
     auto* t = dynamic_cast<AppIndicatorTray*>(&tray);
@@ -206,6 +206,6 @@ GtkWidget* menu_of(Tray& tray) {
     return t ? t->menu() : nullptr;
 }
 
-}  // namespace linux_tray
+}  // namespace linux::tray
 
 }  // namespace velto::platform

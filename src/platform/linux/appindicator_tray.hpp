@@ -10,7 +10,7 @@ typedef struct _AppIndicator AppIndicator;
 typedef struct _GtkWidget GtkWidget;
 }
 
-namespace velto::platform {
+namespace velto::platform::linux {
 
 // Where the icon file goes: $XDG_CACHE_HOME/com.velto.app.
 std::filesystem::path tray_icon_folder();
@@ -23,10 +23,10 @@ bool status_notifier_host_present();
 // Adds the folder to GTK's icon search path unless it is there already.
 void add_icon_search_folder(const std::string& folder);
 
-namespace linux_tray {
+namespace tray {
 // The indicator and menu behind a tray made by create_tray; null for any other tray.
 AppIndicator* indicator_of(Tray& tray);
 GtkWidget* menu_of(Tray& tray);
-}  // namespace linux_tray
+}  // namespace tray
 
-}  // namespace velto::platform
+}  // namespace velto::platform::linux

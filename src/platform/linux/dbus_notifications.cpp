@@ -17,7 +17,7 @@
 
 namespace velto::platform {
 
-namespace linux_impl {
+namespace linux {
 
 namespace {
 
@@ -258,8 +258,8 @@ private:
 
 std::unique_ptr<Notifications> create_dbus_notifications() { return std::make_unique<DbusNotifications>(); }
 
-}  // namespace linux_impl
+}  // namespace linux
 
-std::unique_ptr<Notifications> create_notifications() { return linux_impl::create_dbus_notifications(); }
+std::unique_ptr<Notifications> create_notifications() { return linux::create_dbus_notifications(); }
 
 }  // namespace velto::platform

@@ -11,8 +11,8 @@
 
 #include "platform/notifications.hpp"
 
-namespace velto::platform::linux_impl {
+namespace velto::platform::linux {
 
 std::unique_ptr<Notifications> create_dbus_notifications();
 
-}  // namespace velto::platform::linux_impl
+}  // namespace velto::platform::linux

@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-namespace velto::platform {
+namespace velto::platform::linux {
 
 namespace {
 
@@ -164,4 +164,4 @@ std::unique_ptr<Power> create_logind_power(LogindOptions options) {
     return std::make_unique<LogindPower>(std::move(options));
 }
 
-}  // namespace velto::platform
+}  // namespace velto::platform::linux

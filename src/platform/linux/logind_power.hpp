@@ -10,7 +10,7 @@
 
 #include "platform/power.hpp"
 
-namespace velto::platform {
+namespace velto::platform::linux {
 
 struct LogindOptions {
     // The bus to reach logind on; absent: DBUS_SYSTEM_BUS_ADDRESS, else the system bus.
@@ -23,4 +23,4 @@ struct LogindOptions {
 
 std::unique_ptr<Power> create_logind_power(LogindOptions options = {});
 
-}  // namespace velto::platform
+}  // namespace velto::platform::linux

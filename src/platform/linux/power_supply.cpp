@@ -11,7 +11,7 @@
 
 #include "core/logging.hpp"
 
-namespace velto::platform {
+namespace velto::platform::linux {
 
 namespace {
 
@@ -147,9 +147,9 @@ public:
         if (auto folder = read_power_supply_folder(options_.sysfs_root)) return *folder;
         // Neither source: the state is unknown, which is an answer and not a failure.
         if (!told_unknown_.exchange(true))
-            Logger::log(LogCategory::System, "The power supply cannot be read (UPower: " + upower_failure + "; " +
-                                                 options_.sysfs_root.string() +
-                                                 " cannot be listed): its state counts as unknown");
+            core::Logger::log(core::LogCategory::System, "The power supply cannot be read (UPower: " + upower_failure +
+                                                             "; " + options_.sysfs_root.string() +
+                                                             " cannot be listed): its state counts as unknown");
         return PowerSupplyStatus{};
     }
 
@@ -199,4 +199,4 @@ std::unique_ptr<Battery> create_power_supply_battery(PowerSupplyOptions options)
     return std::make_unique<PowerSupplyBattery>(std::move(options));
 }
 
-}  // namespace velto::platform
+}  // namespace velto::platform::linux

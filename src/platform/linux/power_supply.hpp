@@ -10,7 +10,7 @@
 
 #include "platform/battery.hpp"
 
-namespace velto::platform {
+namespace velto::platform::linux {
 
 struct PowerSupplyOptions {
     // The bus to reach UPower on; absent: DBUS_SYSTEM_BUS_ADDRESS, else the system bus.
@@ -27,4 +27,4 @@ std::unique_ptr<Battery> create_power_supply_battery(PowerSupplyOptions options 
 // A folder with no supply in it is a machine on mains power without battery.
 std::optional<PowerSupplyStatus> read_power_supply_folder(const std::filesystem::path& root);
 
-}  // namespace velto::platform
+}  // namespace velto::platform::linux

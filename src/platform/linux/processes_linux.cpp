@@ -18,7 +18,7 @@
 #include "core/logging.hpp"
 #include "core/thread.hpp"
 
-namespace velto::platform::linux_impl {
+namespace velto::platform::linux {
 
 namespace {
 
@@ -90,12 +90,14 @@ bool is_pid_name(const char* name) {
 
 // Waits for a child nobody else will wait for, on a thread of its own.
 void reap_later(pid_t pid) {
-    auto thread = Thread::start({64 * 1024, "velto-reaper"}, [pid] {
+    auto thread = core::Thread::start({64 * 1024, "velto-reaper"}, [pid] {
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     });
     if (thread) thread->detach();
-    else Logger::log(LogCategory::Error, "Process " + std::to_string(pid) + " may linger after it ends: " + thread.error());
+    else
+        core::Logger::log(core::LogCategory::Error,
+                          "Process " + std::to_string(pid) + " may linger after it ends: " + thread.error());
 }
 
 class ElevatedChild final : public WatchedChild {
@@ -222,4 +224,4 @@ std::unique_ptr<Processes> create_processes(std::string elevation_helper) {
     return std::make_unique<LinuxProcesses>(std::move(elevation_helper));
 }
 
-}  // namespace velto::platform::linux_impl
+}  // namespace velto::platform::linux

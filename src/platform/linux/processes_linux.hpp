@@ -12,10 +12,10 @@
 
 #include "platform/processes.hpp"
 
-namespace velto::platform::linux_impl {
+namespace velto::platform::linux {
 
 // `elevation_helper`: the program that starts another with administrator rights, looked up
 // on the search path when it holds no "/" (tests hand in a stand-in).
 std::unique_ptr<Processes> create_processes(std::string elevation_helper = "pkexec");
 
-}  // namespace velto::platform::linux_impl
+}  // namespace velto::platform::linux

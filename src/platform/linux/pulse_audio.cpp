@@ -5,7 +5,7 @@
 #include <cmath>
 #include <optional>
 
-namespace velto::platform {
+namespace velto::platform::linux {
 
 namespace {
 
@@ -163,4 +163,4 @@ std::unique_ptr<Audio> create_pulse_audio(std::chrono::milliseconds deadline) {
     return std::make_unique<PulseAudio>(deadline);
 }
 
-}  // namespace velto::platform
+}  // namespace velto::platform::linux

@@ -7,9 +7,9 @@
 
 #include "platform/audio.hpp"
 
-namespace velto::platform {
+namespace velto::platform::linux {
 
 // `deadline` bounds each call, connection included.
 std::unique_ptr<Audio> create_pulse_audio(std::chrono::milliseconds deadline = std::chrono::milliseconds(2000));
 
-}  // namespace velto::platform
+}  // namespace velto::platform::linux

@@ -91,9 +91,9 @@ public:
     }
 
     std::expected<void, std::string> ring_bell() override {
-        auto display = x11::Display::open();
+        auto display = linux::x11::Display::open();
         if (!display) return std::unexpected(fmt::format("the bell could not be rung: {}", display.error()));
-        x11::ErrorTrap trap(display->get());
+        linux::x11::ErrorTrap trap(display->get());
         XBell(display->get(), 0);
         if (trap.sync() != Success) return std::unexpected(fmt::format("the bell could not be rung: {}", trap.error_text()));
         return {};

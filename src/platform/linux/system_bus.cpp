@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace velto::platform {
+namespace velto::platform::linux {
 
 std::expected<std::string, std::string> session_bus_address() {
     if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0')
@@ -54,4 +54,4 @@ SystemBusConnection::~SystemBusConnection() {
     }
 }
 
-}  // namespace velto::platform
+}  // namespace velto::platform::linux

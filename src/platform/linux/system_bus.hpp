@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace velto::platform {
+namespace velto::platform::linux {
 
 // The session bus address, without letting GLib start a bus of its own (its autolaunch
 // would leave a daemon behind) when the session has none: $DBUS_SESSION_BUS_ADDRESS, else
@@ -42,4 +42,4 @@ private:
     GDBusConnection* connection_ = nullptr;
 };
 
-}  // namespace velto::platform
+}  // namespace velto::platform::linux

@@ -141,14 +141,14 @@ TEST_F(TrayTest, CreatesWithoutATrayHostAndWritesTheIconOnce) {
     ASSERT_TRUE(tray.has_value()) << tray.error();
     EXPECT_EQ((*tray)->id(), "velto-tray");
 
-    AppIndicator* indicator = linux_tray::indicator_of(**tray);
+    AppIndicator* indicator = linux::tray::indicator_of(**tray);
     ASSERT_NE(indicator, nullptr);
     EXPECT_STREQ(app_indicator_get_id(indicator), "velto-tray");
     EXPECT_STREQ(app_indicator_get_title(indicator), "Velto");
     EXPECT_EQ(app_indicator_get_status(indicator), APP_INDICATOR_STATUS_ACTIVE);
 
     const fs::path file = desktop_->folder("cache") / "com.velto.app" / "velto-tray.png";
-    EXPECT_EQ(tray_icon_folder(), file.parent_path());
+    EXPECT_EQ(linux::tray_icon_folder(), file.parent_path());
     EXPECT_STREQ(app_indicator_get_icon_theme_path(indicator), file.parent_path().c_str());
     EXPECT_STREQ(app_indicator_get_icon(indicator), "velto-tray");
     GError* error = nullptr;
@@ -185,7 +185,7 @@ TEST_F(TrayTest, TheIconFolderIsInGtksIconPathOnceFromTheStart) {
         gint count = 0;
         gtk_icon_theme_get_search_path(gtk_icon_theme_get_default(), &path, &count);
         int found = 0;
-        for (gint i = 0; i < count; ++i) found += tray_icon_folder() == path[i] ? 1 : 0;
+        for (gint i = 0; i < count; ++i) found += linux::tray_icon_folder() == path[i] ? 1 : 0;
         g_strfreev(path);
         return found;
     };
@@ -202,7 +202,7 @@ TEST_F(TrayTest, TheMenuHoldsItsItemsInOrderWithPlainLabelsAndReportsClicksById)
     Recorder rec;
     auto tray = create_tray(rec.options(std::nullopt));
     ASSERT_TRUE(tray.has_value()) << tray.error();
-    GtkWidget* menu = linux_tray::menu_of(**tray);
+    GtkWidget* menu = linux::tray::menu_of(**tray);
     ASSERT_NE(menu, nullptr);
     auto items = items_of(menu);
     ASSERT_EQ(items.size(), 3u);
@@ -215,7 +215,7 @@ TEST_F(TrayTest, TheMenuHoldsItsItemsInOrderWithPlainLabelsAndReportsClicksById)
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"Ouvrir", "Afficher / masquer l\xE2\x80\x99overlay", "_Quitter"}));
 
-    AppIndicator* indicator = linux_tray::indicator_of(**tray);
+    AppIndicator* indicator = linux::tray::indicator_of(**tray);
     EXPECT_EQ(app_indicator_get_secondary_activate_target(indicator), items[0]) << "the item named for the middle click";
 
     gtk_menu_item_activate(GTK_MENU_ITEM(items[2]));
@@ -297,7 +297,7 @@ TEST_F(TrayTest, TheHostsSecondaryActivationClicksTheItemNamedForIt) {
     EXPECT_EQ(r.rfind("error", 0), std::string::npos) << r;
     ASSERT_TRUE(spin_until([&] { return !events.empty(); }));
     // A menu click through the menu itself, for contrast.
-    gtk_menu_item_activate(GTK_MENU_ITEM(items_of(linux_tray::menu_of(**tray))[0]));
+    gtk_menu_item_activate(GTK_MENU_ITEM(items_of(linux::tray::menu_of(**tray))[0]));
     EXPECT_EQ(events, (std::vector<std::string>{"menu:second", "menu:first"}));
 
     g_object_unref(host);

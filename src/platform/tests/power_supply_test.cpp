@@ -67,10 +67,10 @@ TEST(PowerSupplyFolderTest, TheSuppliesTellTheSourceAndTheCharge) {
     for (const Case& c : cases) {
         test::TempDir dir;
         for (const auto& [name, attributes] : c.supplies) supply(dir.path(), name, attributes);
-        EXPECT_EQ(read_power_supply_folder(dir.path()), std::optional<PowerSupplyStatus>(c.expected)) << c.name;
+        EXPECT_EQ(linux::read_power_supply_folder(dir.path()), std::optional<PowerSupplyStatus>(c.expected)) << c.name;
     }
     test::TempDir dir;
-    EXPECT_EQ(read_power_supply_folder(dir / "missing"), std::nullopt);
+    EXPECT_EQ(linux::read_power_supply_folder(dir / "missing"), std::nullopt);
 }
 
 TEST(PowerSupplyFolderTest, WithoutUPowerTheFolderAnswersElseTheStateIsUnknown) {
@@ -78,10 +78,10 @@ TEST(PowerSupplyFolderTest, WithoutUPowerTheFolderAnswersElseTheStateIsUnknown) 
     supply(dir / "ps", "AC", kAcOffline);
     supply(dir / "ps", "BAT0", battery("Discharging", "12"));
     const std::string nowhere = "unix:path=" + (dir / "no-bus").string();
-    auto from_folder = create_power_supply_battery({nowhere, dir / "ps", 1000});
+    auto from_folder = linux::create_power_supply_battery({nowhere, dir / "ps", 1000});
     EXPECT_EQ(from_folder->status(), (PowerSupplyStatus{false, 12}));
     // Neither source is an answer too: nothing can be told, and nothing fails.
-    auto neither = create_power_supply_battery({nowhere, dir / "missing", 1000});
+    auto neither = linux::create_power_supply_battery({nowhere, dir / "missing", 1000});
     EXPECT_EQ(neither->status(), PowerSupplyStatus{});
 }
 
@@ -96,7 +96,7 @@ protected:
         // The folder says otherwise, so a reading that came from it would show.
         supply(dir_ / "ps", "AC", kAcOffline);
         supply(dir_ / "ps", "BAT0", battery("Discharging", "7"));
-        battery_ = create_power_supply_battery({bus_.address(), dir_ / "ps", 5000});
+        battery_ = linux::create_power_supply_battery({bus_.address(), dir_ / "ps", 5000});
     }
 
     void call(const char* path, const char* interface, const char* method, GVariant* args) {

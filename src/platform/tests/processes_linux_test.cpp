@@ -78,7 +78,7 @@ TEST(LinuxProcessesTest, StartsTheVeryPathWithItselfAsTheOnlyArgumentAndLeavesNo
     const fs::path marker = dir / "decoy-ran";
     write_script(decoy, "touch '" + marker.string() + "'");
 
-    auto processes = linux_impl::create_processes();
+    auto processes = linux::create_processes();
     auto pid = processes->start(program.string());
     ASSERT_TRUE(pid) << pid.error();
     Ends end{*pid};
@@ -111,7 +111,7 @@ TEST(LinuxProcessesTest, StartsTheVeryPathWithItselfAsTheOnlyArgumentAndLeavesNo
 
 TEST(LinuxProcessesTest, AProgramThatCannotStartAnswersTheSystemsReason) {
     test::TempDir dir;
-    auto processes = linux_impl::create_processes();
+    auto processes = linux::create_processes();
     auto missing = processes->start((dir / "nothing here").string());
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().find("No such file or directory"), std::string::npos) << missing.error();
@@ -126,7 +126,7 @@ TEST(LinuxProcessesTest, AProgramThatCannotStartAnswersTheSystemsReason) {
 }
 
 TEST(LinuxProcessesTest, TheOwnProcessAndItsParentAreListed) {
-    auto processes = linux_impl::create_processes();
+    auto processes = linux::create_processes();
     EXPECT_EQ(processes->own_pid(), static_cast<std::uint32_t>(getpid()));
     EXPECT_EQ(processes->own_uid(), static_cast<std::uint32_t>(getuid()));
     EXPECT_EQ(processes->parent_of(processes->own_pid()), static_cast<std::uint32_t>(getppid()));
@@ -149,7 +149,7 @@ TEST(LinuxProcessesTest, EachProcessIsListedWithTheUserItRunsAs) {
         for (;;) pause();
     }
     ASSERT_GT(child, 0);
-    auto processes = linux_impl::create_processes();
+    auto processes = linux::create_processes();
     auto owner = [&]() -> std::optional<std::uint32_t> {
         auto listed = processes->list();
         if (!listed) return std::nullopt;
@@ -173,7 +173,7 @@ TEST(LinuxProcessesTest, AProcessThatHasEndedIsNotListed) {
         std::string stat;
         return std::getline(in, stat) && stat.find(") Z ") != std::string::npos;
     }));
-    auto listed = linux_impl::create_processes()->list();
+    auto listed = linux::create_processes()->list();
     waitpid(child, nullptr, 0);
     ASSERT_TRUE(listed) << listed.error();
     EXPECT_TRUE(std::none_of(listed->begin(), listed->end(),
@@ -185,7 +185,7 @@ TEST(LinuxProcessesTest, IdsThatNameAGroupAreNeverSignalled) {
     EXPECT_EXIT(
         {
             setsid();
-            auto processes = linux_impl::create_processes();
+            auto processes = linux::create_processes();
             const bool refused = !processes->terminate(0) && !processes->terminate(0x80000000u);
             _exit(refused ? 7 : 1);
         },
@@ -204,7 +204,7 @@ TEST(LinuxProcessesTest, TheElevationHelperGetsTheAbsolutePathAndIsPolledOnce) {
     };
     for (const Case c : {Case{"0", {false, 0}}, Case{"3", {false, 3}}}) {
         setenv("VELTO_TEST_EXIT", c.exit, 1);
-        auto processes = linux_impl::create_processes(helper.string());
+        auto processes = linux::create_processes(helper.string());
         fs::remove(args);
         auto child = processes->start_elevated((dir / "it's a tool").string());
         ASSERT_TRUE(child) << child.error();
@@ -221,7 +221,7 @@ TEST(LinuxProcessesTest, TheElevationHelperGetsTheAbsolutePathAndIsPolledOnce) {
     unsetenv("VELTO_TEST_EXIT");
 
     // A relative path reaches the helper made absolute.
-    auto processes = linux_impl::create_processes(helper.string());
+    auto processes = linux::create_processes(helper.string());
     auto child = processes->start_elevated("relative/tool");
     ASSERT_TRUE(child) << child.error();
     ASSERT_TRUE(eventually([&] { return read_file(args) == (fs::current_path() / "relative/tool").string() + "\n"; }))
@@ -236,7 +236,7 @@ TEST(LinuxProcessesTest, AHelperStillRunningAtThePollIsReapedWhenItEnds) {
     const std::string old_path = getenv("PATH") ? getenv("PATH") : "";
     // Found on the search path by its bare name, as pkexec is.
     setenv("PATH", (dir.path().string() + ":" + old_path).c_str(), 1);
-    auto processes = linux_impl::create_processes(name);
+    auto processes = linux::create_processes(name);
     auto child = processes->start_elevated("/opt/tool");
     setenv("PATH", old_path.c_str(), 1);
     ASSERT_TRUE(child) << child.error();
@@ -255,7 +255,7 @@ TEST(LinuxProcessesTest, AHelperStillRunningAtThePollIsReapedWhenItEnds) {
 }
 
 TEST(LinuxProcessesTest, AMissingHelperIsAnError) {
-    auto processes = linux_impl::create_processes("/nonexistent/velto-helper");
+    auto processes = linux::create_processes("/nonexistent/velto-helper");
     auto child = processes->start_elevated("/opt/tool");
     ASSERT_FALSE(child);
     EXPECT_NE(child.error().find("No such file or directory"), std::string::npos) << child.error();

@@ -9,7 +9,7 @@
 #include "platform/linux/x11/display.hpp"
 #include "private_desktop.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 namespace {
 
 // Stands for GDK's handler: whatever was installed before ours must still see the errors
@@ -99,4 +99,4 @@ TEST_F(X11DisplayTest, AtomsAreInternedOnceAndSharedBetweenThreads) {
 }
 
 }  // namespace
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

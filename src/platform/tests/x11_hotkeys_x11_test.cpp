@@ -17,7 +17,7 @@
 #include "platform/linux/x11/xtest_keyboard.hpp"
 #include "x11_suite.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 namespace {
 
 using namespace std::chrono_literals;
@@ -241,4 +241,4 @@ TEST(X11HotKeysWithoutDisplayTest, NothingRegistersWhenTheListenerCannotStart) {
 }
 
 }  // namespace
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

@@ -8,7 +8,7 @@
 #include "platform/linux/x11/x11_screen_capture.hpp"
 #include "private_desktop.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 namespace {
 
 constexpr int kLeft = 300, kTop = 200, kWidth = 640, kHeight = 360;
@@ -137,4 +137,4 @@ INSTANTIATE_TEST_SUITE_P(Transports, X11ScreenCaptureTest,
                          });
 
 }  // namespace
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

@@ -10,7 +10,7 @@
 #include "platform/linux/x11/xtest_keyboard.hpp"
 #include "x11_suite.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 namespace {
 
 class XTestKeyboardTest : public test::X11Suite<> {
@@ -116,4 +116,4 @@ TEST_F(XTestKeyboardTest, ADisplayThatWentAwayIsAnErrorNotTheEndOfTheProcess) {
 }
 
 }  // namespace
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

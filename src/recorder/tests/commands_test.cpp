@@ -69,7 +69,7 @@ protected:
     // The stored actions other than the pauses between them: "key_category Delete:Delete",
     // "text_category hi", "left_click 300,200".
     std::vector<std::string> stored(const std::string& id) {
-        auto macro = macro_repository::get_macro_with_actions(fixture.database, id);
+        auto macro = macros::repository::get_macro_with_actions(fixture.database, id);
         if (!macro) throw std::runtime_error(macro.error().message);
         std::vector<std::string> out;
         for (const auto& a : macro->actions) {
@@ -136,7 +136,7 @@ TEST_F(RecorderCommands, ARecordingIsStoppedPreviewedAndSavedAsAMacro) {
     EXPECT_EQ(preview["suggested_name"].get<std::string>().size(), 16u);  // 2026-03-01 14:05
 
     const std::string id = ok("save_pending_recording", {{"name", "  Morning report  "}}).get<std::string>();
-    auto macro = macro_repository::get_macro_with_actions(fixture.database, id);
+    auto macro = macros::repository::get_macro_with_actions(fixture.database, id);
     ASSERT_TRUE(macro) << macro.error().message;
     EXPECT_EQ(macro->macro_info.name, "Morning report");
     EXPECT_EQ(macro->macro_info.icon_color, "#3b82f6");

@@ -25,7 +25,7 @@ CapturedEvent unpress(std::uint64_t at) {
 CapturedEvent move(std::uint64_t at, double x, double y) { return {{}, std::nullopt, InputAction::move(x, y), at}; }
 CapturedEvent wheel(std::uint64_t at) { return {{}, std::nullopt, InputAction::wheel(0, 1), at}; }
 
-std::string describe(const macro_models::MacroAction& a) {
+std::string describe(const macros::models::MacroAction& a) {
     const json p = json::parse(a.parameters);
     if (a.action_type == "delay") return "delay(" + p["duration"].dump() + ")";
     if (a.action_type == "text_category") return "text(" + p["text"].get<std::string>() + ")";

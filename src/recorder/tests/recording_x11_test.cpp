@@ -93,7 +93,7 @@ class RecordingOnX11 : public test::X11Suite<> {
 protected:
     RecordingOnX11() {
         register_recorder_commands(commands);
-        fixture.platform.platform.input_capture = platform::x11::create_input_capture(desktop_->display());
+        fixture.platform.platform.input_capture = platform::linux::x11::create_input_capture(desktop_->display());
     }
 
     ordered_json ok(std::string_view name, const json& args = json::object()) {
@@ -124,7 +124,7 @@ protected:
     // The stored macro's actions other than delays, as "text:hello", "left_click:300,200", "key:KeyZ:z".
     std::vector<std::string> save_and_read(const std::string& name) {
         const std::string id = ok("save_pending_recording", {{"name", name}}).get<std::string>();
-        auto stored = macro_repository::get_macro_with_actions(fixture.database, id);
+        auto stored = macros::repository::get_macro_with_actions(fixture.database, id);
         if (!stored) throw std::runtime_error(stored.error().message);
         std::vector<std::string> out;
         for (std::size_t i = 0; i < stored->actions.size(); ++i) {
@@ -207,8 +207,8 @@ TEST_F(RecordingOnX11, AFrenchLayoutRecordsWhatItTypes) {
 TEST_F(RecordingOnX11, InputOfTheProgramsOwnInputLayerIsNotRecorded) {
     Driver user(desktop_->display());
     ASSERT_TRUE(user.ok());
-    auto keyboard = platform::x11::create_xtest_keyboard(desktop_->display());
-    auto pointer = platform::x11::XTestPointer::open(desktop_->display());
+    auto keyboard = platform::linux::x11::create_xtest_keyboard(desktop_->display());
+    auto pointer = platform::linux::x11::XTestPointer::open(desktop_->display());
     ASSERT_TRUE(pointer) << pointer.error();
     user.move(100, 100);
 
@@ -252,7 +252,7 @@ TEST_F(RecordingOnX11, EachRecordingEndsItsCapture) {
 TEST_F(RecordingOnX11, ADisplayThatGoesAwayEndsTheCaptureButNotTheRecording) {
     auto other = std::make_unique<test::PrivateDesktop>();
     const std::string name = other->display();
-    fixture.platform.platform.input_capture = platform::x11::create_input_capture(name);
+    fixture.platform.platform.input_capture = platform::linux::x11::create_input_capture(name);
     {
         Driver user(name);
         ASSERT_TRUE(user.ok());

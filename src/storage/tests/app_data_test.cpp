@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Logged {
-    LogCategory category;
+    core::LogCategory category;
     std::string message;
 };
 
@@ -48,7 +48,7 @@ struct Prepare : ::testing::Test {
     test::TempDir root;
     fs::path data = root / "com.velto.app";
     std::vector<Logged> logged;
-    LogFn log = [this](LogCategory c, std::string_view m) { logged.push_back({c, std::string(m)}); };
+    LogFn log = [this](core::LogCategory c, std::string_view m) { logged.push_back({c, std::string(m)}); };
 };
 
 TEST_F(Prepare, FirstStartWritesTheVersionAndLogsNothing) {
@@ -88,7 +88,7 @@ TEST_F(Prepare, UpgradeBacksUpTheDatabaseWithItsCompanions) {
     EXPECT_EQ(read(data / "backups" / (db + "-shm")), "shm");
     EXPECT_EQ(read(data / "version.txt"), "0.3.0");
     ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0].category, LogCategory::System);
+    EXPECT_EQ(logged[0].category, core::LogCategory::System);
     EXPECT_EQ(logged[0].message, "Database backed up to " + (data / "backups" / db).string());
 }
 
@@ -164,7 +164,7 @@ TEST_F(Prepare, FailureIsLoggedAndTheVersionStaysForTheNextTry) {
     write(data / "backups", "a file where the folder should be");
     prepare(data, "0.3.0", log);
     ASSERT_EQ(logged.size(), 1u);
-    EXPECT_EQ(logged[0].category, LogCategory::Error);
+    EXPECT_EQ(logged[0].category, core::LogCategory::Error);
     EXPECT_TRUE(logged[0].message.starts_with("Could not back up the database: ")) << logged[0].message;
     EXPECT_EQ(read(data / "version.txt"), "0.2.0");
 }

@@ -34,7 +34,7 @@ protected:
     }
 
     dispatch::CommandSet commands;
-    velto::test::TestContext fixture{std::nullopt, DesktopMacroLaunch{"macro-7", true}};
+    velto::test::TestContext fixture{std::nullopt, core::DesktopMacroLaunch{"macro-7", true}};
     Dispatcher dispatcher{commands, fixture.context};
 };
 
@@ -69,7 +69,7 @@ TEST_F(CoreCommandsTest, SeparatorGoesToStandardOutputOnly) {
 
 // The log folder is process-wide and set once, so one test covers the commands that use it.
 TEST_F(CoreCommandsTest, PageErrorsReachTheLogFileAndReadLogsMasksHome) {
-    if (logging::log_directory()) GTEST_SKIP() << "the log file of this process is already open";
+    if (core::logging::log_directory()) GTEST_SKIP() << "the log file of this process is already open";
     EXPECT_EQ(call("read_logs").value(), "");  // before the log file was ever opened
 
     test::TempDir tmp;
@@ -78,7 +78,7 @@ TEST_F(CoreCommandsTest, PageErrorsReachTheLogFileAndReadLogsMasksHome) {
     std::string saved = old_home ? old_home : "";
     ::setenv("HOME", home.c_str(), 1);
 
-    ASSERT_TRUE(logging::init_file_logging(tmp / "data" / "logs"));
+    ASSERT_TRUE(core::logging::init_file_logging(tmp / "data" / "logs"));
     EXPECT_EQ(call("read_logs").value(), "");
 
     ::testing::internal::CaptureStdout();

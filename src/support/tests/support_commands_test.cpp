@@ -96,7 +96,7 @@ TEST_F(SupportCommandsTest, WithoutAHandlerTheDefaultOpenerGivesItsReason) {
 
 TEST_F(SupportCommandsTest, TheReportNamesTheSystemTheEngineAndTheDisplay) {
     register_support_commands(commands_, SupportShellFacts{[] { return std::optional<std::string>("2.50.1"); },
-                                                           [](App&) { return std::optional<double>(1.5); }});
+                                                           [](core::App&) { return std::optional<double>(1.5); }});
     test::TestContext ctx(tmp_ / "data");
     ctx.platform.screens().set_monitors({{0, 0, 1280, 1024, false}, {1280, 0, 2560, 1440, true}});
     fs::create_directories(tmp_ / "data");
@@ -108,7 +108,7 @@ TEST_F(SupportCommandsTest, TheReportNamesTheSystemTheEngineAndTheDisplay) {
     if (old_home != nullptr) setenv("HOME", saved.c_str(), 1);
     ASSERT_TRUE(report) << report.error().dump();
     const std::string text = report->get<std::string>();
-    EXPECT_EQ(text.rfind("Velto " + std::string(kVersion) + " (", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("Velto " + std::string(core::kVersion) + " (", 0), 0u) << text;
     EXPECT_NE(text.find("\nSystem: Linux "), std::string::npos) << text;
     EXPECT_NE(text.find("\nWebKitGTK: 2.50.1\nDisplay: 2560x1440 at 150%\nData folder: %USERPROFILE%/data\n"
                         "Database: 3.0 MB\n\n--- Last log lines ---\n(no log lines yet)\n"),

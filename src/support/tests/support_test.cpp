@@ -84,8 +84,8 @@ TEST(FrontendErrorLineTest, FormsCutsAndEscapes) {
     EXPECT_EQ(frontend_error_line(std::string("a\nb"), "x\r\n[2025-01-01 00:00:00.000] SYSTEM fake"),
               "[interface] a\\nb: x\\r\\n[2025-01-01 00:00:00.000] SYSTEM fake");
     // Nor can terminal control bytes reach whoever reads the log.
-    const std::string logged = logging::format_file_line(
-        LogCategory::Error, frontend_error_line(std::string("ctx\x1b]0;t\a"), "red \x1b[31mtext"), {});
+    const std::string logged = core::logging::format_file_line(
+        core::LogCategory::Error, frontend_error_line(std::string("ctx\x1b]0;t\a"), "red \x1b[31mtext"), {});
     EXPECT_EQ(logged.substr(logged.find("[interface]")), "[interface] ctx\\u001b]0;t\\u0007: red \\u001b[31mtext\n");
     // 2000 characters, not bytes: a 2500-character message of two-byte letters.
     std::string long_message;

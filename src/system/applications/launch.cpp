@@ -116,9 +116,10 @@ std::expected<std::vector<std::uint32_t>, std::string> find_running_processes_by
         // Only the user's own copies: a program running with administrator rights must not
         // end what other users run.
         const std::uint32_t user = tools.processes->own_uid();
-        const std::string wanted = unicode_lower(name);
+        const std::string wanted = core::unicode_lower(name);
         for (const platform::RunningProcess& process : *listed) {
-            if (kept.count(process.pid) != 0 || process.owner_uid != user || unicode_lower(process.name) != wanted) continue;
+            if (kept.count(process.pid) != 0 || process.owner_uid != user || core::unicode_lower(process.name) != wanted)
+                continue;
             tools.trace(fmt::format("📋 Found running process: {} (PID: {})", process.name, process.pid));
             found.push_back(process.pid);
         }

@@ -4,7 +4,7 @@ namespace velto::system::applications {
 
 std::expected<ApplicationLaunchParameters, std::string> read_application_launch_parameters(const nlohmann::json& value) {
     ApplicationLaunchParameters p;
-    json_read::FieldCursor c(value, "ApplicationLaunchParameters", 5);
+    core::json_read::FieldCursor c(value, "ApplicationLaunchParameters", 5);
     c.required("selection_mode", p.selection_mode);
     c.optional("application_name", p.application_name);
     c.optional("application_path", p.application_path);

@@ -43,11 +43,11 @@ struct ApplicationLaunchResult {
 
 }  // namespace velto::system::applications
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 template <>
 struct Reader<system::applications::ApplicationLaunchParameters> {
     static Read<system::applications::ApplicationLaunchParameters> read(const nlohmann::json& v) {
         return system::applications::read_application_launch_parameters(v);
     }
 };
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read

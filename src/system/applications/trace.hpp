@@ -13,7 +13,7 @@ namespace velto::system::applications {
 
 using Trace = std::function<void(std::string_view line)>;
 
-using logging::write_trace_line;
+using core::logging::write_trace_line;
 
 // A duration in the largest of s, ms, µs and ns that it reaches at least once (ns below
 // that), with up to nine fractional digits and no trailing zeros: "1.2345ms", "2s", "0ns".

@@ -21,14 +21,14 @@ void console(const std::string& text) {
 void key(platform::Keyboard* keyboard, platform::KeySym sym, bool down) {
     if (keyboard == nullptr) return;
     auto sent = down ? keyboard->press(sym) : keyboard->release(sym);
-    if (!sent) Logger::log(LogCategory::Error, fmt::format("Window switching key {:#x}: {}", sym, sent.error()));
+    if (!sent) core::Logger::log(core::LogCategory::Error, fmt::format("Window switching key {:#x}: {}", sym, sent.error()));
 }
 
 }  // namespace
 
 std::expected<SystemNavigationParameters, std::string> read_system_navigation_parameters(const nlohmann::json& value) {
     SystemNavigationParameters p;
-    json_read::FieldCursor c(value, "SystemNavigationParameters", 3);
+    core::json_read::FieldCursor c(value, "SystemNavigationParameters", 3);
     c.required("navigation_type", p.navigation_type);
     c.optional("direction", p.direction);
     c.optional("count", p.count);
@@ -55,7 +55,7 @@ NavigationOutcome execute_show_desktop(const NavigationHands& hands) {
             console("✅ Bureau basculé via API système");
             return SystemNavigationResult{true, "Bureau affiché/masqué", "System API"};
         } else {
-            Logger::log(LogCategory::Error, "The desktop cannot be shown: " + toggled.error());
+            core::Logger::log(core::LogCategory::Error, "The desktop cannot be shown: " + toggled.error());
         }
     }
     return std::unexpected(std::string("Impossible d'afficher le bureau"));
@@ -66,7 +66,7 @@ NavigationOutcome execute_switch_window(const std::string& direction, std::uint3
     const bool backwards = direction == "previous";
     platform::Keyboard* k = hands.keyboard;
     if (k == nullptr)
-        Logger::log(LogCategory::Error, "Window switching: this platform has no keyboard to press Alt+Tab with");
+        core::Logger::log(core::LogCategory::Error, "Window switching: this platform has no keyboard to press Alt+Tab with");
     const Timing& t = hands.timing;
     // Modifiers left down (by the user or an earlier action) would change the gesture.
     key(k, XK_Alt_L, false);

@@ -52,11 +52,11 @@ NavigationOutcome run_system_navigation(const SystemNavigationParameters& p, con
 
 }  // namespace velto::system::navigation
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 template <>
 struct Reader<system::navigation::SystemNavigationParameters> {
     static Read<system::navigation::SystemNavigationParameters> read(const nlohmann::json& v) {
         return system::navigation::read_system_navigation_parameters(v);
     }
 };
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read

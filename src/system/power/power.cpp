@@ -17,8 +17,8 @@ namespace {
 using platform::PowerAction;
 using platform::PowerFailure;
 
-AppError command_error(std::string command, std::string reason) {
-    return SystemError{system_error::CommandExecution{std::move(command), std::move(reason)}};
+core::AppError command_error(std::string command, std::string reason) {
+    return core::SystemError{core::system_error::CommandExecution{std::move(command), std::move(reason)}};
 }
 
 // The failure as a user reads it.
@@ -48,10 +48,10 @@ std::expected<void, PowerFailure> perform(const PowerHands& hands, PowerAction a
 }
 
 // Sleeping or hibernating: once, whatever the count.
-std::expected<void, AppError> suspend(const PowerHands& hands, PowerAction action, const char* command) {
+std::expected<void, core::AppError> suspend(const PowerHands& hands, PowerAction action, const char* command) {
     if (auto privilege = enable_privilege(); !privilege) return privilege;
     if (auto done = perform(hands, action); !done) {
-        Logger::log(LogCategory::Error, fmt::format("{} refused: {}", command, display_text(done.error())));
+        core::Logger::log(core::LogCategory::Error, fmt::format("{} refused: {}", command, display_text(done.error())));
         return std::unexpected(command_error(command, fmt::format("Failed to execute {}", command)));
     }
     return {};
@@ -71,9 +71,9 @@ std::optional<Repeated> repeated_of(const std::string& category) {
     return std::nullopt;
 }
 
-std::expected<void, AppError> perform_once(const PowerHands& hands, const std::string& category) {
+std::expected<void, core::AppError> perform_once(const PowerHands& hands, const std::string& category) {
     auto step = repeated_of(category);
-    if (!step) return std::unexpected(AppError::invalid_parameter("category", category, "Unsupported system command"));
+    if (!step) return std::unexpected(core::AppError::invalid_parameter("category", category, "Unsupported system command"));
     if (step->needs_privilege) {
         if (auto privilege = enable_privilege(); !privilege) return privilege;
     }
@@ -100,14 +100,14 @@ PowerHands hands_of(platform::Platform* platform, std::function<void(std::uint32
     return hands;
 }
 
-std::expected<void, AppError> enable_privilege() { return {}; }
+std::expected<void, core::AppError> enable_privilege() { return {}; }
 
-std::expected<CommandResponse, AppError> execute_system_command(const SystemCommandParameters& request,
-                                                                const PowerHands& hands) {
+std::expected<core::CommandResponse, core::AppError> execute_system_command(const SystemCommandParameters& request,
+                                                                            const PowerHands& hands) {
     auto success = [&] {
-        return CommandResponse::make_success(ActionType::SystemCommand,
-                                             fmt::format("System command '{}' executed successfully on {}", request.category,
-                                                         utils::os_detection::to_string(utils::os_detection::kBuildOs)));
+        return core::CommandResponse::make_success(
+            core::ActionType::SystemCommand, fmt::format("System command '{}' executed successfully on {}", request.category,
+                                                         core::os_detection::to_string(core::os_detection::kBuildOs)));
     };
     if (request.category == "hibernate") {
         if (auto done = suspend(hands, PowerAction::Hibernate, "hibernate"); !done)

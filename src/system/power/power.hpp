@@ -37,9 +37,9 @@ struct PowerHands {
 PowerHands hands_of(platform::Platform* platform, std::function<void(std::uint32_t)> sleep_ms = {});
 
 // Nothing to acquire here: the login manager's policy decides who may do what.
-std::expected<void, AppError> enable_privilege();
+std::expected<void, core::AppError> enable_privilege();
 
-std::expected<CommandResponse, AppError> execute_system_command(const SystemCommandParameters& request,
-                                                                const PowerHands& hands);
+std::expected<core::CommandResponse, core::AppError> execute_system_command(const SystemCommandParameters& request,
+                                                                            const PowerHands& hands);
 
 }  // namespace velto::system::power

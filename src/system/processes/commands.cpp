@@ -14,7 +14,7 @@ void register_processes_commands(dispatch::CommandSet& commands) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         auto windows = enumerate_windows(ctx.platform.window_list.get());
         if (!windows) {
-            Logger::log(LogCategory::Error, windows.error());
+            core::Logger::log(core::LogCategory::Error, windows.error());
             return list;
         }
         for (const WindowProcess& w : *windows) list.push_back(to_json(w));

@@ -58,7 +58,7 @@ std::optional<std::string> icon_data_url(const platform::WindowIcon& icon) {
     png_image_free(&image);
     if (written == 0) return std::nullopt;
 
-    return "data:image/png;base64," + base64_encode(std::string_view(reinterpret_cast<const char*>(png.data()), size));
+    return "data:image/png;base64," + core::base64_encode(std::string_view(reinterpret_cast<const char*>(png.data()), size));
 }
 
 std::optional<std::string> icon_for_window(platform::WindowList& list, const std::string& path, platform::WindowId window,

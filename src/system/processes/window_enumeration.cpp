@@ -38,7 +38,7 @@ std::pair<char32_t, std::size_t> decode(std::string_view s, std::size_t i) {
 std::string format_handle(std::uint64_t handle) { return fmt::format("0x{:08X}", handle); }
 
 std::string clip_title(std::string_view utf8) {
-    const std::string valid = make_valid_utf8(utf8);
+    const std::string valid = core::make_valid_utf8(utf8);
     constexpr std::size_t kMaxUnits = 255;
     std::size_t units = 0;
     for (std::size_t i = 0; i < valid.size();) {
@@ -60,8 +60,8 @@ bool is_listed(const platform::TopLevelWindow& w) {
     if (w.owner != 0) return false;
     if (w.tool_window) return false;
     if (w.title.empty()) return false;
-    if (trim_unicode_whitespace(w.title).empty()) return false;
-    const std::string lower = unicode_lower(w.title);
+    if (core::trim_unicode_whitespace(w.title).empty()) return false;
+    const std::string lower = core::unicode_lower(w.title);
     for (std::string_view word : {"dialog", "popup", "tooltip"})
         if (lower.find(word) != std::string::npos) return false;
     if (lower.starts_with("microsoft text input")) return false;
@@ -99,7 +99,7 @@ std::optional<std::string> get_process_path(platform::WindowList* list, std::uin
     if (list == nullptr) return std::nullopt;
     auto path = list->executable_path(pid);
     if (!path || path->empty()) return std::nullopt;
-    return make_valid_utf8(*path);
+    return core::make_valid_utf8(*path);
 }
 
 std::optional<std::string> get_process_name(platform::WindowList* list, std::uint32_t pid) {

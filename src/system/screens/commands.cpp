@@ -9,9 +9,9 @@ namespace velto::system::screens {
 void register_screens_commands(dispatch::CommandSet& commands) {
     dispatch::Registry registry = commands.registry(dispatch::Family::ScreenInfo);
     registry.add("get_screen_configuration",
-                 [](dispatch::CommandContext& ctx) -> std::expected<nlohmann::ordered_json, CommandError> {
+                 [](dispatch::CommandContext& ctx) -> std::expected<nlohmann::ordered_json, core::CommandError> {
                      auto config = get_windows_screen_config(ctx.platform.screens.get());
-                     if (!config) return std::unexpected(CommandError::from_text(std::move(config.error())));
+                     if (!config) return std::unexpected(core::CommandError::from_text(std::move(config.error())));
                      return to_json(*config);
                  });
 }

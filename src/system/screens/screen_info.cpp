@@ -60,7 +60,7 @@ std::expected<ScreenConfiguration, std::string> get_windows_screen_config(platfo
     std::lock_guard lock(reading_mutex());
     auto monitors = screens->monitors();
     if (!monitors) {
-        Logger::log(LogCategory::Error, "The monitors cannot be read: " + monitors.error());
+        core::Logger::log(core::LogCategory::Error, "The monitors cannot be read: " + monitors.error());
         return std::unexpected("Failed to enumerate display monitors");
     }
     ScreenConfiguration config;
@@ -73,10 +73,12 @@ std::expected<ScreenConfiguration, std::string> get_windows_screen_config(platfo
     return config;
 }
 
-std::expected<std::pair<std::int32_t, std::int32_t>, AppError> get_screen_resolution(platform::Screens* screens) {
-    if (screens == nullptr) return std::unexpected(AppError::input_init("Failed to read the screen resolution: no display"));
+std::expected<std::pair<std::int32_t, std::int32_t>, core::AppError> get_screen_resolution(platform::Screens* screens) {
+    if (screens == nullptr)
+        return std::unexpected(core::AppError::input_init("Failed to read the screen resolution: no display"));
     auto monitors = screens->monitors();
-    if (!monitors) return std::unexpected(AppError::input_init("Failed to read the screen resolution: " + monitors.error()));
+    if (!monitors)
+        return std::unexpected(core::AppError::input_init("Failed to read the screen resolution: " + monitors.error()));
     auto primary =
         std::find_if(monitors->begin(), monitors->end(), [](const platform::ScreenMonitor& m) { return m.primary; });
     if (primary == monitors->end()) return std::pair<std::int32_t, std::int32_t>{1920, 1080};

@@ -53,7 +53,7 @@ platform::MonitorList capture_monitors(platform::Screens* screens, platform::Scr
 
 // The primary monitor's width and height. 1920 × 1080 when the monitors name no primary
 // one; an AppError (System InputInit) when they cannot be read at all.
-std::expected<std::pair<std::int32_t, std::int32_t>, AppError> get_screen_resolution(platform::Screens* screens);
+std::expected<std::pair<std::int32_t, std::int32_t>, core::AppError> get_screen_resolution(platform::Screens* screens);
 
 // The smallest rectangle holding every display (all zero for none).
 BoundsInfo bounds_of(const std::vector<DisplayInfo>& displays);

@@ -15,13 +15,13 @@ namespace velto::system::settings {
 
 namespace {
 
-AppError command_error(std::string command, std::string reason) {
-    return SystemError{system_error::CommandExecution{std::move(command), std::move(reason)}};
+core::AppError command_error(std::string command, std::string reason) {
+    return core::SystemError{core::system_error::CommandExecution{std::move(command), std::move(reason)}};
 }
 
 // The same key `times` times, pausing `pause_ms` after each press (none when 0).
-std::expected<void, AppError> press_times(const SettingsHands& hands, platform::KeySym key, std::uint32_t times,
-                                          std::uint32_t pause_ms) {
+std::expected<void, core::AppError> press_times(const SettingsHands& hands, platform::KeySym key, std::uint32_t times,
+                                                std::uint32_t pause_ms) {
     for (std::uint32_t i = 0; i < times; ++i) {
         if (auto sent = send_key(hands, key); !sent) return sent;
         if (pause_ms > 0) hands.pause(pause_ms);
@@ -29,9 +29,9 @@ std::expected<void, AppError> press_times(const SettingsHands& hands, platform::
     return {};
 }
 
-CommandResponse settings_response(std::string message, std::string setting_type, std::uint32_t value) {
-    return CommandResponse::make_success(ActionType::SystemSettings, std::move(message),
-                                         action_metadata::SystemSettings{std::move(setting_type), value});
+core::CommandResponse settings_response(std::string message, std::string setting_type, std::uint32_t value) {
+    return core::CommandResponse::make_success(core::ActionType::SystemSettings, std::move(message),
+                                               core::action_metadata::SystemSettings{std::move(setting_type), value});
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ SettingsHands hands_of(platform::Platform* platform, std::function<void(std::uin
     return hands;
 }
 
-std::expected<bool, AppError> get_windows_muted(const SettingsHands& hands) {
+std::expected<bool, core::AppError> get_windows_muted(const SettingsHands& hands) {
     if (hands.audio == nullptr) return std::unexpected(command_error("get_mute_native", std::string(platform::kNoEndpoint)));
     auto muted = hands.audio->muted();
     if (!muted) return std::unexpected(command_error("get_mute_native", muted.error()));
@@ -68,19 +68,19 @@ std::uint32_t get_windows_volume(const SettingsHands& hands) {
     return static_cast<std::uint32_t>(std::min(percent, 100.0));
 }
 
-std::expected<void, AppError> set_windows_volume(const SettingsHands& hands, std::uint32_t level) {
+std::expected<void, core::AppError> set_windows_volume(const SettingsHands& hands, std::uint32_t level) {
     level = std::min<std::uint32_t>(level, 100);
     if (hands.audio != nullptr) {
         auto set = hands.audio->set_volume(level / 100.0);
         if (set) return {};
-        Logger::log(LogCategory::System, "The volume is set with the media keys: " + set.error());
+        core::Logger::log(core::LogCategory::System, "The volume is set with the media keys: " + set.error());
     }
     // From silence up in steps of two points, as the desktop's volume keys usually step.
     if (auto down = press_times(hands, kVolumeDownKey, 50, 10); !down) return down;
     return press_times(hands, kVolumeUpKey, level / 2, 10);
 }
 
-std::expected<std::uint32_t, AppError> adjust_windows_volume(const SettingsHands& hands, std::int32_t change) {
+std::expected<std::uint32_t, core::AppError> adjust_windows_volume(const SettingsHands& hands, std::int32_t change) {
     const std::int64_t current = get_windows_volume(hands);
     const auto target = static_cast<std::uint32_t>(std::clamp<std::int64_t>(current + change, 0, 100));
     if (hands.audio != nullptr) {
@@ -93,19 +93,19 @@ std::expected<std::uint32_t, AppError> adjust_windows_volume(const SettingsHands
     return target;
 }
 
-std::expected<void, AppError> set_windows_brightness(const SettingsHands& hands, std::uint32_t level) {
+std::expected<void, core::AppError> set_windows_brightness(const SettingsHands& hands, std::uint32_t level) {
     // A black screen cannot be seen to set it back: the lowest level is 1.
     level = std::clamp<std::uint32_t>(level, 1, 100);
     if (hands.power != nullptr) {
         auto set = hands.power->set_brightness_percent(level);
         if (set) return {};
-        Logger::log(LogCategory::System, "The brightness is set with the brightness keys: " + set.error());
+        core::Logger::log(core::LogCategory::System, "The brightness is set with the brightness keys: " + set.error());
     }
     if (auto down = press_times(hands, kBrightnessDownKey, 10, 50); !down) return down;
     return press_times(hands, kBrightnessUpKey, level / 10, 50);
 }
 
-std::expected<std::uint32_t, AppError> adjust_windows_brightness(const SettingsHands& hands, std::int32_t change) {
+std::expected<std::uint32_t, core::AppError> adjust_windows_brightness(const SettingsHands& hands, std::int32_t change) {
     std::int64_t current = 50;
     if (hands.power != nullptr) {
         if (auto read = hands.power->brightness_percent()) current = std::clamp<std::int64_t>(*read, 1, 100);
@@ -118,21 +118,23 @@ std::expected<std::uint32_t, AppError> adjust_windows_brightness(const SettingsH
     return static_cast<std::uint32_t>(target);
 }
 
-std::expected<void, AppError> send_key(const SettingsHands& hands, platform::KeySym key) {
+std::expected<void, core::AppError> send_key(const SettingsHands& hands, platform::KeySym key) {
     if (hands.keyboard == nullptr) return std::unexpected(command_error("send_key", "Failed to send key"));
     if (auto pressed = hands.keyboard->press(key); !pressed) {
-        Logger::log(LogCategory::Error, fmt::format("Key 0x{:X} could not be pressed: {}", key, pressed.error()));
+        core::Logger::log(core::LogCategory::Error,
+                          fmt::format("Key 0x{:X} could not be pressed: {}", key, pressed.error()));
         return std::unexpected(command_error("send_key", "Failed to send key"));
     }
     if (auto released = hands.keyboard->release(key); !released) {
-        Logger::log(LogCategory::Error, fmt::format("Key 0x{:X} could not be released: {}", key, released.error()));
+        core::Logger::log(core::LogCategory::Error,
+                          fmt::format("Key 0x{:X} could not be released: {}", key, released.error()));
         return std::unexpected(command_error("send_key", "Failed to send key up"));
     }
     return {};
 }
 
-std::expected<CommandResponse, AppError> execute_system_setting(const SystemSettingsParameters& request,
-                                                                const SettingsHands& hands) {
+std::expected<core::CommandResponse, core::AppError> execute_system_setting(const SystemSettingsParameters& request,
+                                                                            const SettingsHands& hands) {
     const std::string& mode = request.mode;
     if (request.category == "brightness") {
         if (mode == "set") {
@@ -162,7 +164,8 @@ std::expected<CommandResponse, AppError> execute_system_setting(const SystemSett
             if (hands.audio != nullptr) {
                 auto done = hands.audio->toggle_mute();
                 toggled = done.has_value();
-                if (!done) Logger::log(LogCategory::System, "The sound is muted with the mute key: " + done.error());
+                if (!done)
+                    core::Logger::log(core::LogCategory::System, "The sound is muted with the mute key: " + done.error());
             }
             if (!toggled) {
                 if (auto sent = send_key(hands, kMuteKey); !sent) return std::unexpected(std::move(sent.error()));

@@ -51,18 +51,18 @@ SettingsHands hands_of(platform::Platform* platform, std::function<void(std::uin
 
 // Whether the default device is muted. Its failures are reported (command "get_mute_native"):
 // an unreachable device is not an unmuted one.
-std::expected<bool, AppError> get_windows_muted(const SettingsHands& hands);
+std::expected<bool, core::AppError> get_windows_muted(const SettingsHands& hands);
 // The master volume in percent (0 to 100), 50 when it cannot be read.
 std::uint32_t get_windows_volume(const SettingsHands& hands);
-std::expected<void, AppError> set_windows_volume(const SettingsHands& hands, std::uint32_t level);
+std::expected<void, core::AppError> set_windows_volume(const SettingsHands& hands, std::uint32_t level);
 // The level the change aims at (not read back).
-std::expected<std::uint32_t, AppError> adjust_windows_volume(const SettingsHands& hands, std::int32_t change);
-std::expected<void, AppError> set_windows_brightness(const SettingsHands& hands, std::uint32_t level);
-std::expected<std::uint32_t, AppError> adjust_windows_brightness(const SettingsHands& hands, std::int32_t change);
+std::expected<std::uint32_t, core::AppError> adjust_windows_volume(const SettingsHands& hands, std::int32_t change);
+std::expected<void, core::AppError> set_windows_brightness(const SettingsHands& hands, std::uint32_t level);
+std::expected<std::uint32_t, core::AppError> adjust_windows_brightness(const SettingsHands& hands, std::int32_t change);
 // One press and release of the key, with no pause between.
-std::expected<void, AppError> send_key(const SettingsHands& hands, platform::KeySym key);
+std::expected<void, core::AppError> send_key(const SettingsHands& hands, platform::KeySym key);
 
-std::expected<CommandResponse, AppError> execute_system_setting(const SystemSettingsParameters& request,
-                                                                const SettingsHands& hands);
+std::expected<core::CommandResponse, core::AppError> execute_system_setting(const SystemSettingsParameters& request,
+                                                                            const SettingsHands& hands);
 
 }  // namespace velto::system::settings

@@ -4,7 +4,7 @@
 
 namespace velto::system::windows {
 
-using json_read::FieldCursor;
+using core::json_read::FieldCursor;
 
 std::expected<SystemActionParameters, std::string> read_system_action_parameters(const nlohmann::json& value) {
     SystemActionParameters p;

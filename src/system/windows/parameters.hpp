@@ -60,11 +60,11 @@ std::string debug_quoted(const std::string& v);
 
 }  // namespace velto::system::windows
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 template <>
 struct Reader<system::windows::SystemActionParameters> {
     static Read<system::windows::SystemActionParameters> read(const nlohmann::json& v) {
         return system::windows::read_system_action_parameters(v);
     }
 };
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read

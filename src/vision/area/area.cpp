@@ -4,7 +4,7 @@
 
 namespace velto::vision::area {
 
-using json_read::FieldCursor;
+using core::json_read::FieldCursor;
 
 std::expected<Area, std::string> read_area(const nlohmann::json& value) {
     Area a;

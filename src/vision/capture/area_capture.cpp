@@ -9,7 +9,7 @@ namespace velto::vision::capture {
 
 std::expected<ScreenCaptureParameters, std::string> read_screen_capture_parameters(const nlohmann::json& value) {
     ScreenCaptureParameters p;
-    json_read::FieldCursor c(value, "ScreenCaptureParameters", 5);
+    core::json_read::FieldCursor c(value, "ScreenCaptureParameters", 5);
     c.required("capture_type", p.capture_type);
     c.optional("x", p.x);
     c.optional("y", p.y);
@@ -34,8 +34,8 @@ platform::ScreenRect crop_rectangle(const ScreenCaptureParameters& p, int image_
     return {static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h)};
 }
 
-std::expected<std::string, AppError> crop_image_data(const platform::ScreenImage& image,
-                                                     const ScreenCaptureParameters& parameters) {
+std::expected<std::string, core::AppError> crop_image_data(const platform::ScreenImage& image,
+                                                           const ScreenCaptureParameters& parameters) {
     const platform::ScreenRect r = crop_rectangle(parameters, image.width, image.height);
     platform::ScreenImage cropped;
     cropped.width = r.width;
@@ -47,7 +47,7 @@ std::expected<std::string, AppError> crop_image_data(const platform::ScreenImage
         std::copy_n(image.row(r.y + row) + static_cast<std::size_t>(r.x) * image.channels(), cropped.stride,
                     cropped.row(row));
     auto png = screenshots::encode_png(cropped);
-    if (!png) return std::unexpected(AppError::input_init("Failed to encode cropped image: " + png.error()));
+    if (!png) return std::unexpected(core::AppError::input_init("Failed to encode cropped image: " + png.error()));
     return std::move(*png);
 }
 

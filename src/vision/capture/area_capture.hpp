@@ -42,8 +42,8 @@ platform::ScreenRect crop_rectangle(const ScreenCaptureParameters& parameters, i
 
 // The PNG bytes of the rectangle of `image` that the parameters cut out, or System
 // InputInit "Failed to encode cropped image: {reason}" (an empty rectangle included).
-std::expected<std::string, AppError> crop_image_data(const platform::ScreenImage& image,
-                                                     const ScreenCaptureParameters& parameters);
+std::expected<std::string, core::AppError> crop_image_data(const platform::ScreenImage& image,
+                                                           const ScreenCaptureParameters& parameters);
 
 // "data:image/png;base64," and the bytes in standard Base64 ("+", "/", "=" padding).
 std::string create_data_url(std::string_view png);
@@ -54,11 +54,11 @@ std::uint64_t current_timestamp();
 
 }  // namespace velto::vision::capture
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 template <>
 struct Reader<vision::capture::ScreenCaptureParameters> {
     static Read<vision::capture::ScreenCaptureParameters> read(const nlohmann::json& v) {
         return vision::capture::read_screen_capture_parameters(v);
     }
 };
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read

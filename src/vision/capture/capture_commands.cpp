@@ -14,19 +14,24 @@ namespace {
 
 constexpr std::uint32_t kPauseMs = 100;
 
-AppError capture_error(std::string text) { return AppError(SystemError{system_error::ScreenCapture{std::move(text)}}); }
-AppError refusal(std::string text) { return AppError(InputError{input_error::ScreenCapture{std::move(text)}}); }
+core::AppError capture_error(std::string text) {
+    return core::AppError(core::SystemError{core::system_error::ScreenCapture{std::move(text)}});
+}
+core::AppError refusal(std::string text) {
+    return core::AppError(core::InputError{core::input_error::ScreenCapture{std::move(text)}});
+}
 
 // One screenshot of the action as PNG bytes.
-std::expected<std::string, AppError> take(const ScreenCaptureActionParameters& p, const screenshots::ScreenSource& screen) {
+std::expected<std::string, core::AppError> take(const ScreenCaptureActionParameters& p,
+                                                const screenshots::ScreenSource& screen) {
     const bool full = p.capture_type == "full";
-    auto png = [&]() -> std::expected<std::string, AppError> {
+    auto png = [&]() -> std::expected<std::string, core::AppError> {
         auto image = full ? screenshots::primary_image(screen)
                           : screenshots::area_image(screen, p.area->x, p.area->y, p.area->width, p.area->height);
         if (!image) return std::unexpected(std::move(image.error()));
         auto encoded = screenshots::encode_png(*image);
         if (!encoded)
-            return std::unexpected(AppError::input_init(
+            return std::unexpected(core::AppError::input_init(
                 fmt::format("X11 {} screenshot failed: {}", full ? "primary" : "area", encoded.error())));
         return std::move(*encoded);
     }();
@@ -49,8 +54,8 @@ nlohmann::ordered_json ScreenCaptureResult::to_json() const {
     return j;
 }
 
-std::expected<ScreenCaptureResult, AppError> capture_screen_area(const ScreenCaptureParameters& parameters,
-                                                                 const screenshots::ScreenSource& source) {
+std::expected<ScreenCaptureResult, core::AppError> capture_screen_area(const ScreenCaptureParameters& parameters,
+                                                                       const screenshots::ScreenSource& source) {
     auto monitor = screenshots::primary_monitor(source);
     if (!monitor) return std::unexpected(std::move(monitor.error()));
     const platform::ScreenRect screen = monitor->bounds;
@@ -63,19 +68,21 @@ std::expected<ScreenCaptureResult, AppError> capture_screen_area(const ScreenCap
         // reaches it and answers as the crop of the whole screen would.
         const platform::ScreenRect cut = crop_rectangle(parameters, screen.width, screen.height);
         if (cut.width == 0 || cut.height == 0)
-            return std::unexpected(AppError::input_init(
+            return std::unexpected(core::AppError::input_init(
                 fmt::format("Failed to encode cropped image: the image is empty ({}×{})", cut.width, cut.height)));
         if (auto read = screenshots::primary_part_into(source, *monitor, cut, frame); !read)
             return std::unexpected(std::move(read.error()));
         auto encoded = screenshots::encode_png(frame);
-        if (!encoded) return std::unexpected(AppError::input_init("Failed to encode cropped image: " + encoded.error()));
+        if (!encoded)
+            return std::unexpected(core::AppError::input_init("Failed to encode cropped image: " + encoded.error()));
         png = std::move(*encoded);
     } else {
         // The monitor just listed: listing it again would ask the X server a second time.
         if (auto read = screenshots::primary_part_into(source, *monitor, {0, 0, screen.width, screen.height}, frame); !read)
             return std::unexpected(std::move(read.error()));
         auto encoded = screenshots::encode_png(frame);
-        if (!encoded) return std::unexpected(AppError::input_init("X11 primary screenshot failed: " + encoded.error()));
+        if (!encoded)
+            return std::unexpected(core::AppError::input_init("X11 primary screenshot failed: " + encoded.error()));
         png = std::move(*encoded);
     }
 
@@ -89,8 +96,8 @@ std::expected<ScreenCaptureResult, AppError> capture_screen_area(const ScreenCap
     return result;
 }
 
-std::expected<CommandResponse, AppError> execute_screen_capture(const ScreenCaptureActionParameters& parameters,
-                                                                const CaptureDevices& devices) {
+std::expected<core::CommandResponse, core::AppError> execute_screen_capture(const ScreenCaptureActionParameters& parameters,
+                                                                            const CaptureDevices& devices) {
     for (std::uint32_t i = 0; i < parameters.count; ++i) {
         if (i > 0 && devices.sleep) devices.sleep(kPauseMs);
         if (parameters.capture_type == "area") {
@@ -105,19 +112,19 @@ std::expected<CommandResponse, AppError> execute_screen_capture(const ScreenCapt
         if (auto copied = devices.clipboard->set_png(std::move(*png)); !copied)
             return std::unexpected(capture_error("X11 clipboard failed: " + copied.error()));
     }
-    return CommandResponse::make_success(ActionType::ScreenCapture,
-                                         fmt::format("Screen capture executed successfully on {}",
-                                                     utils::os_detection::to_string(utils::os_detection::kBuildOs)));
+    return core::CommandResponse::make_success(core::ActionType::ScreenCapture,
+                                               fmt::format("Screen capture executed successfully on {}",
+                                                           core::os_detection::to_string(core::os_detection::kBuildOs)));
 }
 
 void register_capture_commands(dispatch::CommandSet& commands) {
     dispatch::Registry registry = commands.registry(dispatch::Family::Mouse);
     registry.add("capture_screen_area",
                  [](dispatch::CommandContext& ctx,
-                    const ScreenCaptureParameters& parameters) -> std::expected<nlohmann::ordered_json, AppError> {
+                    const ScreenCaptureParameters& parameters) -> std::expected<nlohmann::ordered_json, core::AppError> {
                      auto result = capture_screen_area(parameters, screenshots::screen_source(&ctx.platform));
                      if (!result) {
-                         Logger::log(LogCategory::Error, result.error().to_string());
+                         core::Logger::log(core::LogCategory::Error, result.error().to_string());
                          return std::unexpected(std::move(result.error()));
                      }
                      return result->to_json();

@@ -39,8 +39,8 @@ struct ScreenCaptureResult {
 // Captures the primary screen, crops it when should_crop_image holds, and answers the
 // PNG. A failed screenshot answers its own error; a crop that comes out empty "Failed to
 // encode cropped image: …". The four numbers echo the request, crop or not.
-std::expected<ScreenCaptureResult, AppError> capture_screen_area(const ScreenCaptureParameters& parameters,
-                                                                 const screenshots::ScreenSource& source);
+std::expected<ScreenCaptureResult, core::AppError> capture_screen_area(const ScreenCaptureParameters& parameters,
+                                                                       const screenshots::ScreenSource& source);
 
 struct CaptureArea {
     std::int32_t x = 0;
@@ -67,8 +67,8 @@ struct CaptureDevices {
 // Takes `count` screenshots 100 ms apart, each replacing the last on the clipboard (as a
 // PNG). The first failure ends the action; `count` 0 succeeds at once. Success: "Screen
 // capture executed successfully on Linux", action ScreenCapture.
-std::expected<CommandResponse, AppError> execute_screen_capture(const ScreenCaptureActionParameters& parameters,
-                                                                const CaptureDevices& devices);
+std::expected<core::CommandResponse, core::AppError> execute_screen_capture(const ScreenCaptureActionParameters& parameters,
+                                                                            const CaptureDevices& devices);
 
 // capture_screen_area, in the mouse family's rows, logging a failure before answering it.
 void register_capture_commands(dispatch::CommandSet& commands);

@@ -17,7 +17,7 @@ namespace velto::vision::ocr {
 namespace {
 
 using dispatch::CommandContext;
-using Answer = std::expected<nlohmann::ordered_json, AppError>;
+using Answer = std::expected<nlohmann::ordered_json, core::AppError>;
 
 // The address and the certificate authority from the settings; a setting that cannot be
 // read leaves its default.
@@ -32,7 +32,7 @@ DownloadOptions download_options(CommandContext& ctx) {
 
 }  // namespace
 
-OcrSetup setup_for(const App& app) {
+OcrSetup setup_for(const core::App& app) {
     auto data = app.app_data_dir();
     return find_setup(data ? *data / "tessdata" : std::filesystem::path());
 }
@@ -44,8 +44,8 @@ std::chrono::milliseconds time_limit_setting(storage::AppDatabase& database) {
     char* end = nullptr;
     const double seconds = std::strtod(text.c_str(), &end);
     if (text.empty() || end != text.c_str() + text.size() || !(seconds > 0) || seconds > 86'400) {
-        Logger::log(LogCategory::Error, fmt::format("Setting {} is not a number of seconds: '{}'; {} s is used",
-                                                    kTimeLimitSetting, text, kDefaultTimeLimit.count() / 1000));
+        core::Logger::log(core::LogCategory::Error, fmt::format("Setting {} is not a number of seconds: '{}'; {} s is used",
+                                                                kTimeLimitSetting, text, kDefaultTimeLimit.count() / 1000));
         return kDefaultTimeLimit;
     }
     return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
@@ -60,8 +60,8 @@ OcrSetup setup_for(CommandContext& ctx) {
 void register_ocr_commands(dispatch::CommandSet& commands) {
     dispatch::Registry registry = commands.registry(dispatch::Family::Ocr);
     registry.add("extract_text_from_image", [](CommandContext& ctx, const OcrParameters& parameters) -> Answer {
-        auto temp = files::user_temp_dir();
-        if (!temp) return std::unexpected(with_context("Failed to save temporary image file", temp.error()));
+        auto temp = core::files::user_temp_dir();
+        if (!temp) return std::unexpected(core::with_context("Failed to save temporary image file", temp.error()));
         auto result = extract_text_from_image(parameters, setup_for(ctx), *temp);
         if (!result) return std::unexpected(std::move(result.error()));
         return result->to_json();

@@ -9,7 +9,7 @@
 #include "dispatch/registry.hpp"
 #include "vision/ocr/tesseract.hpp"
 
-namespace velto {
+namespace velto::core {
 class App;
 }
 namespace velto::storage {
@@ -23,7 +23,7 @@ namespace velto::vision::ocr {
 
 // This machine's setup with the user's language folder, "tessdata" of the application-data
 // folder.
-OcrSetup setup_for(const App& app);
+OcrSetup setup_for(const core::App& app);
 // The same with the time limit of a recognition from the settings.
 OcrSetup setup_for(dispatch::CommandContext& ctx);
 

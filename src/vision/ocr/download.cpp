@@ -97,35 +97,37 @@ std::expected<std::string, std::string> fetch(const std::string& address, const 
     return std::move(transfer.body);
 }
 
-std::expected<CommandResponse, AppError> download_language_model(std::string_view code, const OcrSetup& setup,
-                                                                 const DownloadOptions& options) {
+std::expected<core::CommandResponse, core::AppError> download_language_model(std::string_view code, const OcrSetup& setup,
+                                                                             const DownloadOptions& options) {
     if (!is_language_code(code)) {
-        return std::unexpected(
-            AppError::invalid_parameter("languageCode", std::string(code), "must hold ASCII letters, digits and '_' only"));
+        return std::unexpected(core::AppError::invalid_parameter("languageCode", std::string(code),
+                                                                 "must hold ASCII letters, digits and '_' only"));
     }
-    Logger::log(LogCategory::System, fmt::format("Starting download for language: {}", code));
+    core::Logger::log(core::LogCategory::System, fmt::format("Starting download for language: {}", code));
     if (setup.download_dir.empty()) {
-        return std::unexpected(AppError::input_init(
+        return std::unexpected(core::AppError::input_init(
             "Répertoire tessdata non trouvé. Veuillez installer Tesseract-OCR avec les données de langue"));
     }
     if (folder_of_language(setup, code)) {
-        return CommandResponse::make_success(ActionType::KeyPress, fmt::format("Language {} already installed", code),
-                                             action_metadata::Key{"already_installed"});
+        return core::CommandResponse::make_success(core::ActionType::KeyPress,
+                                                   fmt::format("Language {} already installed", code),
+                                                   core::action_metadata::Key{"already_installed"});
     }
     const std::string address = language_address(options.base_url, code);
-    Logger::log(LogCategory::System, fmt::format("Downloading from: {}", address));
+    core::Logger::log(core::LogCategory::System, fmt::format("Downloading from: {}", address));
     auto failed = [&](const std::string& text) {
-        Logger::log(LogCategory::Error, fmt::format("Failed to download language {}: {}", code, text));
-        return std::unexpected(AppError::input_init(fmt::format("Download failed: {}", text)));
+        core::Logger::log(core::LogCategory::Error, fmt::format("Failed to download language {}: {}", code, text));
+        return std::unexpected(core::AppError::input_init(fmt::format("Download failed: {}", text)));
     };
     auto body = fetch(address, options);
     if (!body) return failed(body.error());
-    if (auto made = files::ensure_private_dir(setup.download_dir); !made) return failed(made.error().message());
+    if (auto made = core::files::ensure_private_dir(setup.download_dir); !made) return failed(made.error().message());
     const auto target = setup.download_dir / (std::string(code) + ".traineddata");
-    if (auto written = files::write_private_file_atomic(target, *body); !written) return failed(written.error());
-    Logger::log(LogCategory::System, fmt::format("Successfully downloaded language: {}", code));
-    return CommandResponse::make_success(ActionType::KeyPress, fmt::format("Language {} downloaded successfully", code),
-                                         action_metadata::Key{"download_complete"});
+    if (auto written = core::files::write_private_file_atomic(target, *body); !written) return failed(written.error());
+    core::Logger::log(core::LogCategory::System, fmt::format("Successfully downloaded language: {}", code));
+    return core::CommandResponse::make_success(core::ActionType::KeyPress,
+                                               fmt::format("Language {} downloaded successfully", code),
+                                               core::action_metadata::Key{"download_complete"});
 }
 
 }  // namespace velto::vision::ocr

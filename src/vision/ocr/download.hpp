@@ -36,7 +36,7 @@ std::string language_address(std::string_view base_url, std::string_view code);
 // The whole body of an HTTPS GET, or the failure's text ("HTTP error: 404 Not Found", …).
 std::expected<std::string, std::string> fetch(const std::string& address, const DownloadOptions& options);
 
-std::expected<CommandResponse, AppError> download_language_model(std::string_view code, const OcrSetup& setup,
-                                                                 const DownloadOptions& options);
+std::expected<core::CommandResponse, core::AppError> download_language_model(std::string_view code, const OcrSetup& setup,
+                                                                             const DownloadOptions& options);
 
 }  // namespace velto::vision::ocr

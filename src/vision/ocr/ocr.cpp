@@ -50,7 +50,7 @@ bool is_format(std::string_view format) {
 
 std::expected<OcrParameters, std::string> read_ocr_parameters(const nlohmann::json& value) {
     OcrParameters p;
-    json_read::FieldCursor c(value, "OcrParameters", 3);
+    core::json_read::FieldCursor c(value, "OcrParameters", 3);
     c.required("image_data", p.image_data);
     c.required("language", p.language);
     c.required("image_format", p.image_format);
@@ -89,12 +89,12 @@ std::string_view base64_part(std::string_view image_data) {
     return image_data;
 }
 
-std::expected<TempImage, AppError> TempImage::write(const fs::path& dir, std::string_view extension,
-                                                    std::string_view bytes) {
+std::expected<TempImage, core::AppError> TempImage::write(const fs::path& dir, std::string_view extension,
+                                                          std::string_view bytes) {
     std::string name = (dir / ("velto_ocr_XXXXXX." + std::string(extension))).string();
     const int fd = mkstemps(name.data(), static_cast<int>(extension.size() + 1));
     if (fd < 0) {
-        return std::unexpected(with_context("Failed to save temporary image file", std::strerror(errno)));
+        return std::unexpected(core::with_context("Failed to save temporary image file", std::strerror(errno)));
     }
     TempImage image{fs::path(name)};
     std::size_t done = 0;
@@ -104,12 +104,12 @@ std::expected<TempImage, AppError> TempImage::write(const fs::path& dir, std::st
         if (n <= 0) {
             const int code = errno;
             ::close(fd);
-            return std::unexpected(with_context("Failed to save temporary image file", std::strerror(code)));
+            return std::unexpected(core::with_context("Failed to save temporary image file", std::strerror(code)));
         }
         done += static_cast<std::size_t>(n);
     }
     if (::close(fd) != 0) {
-        return std::unexpected(with_context("Failed to save temporary image file", std::strerror(errno)));
+        return std::unexpected(core::with_context("Failed to save temporary image file", std::strerror(errno)));
     }
     return image;
 }
@@ -118,12 +118,12 @@ TempImage::~TempImage() {
     if (path_.empty()) return;
     std::error_code ec;
     fs::remove(path_, ec);
-    if (ec) Logger::log(LogCategory::Error, fmt::format("Failed to cleanup temp file: {}", ec.message()));
+    if (ec) core::Logger::log(core::LogCategory::Error, fmt::format("Failed to cleanup temp file: {}", ec.message()));
 }
 
-std::expected<std::string, AppError> run_tesseract_ocr(const fs::path& program, const fs::path& image,
-                                                       std::string_view language, const fs::path& tessdata,
-                                                       std::chrono::milliseconds time_limit) {
+std::expected<std::string, core::AppError> run_tesseract_ocr(const fs::path& program, const fs::path& image,
+                                                             std::string_view language, const fs::path& tessdata,
+                                                             std::chrono::milliseconds time_limit) {
     auto out = run_tesseract(
         {program.string(), "--tessdata-dir", tessdata.string(), image.string(), "stdout", "-l", std::string(language)},
         time_limit, "Failed to execute tesseract");
@@ -131,34 +131,36 @@ std::expected<std::string, AppError> run_tesseract_ocr(const fs::path& program, 
     return trim(utf8_lossy(*out));
 }
 
-std::expected<OcrResult, AppError> extract_text_from_image(const OcrParameters& parameters, const OcrSetup& setup,
-                                                           const fs::path& temp_dir) {
+std::expected<OcrResult, core::AppError> extract_text_from_image(const OcrParameters& parameters, const OcrSetup& setup,
+                                                                 const fs::path& temp_dir) {
     // Both texts reach a file name: nothing but plain names gets that far.
     if (!is_format(parameters.image_format)) {
-        return std::unexpected(
-            AppError::invalid_parameter("image_format", parameters.image_format, "must hold ASCII letters and digits only"));
+        return std::unexpected(core::AppError::invalid_parameter("image_format", parameters.image_format,
+                                                                 "must hold ASCII letters and digits only"));
     }
     if (!is_language_code(parameters.language)) {
-        return std::unexpected(
-            AppError::invalid_parameter("language", parameters.language, "must hold ASCII letters, digits and '_' only"));
+        return std::unexpected(core::AppError::invalid_parameter("language", parameters.language,
+                                                                 "must hold ASCII letters, digits and '_' only"));
     }
     const auto started = std::chrono::steady_clock::now();
-    Logger::log(LogCategory::System, fmt::format("Starting OCR extraction for language: {}", parameters.language));
+    core::Logger::log(core::LogCategory::System,
+                      fmt::format("Starting OCR extraction for language: {}", parameters.language));
 
     auto bytes = search::decode_base64(base64_part(parameters.image_data));
     if (!bytes) {
-        return std::unexpected(AppError::input_init(fmt::format("Failed to decode base64 image data: {}", bytes.error())));
+        return std::unexpected(
+            core::AppError::input_init(fmt::format("Failed to decode base64 image data: {}", bytes.error())));
     }
     auto program = tesseract_program(setup);
     if (!program) return std::unexpected(std::move(program.error()));
     if (setup.language_folders().empty()) {
-        return std::unexpected(AppError::input_init(
+        return std::unexpected(core::AppError::input_init(
             "Répertoire tessdata non trouvé. Veuillez installer Tesseract-OCR avec les données de langue"));
     }
     const auto folder = folder_of_language(setup, parameters.language);
     if (!folder) {
-        return std::unexpected(AppError::invalid_parameter("language", parameters.language,
-                                                           fmt::format("Language model {} not found", parameters.language)));
+        return std::unexpected(core::AppError::invalid_parameter(
+            "language", parameters.language, fmt::format("Language model {} not found", parameters.language)));
     }
     std::string text;
     {
@@ -170,13 +172,13 @@ std::expected<OcrResult, AppError> extract_text_from_image(const OcrParameters& 
         text = std::move(*read);
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-    Logger::log(LogCategory::System, fmt::format("OCR extraction completed in {}ms", elapsed.count()));
+    core::Logger::log(core::LogCategory::System, fmt::format("OCR extraction completed in {}ms", elapsed.count()));
     return OcrResult{std::move(text), 85.0f, parameters.language, static_cast<std::uint64_t>(elapsed.count())};
 }
 
-std::expected<std::vector<LanguageInfo>, AppError> get_available_languages(const OcrSetup& setup) {
+std::expected<std::vector<LanguageInfo>, core::AppError> get_available_languages(const OcrSetup& setup) {
     if (setup.language_folders().empty()) {
-        return std::unexpected(AppError::input_init(
+        return std::unexpected(core::AppError::input_init(
             "Répertoire tessdata non trouvé. Veuillez installer Tesseract-OCR avec les données de langue"));
     }
     std::vector<LanguageInfo> list;

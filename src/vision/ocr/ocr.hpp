@@ -49,25 +49,25 @@ std::string_view base64_part(std::string_view image_data);
 // Runs tesseract on the image file at `image` with the language's folder; the trimmed text.
 // Errors: "Failed to execute tesseract: {reason}", "Tesseract failed: {stderr}", and the
 // time-out of run_tesseract.
-std::expected<std::string, AppError> run_tesseract_ocr(const std::filesystem::path& program,
-                                                       const std::filesystem::path& image, std::string_view language,
-                                                       const std::filesystem::path& tessdata,
-                                                       std::chrono::milliseconds time_limit = kDefaultTimeLimit);
+std::expected<std::string, core::AppError> run_tesseract_ocr(const std::filesystem::path& program,
+                                                             const std::filesystem::path& image, std::string_view language,
+                                                             const std::filesystem::path& tessdata,
+                                                             std::chrono::milliseconds time_limit = kDefaultTimeLimit);
 
 // The image is written for tesseract into this user's private temporary folder (`temp_dir`)
 // and removed on every way out.
-std::expected<OcrResult, AppError> extract_text_from_image(const OcrParameters& parameters, const OcrSetup& setup,
-                                                           const std::filesystem::path& temp_dir);
+std::expected<OcrResult, core::AppError> extract_text_from_image(const OcrParameters& parameters, const OcrSetup& setup,
+                                                                 const std::filesystem::path& temp_dir);
 
 // The ten languages offered, installed when a language folder holds their data.
-std::expected<std::vector<LanguageInfo>, AppError> get_available_languages(const OcrSetup& setup);
+std::expected<std::vector<LanguageInfo>, core::AppError> get_available_languages(const OcrSetup& setup);
 
 // A file of this user's private temporary folder for bytes handed to tesseract: created
 // 0600 under a fresh name, removed when the holder ends.
 class TempImage {
 public:
-    static std::expected<TempImage, AppError> write(const std::filesystem::path& dir, std::string_view extension,
-                                                    std::string_view bytes);
+    static std::expected<TempImage, core::AppError> write(const std::filesystem::path& dir, std::string_view extension,
+                                                          std::string_view bytes);
     TempImage(TempImage&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
     TempImage(const TempImage&) = delete;
     TempImage& operator=(const TempImage&) = delete;
@@ -82,9 +82,9 @@ private:
 
 }  // namespace velto::vision::ocr
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 template <>
 struct Reader<vision::ocr::OcrParameters> {
     static Read<vision::ocr::OcrParameters> read(const nlohmann::json& v) { return vision::ocr::read_ocr_parameters(v); }
 };
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read

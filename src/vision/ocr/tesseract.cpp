@@ -79,10 +79,10 @@ std::optional<fs::path> folder_of_language(const OcrSetup& setup, std::string_vi
     return std::nullopt;
 }
 
-std::expected<fs::path, AppError> tesseract_program(const OcrSetup& setup) {
+std::expected<fs::path, core::AppError> tesseract_program(const OcrSetup& setup) {
     std::error_code ec;
     if (setup.program.empty() || !fs::exists(setup.program, ec)) {
-        return std::unexpected(AppError::input_init(
+        return std::unexpected(core::AppError::input_init(
             "Tesseract not found. Please install Tesseract-OCR from https://tesseract-ocr.github.io/tessdoc/Installation.html"));
     }
     return setup.program;
@@ -148,16 +148,16 @@ std::expected<ChildRun, std::string> run_program(const std::vector<std::string>&
     return run;
 }
 
-std::expected<std::string, AppError> run_tesseract(const std::vector<std::string>& argv,
-                                                   std::chrono::milliseconds time_limit, std::string_view context) {
+std::expected<std::string, core::AppError> run_tesseract(const std::vector<std::string>& argv,
+                                                         std::chrono::milliseconds time_limit, std::string_view context) {
     auto run = run_program(argv, time_limit);
-    if (!run) return std::unexpected(with_context(std::string(context), run.error()));
+    if (!run) return std::unexpected(core::with_context(std::string(context), run.error()));
     if (run->timed_out) {
-        return std::unexpected(AppError::input_init(fmt::format("Tesseract did not finish within {} s and was stopped",
-                                                                std::chrono::duration<double>(time_limit).count())));
+        return std::unexpected(core::AppError::input_init(fmt::format("Tesseract did not finish within {} s and was stopped",
+                                                                      std::chrono::duration<double>(time_limit).count())));
     }
     if (run->exit_code != 0) {
-        return std::unexpected(AppError::input_init(fmt::format("Tesseract failed: {}", utf8_lossy(run->err))));
+        return std::unexpected(core::AppError::input_init(fmt::format("Tesseract failed: {}", utf8_lossy(run->err))));
     }
     return std::move(run->out);
 }

@@ -51,7 +51,7 @@ bool is_language_code(std::string_view code);
 std::optional<std::filesystem::path> folder_of_language(const OcrSetup& setup, std::string_view code);
 
 // The program, or System InputInit "Tesseract not found. Please install Tesseract-OCR from …".
-std::expected<std::filesystem::path, AppError> tesseract_program(const OcrSetup& setup);
+std::expected<std::filesystem::path, core::AppError> tesseract_program(const OcrSetup& setup);
 
 struct ChildRun {
     int exit_code = 0;       // the exit status; -1 when ended by a signal
@@ -69,8 +69,8 @@ std::expected<ChildRun, std::string> run_program(const std::vector<std::string>&
 // A tesseract run as the recognitions make it: the start failure with `context`, a time-out
 // as "Tesseract did not finish within {} s and was stopped", a non-zero exit as "Tesseract
 // failed: {standard error}"; the standard output otherwise.
-std::expected<std::string, AppError> run_tesseract(const std::vector<std::string>& argv,
-                                                   std::chrono::milliseconds time_limit, std::string_view context);
+std::expected<std::string, core::AppError> run_tesseract(const std::vector<std::string>& argv,
+                                                         std::chrono::milliseconds time_limit, std::string_view context);
 
 // Decoded as UTF-8, each invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);

@@ -15,7 +15,7 @@ namespace velto::vision::ocr_click {
 
 // The platform's screen, the language folders of `ocr` and this user's private temporary
 // folder.
-std::expected<TextClickSetup, AppError> text_click_setup(platform::Platform* platform, ocr::OcrSetup ocr);
+std::expected<TextClickSetup, core::AppError> text_click_setup(platform::Platform* platform, ocr::OcrSetup ocr);
 
 void register_ocr_click_commands(dispatch::CommandSet& commands);
 

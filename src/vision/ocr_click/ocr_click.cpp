@@ -17,10 +17,10 @@ namespace velto::vision::ocr_click {
 
 namespace {
 
-using json_read::FieldCursor;
+using core::json_read::FieldCursor;
 
-json_read::Read<float> read_f32(const nlohmann::json& v) {
-    if (!v.is_number()) return std::unexpected(json_read::invalid_type(v, "f32"));
+core::json_read::Read<float> read_f32(const nlohmann::json& v) {
+    if (!v.is_number()) return std::unexpected(core::json_read::invalid_type(v, "f32"));
     return static_cast<float>(v.get<double>());
 }
 
@@ -46,7 +46,8 @@ struct Shot {
     Point origin;
 };
 
-std::expected<Shot, AppError> take_screenshot(const ConditionalClickParameters& p, const screenshots::ScreenSource& screen) {
+std::expected<Shot, core::AppError> take_screenshot(const ConditionalClickParameters& p,
+                                                    const screenshots::ScreenSource& screen) {
     Area rect{p.capture_x.value_or(0), p.capture_y.value_or(0), p.capture_width.value_or(0), p.capture_height.value_or(0)};
     if (p.search_area) rect = p.search_area->area;
     if (p.search_area && rect.x == 0 && rect.y == 0 && rect.width >= 1920) {
@@ -116,32 +117,33 @@ std::optional<Point> find_text_in_table(std::string_view tsv, std::string_view s
         const std::int32_t top = column_int(columns[7]);
         const std::int32_t width = column_int(columns[8]);
         const std::int32_t height = column_int(columns[9]);
-        return Point{wrapping_add(left, width / 2), wrapping_add(top, height / 2)};
+        return Point{core::wrapping_add(left, width / 2), core::wrapping_add(top, height / 2)};
     }
     return std::nullopt;
 }
 
-std::expected<CommandResponse, AppError> execute_conditional_click(const ConditionalClickParameters& parameters,
-                                                                   const TextClickSetup& setup,
-                                                                   const input::mouse::Hands& hands) {
+std::expected<core::CommandResponse, core::AppError> execute_conditional_click(const ConditionalClickParameters& parameters,
+                                                                               const TextClickSetup& setup,
+                                                                               const input::mouse::Hands& hands) {
     const std::string language = parameters.language.value_or("eng");
     // The language names a file: nothing but a plain code gets that far.
     if (!ocr::is_language_code(language)) {
         return std::unexpected(
-            AppError::invalid_parameter("language", language, "must hold ASCII letters, digits and '_' only"));
+            core::AppError::invalid_parameter("language", language, "must hold ASCII letters, digits and '_' only"));
     }
     auto shot = take_screenshot(parameters, setup.screen);
     if (!shot) return std::unexpected(std::move(shot.error()));
     if (setup.masked) area::mask_areas(shot->image, shot->origin.x, shot->origin.y, setup.masked());
 
-    if (setup.ocr.program.empty()) return std::unexpected(AppError::input_init("Tesseract non trouvé."));
+    if (setup.ocr.program.empty()) return std::unexpected(core::AppError::input_init("Tesseract non trouvé."));
     const auto folder = ocr::folder_of_language(setup.ocr, language);
     if (!folder) {
         return std::unexpected(
-            AppError::invalid_parameter("language", language, fmt::format("Language model {} not found", language)));
+            core::AppError::invalid_parameter("language", language, fmt::format("Language model {} not found", language)));
     }
     auto png = screenshots::encode_png(shot->image);
-    if (!png) return std::unexpected(AppError::input_init(fmt::format("Failed to encode the screenshot: {}", png.error())));
+    if (!png)
+        return std::unexpected(core::AppError::input_init(fmt::format("Failed to encode the screenshot: {}", png.error())));
     std::optional<Point> found;
     {
         auto file = ocr::TempImage::write(setup.temp_dir, "png", *png);
@@ -154,25 +156,27 @@ std::expected<CommandResponse, AppError> execute_conditional_click(const Conditi
     }
     if (!found) {
         return std::unexpected(
-            AppError::input_init(fmt::format("Texte '{}' non trouvé sur l'écran", parameters.search_text)));
+            core::AppError::input_init(fmt::format("Texte '{}' non trouvé sur l'écran", parameters.search_text)));
     }
-    const std::int32_t x = wrapping_add(wrapping_add(found->x, shot->origin.x), parameters.x);
-    const std::int32_t y = wrapping_add(wrapping_add(found->y, shot->origin.y), parameters.y);
+    const std::int32_t x = core::wrapping_add(core::wrapping_add(found->x, shot->origin.x), parameters.x);
+    const std::int32_t y = core::wrapping_add(core::wrapping_add(found->y, shot->origin.y), parameters.y);
     if (hands.pointer == nullptr) {
-        return std::unexpected(
-            with_context("The input system could not be opened for the conditional click", "no pointer on this display"));
+        return std::unexpected(core::with_context("The input system could not be opened for the conditional click",
+                                                  "no pointer on this display"));
     }
-    auto mouse_error = [&](std::string reason) { return AppError(InputError{input_error::Mouse{x, y, std::move(reason)}}); };
+    auto mouse_error = [&](std::string reason) {
+        return core::AppError(core::InputError{core::input_error::Mouse{x, y, std::move(reason)}});
+    };
     if (auto moved = hands.pointer->move_to(x, y); !moved) return std::unexpected(mouse_error(moved.error()));
     if (auto clicked = hands.pointer->click(platform::MouseButton::Left); !clicked) {
         hands.pointer->release_held();
         return std::unexpected(mouse_error(clicked.error()));
     }
-    MouseAction{"OCR Search: " + parameters.search_text, x, y}.log_success("Linux");
-    return CommandResponse::make_success(
-        ActionType::MouseClick,
+    core::MouseAction{"OCR Search: " + parameters.search_text, x, y}.log_success("Linux");
+    return core::CommandResponse::make_success(
+        core::ActionType::MouseClick,
         fmt::format("Linux conditional click successful - found '{}' at ({}, {})", parameters.search_text, x, y),
-        action_metadata::Mouse{x, y, ButtonType::Left});
+        core::action_metadata::Mouse{x, y, core::ButtonType::Left});
 }
 
 }  // namespace velto::vision::ocr_click

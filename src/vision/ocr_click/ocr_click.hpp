@@ -65,17 +65,17 @@ struct TextClickSetup {
     area::MaskedAreas masked;        // left out of the screenshot (Velto's own windows)
 };
 
-std::expected<CommandResponse, AppError> execute_conditional_click(const ConditionalClickParameters& parameters,
-                                                                   const TextClickSetup& setup,
-                                                                   const input::mouse::Hands& hands);
+std::expected<core::CommandResponse, core::AppError> execute_conditional_click(const ConditionalClickParameters& parameters,
+                                                                               const TextClickSetup& setup,
+                                                                               const input::mouse::Hands& hands);
 
 }  // namespace velto::vision::ocr_click
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 template <>
 struct Reader<vision::ocr_click::ConditionalClickParameters> {
     static Read<vision::ocr_click::ConditionalClickParameters> read(const nlohmann::json& v) {
         return vision::ocr_click::read_conditional_click_parameters(v);
     }
 };
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read

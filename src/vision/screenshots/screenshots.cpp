@@ -20,12 +20,12 @@ constexpr std::string_view kArea = "area screenshot";
 constexpr std::string_view kPrimary = "primary screenshot";
 constexpr std::string_view kVirtual = "virtual desktop screenshot";
 
-AppError failed(std::string_view description, const std::string& reason) {
-    return AppError::input_init(fmt::format("X11 {} failed: {}", description, reason));
+core::AppError failed(std::string_view description, const std::string& reason) {
+    return core::AppError::input_init(fmt::format("X11 {} failed: {}", description, reason));
 }
 
-AppError no_capture() {
-    return AppError::input_init("Failed to execute X11 screen capture: the screen cannot be read on this display");
+core::AppError no_capture() {
+    return core::AppError::input_init("Failed to execute X11 screen capture: the screen cannot be read on this display");
 }
 
 std::expected<std::vector<platform::Monitor>, std::string> list_monitors(const ScreenSource& source) {
@@ -36,16 +36,16 @@ std::expected<std::vector<platform::Monitor>, std::string> list_monitors(const S
     return monitors;
 }
 
-std::expected<platform::ScreenImage, AppError> capture(const ScreenSource& source, const platform::ScreenRect& area,
-                                                       std::string_view description) {
+std::expected<platform::ScreenImage, core::AppError> capture(const ScreenSource& source, const platform::ScreenRect& area,
+                                                             std::string_view description) {
     platform::ScreenImage image;
     if (auto done = source.capture->capture_into(area, image); !done)
         return std::unexpected(failed(description, done.error()));
     return image;
 }
 
-std::expected<std::filesystem::path, AppError> to_file(std::expected<platform::ScreenImage, AppError> image,
-                                                       std::string_view prefix, std::string_view description) {
+std::expected<std::filesystem::path, core::AppError> to_file(std::expected<platform::ScreenImage, core::AppError> image,
+                                                             std::string_view prefix, std::string_view description) {
     if (!image) return std::unexpected(std::move(image.error()));
     auto path = generate_screenshot_path(prefix);
     if (!path) return std::unexpected(std::move(path.error()));
@@ -70,7 +70,7 @@ ScreenSource screen_source(platform::Platform* platform) {
     return source;
 }
 
-std::expected<platform::Monitor, AppError> primary_monitor(const ScreenSource& source) {
+std::expected<platform::Monitor, core::AppError> primary_monitor(const ScreenSource& source) {
     if (source.capture == nullptr) return std::unexpected(no_capture());
     auto monitors = list_monitors(source);
     if (!monitors) return std::unexpected(failed(kPrimary, monitors.error()));
@@ -78,7 +78,7 @@ std::expected<platform::Monitor, AppError> primary_monitor(const ScreenSource& s
     return primary != monitors->end() ? *primary : monitors->front();
 }
 
-std::expected<platform::ScreenRect, AppError> virtual_bounds(const ScreenSource& source) {
+std::expected<platform::ScreenRect, core::AppError> virtual_bounds(const ScreenSource& source) {
     if (source.capture == nullptr) return std::unexpected(no_capture());
     auto monitors = list_monitors(source);
     if (!monitors) return std::unexpected(failed(kVirtual, monitors.error()));
@@ -93,42 +93,42 @@ std::expected<platform::ScreenRect, AppError> virtual_bounds(const ScreenSource&
                                 static_cast<int>(bottom - top)};
 }
 
-std::expected<platform::ScreenImage, AppError> area_image(const ScreenSource& source, std::int32_t x, std::int32_t y,
-                                                          std::int32_t width, std::int32_t height) {
+std::expected<platform::ScreenImage, core::AppError> area_image(const ScreenSource& source, std::int32_t x, std::int32_t y,
+                                                                std::int32_t width, std::int32_t height) {
     if (source.capture == nullptr) return std::unexpected(no_capture());
     return capture(source, {x, y, width, height}, kArea);
 }
 
-std::expected<platform::ScreenImage, AppError> primary_image(const ScreenSource& source) {
+std::expected<platform::ScreenImage, core::AppError> primary_image(const ScreenSource& source) {
     auto monitor = primary_monitor(source);
     if (!monitor) return std::unexpected(std::move(monitor.error()));
     return capture(source, monitor->bounds, kPrimary);
 }
 
-std::expected<void, AppError> primary_part_into(const ScreenSource& source, const platform::Monitor& primary,
-                                                const platform::ScreenRect& part, platform::ScreenImage& into) {
+std::expected<void, core::AppError> primary_part_into(const ScreenSource& source, const platform::Monitor& primary,
+                                                      const platform::ScreenRect& part, platform::ScreenImage& into) {
     if (source.capture == nullptr) return std::unexpected(no_capture());
     const platform::ScreenRect area{primary.bounds.x + part.x, primary.bounds.y + part.y, part.width, part.height};
     if (auto done = source.capture->capture_into(area, into); !done) return std::unexpected(failed(kPrimary, done.error()));
     return {};
 }
 
-std::expected<platform::ScreenImage, AppError> virtual_image(const ScreenSource& source) {
+std::expected<platform::ScreenImage, core::AppError> virtual_image(const ScreenSource& source) {
     auto bounds = virtual_bounds(source);
     if (!bounds) return std::unexpected(std::move(bounds.error()));
     return capture(source, *bounds, kVirtual);
 }
 
-std::expected<std::filesystem::path, AppError> area_capture(const ScreenSource& source, std::int32_t x, std::int32_t y,
-                                                            std::int32_t width, std::int32_t height) {
+std::expected<std::filesystem::path, core::AppError> area_capture(const ScreenSource& source, std::int32_t x, std::int32_t y,
+                                                                  std::int32_t width, std::int32_t height) {
     return to_file(area_image(source, x, y, width, height), kAreaPrefix, kArea);
 }
 
-std::expected<std::filesystem::path, AppError> primary_screen(const ScreenSource& source) {
+std::expected<std::filesystem::path, core::AppError> primary_screen(const ScreenSource& source) {
     return to_file(primary_image(source), kPrimaryPrefix, kPrimary);
 }
 
-std::expected<std::filesystem::path, AppError> virtual_desktop(const ScreenSource& source) {
+std::expected<std::filesystem::path, core::AppError> virtual_desktop(const ScreenSource& source) {
     return to_file(virtual_image(source), kVirtualPrefix, kVirtual);
 }
 
@@ -137,25 +137,25 @@ std::filesystem::path screenshot_path_in(const std::filesystem::path& folder, st
     return folder / fmt::format("{}_OCR_{}.png", prefix, unix_ms);
 }
 
-std::expected<std::filesystem::path, AppError> generate_screenshot_path(std::string_view prefix) {
-    auto folder = files::user_temp_dir();
-    if (!folder) return std::unexpected(AppError::input_init("No private folder for screenshots: " + folder.error()));
+std::expected<std::filesystem::path, core::AppError> generate_screenshot_path(std::string_view prefix) {
+    auto folder = core::files::user_temp_dir();
+    if (!folder) return std::unexpected(core::AppError::input_init("No private folder for screenshots: " + folder.error()));
     return screenshot_path_in(*folder, prefix, unix_ms_now());
 }
 
-std::expected<void, AppError> validate_screenshot_created(const std::filesystem::path& path) {
+std::expected<void, core::AppError> validate_screenshot_created(const std::filesystem::path& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
     if (error || size == 0)
-        return std::unexpected(AppError::input_init("Screenshot not created or empty: " + path.string()));
+        return std::unexpected(core::AppError::input_init("Screenshot not created or empty: " + path.string()));
     return {};
 }
 
-std::expected<void, AppError> write_screenshot(const platform::ScreenImage& image, const std::filesystem::path& path,
-                                               std::string_view description) {
+std::expected<void, core::AppError> write_screenshot(const platform::ScreenImage& image, const std::filesystem::path& path,
+                                                     std::string_view description) {
     auto png = encode_png(image);
     if (!png) return std::unexpected(failed(description, png.error()));
-    if (auto written = files::write_private_file_atomic(path, *png); !written)
+    if (auto written = core::files::write_private_file_atomic(path, *png); !written)
         return std::unexpected(failed(description, written.error()));
     return {};
 }

@@ -10,7 +10,7 @@ namespace velto::vision::search {
 namespace {
 
 using dispatch::CommandContext;
-using Answer = std::expected<nlohmann::ordered_json, AppError>;
+using Answer = std::expected<nlohmann::ordered_json, core::AppError>;
 
 }  // namespace
 
@@ -23,7 +23,7 @@ void register_search_commands(dispatch::CommandSet& commands) {
                                                                  input::mouse::hands_of(&ctx.platform),
                                                                  debug_dir ? *debug_dir : std::filesystem::path());
                      if (!done) {
-                         Logger::log(LogCategory::Error, done.error().to_string());
+                         core::Logger::log(core::LogCategory::Error, done.error().to_string());
                          return std::unexpected(std::move(done.error()));
                      }
                      return done->to_json();

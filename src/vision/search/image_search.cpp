@@ -20,9 +20,9 @@
 namespace velto::vision::search {
 namespace {
 
-using json_read::FieldCursor;
+using core::json_read::FieldCursor;
 
-AppError init_error(std::string text) { return AppError::input_init(std::move(text)); }
+core::AppError init_error(std::string text) { return core::AppError::input_init(std::move(text)); }
 
 std::uint64_t now_ms() {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -30,8 +30,8 @@ std::uint64_t now_ms() {
     return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
 }
 
-json_read::Read<float> read_f32(const nlohmann::json& v) {
-    if (!v.is_number()) return std::unexpected(json_read::invalid_type(v, "f32"));
+core::json_read::Read<float> read_f32(const nlohmann::json& v) {
+    if (!v.is_number()) return std::unexpected(core::json_read::invalid_type(v, "f32"));
     return static_cast<float>(v.get<double>());
 }
 
@@ -118,7 +118,7 @@ std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_
     return out;
 }
 
-std::expected<std::vector<std::uint8_t>, AppError> decode_template_image(const std::string& text) {
+std::expected<std::vector<std::uint8_t>, core::AppError> decode_template_image(const std::string& text) {
     std::string_view payload = text;
     if (text.size() > 10 && text.starts_with("data:image/")) {
         const std::size_t first = text.find(',');
@@ -160,8 +160,9 @@ cv::Mat assemble_screen_captures(const std::vector<Captured>& captures, const pl
     return picture;
 }
 
-std::expected<ImageSearchResult, AppError> find_image_in_region(const ImageRecognitionParameters& parameters,
-                                                                const ImageSearchOptions& options, const Screen& screen) {
+std::expected<ImageSearchResult, core::AppError> find_image_in_region(const ImageRecognitionParameters& parameters,
+                                                                      const ImageSearchOptions& options,
+                                                                      const Screen& screen) {
     auto template_bytes = decode_template_image(parameters.template_image_data);
     if (!template_bytes) return std::unexpected(std::move(template_bytes.error()));
     if (screen.capture == nullptr)
@@ -183,8 +184,9 @@ std::expected<ImageSearchResult, AppError> find_image_in_region(const ImageRecog
             platform::ScreenImage image;
             // A monitor that cannot be read is left out, as long as another one can be.
             if (auto done = screen.capture->capture_into(m.bounds, image); !done) {
-                Logger::log(LogCategory::System, fmt::format("image search: monitor at ({}, {}) not captured: {}",
-                                                             m.bounds.x, m.bounds.y, done.error()));
+                core::Logger::log(
+                    core::LogCategory::System,
+                    fmt::format("image search: monitor at ({}, {}) not captured: {}", m.bounds.x, m.bounds.y, done.error()));
                 continue;
             }
             kept.push_back({std::move(image), m});
@@ -206,8 +208,8 @@ std::expected<ImageSearchResult, AppError> find_image_in_region(const ImageRecog
         if (screen.monitors) {
             if (auto monitors = screen.monitors(); monitors) {
                 const platform::ScreenRect bounds = total_bounds(*monitors);
-                area.x = wrapping_add(area.x, bounds.x);
-                area.y = wrapping_add(area.y, bounds.y);
+                area.x = core::wrapping_add(area.x, bounds.x);
+                area.y = core::wrapping_add(area.y, bounds.y);
             }
         }
         if (auto done = screen.capture->capture_into(area, single); !done)
@@ -228,8 +230,8 @@ std::expected<ImageSearchResult, AppError> find_image_in_region(const ImageRecog
     ImageSearchResult result;
     result.found = match->found;
     result.confidence = match->confidence;
-    result.x = wrapping_add(match->x, shift_x);
-    result.y = wrapping_add(match->y, shift_y);
+    result.x = core::wrapping_add(match->x, shift_x);
+    result.y = core::wrapping_add(match->y, shift_y);
     result.picture = picture;  // a view of `single`'s bytes when one capture was searched
     result.pixels = std::move(single);
     return result;
@@ -248,17 +250,19 @@ ImageSearchOptions options_for(const ImageRecognitionParameters& parameters) {
     return options;
 }
 
-std::expected<ImagePresence, AppError> find_image_present(const ImageRecognitionParameters& parameters,
-                                                          const Screen& screen) {
+std::expected<ImagePresence, core::AppError> find_image_present(const ImageRecognitionParameters& parameters,
+                                                                const Screen& screen) {
     auto result = find_image_in_region(parameters, options_for(parameters), screen);
     if (!result) return std::unexpected(std::move(result.error()));
     return ImagePresence{result->found, result->confidence, result->x, result->y};
 }
 
-std::expected<void, AppError> click_at(std::int32_t x, std::int32_t y, const input::mouse::Hands& hands) {
+std::expected<void, core::AppError> click_at(std::int32_t x, std::int32_t y, const input::mouse::Hands& hands) {
     if (hands.pointer == nullptr) return std::unexpected(input::mouse::input_unavailable());
-    auto mouse_error = [&](std::string reason) { return AppError(InputError{input_error::Mouse{x, y, std::move(reason)}}); };
-    Logger::log(LogCategory::Mouse, fmt::format("OpenCV click at ({}, {}) successful", x, y));
+    auto mouse_error = [&](std::string reason) {
+        return core::AppError(core::InputError{core::input_error::Mouse{x, y, std::move(reason)}});
+    };
+    core::Logger::log(core::LogCategory::Mouse, fmt::format("OpenCV click at ({}, {}) successful", x, y));
     if (auto moved = hands.pointer->move_to(x, y); !moved) return std::unexpected(mouse_error(moved.error()));
     hands.clock().sleep_ms(50);
     if (auto pressed = hands.pointer->press(platform::MouseButton::Left); !pressed)
@@ -272,13 +276,13 @@ std::expected<void, AppError> click_at(std::int32_t x, std::int32_t y, const inp
 }
 
 std::expected<std::filesystem::path, std::string> default_debug_dir() {
-    auto temp = files::user_temp_dir();
+    auto temp = core::files::user_temp_dir();
     if (!temp) return std::unexpected(temp.error());
     return *temp / "velto_debug";
 }
 
-std::expected<void, AppError> save_debug_screenshot(const cv::Mat& picture, const std::filesystem::path& debug_dir) {
-    if (auto made = files::ensure_private_dir(debug_dir); !made)
+std::expected<void, core::AppError> save_debug_screenshot(const cv::Mat& picture, const std::filesystem::path& debug_dir) {
+    if (auto made = core::files::ensure_private_dir(debug_dir); !made)
         return std::unexpected(init_error(fmt::format("Failed to create debug directory: {}", made.error().message())));
     if (picture.depth() != CV_8U || (picture.channels() != 3 && picture.channels() != 4))
         return std::unexpected(init_error("Failed to save debug screenshot: the encoder refused the picture"));
@@ -287,7 +291,7 @@ std::expected<void, AppError> save_debug_screenshot(const cv::Mat& picture, cons
                                        picture.channels() == 4 ? platform::PixelLayout::Bgra : platform::PixelLayout::Bgr);
     if (!png) return std::unexpected(init_error(fmt::format("Failed to save debug screenshot: {}", png.error())));
     const auto target = debug_dir / fmt::format("screenshot_debug_{}.png", now_ms());
-    if (auto written = files::write_private_file_atomic(target, *png); !written)
+    if (auto written = core::files::write_private_file_atomic(target, *png); !written)
         return std::unexpected(init_error(fmt::format("Failed to save debug screenshot: {}", written.error())));
     prune_debug_screenshots(debug_dir, kKeptDebugScreenshots);
     return {};
@@ -315,43 +319,43 @@ void prune_debug_screenshots(const std::filesystem::path& debug_dir, std::size_t
     }
 }
 
-CommandResponse create_success_response(std::int32_t x, std::int32_t y, float confidence) {
-    return CommandResponse::make_success(
-        ActionType::MouseClick, fmt::format("Image found and clicked at ({}, {}) with confidence {:.3f}", x, y, confidence),
-        action_metadata::Mouse{x, y, ButtonType::Left});
+core::CommandResponse create_success_response(std::int32_t x, std::int32_t y, float confidence) {
+    return core::CommandResponse::make_success(
+        core::ActionType::MouseClick,
+        fmt::format("Image found and clicked at ({}, {}) with confidence {:.3f}", x, y, confidence),
+        core::action_metadata::Mouse{x, y, core::ButtonType::Left});
 }
 
-CommandResponse create_failure_response() {
-    return CommandResponse::make_success(ActionType::MouseClick, "Image not found");
+core::CommandResponse create_failure_response() {
+    return core::CommandResponse::make_success(core::ActionType::MouseClick, "Image not found");
 }
 
-std::expected<CommandResponse, AppError> execute_image_recognition_click(const ImageRecognitionParameters& parameters,
-                                                                         const Screen& screen,
-                                                                         const input::mouse::Hands& hands,
-                                                                         const std::filesystem::path& debug_dir) {
+std::expected<core::CommandResponse, core::AppError> execute_image_recognition_click(
+    const ImageRecognitionParameters& parameters, const Screen& screen, const input::mouse::Hands& hands,
+    const std::filesystem::path& debug_dir) {
     const ImageSearchOptions options = options_for(parameters);
     auto result = find_image_in_region(parameters, options, screen);
     if (!result) return std::unexpected(std::move(result.error()));
     if (!result->found) return create_failure_response();
 
-    std::int32_t x = wrapping_add(result->x, parameters.x);
-    std::int32_t y = wrapping_add(result->y, parameters.y);
+    std::int32_t x = core::wrapping_add(result->x, parameters.x);
+    std::int32_t y = core::wrapping_add(result->y, parameters.y);
     if (!options.capture_screens) {
-        x = wrapping_add(x, options.offset_x);
-        y = wrapping_add(y, options.offset_y);
+        x = core::wrapping_add(x, options.offset_x);
+        y = core::wrapping_add(y, options.offset_y);
     }
     if (screen.monitors) {
         if (auto monitors = screen.monitors(); monitors) {
             const platform::ScreenRect bounds = total_bounds(*monitors);
-            x = wrapping_add(x, bounds.x);
-            y = wrapping_add(y, bounds.y);
+            x = core::wrapping_add(x, bounds.x);
+            y = core::wrapping_add(y, bounds.y);
         }
     }
     if (auto clicked = click_at(x, y, hands); !clicked) return std::unexpected(std::move(clicked.error()));
     // The click has happened: a debug copy that cannot be kept is worth a log line, not a
     // failed action.
     if (auto saved = save_debug_screenshot(result->picture, debug_dir); !saved)
-        Logger::log(LogCategory::Error, saved.error().to_string());
+        core::Logger::log(core::LogCategory::Error, saved.error().to_string());
     return create_success_response(x, y, static_cast<float>(result->confidence));
 }
 

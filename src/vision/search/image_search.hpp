@@ -97,7 +97,7 @@ Screen desktop_screen(platform::Platform* platform);
 
 // The template's bytes from a data URL or bare Base64 (what would be written to the
 // template file); errors are System/InputInit with the texts of the image search.
-std::expected<std::vector<std::uint8_t>, AppError> decode_template_image(const std::string& text);
+std::expected<std::vector<std::uint8_t>, core::AppError> decode_template_image(const std::string& text);
 
 // Strict standard Base64: "+" and "/", "=" padding required, no stray bits.
 std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_view text);
@@ -114,48 +114,48 @@ cv::Mat assemble_screen_captures(const std::vector<Captured>& captures, const pl
 // The bounding box of the monitors.
 platform::ScreenRect total_bounds(const std::vector<platform::Monitor>& monitors);
 
-std::expected<ImageSearchResult, AppError> find_image_in_region(const ImageRecognitionParameters& parameters,
-                                                                const ImageSearchOptions& options, const Screen& screen);
+std::expected<ImageSearchResult, core::AppError> find_image_in_region(const ImageRecognitionParameters& parameters,
+                                                                      const ImageSearchOptions& options,
+                                                                      const Screen& screen);
 
 // The search without a click, for the image check of graph macros.
-std::expected<ImagePresence, AppError> find_image_present(const ImageRecognitionParameters& parameters,
-                                                          const Screen& screen);
+std::expected<ImagePresence, core::AppError> find_image_present(const ImageRecognitionParameters& parameters,
+                                                                const Screen& screen);
 
 // The options a search takes from the parameters: every monitor, or the search area.
 ImageSearchOptions options_for(const ImageRecognitionParameters& parameters);
 
 // Moves to (x, y), waits 50 ms, presses the left button, waits 50 ms, releases it. A press
 // that went through is always let go, even when the release fails.
-std::expected<void, AppError> click_at(std::int32_t x, std::int32_t y, const input::mouse::Hands& hands);
+std::expected<void, core::AppError> click_at(std::int32_t x, std::int32_t y, const input::mouse::Hands& hands);
 
 // Writes the searched picture as "screenshot_debug_{ms}.png" into `debug_dir` (made
 // private when missing), then keeps only the newest kKeptDebugScreenshots of them.
 inline constexpr std::size_t kKeptDebugScreenshots = 20;
-std::expected<void, AppError> save_debug_screenshot(const cv::Mat& picture, const std::filesystem::path& debug_dir);
+std::expected<void, core::AppError> save_debug_screenshot(const cv::Mat& picture, const std::filesystem::path& debug_dir);
 // Removes all but the newest `keep` "screenshot_debug_{ms}.png" files of the folder and
 // nothing else; a file already gone is passed over.
 void prune_debug_screenshots(const std::filesystem::path& debug_dir, std::size_t keep);
 
 // The image click: search, click the centre plus the offsets, keep a debug copy (a
 // failure of which is logged, the click having happened).
-std::expected<CommandResponse, AppError> execute_image_recognition_click(const ImageRecognitionParameters& parameters,
-                                                                         const Screen& screen,
-                                                                         const input::mouse::Hands& hands,
-                                                                         const std::filesystem::path& debug_dir);
+std::expected<core::CommandResponse, core::AppError> execute_image_recognition_click(
+    const ImageRecognitionParameters& parameters, const Screen& screen, const input::mouse::Hands& hands,
+    const std::filesystem::path& debug_dir);
 
 // "velto_debug" in the user's private temporary folder.
 std::expected<std::filesystem::path, std::string> default_debug_dir();
 
-CommandResponse create_success_response(std::int32_t x, std::int32_t y, float confidence);
-CommandResponse create_failure_response();
+core::CommandResponse create_success_response(std::int32_t x, std::int32_t y, float confidence);
+core::CommandResponse create_failure_response();
 
 }  // namespace velto::vision::search
 
-namespace velto::json_read {
+namespace velto::core::json_read {
 template <>
 struct Reader<vision::search::ImageRecognitionParameters> {
     static Read<vision::search::ImageRecognitionParameters> read(const nlohmann::json& v) {
         return vision::search::read_image_recognition_parameters(v);
     }
 };
-}  // namespace velto::json_read
+}  // namespace velto::core::json_read

@@ -79,8 +79,8 @@ std::pair<Waited, std::optional<T>> run_selection(Select select, std::chrono::mi
     return {Waited::Result, std::move(value)};
 }
 
-CommandError no_thread(const std::string& why) {
-    return {ErrorCategory::SystemError, "The selection window could not be started: " + why};
+core::CommandError no_thread(const std::string& why) {
+    return {core::ErrorCategory::SystemError, "The selection window could not be started: " + why};
 }
 
 // The PNG data URL of the area, or the empty text when neither the overlay's pixels nor a
@@ -119,36 +119,36 @@ nlohmann::ordered_json SelectedPoint::to_json() const {
     return j;
 }
 
-std::expected<AreaSelection, CommandError> capture_area_with_selection(platform::Selection* selection,
-                                                                       const screenshots::ScreenSource& screen,
-                                                                       std::chrono::milliseconds timeout) {
-    if (selection == nullptr) return std::unexpected(CommandError{ErrorCategory::Cancelled, kAreaCancelled});
+std::expected<AreaSelection, core::CommandError> capture_area_with_selection(platform::Selection* selection,
+                                                                             const screenshots::ScreenSource& screen,
+                                                                             std::chrono::milliseconds timeout) {
+    if (selection == nullptr) return std::unexpected(core::CommandError{core::ErrorCategory::Cancelled, kAreaCancelled});
     std::string failure;
     auto [waited, area] = run_selection<platform::SelectedArea>(
         [selection](std::stop_token stop) { return selection->select_area(stop); }, timeout, failure);
     switch (waited) {
         case Waited::NoThread: return std::unexpected(no_thread(failure));
-        case Waited::TimedOut: return std::unexpected(CommandError{ErrorCategory::Timeout, kAreaTimeout});
-        case Waited::Cancelled: return std::unexpected(CommandError{ErrorCategory::Cancelled, kAreaCancelled});
+        case Waited::TimedOut: return std::unexpected(core::CommandError{core::ErrorCategory::Timeout, kAreaTimeout});
+        case Waited::Cancelled: return std::unexpected(core::CommandError{core::ErrorCategory::Cancelled, kAreaCancelled});
         case Waited::Result: break;
     }
     if (area->rect.width < kMinimumSide || area->rect.height < kMinimumSide)
-        return std::unexpected(CommandError{ErrorCategory::InvalidParameters, kTooSmall});
+        return std::unexpected(core::CommandError{core::ErrorCategory::InvalidParameters, kTooSmall});
     AreaSelection result{area->rect.x, area->rect.y, area->rect.width, area->rect.height, {}};
     result.data_url = area_data_url(*area, screen);
     return result;
 }
 
-std::expected<SelectedPoint, CommandError> capture_point_with_selection(platform::Selection* selection,
-                                                                        std::chrono::milliseconds timeout) {
-    if (selection == nullptr) return std::unexpected(CommandError{ErrorCategory::Cancelled, kPointCancelled});
+std::expected<SelectedPoint, core::CommandError> capture_point_with_selection(platform::Selection* selection,
+                                                                              std::chrono::milliseconds timeout) {
+    if (selection == nullptr) return std::unexpected(core::CommandError{core::ErrorCategory::Cancelled, kPointCancelled});
     std::string failure;
     auto [waited, point] = run_selection<platform::ScreenPoint>(
         [selection](std::stop_token stop) { return selection->select_point(stop); }, timeout, failure);
     switch (waited) {
         case Waited::NoThread: return std::unexpected(no_thread(failure));
-        case Waited::TimedOut: return std::unexpected(CommandError{ErrorCategory::Timeout, kPointTimeout});
-        case Waited::Cancelled: return std::unexpected(CommandError{ErrorCategory::Cancelled, kPointCancelled});
+        case Waited::TimedOut: return std::unexpected(core::CommandError{core::ErrorCategory::Timeout, kPointTimeout});
+        case Waited::Cancelled: return std::unexpected(core::CommandError{core::ErrorCategory::Cancelled, kPointCancelled});
         case Waited::Result: break;
     }
     return SelectedPoint{point->x, point->y};
@@ -157,14 +157,14 @@ std::expected<SelectedPoint, CommandError> capture_point_with_selection(platform
 void register_selection_commands(dispatch::CommandSet& commands, std::chrono::milliseconds timeout) {
     dispatch::Registry registry = commands.registry(dispatch::Family::AreaCapture);
     registry.add("capture_area_with_selection",
-                 [timeout](dispatch::CommandContext& ctx) -> std::expected<nlohmann::ordered_json, CommandError> {
+                 [timeout](dispatch::CommandContext& ctx) -> std::expected<nlohmann::ordered_json, core::CommandError> {
                      auto area = capture_area_with_selection(ctx.platform.selection.get(),
                                                              screenshots::screen_source(&ctx.platform), timeout);
                      if (!area) return std::unexpected(std::move(area.error()));
                      return area->to_json();
                  });
     registry.add("capture_point_with_selection",
-                 [timeout](dispatch::CommandContext& ctx) -> std::expected<nlohmann::ordered_json, CommandError> {
+                 [timeout](dispatch::CommandContext& ctx) -> std::expected<nlohmann::ordered_json, core::CommandError> {
                      auto point = capture_point_with_selection(ctx.platform.selection.get(), timeout);
                      if (!point) return std::unexpected(std::move(point.error()));
                      return point->to_json();

@@ -51,12 +51,12 @@ struct SelectedPoint {
 // the overlay read before it covered the screen (so the overlay itself is never in it), or,
 // when it has none, from a capture of `screen` once the overlay is gone. `selection` null:
 // the overlay cannot be shown, which answers as a cancellation.
-std::expected<AreaSelection, CommandError> capture_area_with_selection(platform::Selection* selection,
-                                                                       const screenshots::ScreenSource& screen,
-                                                                       std::chrono::milliseconds timeout = kDefaultTimeout);
+std::expected<AreaSelection, core::CommandError> capture_area_with_selection(
+    platform::Selection* selection, const screenshots::ScreenSource& screen,
+    std::chrono::milliseconds timeout = kDefaultTimeout);
 
-std::expected<SelectedPoint, CommandError> capture_point_with_selection(platform::Selection* selection,
-                                                                        std::chrono::milliseconds timeout = kDefaultTimeout);
+std::expected<SelectedPoint, core::CommandError> capture_point_with_selection(
+    platform::Selection* selection, std::chrono::milliseconds timeout = kDefaultTimeout);
 
 // Both commands, in the area-capture family's rows, waiting `timeout` each.
 void register_selection_commands(dispatch::CommandSet& commands, std::chrono::milliseconds timeout = kDefaultTimeout);

@@ -43,7 +43,7 @@ TEST(NotificationArm, EveryTypeNameShowsTheConvertedNotificationWithoutAClickAct
                                         {"launch", "macro-execution:1"}}));
         ASSERT_TRUE(r.has_value()) << type << ": " << r.error().to_string();
         EXPECT_EQ(r->message, "Toast notification displayed successfully");
-        EXPECT_EQ(r->action, ActionType::Notification);
+        EXPECT_EQ(r->action, core::ActionType::Notification);
         auto shown = arms.fake.notifications().shown();
         ASSERT_EQ(shown.size(), 1u) << type;
         EXPECT_EQ(shown[0].summary, "Build");

@@ -13,7 +13,7 @@
 
 namespace velto::actions::input {
 
-using utils::os_detection::OperatingSystem;
+using core::os_detection::OperatingSystem;
 namespace {
 
 using nlohmann::json;
@@ -93,7 +93,7 @@ TEST(KeyboardArmReading, AKeyThatIsMissingOrNotTextIsNotConfigured) {
     for (const auto& c : cases) {
         auto r = read_key_parameters(json::parse(c.params));
         ASSERT_FALSE(r) << c.params;
-        EXPECT_EQ(r.error().to_json(), (AppError::input_init(kKeyNotConfigured + c.listed)).to_json()) << c.params;
+        EXPECT_EQ(r.error().to_json(), (core::AppError::input_init(kKeyNotConfigured + c.listed)).to_json()) << c.params;
     }
 }
 
@@ -116,7 +116,7 @@ TEST(KeyboardArmReading, EveryListNameAddsItsStringsInNameOrder) {
     }
     auto none = read_combination_parameters(json::parse(R"({"combination": "Control+C"})"));
     ASSERT_FALSE(none);
-    EXPECT_EQ(none.error().to_json(), (AppError::input_init(kComboNotConfigured + R"(["combination"])")).to_json());
+    EXPECT_EQ(none.error().to_json(), (core::AppError::input_init(kComboNotConfigured + R"(["combination"])")).to_json());
     auto empty = read_combination_parameters(json::parse(R"({"keys": [1, null]})"));
     ASSERT_FALSE(empty);
 }
@@ -158,8 +158,9 @@ TEST(KeyboardArm, AnUnsupportedKeyIsTheKeyboardErrorAndSendsNothing) {
     Fixture f;
     auto r = f.run(R"({"key": "enter"})");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().to_json(),
-              (AppError(InputError{input_error::Keyboard{"enter", "Unsupported key identifier"}})).to_json());
+    EXPECT_EQ(
+        r.error().to_json(),
+        (core::AppError(core::InputError{core::input_error::Keyboard{"enter", "Unsupported key identifier"}})).to_json());
     EXPECT_TRUE(f.fake.input->entries().empty());
 }
 
@@ -168,8 +169,9 @@ TEST(KeyboardArm, AFailingKeyboardLeavesNothingDown) {
     f.fake.input->fail_call(2, "the X display \":3\" went away");  // the release of c
     auto r = f.run(R"({"inputType": "combination", "keys": ["Control", "key:c"]})");
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().to_json(),
-              (AppError(InputError{input_error::Keyboard{"c", "the X display \":3\" went away"}})).to_json());
+    EXPECT_EQ(
+        r.error().to_json(),
+        (core::AppError(core::InputError{core::input_error::Keyboard{"c", "the X display \":3\" went away"}})).to_json());
     EXPECT_TRUE(f.fake.input->keys_down().empty());
 }
 
@@ -179,15 +181,17 @@ TEST(KeyboardArm, ParametersAreReadBeforeTheSystemIsExamined) {
     auto mac = execute_keyboard_key_action_with_os(key_action(R"({"key": "Enter"})"), OperatingSystem::MacOS,
                                                    fake.platform.keyboard.get(), *timing);
     ASSERT_FALSE(mac);
-    EXPECT_EQ(mac.error().to_json(), (AppError(SystemError{system_error::OsNotSupported{"MacOS"}})).to_json());
+    EXPECT_EQ(mac.error().to_json(),
+              (core::AppError(core::SystemError{core::system_error::OsNotSupported{"MacOS"}})).to_json());
     auto unconfigured =
         execute_keyboard_key_action_with_os(key_action("{}"), OperatingSystem::MacOS, fake.platform.keyboard.get(), *timing);
     ASSERT_FALSE(unconfigured);
-    EXPECT_EQ(unconfigured.error().to_json(), (AppError::input_init(kKeyNotConfigured + "[]")).to_json());
+    EXPECT_EQ(unconfigured.error().to_json(), (core::AppError::input_init(kKeyNotConfigured + "[]")).to_json());
     auto combo = execute_keyboard_combination_action_with_os(key_action(R"({"keys": ["Alt"]})"), OperatingSystem::Unknown,
                                                              fake.platform.keyboard.get(), *timing);
     ASSERT_FALSE(combo);
-    EXPECT_EQ(combo.error().to_json(), (AppError(SystemError{system_error::OsNotSupported{"Unknown"}})).to_json());
+    EXPECT_EQ(combo.error().to_json(),
+              (core::AppError(core::SystemError{core::system_error::OsNotSupported{"Unknown"}})).to_json());
     EXPECT_TRUE(fake.input->entries().empty());
 }
 
@@ -211,7 +215,7 @@ TEST(KeyboardArm, WhatARunStillHoldsWhenItEndsIsReleased) {
     std::set<platform::KeySym> held_during;
     f.catalogue.attach(engine::Arm::Sound, [&](const engine::MacroAction&, engine::RunContext&) -> engine::ActionResult {
         held_during = f.fake.input->keys_down();
-        return CommandResponse::make_success(ActionType::Sound, "looked");
+        return core::CommandResponse::make_success(core::ActionType::Sound, "looked");
     });
     engine::MacroAction look;
     look.id = "look";

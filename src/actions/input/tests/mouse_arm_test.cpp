@@ -104,10 +104,10 @@ TEST(MouseAdapterTest, FieldsAreReadLeniently) {
 TEST(MovementAdapterTest, CoordinatesAreRequiredAndTheRestLenient) {
     auto missing = convert_to_movement_parameters(action("move_mouse", json::object()));
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().to_string(), AppError::input_init("Missing required parameter: x").to_string());
+    EXPECT_EQ(missing.error().to_string(), core::AppError::input_init("Missing required parameter: x").to_string());
     auto no_y = convert_to_movement_parameters(action("move_mouse", {{"x", 1}}));
     ASSERT_FALSE(no_y);
-    EXPECT_EQ(no_y.error().to_string(), AppError::input_init("Missing required parameter: y").to_string());
+    EXPECT_EQ(no_y.error().to_string(), core::AppError::input_init("Missing required parameter: y").to_string());
 
     auto defaults = convert_to_movement_parameters(action("move_mouse", {{"x", 10.5}, {"y", "7"}}, 2));
     ASSERT_TRUE(defaults);
@@ -177,8 +177,8 @@ TEST_F(MouseArmRunTest, ARunThatEndsWhileAButtonIsDownLeavesNothingDown) {
 
     // Stopped: the next action asks the run to stop, as the page's stop does.
     ctx.catalogue.attach(engine::Arm::Notification, [](const engine::MacroAction&, engine::RunContext& run) {
-        request_stop(run.cancel.flag());
-        return engine::ActionResult(CommandResponse::make_success(ActionType::Notification, "stop asked"));
+        core::request_stop(run.cancel.flag());
+        return engine::ActionResult(core::CommandResponse::make_success(core::ActionType::Notification, "stop asked"));
     });
     std::vector<engine::MacroAction> stopping = {down, action("notification", json::object()), down};
     auto services = engine::run_services(ctx.context);

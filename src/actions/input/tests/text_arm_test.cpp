@@ -14,8 +14,8 @@
 namespace velto::actions::input {
 namespace {
 
+using core::os_detection::OperatingSystem;
 using nlohmann::json;
-using utils::os_detection::OperatingSystem;
 
 const std::string kNotConfigured =
     "Text action not configured. You must first configure the action in the macro editor to define which text to "
@@ -76,7 +76,8 @@ TEST(TextParameters, TextMissingOrNotAStringListsTheParameters) {
         SCOPED_TRACE(c.parameters);
         auto record = text_parameters_from(json::parse(c.parameters));
         ASSERT_FALSE(record.has_value());
-        const auto* input_init = std::get_if<system_error::InputInit>(&std::get<SystemError>(record.error().value()));
+        const auto* input_init =
+            std::get_if<core::system_error::InputInit>(&std::get<core::SystemError>(record.error().value()));
         ASSERT_NE(input_init, nullptr);
         ASSERT_TRUE(input_init->details.starts_with(kNotConfigured)) << input_init->details;
         std::string list = input_init->details.substr(kNotConfigured.size());
@@ -85,7 +86,8 @@ TEST(TextParameters, TextMissingOrNotAStringListsTheParameters) {
         std::size_t commas = std::count(list.begin(), list.end(), ',');
         EXPECT_EQ(commas, c.names.empty() ? 0 : c.names.size() - 1);
     }
-    EXPECT_EQ(text_parameters_from(json::object()).error().to_json(), AppError::input_init(kNotConfigured + "[]").to_json());
+    EXPECT_EQ(text_parameters_from(json::object()).error().to_json(),
+              core::AppError::input_init(kNotConfigured + "[]").to_json());
 }
 
 TEST(TextAdapter, ParametersAreReadBeforeTheSystemIsChecked) {
@@ -96,11 +98,11 @@ TEST(TextAdapter, ParametersAreReadBeforeTheSystemIsChecked) {
     engine::MacroAction unconfigured{.id = "u", .action_type = "text_category", .parameters = json::object()};
 
     EXPECT_EQ(execute_keyboard_text_action_with_os(configured, OperatingSystem::MacOS, devices).error().to_json(),
-              AppError(SystemError{system_error::OsNotSupported{"MacOS"}}).to_json());
+              core::AppError(core::SystemError{core::system_error::OsNotSupported{"MacOS"}}).to_json());
     EXPECT_EQ(execute_keyboard_text_action_with_os(configured, OperatingSystem::Unknown, devices).error().to_json(),
-              AppError(SystemError{system_error::OsNotSupported{"Unknown"}}).to_json());
+              core::AppError(core::SystemError{core::system_error::OsNotSupported{"Unknown"}}).to_json());
     EXPECT_EQ(execute_keyboard_text_action_with_os(unconfigured, OperatingSystem::MacOS, devices).error().to_json(),
-              AppError::input_init(kNotConfigured + "[]").to_json());
+              core::AppError::input_init(kNotConfigured + "[]").to_json());
     EXPECT_TRUE(fake.input->entries().empty());
     EXPECT_TRUE(execute_keyboard_text_action_with_os(configured, OperatingSystem::Windows, devices).has_value());
 }
@@ -133,7 +135,7 @@ TEST(TextArm, WithoutAPlatformTheActionFailsClearly) {
     engine::RunContext context{.catalogue = catalogue};
     engine::MacroAction action{.id = "t", .action_type = "text_category", .parameters = json{{"text", "a"}}};
     EXPECT_EQ(catalogue.dispatch(action, context).error().to_json(),
-              AppError::input_init("No keyboard input on this desktop").to_json());
+              core::AppError::input_init("No keyboard input on this desktop").to_json());
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST(SoundArm, EachNamePlaysItsThemeSoundAndAnyOtherRingsTheBell) {
             auto r = f.run({{"selectedSound", c.name}}, type);
             ASSERT_TRUE(r) << c.name << ": " << r.error().to_string();
             EXPECT_TRUE(r->success);
-            EXPECT_EQ(r->action, ActionType::Sound);
+            EXPECT_EQ(r->action, core::ActionType::Sound);
             EXPECT_EQ(r->message, std::string("Sound ") + c.name + " played successfully");
             EXPECT_FALSE(r->metadata);
             EXPECT_EQ(f.fake.sound().calls(), c.calls) << c.name << " via " << type;

@@ -60,7 +60,7 @@ TEST(SoundOnAServer, TheArmPlaysTheThemeSoundIntoTheSinkAndReturnsWhenItHasEnded
 
     ASSERT_TRUE(r) << r.error().to_string() << "\nserver log:\n" << server.log_text();
     EXPECT_EQ(r->message, "Sound call played successfully");
-    EXPECT_EQ(r->action, ActionType::Sound);
+    EXPECT_EQ(r->action, core::ActionType::Sound);
     EXPECT_TRUE(seen_playing) << "no stream reached the server while the sound played";
     EXPECT_GE(took, 1200ms) << "returned before the sound could have ended";
     EXPECT_TRUE(test::wait_until([&] { return server.sink_inputs().empty(); }, 10s)) << "the stream outlived the playback";

@@ -85,7 +85,7 @@ TEST(CommandArm, ARunLocksAsOftenAsTheActionSaysWithThePausesOnTheRunsClock) {
     auto r = f.run(action({{"category", "lock"}}, 3));
     ASSERT_TRUE(r) << r.error().to_string();
     EXPECT_EQ(r->message, "System command 'lock' executed successfully on Linux");
-    EXPECT_EQ(r->action, ActionType::SystemCommand);
+    EXPECT_EQ(r->action, core::ActionType::SystemCommand);
     EXPECT_EQ(f.fake.power().calls(), (Strings{"lock session", "lock session", "lock session"}));
     EXPECT_EQ(f.pacing.pauses, (std::vector<std::uint64_t>{100, 100}));
 }

@@ -84,7 +84,7 @@ TEST_F(LaunchArmTest, EveryLaunchTypeStartsTheProgramAndAnswersItsMessage) {
         ASSERT_TRUE(launched) << type << ": " << launched.error().to_string();
         EXPECT_TRUE(launched->success);
         EXPECT_EQ(launched->message, "Application 'my tool' launched successfully");
-        EXPECT_EQ(launched->action, ActionType::SystemActions);
+        EXPECT_EQ(launched->action, core::ActionType::SystemActions);
         EXPECT_EQ(launched->metadata, std::nullopt);
     }
     EXPECT_EQ(ctx.platform.processes().started(), std::vector<std::string>(types.size(), tool));
@@ -113,7 +113,7 @@ TEST_F(LaunchArmTest, AFailureCarriesExactlyTheLaunchText) {
     for (const Case& c : cases) {
         auto failed = ctx.catalogue.dispatch(action("launch_app", c.parameters), context);
         ASSERT_FALSE(failed) << c.parameters.dump();
-        EXPECT_EQ(failed.error().to_json(), AppError::input_init(c.text).to_json()) << c.parameters.dump();
+        EXPECT_EQ(failed.error().to_json(), core::AppError::input_init(c.text).to_json()) << c.parameters.dump();
     }
     EXPECT_TRUE(ctx.platform.processes().started().empty());
 }
@@ -136,9 +136,10 @@ TEST_F(LaunchArmTest, WithoutProcessControlTheLaunchFailsCleanly) {
     auto failed =
         ctx.catalogue.dispatch(action("launch_app", {{"selection_mode", "browse"}, {"application_path", tool}}), context);
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().to_json(), AppError::input_init("Failed to launch application: " + tool +
-                                                             " (Linux error: this platform cannot start or end programs)")
-                                            .to_json());
+    EXPECT_EQ(failed.error().to_json(),
+              core::AppError::input_init("Failed to launch application: " + tool +
+                                         " (Linux error: this platform cannot start or end programs)")
+                  .to_json());
 }
 
 }  // namespace

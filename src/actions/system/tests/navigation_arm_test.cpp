@@ -32,7 +32,7 @@ TEST(SystemNavigationConversionTest, TheTypeIsRequiredAndTheRestOptional) {
         auto missing = convert_system_navigation_parameters(params);
         ASSERT_FALSE(missing) << params.dump();
         EXPECT_EQ(missing.error().to_string(),
-                  AppError::input_init("Missing required parameter: navigationType/navigation_type").to_string());
+                  core::AppError::input_init("Missing required parameter: navigationType/navigation_type").to_string());
     }
 }
 
@@ -58,7 +58,7 @@ TEST_F(NavigationArmTest, SwitchWindowWithoutDirectionOrCountSwitchesOnceForward
     auto r = run({{"navigationType", "switchWindow"}});
     ASSERT_TRUE(r) << r.error().to_string();
     EXPECT_EQ(r->message, "Basculé 1 fenêtres vers suivant");
-    EXPECT_EQ(r->action, ActionType::SystemActions);
+    EXPECT_EQ(r->action, core::ActionType::SystemActions);
     EXPECT_EQ(fake.input->entries(), (Strings{"key up 0xffe9", "key up 0xffe1", "key down 0xffe9", "key down 0xff09",
                                               "key up 0xff09", "key up 0xffe9"}));
     EXPECT_EQ(pacing.pauses, (std::vector<std::uint64_t>{50, 30, 10, 30}));
@@ -82,11 +82,11 @@ TEST_F(NavigationArmTest, TheDesktopToggleAndTheFailuresOfTheGestures) {
     for (const Case& c : cases) {
         auto r = run(c.params);
         ASSERT_FALSE(r) << c.params.dump();
-        EXPECT_EQ(r.error().to_string(), AppError::input_init(c.carried).to_string());
+        EXPECT_EQ(r.error().to_string(), core::AppError::input_init(c.carried).to_string());
     }
     fake.windows().set_desktop_toggle(false);
     EXPECT_EQ(run({{"navigationType", "showDesktop"}}).error().to_string(),
-              AppError::input_init("System navigation failed: Impossible d'afficher le bureau").to_string());
+              core::AppError::input_init("System navigation failed: Impossible d'afficher le bureau").to_string());
     EXPECT_TRUE(fake.windows().showing_desktop());
     EXPECT_TRUE(fake.input->entries().empty());
 }

@@ -12,8 +12,8 @@
 namespace velto::actions::system {
 namespace {
 
+using core::os_detection::OperatingSystem;
 using nlohmann::json;
-using utils::os_detection::OperatingSystem;
 
 engine::MacroAction action(json params, std::string type = "settings_category") {
     engine::MacroAction a;
@@ -31,7 +31,7 @@ struct Fixture {
         ctx.pacing = &pacing;
         return catalogue.dispatch(action(std::move(params)), ctx);
     }
-    std::expected<CommandResponse, AppError> convert(json params, OperatingSystem os = OperatingSystem::Linux) {
+    std::expected<core::CommandResponse, core::AppError> convert(json params, OperatingSystem os = OperatingSystem::Linux) {
         return execute_system_settings_action_with_os(
             action(std::move(params)), os, velto::system::settings::hands_of(&fake.platform, [](std::uint32_t) {}));
     }
@@ -110,9 +110,9 @@ TEST(SettingsArm, OnlyWindowsAndLinuxCarryOutTheChange) {
         Fixture f;
         auto r = f.convert({{"category", "sound"}, {"mode", "set"}}, os);
         ASSERT_FALSE(r);
-        EXPECT_EQ(
-            r.error().to_json(),
-            AppError(SystemError{system_error::OsNotSupported{std::string(utils::os_detection::to_string(os))}}).to_json());
+        EXPECT_EQ(r.error().to_json(), core::AppError(core::SystemError{core::system_error::OsNotSupported{
+                                                          std::string(core::os_detection::to_string(os))}})
+                                           .to_json());
         EXPECT_TRUE(f.fake.audio().changes().empty());
     }
     Fixture f;

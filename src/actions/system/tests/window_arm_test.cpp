@@ -87,7 +87,7 @@ TEST(SystemActionsConversionTest, ACategoryThatIsNotTextIsMissing) {
     for (const json& params : {json::object(), json{{"category", 1}}, json{{"Category", "size"}}}) {
         auto p = convert_system_actions_parameters(params);
         ASSERT_FALSE(p) << params.dump();
-        EXPECT_EQ(p.error().to_string(), AppError::input_init("Missing required parameter: category").to_string());
+        EXPECT_EQ(p.error().to_string(), core::AppError::input_init("Missing required parameter: category").to_string());
     }
 }
 
@@ -119,7 +119,7 @@ TEST_F(WindowArmTest, ASuccessAnswersTheOperationsMessageAsASystemAction) {
     ASSERT_TRUE(moved) << moved.error().to_string();
     EXPECT_TRUE(moved->success);
     EXPECT_EQ(moved->message, "Window moved to (110, 80)");
-    EXPECT_EQ(moved->action, ActionType::SystemActions);
+    EXPECT_EQ(moved->action, core::ActionType::SystemActions);
     EXPECT_EQ(moved->metadata, std::nullopt);
     EXPECT_EQ(fake.windows().window(0x00400007)->frame, (platform::WindowRect{110, 80, 800, 600}));
     // The settle pause is the run's.
@@ -142,7 +142,7 @@ TEST_F(WindowArmTest, FailuresCarryTheArmsTextAndChangeNothing) {
     for (const Case& c : cases) {
         auto r = run(c.params);
         ASSERT_FALSE(r) << c.params.dump();
-        EXPECT_EQ(r.error().to_string(), AppError::input_init(c.carried).to_string()) << c.params.dump();
+        EXPECT_EQ(r.error().to_string(), core::AppError::input_init(c.carried).to_string()) << c.params.dump();
     }
     EXPECT_EQ(fake.windows().window(0x00400007)->frame, (platform::WindowRect{100, 100, 800, 600}));
 }

@@ -98,7 +98,7 @@ TEST(ScreenCaptureParameters, ANestedAreaMissingOrMalformedValueIsRefused) {
         json parameters = {{"capture_type", "area"}, {"captureArea", {{"area", json::parse(c.area)}}}};
         auto record = screen_capture_parameters_from(parameters, std::nullopt);
         ASSERT_FALSE(record);
-        EXPECT_EQ(record.error().to_json(), AppError::input_init(c.error).to_json());
+        EXPECT_EQ(record.error().to_json(), core::AppError::input_init(c.error).to_json());
     }
 }
 
@@ -108,15 +108,16 @@ TEST(ScreenCaptureAdapter, AnotherSystemIsRefusedAfterTheParametersAreRead) {
     devices.screen = velto::vision::screenshots::screen_source(&fake.platform);
     devices.clipboard = fake.platform.clipboard.get();
     engine::MacroAction action = screenshot_action(json::object());
-    auto refused = execute_screen_capture_action_with_os(action, utils::os_detection::OperatingSystem::MacOS, devices);
+    auto refused = execute_screen_capture_action_with_os(action, core::os_detection::OperatingSystem::MacOS, devices);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().to_json(), AppError(SystemError{system_error::OsNotSupported{"MacOS"}}).to_json());
+    EXPECT_EQ(refused.error().to_json(),
+              core::AppError(core::SystemError{core::system_error::OsNotSupported{"MacOS"}}).to_json());
     EXPECT_TRUE(fake.screen_capture().captures().empty());
 
     action.parameters = {{"capture_type", "area"}, {"captureArea", {{"area", {{"x", 1}}}}}};
-    auto bad = execute_screen_capture_action_with_os(action, utils::os_detection::OperatingSystem::MacOS, devices);
+    auto bad = execute_screen_capture_action_with_os(action, core::os_detection::OperatingSystem::MacOS, devices);
     ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error().to_json(), AppError::input_init("Missing 'y' coordinate in capture area").to_json());
+    EXPECT_EQ(bad.error().to_json(), core::AppError::input_init("Missing 'y' coordinate in capture area").to_json());
 }
 
 struct CountingPacing : engine::Pacing {

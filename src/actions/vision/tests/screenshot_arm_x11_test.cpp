@@ -66,8 +66,8 @@ class ScreenshotArmOnX11 : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         desktop_ = new velto::test::PrivateDesktop("1920x1080x24");
-        platform::x11::init_threads();
-        platform::x11::install_error_handler();
+        platform::linux::x11::init_threads();
+        platform::linux::x11::install_error_handler();
         window_ = new velto::test::PaintedWindow(kLeft, kTop, kWidth, kHeight);
     }
     static void TearDownTestSuite() {
@@ -75,10 +75,10 @@ protected:
         delete desktop_;
     }
     ScreenshotArmOnX11() {
-        auto capture = platform::x11::X11ScreenCapture::open();
+        auto capture = platform::linux::x11::X11ScreenCapture::open();
         EXPECT_TRUE(capture) << capture.error();
         if (capture) platform_.screen_capture = std::move(*capture);
-        auto clipboard = platform::x11::X11Clipboard::open();
+        auto clipboard = platform::linux::x11::X11Clipboard::open();
         EXPECT_TRUE(clipboard) << clipboard.error();
         if (clipboard) platform_.clipboard = std::move(*clipboard);
         attach_vision_arms(catalogue_);

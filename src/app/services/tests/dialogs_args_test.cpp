@@ -24,7 +24,7 @@ TEST(DialogArguments, AreRefusedWithATextThatNamesTheFault) {
     };
     for (const auto& [op, args, text] : cases) {
         SCOPED_TRACE(std::string(op) + " " + args.dump());
-        auto r = velto::app::dialog_call(op, args, nullptr);
+        auto r = velto::app::services::dialog_call(op, args, nullptr);
         ASSERT_FALSE(r.has_value());
         ASSERT_TRUE(r.error().is_string());
         EXPECT_NE(r.error().get<std::string>().find(text), std::string::npos) << r.error().dump();

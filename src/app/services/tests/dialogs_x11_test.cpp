@@ -17,7 +17,7 @@
 namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;
-using velto::app::dialog_call;
+using velto::app::services::dialog_call;
 
 namespace {
 

@@ -19,7 +19,7 @@
 namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;
-using velto::app::KvStoreRegistry;
+using velto::app::services::KvStoreRegistry;
 
 namespace {
 

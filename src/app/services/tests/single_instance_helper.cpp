@@ -14,7 +14,7 @@
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
     bool serve = argc >= 3 && std::strcmp(argv[2], "--serve") == 0;
-    auto instance = velto::app::SingleInstance::acquire(argv[1]);
+    auto instance = velto::app::services::SingleInstance::acquire(argv[1]);
     if (!instance) {
         std::fprintf(stderr, "%s\n", instance.error().message.c_str());
         return 2;

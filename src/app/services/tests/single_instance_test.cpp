@@ -26,8 +26,8 @@
 #include "temp_dir.hpp"
 
 namespace fs = std::filesystem;
-using velto::app::SingleInstance;
-namespace frame = velto::app::instance_frame;
+using velto::app::services::SingleInstance;
+namespace frame = velto::app::services::instance_frame;
 using Clock = std::chrono::steady_clock;
 
 namespace {

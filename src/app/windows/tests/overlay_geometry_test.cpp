@@ -5,10 +5,10 @@
 
 #include "app/windows/windows.hpp"
 
-using velto::app::initial_overlay_position;
-using velto::app::LogicalPoint;
-using velto::app::MonitorInfo;
-using velto::app::overlay_corner;
+using velto::app::windows::initial_overlay_position;
+using velto::app::windows::LogicalPoint;
+using velto::app::windows::MonitorInfo;
+using velto::app::windows::overlay_corner;
 
 namespace {
 

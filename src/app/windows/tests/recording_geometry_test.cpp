@@ -8,11 +8,11 @@
 #include "app/windows/recording_windows.hpp"
 #include "platform/fake/fake_windows.hpp"
 
-using velto::app::panel_position;
-using velto::app::panel_width;
-using velto::app::parse_window_handle;
-using velto::app::ScreenPoint;
-using velto::app::target_window_rect;
+using velto::app::windows::panel_position;
+using velto::app::windows::panel_width;
+using velto::app::windows::parse_window_handle;
+using velto::app::windows::ScreenPoint;
+using velto::app::windows::target_window_rect;
 using velto::platform::WindowRect;
 using velto::platform::fake::FakeWindows;
 

@@ -25,7 +25,7 @@
 #include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 
-namespace velto::app {
+namespace velto::app::assets {
 const AssetTable& fixture_assets();
 }
 
@@ -155,29 +155,29 @@ private:
 class RecordingWindows : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        velto::platform::x11::init_threads();  // before the first Xlib call: the follower has its own connection
+        velto::platform::linux::x11::init_threads();  // before the first Xlib call: the follower has its own connection
         velto::test::X11Session::get();
-        velto::platform::x11::install_error_handler();
+        velto::platform::linux::x11::install_error_handler();
     }
 
     void SetUp() override {
-        ShellOptions options;
-        options.assets = &fixture_assets();
+        shell::ShellOptions options;
+        options.assets = &assets::fixture_assets();
         options.web_data_dir = data_.path() / "webview";
         options.web_cache_dir = data_.path() / "cache";
-        shell_ = std::make_unique<Shell>(std::move(options));
-        fakes_.platform.platform.windows = velto::platform::x11::create_x11_windows();
-        register_window_commands(commands_, *shell_);
+        shell_ = std::make_unique<shell::Shell>(std::move(options));
+        fakes_.platform.platform.windows = velto::platform::linux::x11::create_x11_windows();
+        windows::register_window_commands(commands_, *shell_);
         context_.emplace(*shell_, fakes_.executions, fakes_.pending_launch, fakes_.shortcuts, fakes_.pending_update,
                          fakes_.platform.platform, fakes_.catalogue, fakes_.database);
-        monitor_ = *primary_monitor().value();
+        monitor_ = *windows::primary_monitor().value();
     }
 
     void TearDown() override {
         call("close_recording_panel");
         call("close_recording_countdown");
         // The follower holds the platform's windows until it has seen the panel go.
-        EXPECT_TRUE(run_until([] { return panel_followers() == 0; }, 5s)) << panel_followers();
+        EXPECT_TRUE(run_until([] { return windows::panel_followers() == 0; }, 5s)) << windows::panel_followers();
         shell_.reset();
     }
 
@@ -188,8 +188,8 @@ protected:
         return entry->call(args, *context_);
     }
 
-    GtkWindow* panel() const { return shell_->window(kRecordingPanelLabel); }
-    GtkWindow* countdown() const { return shell_->window(kCountdownLabel); }
+    GtkWindow* panel() const { return shell_->window(windows::kRecordingPanelLabel); }
+    GtkWindow* countdown() const { return shell_->window(windows::kCountdownLabel); }
 
     // Waits, with a deadline, until the X server has `window` at `where` (its size too when
     // `with_size`).
@@ -206,7 +206,7 @@ protected:
 
     const Reply ok_{nullptr};
     velto::test::TempDir data_;
-    std::unique_ptr<Shell> shell_;
+    std::unique_ptr<shell::Shell> shell_;
     velto::test::TestContext fakes_;
     std::optional<velto::dispatch::CommandContext> context_;
     velto::dispatch::CommandSet commands_;
@@ -224,8 +224,8 @@ TEST_F(RecordingWindows, PanelOpensInTheTargetsTopRightCornerAndFollowsItsMoves)
     EXPECT_TRUE(settles_at(target, window, {808, 62, 280, 360}, true, 5s, &seen)) << show(seen);
     EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(window)));
     EXPECT_STREQ(gtk_window_get_title(window), "Velto Recording");
-    EXPECT_TRUE(
-        std::string(webkit_web_view_get_uri(shell_->view(kRecordingPanelLabel))).ends_with("/index.html?recordingPanel=1"));
+    EXPECT_TRUE(std::string(webkit_web_view_get_uri(shell_->view(windows::kRecordingPanelLabel)))
+                    .ends_with("/index.html?recordingPanel=1"));
     EXPECT_FALSE(gtk_window_get_decorated(window));
     EXPECT_FALSE(gtk_window_get_resizable(window));
     EXPECT_TRUE(gtk_window_get_skip_taskbar_hint(window));
@@ -236,7 +236,7 @@ TEST_F(RecordingWindows, PanelOpensInTheTargetsTopRightCornerAndFollowsItsMoves)
         EXPECT_EQ(gtk_widget_get_visual(GTK_WIDGET(window)), rgba);
     }
     GdkRGBA background{1, 1, 1, 1};
-    webkit_web_view_get_background_color(shell_->view(kRecordingPanelLabel), &background);
+    webkit_web_view_get_background_color(shell_->view(windows::kRecordingPanelLabel), &background);
     EXPECT_EQ(background.alpha, 0.0);
 
     // The target moves: the panel follows it (within two of the follower's periods on an idle
@@ -249,7 +249,7 @@ TEST_F(RecordingWindows, PanelOpensInTheTargetsTopRightCornerAndFollowsItsMoves)
     // Opened again while it exists: the same window, placed again, and still one follower.
     ASSERT_EQ(call("open_recording_panel", {{"hwnd", target.handle()}}), ok_);
     EXPECT_EQ(panel(), window);
-    EXPECT_EQ(panel_followers(), 1);
+    EXPECT_EQ(windows::panel_followers(), 1);
 }
 
 TEST_F(RecordingWindows, PanelStaysPutWhileItsTargetIsIconifiedAndFollowsItOnceRestored) {
@@ -272,12 +272,12 @@ TEST_F(RecordingWindows, PanelStaysPutWhileItsTargetIsIconifiedAndFollowsItOnceR
     target.destroy();
     EXPECT_FALSE(settles_at(target, window, {0, 0, 280, 360}, false, 400ms, &seen));
     EXPECT_EQ(show(target.on_screen(window)), show({1108, 312, 280, 360}));
-    EXPECT_EQ(panel_followers(), 1);
+    EXPECT_EQ(windows::panel_followers(), 1);
 
     // Closed at once, and its follower ends after it; closing again is no failure.
     EXPECT_EQ(call("close_recording_panel"), ok_);
     EXPECT_EQ(panel(), nullptr);
-    EXPECT_TRUE(run_until([] { return panel_followers() == 0; }, 5s));
+    EXPECT_TRUE(run_until([] { return windows::panel_followers() == 0; }, 5s));
     EXPECT_EQ(call("close_recording_panel"), ok_);
 }
 
@@ -316,7 +316,7 @@ TEST_F(RecordingWindows, WithoutAUsableTargetBothWindowsUseThePrimaryMonitor) {
 
 TEST_F(RecordingWindows, CountdownCoversItsTargetAndLetsClicksThroughToIt) {
     // A page of the program's own, to hear the countdown's events.
-    WindowSpec main = main_window_spec();
+    shell::WindowSpec main = windows::main_window_spec();
     main.visible = false;
     ASSERT_TRUE(shell_->create_window(main));
     ASSERT_TRUE(velto::test::wait_loaded(shell_->view("main")));
@@ -340,7 +340,8 @@ TEST_F(RecordingWindows, CountdownCoversItsTargetAndLetsClicksThroughToIt) {
     ASSERT_NE(window, nullptr);
     EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(window)));  // hidden until shown
     EXPECT_STREQ(gtk_window_get_title(window), "Velto Countdown");
-    EXPECT_TRUE(std::string(webkit_web_view_get_uri(shell_->view(kCountdownLabel))).ends_with("/index.html?countdown=1"));
+    EXPECT_TRUE(
+        std::string(webkit_web_view_get_uri(shell_->view(windows::kCountdownLabel))).ends_with("/index.html?countdown=1"));
     EXPECT_FALSE(gtk_window_get_accept_focus(window));
 
     ASSERT_EQ(call("show_recording_countdown"), ok_);

@@ -13,7 +13,7 @@ namespace {
 
 struct Recorder {
     std::vector<std::string> calls;
-    TrayActions actions() {
+    windows::TrayActions actions() {
         return {[this] { calls.push_back("show_main"); }, [this] { calls.push_back("toggle_overlay"); },
                 [this] { calls.push_back("quit_requested"); }};
     }
@@ -22,8 +22,9 @@ struct Recorder {
 RgbaImage quill() { return {2, 1, {1, 2, 3, 4, 5, 6, 7, 8}}; }
 
 // The tray as the system would make it from the options; host.last() is it.
-std::unique_ptr<velto::platform::Tray> make(fake::FakeTrayHost& host, std::optional<RgbaImage> icon, TrayActions actions) {
-    auto tray = host.factory()(tray_options(std::move(icon), std::move(actions)));
+std::unique_ptr<velto::platform::Tray> make(fake::FakeTrayHost& host, std::optional<RgbaImage> icon,
+                                            windows::TrayActions actions) {
+    auto tray = host.factory()(windows::tray_options(std::move(icon), std::move(actions)));
     EXPECT_TRUE(tray.has_value());
     return tray ? std::move(*tray) : nullptr;
 }

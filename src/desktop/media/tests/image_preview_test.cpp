@@ -26,7 +26,7 @@ TEST(ImagePreview, AcceptedPicturesComeBackAsDataUrlsOfTheirContentType) {
     write(dir / "pic.webp", std::string("RIFF\0\0\0\0WEBPVP8 ", 16));
     write(dir / "old.bmp", std::string("BM") + std::string(12, '\0'));
     write(dir / "named-wrong.jpg", kPng);
-    EXPECT_EQ(load_image_preview((dir / "logo.PNG").string()).value(), "data:image/png;base64," + base64_encode(kPng));
+    EXPECT_EQ(load_image_preview((dir / "logo.PNG").string()).value(), "data:image/png;base64," + core::base64_encode(kPng));
     EXPECT_EQ(load_image_preview((dir / "photo.jpeg").string()).value().substr(0, 23), "data:image/jpeg;base64,");
     EXPECT_EQ(load_image_preview((dir / "anim.gif").string()).value(), "data:image/gif;base64,R0lGODdh");
     EXPECT_TRUE(load_image_preview((dir / "pic.webp").string()).value().starts_with("data:image/webp;base64,"));

@@ -60,7 +60,7 @@ protected:
     void SetUp() override {
         store_macro(kQuick, "Quick", 5);
         store_macro(kLong, "Long", 60000);
-        ctx.platform.platform.hotkeys = platform::x11::create_x11_hotkeys();
+        ctx.platform.platform.hotkeys = platform::linux::x11::create_x11_hotkeys();
         make_handler();
         auto started = start_hot_key_handler_for_test();
         ASSERT_TRUE(started) << started.error();
@@ -161,7 +161,7 @@ TEST_F(GlobalHotKeysTest, ACombinationFiresWithNumLockOn) {
 // target runs once the user's keys are up, with or without Shift in the combination.
 TEST_F(GlobalHotKeysTest, ADeferredCombinationRunsAfterItsReleaseWhileARunHoldsShift) {
     auto& platform = ctx.platform.platform;
-    platform.keyboard = platform::account_keyboard(platform::x11::create_xtest_keyboard(), platform.held_input);
+    platform.keyboard = platform::account_keyboard(platform::linux::x11::create_xtest_keyboard(), platform.held_input);
     platform::follow_held_modifiers(*platform.held_input, *platform.hotkeys);
     const struct {
         const char* name;

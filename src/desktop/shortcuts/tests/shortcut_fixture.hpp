@@ -51,20 +51,20 @@ protected:
 
     // A stored macro of one wait; a long wait keeps it running until stopped.
     void store_macro(const std::string& id, const std::string& name, int wait_ms) {
-        macro_models::Macro m;
+        macros::models::Macro m;
         m.id = id;
         m.name = name;
         m.icon_name = "KivoIcon";
         m.icon_color = "blue";
         m.execution_mode = "debounce";
-        macro_models::MacroAction row;
+        macros::models::MacroAction row;
         row.id = id + "-wait";
         row.macro_id = id;
         row.action_type = "wait";
         row.parameters = nlohmann::json{{"duration", wait_ms}, {"unit", "ms"}}.dump();
         row.position = 0;
         row.is_enabled = true;
-        auto saved = macro_repository::save_macro_with_actions(ctx.database, m, {row});
+        auto saved = macros::repository::save_macro_with_actions(ctx.database, m, {row});
         ASSERT_TRUE(saved) << saved.error().message;
     }
 

@@ -167,7 +167,7 @@ TEST_F(UpdateCommandsTest, ABadSignatureOrPackageLeavesTheProgramUntouched) {
         ASSERT_TRUE(check()) << c.name;
         auto installed = install();
         ASSERT_FALSE(installed) << c.name;
-        EXPECT_EQ(installed.error().category, ErrorCategory::SystemError) << c.name;
+        EXPECT_EQ(installed.error().category, core::ErrorCategory::SystemError) << c.name;
         EXPECT_EQ(installed.error().message, c.message) << c.name;
         expect_untouched();
     }
@@ -194,7 +194,7 @@ TEST_F(UpdateCommandsTest, PlainHttpIsRefusedWithoutARequest) {
     auto found = check();
     ASSERT_FALSE(found);
     EXPECT_EQ(found.error().message, "Update setup failed: the update endpoint is not an HTTPS address: " + endpoint);
-    EXPECT_EQ(found.error().category, ErrorCategory::SystemError);
+    EXPECT_EQ(found.error().category, core::ErrorCategory::SystemError);
     EXPECT_EQ(server.requests(), "");
 
     // A package offered over plain HTTP is refused with the manifest, so it is never asked for.
@@ -230,7 +230,7 @@ TEST_F(UpdateCommandsTest, AFailedCheckKeepsWhatWasFoundAndNoUpdateEmptiesIt) {
     auto installed = install();
     ASSERT_FALSE(installed);
     EXPECT_EQ(installed.error().message, "No update is waiting to be installed");
-    EXPECT_EQ(installed.error().category, ErrorCategory::InvalidParameters);
+    EXPECT_EQ(installed.error().category, core::ErrorCategory::InvalidParameters);
     expect_untouched();
 }
 
@@ -259,13 +259,13 @@ TEST_F(UpdateCommandsTest, AnyRunInProgressRefusesTheInstallAndKeepsTheUpdate) {
         auto tracked = tc.executions.start("exec-1", "macro-1", "Tracked");
         auto refused = install();
         ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error(), CommandError(ErrorCategory::InvalidParameters, "executions_running"));
+        EXPECT_EQ(refused.error(), core::CommandError(core::ErrorCategory::InvalidParameters, "executions_running"));
     }
     {
-        ExecutionManager::RunScope untracked = tc.executions.count_run();
+        core::ExecutionManager::RunScope untracked = tc.executions.count_run();
         auto refused = install();
         ASSERT_FALSE(refused);
-        EXPECT_EQ(refused.error(), CommandError(ErrorCategory::InvalidParameters, "executions_running"));
+        EXPECT_EQ(refused.error(), core::CommandError(core::ErrorCategory::InvalidParameters, "executions_running"));
     }
     EXPECT_TRUE(progress_events().empty());
     EXPECT_EQ(server.requests(), "/downloads/latest.json\n");
@@ -279,7 +279,7 @@ TEST_F(UpdateCommandsTest, AnyRunInProgressRefusesTheInstallAndKeepsTheUpdate) {
 TEST_F(UpdateCommandsTest, ARunStartedDuringTheDownloadRefusesTheReplacement) {
     publish("/hold/pkg/velto-0.4.0", signer.sign_package("0.4.0", package));
     ASSERT_TRUE(check());
-    std::optional<ExecutionManager::RunScope> run;
+    std::optional<core::ExecutionManager::RunScope> run;
     std::thread starter([&] {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (progress_events().empty() && std::chrono::steady_clock::now() < deadline)
@@ -291,7 +291,7 @@ TEST_F(UpdateCommandsTest, ARunStartedDuringTheDownloadRefusesTheReplacement) {
     starter.join();
     ASSERT_FALSE(progress_events().empty());
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), CommandError(ErrorCategory::InvalidParameters, "executions_running"));
+    EXPECT_EQ(refused.error(), core::CommandError(core::ErrorCategory::InvalidParameters, "executions_running"));
     expect_untouched();
     EXPECT_TRUE(tc.pending_update.has_pending()) << "the update waits for the run to end";
     run.reset();

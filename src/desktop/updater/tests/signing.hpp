@@ -12,7 +12,7 @@
 
 namespace velto::desktop::updater::test {
 
-inline std::string base64(std::string_view bytes) { return base64_encode(bytes); }
+inline std::string base64(std::string_view bytes) { return core::base64_encode(bytes); }
 
 struct SigningKey {
     std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> pk{};

@@ -87,16 +87,17 @@ TEST_F(CombinationTest, ARandomHoldIsDrawnForEveryRepetition) {
     ASSERT_TRUE(r);
     EXPECT_EQ(timing.draws(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>(3, {80, 20})));
     EXPECT_EQ(r->message, "Linux key combination 'Shift + key:x' (x3) successful");
-    EXPECT_EQ(r->action, ActionType::KeyboardCombination);
-    EXPECT_EQ(r->metadata, ActionMetadata(action_metadata::Keyboard{{"Shift", "key:x"}, "combination"}));
+    EXPECT_EQ(r->action, core::ActionType::KeyboardCombination);
+    EXPECT_EQ(r->metadata, core::ActionMetadata(core::action_metadata::Keyboard{{"Shift", "key:x"}, "combination"}));
 }
 
 TEST_F(CombinationTest, AnUnsupportedIdentifierAnywhereFailsBeforeAnyKeyEvent) {
     test::RecordingTiming timing(journal_);
     auto r = execute_key_combination_press(combo({"Control", "key:c", "Ctrl"}), &keyboard_, timing);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().to_json(),
-              (AppError(InputError{input_error::Keyboard{"Ctrl", "Unsupported key identifier"}})).to_json());
+    EXPECT_EQ(
+        r.error().to_json(),
+        (core::AppError(core::InputError{core::input_error::Keyboard{"Ctrl", "Unsupported key identifier"}})).to_json());
     EXPECT_TRUE(journal_->entries().empty());
 }
 
@@ -112,9 +113,9 @@ TEST_F(CombinationTest, AFailingKeyEventLetsGoOfWhatTheCombinationPressed) {
         test::RecordingTiming timing(journal_);
         auto r = execute_key_combination_press(combo({"Control", "Shift", "key:c"}), &keyboard_, timing);
         ASSERT_FALSE(r);
-        EXPECT_EQ(r.error().to_json(),
-                  (AppError(InputError{input_error::Keyboard{failing_key[call], "the X server refused the key event"}}))
-                      .to_json());
+        EXPECT_EQ(r.error().to_json(), (core::AppError(core::InputError{core::input_error::Keyboard{
+                                            failing_key[call], "the X server refused the key event"}}))
+                                           .to_json());
         EXPECT_TRUE(journal_->keys_down().empty());
     }
     // Let go in the order pressed: a failing c press releases Control, then Shift.
@@ -133,7 +134,7 @@ TEST_F(CombinationTest, AFailingUpStillReleasesTheOtherKeys) {
     journal_->fail_call(0, "gone");
     auto r = execute_key_combination_press(combo({"Control", "key:c"}, "up"), &keyboard_, timing);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().to_json(), (AppError(InputError{input_error::Keyboard{"c", "gone"}})).to_json());
+    EXPECT_EQ(r.error().to_json(), (core::AppError(core::InputError{core::input_error::Keyboard{"c", "gone"}})).to_json());
     EXPECT_TRUE(journal_->keys_down().empty());
     EXPECT_EQ(journal_->entries().back(), "key up 0xffe3");
 }

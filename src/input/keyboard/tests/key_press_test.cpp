@@ -72,8 +72,8 @@ TEST_F(KeyPressTest, TheResponseNamesTheIdentifierAndTheCountButPressesOnce) {
     auto r = execute_key_press(p, &keyboard_, timing_);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->message, "Linux key press 'Enter' (x5) successful");
-    EXPECT_EQ(r->action, ActionType::KeyboardKey);
-    EXPECT_EQ(r->metadata, ActionMetadata(action_metadata::Keyboard{{"Enter"}, "key"}));
+    EXPECT_EQ(r->action, core::ActionType::KeyboardKey);
+    EXPECT_EQ(r->metadata, core::ActionMetadata(core::action_metadata::Keyboard{{"Enter"}, "key"}));
     EXPECT_EQ(journal_->entries().size(), 2u);
 }
 
@@ -81,8 +81,9 @@ TEST_F(KeyPressTest, AnUnsupportedIdentifierFailsBeforeAnyKeyEvent) {
     for (const char* id : {"enter", "key:é", "a::", ":", ""}) {
         auto r = execute_key_press(params(id), &keyboard_, timing_);
         ASSERT_FALSE(r) << id;
-        EXPECT_EQ(r.error().to_json(),
-                  (AppError(InputError{input_error::Keyboard{id, "Unsupported key identifier"}})).to_json());
+        EXPECT_EQ(
+            r.error().to_json(),
+            (core::AppError(core::InputError{core::input_error::Keyboard{id, "Unsupported key identifier"}})).to_json());
     }
     EXPECT_TRUE(journal_->entries().empty());
 }
@@ -94,7 +95,8 @@ TEST_F(KeyPressTest, AFailingEventIsTheKeyboardsErrorAndLeavesNothingDown) {
         auto r = execute_key_press(params("Escape"), &keyboard_, timing_);
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error().to_json(),
-                  (AppError(InputError{input_error::Keyboard{"Escape", "the X display \":5\" went away"}})).to_json());
+                  (core::AppError(core::InputError{core::input_error::Keyboard{"Escape", "the X display \":5\" went away"}}))
+                      .to_json());
         EXPECT_TRUE(journal_->keys_down().empty());
     }
 }

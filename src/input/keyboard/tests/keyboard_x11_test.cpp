@@ -22,8 +22,8 @@ class KeyboardOnDisplayTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         desktop_ = new velto::test::PrivateDesktop();
-        platform::x11::init_threads();
-        platform::x11::install_error_handler();
+        platform::linux::x11::init_threads();
+        platform::linux::x11::install_error_handler();
     }
     static void TearDownTestSuite() {
         delete desktop_;
@@ -32,7 +32,7 @@ protected:
     static velto::test::PrivateDesktop* desktop_;
 
     velto::test::KeyRecorder recorder_;
-    std::unique_ptr<platform::Keyboard> keyboard_ = platform::x11::create_xtest_keyboard();
+    std::unique_ptr<platform::Keyboard> keyboard_ = platform::linux::x11::create_xtest_keyboard();
     NoWaits timing_;
 
     static KeyboardKeyParameters key(std::string id, std::string press = "complete") {

@@ -47,7 +47,7 @@ TEST_F(ClickTest, ADoubleClickRepeatedTwiceHoldsAndPausesAsConfigured) {
     expected.insert(expected.end(), once.begin(), once.end());
     EXPECT_EQ(timing.sequence(), expected);
     EXPECT_EQ(r->message, "Linux left double click at (10, 20) successful");
-    EXPECT_EQ(r->metadata, ActionMetadata(action_metadata::Mouse{10, 20, ButtonType::Left}));
+    EXPECT_EQ(r->metadata, core::ActionMetadata(core::action_metadata::Mouse{10, 20, core::ButtonType::Left}));
     expect_nothing_down();
 }
 
@@ -56,7 +56,7 @@ TEST_F(ClickTest, PhasesButtonsAndMessages) {
         std::string button, phase, type;
         Strings sequence;
         std::string message;
-        ButtonType reported;
+        core::ButtonType reported;
     };
     const std::vector<Case> cases = {
         {"right",
@@ -64,46 +64,46 @@ TEST_F(ClickTest, PhasesButtonsAndMessages) {
          "simple",
          {"move 10 20", "press right", "sleep 100", "release right"},
          "Linux right single click at (10, 20) successful",
-         ButtonType::Right},
+         core::ButtonType::Right},
         {"middle",
          "down",
          "simple",
          {"move 10 20", "press middle", "sleep 100"},
          "Linux middle press at (10, 20) successful",
-         ButtonType::Middle},
+         core::ButtonType::Middle},
         {"middle",
          "up",
          "simple",
          {"move 10 20", "release middle"},
          "Linux middle release at (10, 20) successful",
-         ButtonType::Middle},
+         core::ButtonType::Middle},
         // An unknown phase is one immediate click, whatever the click type.
         {"left",
          "tap",
          "double",
          {"move 10 20", "press left", "release left"},
          "Linux left double click at (10, 20) successful",
-         ButtonType::Left},
+         core::ButtonType::Left},
         // Back and forward click where the pointer is.
         {"previous",
          "complete",
          "simple",
          {"press back", "sleep 100", "release back"},
          "Linux previous single click at (10, 20) successful",
-         ButtonType::Back},
+         core::ButtonType::Back},
         {"next",
          "complete",
          "simple",
          {"press forward", "sleep 100", "release forward"},
          "Linux next single click at (10, 20) successful",
-         ButtonType::Forward},
+         core::ButtonType::Forward},
         // Unknown button texts click the left button and are reported as passed.
         {"Left",
          "complete",
          "simple",
          {"move 10 20", "press left", "sleep 100", "release left"},
          "Linux Left single click at (10, 20) successful",
-         ButtonType::Left},
+         core::ButtonType::Left},
     };
     for (const Case& c : cases) {
         fake.input->clear();
@@ -114,7 +114,7 @@ TEST_F(ClickTest, PhasesButtonsAndMessages) {
         ASSERT_TRUE(r) << c.button << " " << c.phase;
         EXPECT_EQ(t.sequence(), c.sequence) << c.button << " " << c.phase;
         EXPECT_EQ(r->message, c.message);
-        EXPECT_EQ(r->metadata, ActionMetadata(action_metadata::Mouse{10, 20, c.reported}));
+        EXPECT_EQ(r->metadata, core::ActionMetadata(core::action_metadata::Mouse{10, 20, c.reported}));
     }
 }
 
@@ -159,7 +159,7 @@ TEST_F(ClickTest, RelativeTargetsAndRandomOffsets) {
     auto r = execute_mouse_click(p, hands);
     ASSERT_TRUE(r);
     // x: 100 + 10 − 7, y: 50 + 20 + 5 (equal bounds draw nothing); the forward button does not move.
-    EXPECT_EQ(r->metadata, ActionMetadata(action_metadata::Mouse{103, 75, ButtonType::Forward}));
+    EXPECT_EQ(r->metadata, core::ActionMetadata(core::action_metadata::Mouse{103, 75, core::ButtonType::Forward}));
     EXPECT_EQ(timing.ranges(), (std::vector<std::pair<int, int>>{{-10, 10}}));
     EXPECT_EQ(fake.input->entries(), (Strings{"press forward", "release forward"}));
 }

@@ -105,7 +105,7 @@ TEST_F(MovementTest, TheJitteredEndIsNotTheReportedTarget) {
     ASSERT_TRUE(r);
     EXPECT_EQ(fake.input->entries().back(), "move 298 198");
     EXPECT_EQ(r->message, "Linux absolute human movement to (300, 200) successful");
-    EXPECT_EQ(r->metadata, ActionMetadata(action_metadata::Mouse{300, 200, ButtonType::Left}));
+    EXPECT_EQ(r->metadata, core::ActionMetadata(core::action_metadata::Mouse{300, 200, core::ButtonType::Left}));
 }
 
 TEST_F(MovementTest, RelativeRepetitionsAddUpAndAbsoluteOnesStay) {
@@ -162,7 +162,7 @@ TEST_F(MovementTest, AFailingMoveEndsTheMovementAtThePointItWasGoingTo) {
     auto to = move_mouse_to(-5, 9, hands);
     ASSERT_TRUE(to);
     EXPECT_EQ(to->message, "Linux mouse movement to (-5, 9) successful");
-    EXPECT_EQ(to->action, ActionType::MouseMovement);
+    EXPECT_EQ(to->action, core::ActionType::MouseMovement);
 }
 
 TEST_F(MovementTest, ThePositionReadsThePointerAndFallsBackToTheOrigin) {
@@ -173,7 +173,7 @@ TEST_F(MovementTest, ThePositionReadsThePointerAndFallsBackToTheOrigin) {
 
     auto none = get_mouse_position(Hands{});
     ASSERT_FALSE(none);
-    EXPECT_TRUE(std::holds_alternative<SystemError>(none.error().value()));
+    EXPECT_TRUE(std::holds_alternative<core::SystemError>(none.error().value()));
     EXPECT_FALSE(move_mouse_to(1, 1, Hands{}));
     EXPECT_EQ(nlohmann::ordered_json(MousePosition{3, -4}).dump(), R"({"x":3,"y":-4})");
 }

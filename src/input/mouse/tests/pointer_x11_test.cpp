@@ -134,10 +134,10 @@ protected:
         desktop_ = nullptr;
     }
     void SetUp() override {
-        auto pointer = platform::x11::XTestPointer::open();
+        auto pointer = platform::linux::x11::XTestPointer::open();
         ASSERT_TRUE(pointer) << pointer.error();
         platform_.pointer = std::move(*pointer);
-        platform_.keyboard = platform::x11::create_xtest_keyboard();
+        platform_.keyboard = platform::linux::x11::create_xtest_keyboard();
         hands_ = hands_of(&platform_);
     }
     void TearDown() override {
@@ -240,7 +240,7 @@ TEST_F(PointerX11Test, ADisplayThatWentAwayIsAnErrorNotTheEnd) {
     auto other = std::make_unique<velto::test::PrivateDesktop>();
     const std::string name = other->display();
     ::setenv("DISPLAY", desktop_->display().c_str(), 1);  // the second desktop set it for itself
-    auto pointer = platform::x11::XTestPointer::open(name);
+    auto pointer = platform::linux::x11::XTestPointer::open(name);
     ASSERT_TRUE(pointer) << pointer.error();
     platform::Platform gone;
     gone.pointer = std::move(*pointer);
@@ -253,7 +253,7 @@ TEST_F(PointerX11Test, ADisplayThatWentAwayIsAnErrorNotTheEnd) {
     EXPECT_EQ(clicked.error().to_string(), "Input Error: Mouse error at (5, 5): the connection to the X display was lost");
     EXPECT_FALSE(move_mouse_to(1, 1, hands));
     EXPECT_EQ(get_mouse_position(hands), (MousePosition{0, 0}));
-    EXPECT_EQ(platform::x11::XTestPointer::open(name).error(), "cannot open the X display \"" + name + "\"");
+    EXPECT_EQ(platform::linux::x11::XTestPointer::open(name).error(), "cannot open the X display \"" + name + "\"");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "platform/linux/x11/x11_clipboard.hpp"
 #include "private_desktop.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -276,4 +276,4 @@ TEST_F(X11ClipboardTest, ADisplayThatWentAwayIsAnErrorNotTheEndOfTheProcess) {
 }
 
 }  // namespace
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

@@ -94,8 +94,8 @@ TEST_F(TextInputTest, InstantTextIsPastedWholeAndAnswersWithTheText) {
     EXPECT_EQ(timeline.events, paste_of("héllo wörld"));
     EXPECT_TRUE(response->success);
     EXPECT_EQ(response->message, "Text input executed successfully on Linux");
-    EXPECT_EQ(response->action, ActionType::KeyboardText);
-    EXPECT_EQ(response->metadata, ActionMetadata(action_metadata::Keyboard{{"héllo wörld"}, "text"}));
+    EXPECT_EQ(response->action, core::ActionType::KeyboardText);
+    EXPECT_EQ(response->metadata, core::ActionMetadata(core::action_metadata::Keyboard{{"héllo wörld"}, "text"}));
     EXPECT_EQ(fake_clipboard.text(), "héllo wörld");
     EXPECT_TRUE(journal->keys_down().empty());
 }
@@ -224,7 +224,7 @@ TEST_F(TextInputTest, AFailingKeyEventNamesItselfAndLeavesNoKeyDown) {
         p.press_enter = true;
         auto response = execute_text_input(p, devices());
         ASSERT_FALSE(response.has_value());
-        EXPECT_EQ(response.error().to_json(), AppError::input_init(failures[n]).to_json());
+        EXPECT_EQ(response.error().to_json(), core::AppError::input_init(failures[n]).to_json());
         EXPECT_TRUE(journal->keys_down().empty()) << fmt::format("{}", fmt::join(journal->entries(), ", "));
     }
 }
@@ -237,7 +237,7 @@ TEST_F(TextInputTest, AClipboardThatRefusesStopsBeforeAnyKey) {
     p.custom_delay = 5;
     auto response = execute_text_input(p, devices());
     ASSERT_FALSE(response.has_value());
-    EXPECT_EQ(response.error().to_json(), AppError::input_init("Failed to set clipboard data").to_json());
+    EXPECT_EQ(response.error().to_json(), core::AppError::input_init("Failed to set clipboard data").to_json());
     EXPECT_TRUE(journal->entries().empty());
 }
 
@@ -247,11 +247,11 @@ TEST_F(TextInputTest, MissingDevicesAreErrorsNotCrashes) {
     TextDevices no_keyboard = devices();
     no_keyboard.keyboard = nullptr;
     EXPECT_EQ(execute_text_input(p, no_keyboard).error().to_json(),
-              AppError::input_init("No keyboard input on this desktop").to_json());
+              core::AppError::input_init("No keyboard input on this desktop").to_json());
     TextDevices no_clipboard = devices();
     no_clipboard.clipboard = nullptr;
     EXPECT_EQ(execute_text_input(p, no_clipboard).error().to_json(),
-              AppError::input_init("Failed to open clipboard").to_json());
+              core::AppError::input_init("Failed to open clipboard").to_json());
     EXPECT_TRUE(journal->entries().empty());
 }
 

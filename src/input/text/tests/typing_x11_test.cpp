@@ -21,17 +21,17 @@ class TypingTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         desktop_ = new test::PrivateDesktop();
-        platform::x11::init_threads();
+        platform::linux::x11::init_threads();
     }
     static void TearDownTestSuite() {
         delete desktop_;
         desktop_ = nullptr;
     }
     void SetUp() override {
-        auto opened = platform::x11::X11Clipboard::open();
+        auto opened = platform::linux::x11::X11Clipboard::open();
         ASSERT_TRUE(opened.has_value()) << opened.error();
         clipboard_ = std::move(*opened);
-        keyboard_ = platform::x11::create_xtest_keyboard();
+        keyboard_ = platform::linux::x11::create_xtest_keyboard();
         entry_ = std::make_unique<test::EntryHelper>(VELTO_ENTRY_HELPER);
     }
     void TearDown() override {
@@ -43,7 +43,7 @@ protected:
 
     static test::PrivateDesktop* desktop_;
     test::KeyRecorder recorder_;
-    std::unique_ptr<platform::x11::X11Clipboard> clipboard_;
+    std::unique_ptr<platform::linux::x11::X11Clipboard> clipboard_;
     std::unique_ptr<platform::Keyboard> keyboard_;
     std::unique_ptr<test::EntryHelper> entry_;
 };

@@ -9,7 +9,7 @@
 
 #include "core/logging.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 namespace {
 
@@ -46,9 +46,10 @@ int record_error(::Display* display, XErrorEvent* event) {
         return 0;
     }
     if (is_owned(display)) {
-        Logger::log(LogCategory::Error, fmt::format("X error on a platform connection: {} (request {}.{}, resource 0x{:x})",
-                                                    describe(display, event->error_code), event->request_code,
-                                                    event->minor_code, event->resourceid));
+        core::Logger::log(
+            core::LogCategory::Error,
+            fmt::format("X error on a platform connection: {} (request {}.{}, resource 0x{:x})",
+                        describe(display, event->error_code), event->request_code, event->minor_code, event->resourceid));
         return 0;
     }
     return previous_handler ? previous_handler(display, event) : 0;
@@ -62,7 +63,7 @@ int handle_error(::Display* display, XErrorEvent* event) { return record_error(d
 // to one that returns too, and the connection's later requests do nothing.
 int handle_io_error(::Display* display) {
     if (is_owned(display)) {
-        Logger::log(LogCategory::Error, "The connection of a platform back end to the X display was lost");
+        core::Logger::log(core::LogCategory::Error, "The connection of a platform back end to the X display was lost");
         return 0;
     }
     return previous_io_handler ? previous_io_handler(display) : 0;
@@ -164,4 +165,4 @@ std::string ErrorTrap::error_text() const {
     return atoms_.emplace(std::move(key), atom).first->second;
 }
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

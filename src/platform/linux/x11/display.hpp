@@ -14,7 +14,7 @@
 
 #include "platform/linux/x11/process.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 // One connection to the X server, closed when it goes.
 class Display {
@@ -83,4 +83,4 @@ private:
     std::unordered_map<std::string, ::Atom> atoms_;
 };
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

@@ -4,7 +4,7 @@
 #include <deque>
 #include <mutex>
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 namespace {
 
@@ -55,4 +55,4 @@ bool take_injected(InjectedKind kind, unsigned code) {
     return true;
 }
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 enum class InjectedKind : std::uint8_t { KeyDown, KeyUp, ButtonDown, ButtonUp, Motion };
 
@@ -20,4 +20,4 @@ void note_injected(InjectedKind kind, unsigned code);
 // each sent event hides one seen event only.
 bool take_injected(InjectedKind kind, unsigned code);
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

@@ -12,7 +12,7 @@
 // XInitThreads must run before any other Xlib call of the process (before gtk_init):
 // platform threads each open their own connection while the UI thread uses GDK's.
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 // Once, first thing in main: Xlib's own locking for a process with several X threads.
 bool init_threads();
@@ -20,4 +20,4 @@ bool init_threads();
 // Once, after the toolkit opened its display (a second call does nothing).
 void install_error_handler();
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

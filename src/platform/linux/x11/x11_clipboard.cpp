@@ -21,7 +21,7 @@
 #include "core/thread.hpp"
 #include "platform/linux/x11/display.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 namespace {
 
@@ -80,7 +80,7 @@ struct X11Clipboard::Impl {
     ::Window window = 0;
     int wake_fd = -1;
     std::size_t max_bytes = 0;
-    Thread thread;
+    core::Thread thread;
 
     ::Atom clipboard = 0, targets = 0, utf8 = 0, text_atom = 0, plain_utf8 = 0, timestamp = 0, incr = 0, incoming = 0,
            stamp = 0, image_png = 0;
@@ -252,7 +252,7 @@ void X11Clipboard::Impl::answer(const XSelectionRequestEvent& request) {
     XSendEvent(d, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
     // A requestor whose window is gone gets nothing; that is its loss, not ours.
     if (trap.sync() != Success) {
-        Logger::log(LogCategory::Error, fmt::format("Clipboard request not answered: {}", trap.error_text()));
+        core::Logger::log(core::LogCategory::Error, fmt::format("Clipboard request not answered: {}", trap.error_text()));
     }
 }
 
@@ -290,9 +290,9 @@ void X11Clipboard::Impl::receive(const XSelectionEvent& event) {
     } else if (format != 8 || (type != utf8 && type != XA_STRING && type != plain_utf8 && type != text_atom)) {
         finish_read(std::unexpected(std::string("the clipboard holds no text")));
     } else if (type == XA_STRING) {
-        finish_read(latin1_to_utf8(bytes));
+        finish_read(core::latin1_to_utf8(bytes));
     } else {
-        finish_read(make_valid_utf8(bytes));
+        finish_read(core::make_valid_utf8(bytes));
     }
 }
 
@@ -414,7 +414,7 @@ std::expected<std::unique_ptr<X11Clipboard>, std::string> X11Clipboard::open(std
     if (impl->wake_fd < 0) return std::unexpected(std::string("cannot create the clipboard's wake-up"));
 
     Impl* raw = impl.get();
-    auto thread = Thread::start({.stack_size = 0, .name = "velto-clipboard"}, [raw] { raw->run(); });
+    auto thread = core::Thread::start({.stack_size = 0, .name = "velto-clipboard"}, [raw] { raw->run(); });
     if (!thread) {
         ::close(raw->wake_fd);
         return std::unexpected(thread.error());
@@ -480,10 +480,10 @@ std::expected<std::string, std::string> X11Clipboard::text() {
 std::unique_ptr<Clipboard> make_clipboard() {
     auto clipboard = X11Clipboard::open();
     if (!clipboard) {
-        Logger::log(LogCategory::Error, fmt::format("No clipboard: {}", clipboard.error()));
+        core::Logger::log(core::LogCategory::Error, fmt::format("No clipboard: {}", clipboard.error()));
         return nullptr;
     }
     return std::move(*clipboard);
 }
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

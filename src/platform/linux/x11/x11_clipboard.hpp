@@ -18,7 +18,7 @@
 
 #include "platform/input.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 class X11Clipboard final : public Clipboard {
 public:
@@ -40,4 +40,4 @@ private:
 // The clipboard of $DISPLAY, or null (with the reason logged) when it cannot be opened.
 std::unique_ptr<Clipboard> make_clipboard();
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

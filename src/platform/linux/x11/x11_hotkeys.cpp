@@ -24,7 +24,7 @@
 #include "core/thread.hpp"
 #include "platform/linux/x11/display.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 namespace {
 
@@ -71,7 +71,8 @@ public:
         if (!display_ || lost_) {
             auto opened = Display::open(name_);
             if (!opened) {
-                if (!reported_) Logger::log(LogCategory::Error, "The held keys cannot be read: " + opened.error());
+                if (!reported_)
+                    core::Logger::log(core::LogCategory::Error, "The held keys cannot be read: " + opened.error());
                 reported_ = true;
                 return false;
             }
@@ -137,13 +138,14 @@ public:
             return fail_start("the X server has no XKEYBOARD extension");
         Bool supported = False;
         XkbSetDetectableAutoRepeat(d, True, &supported);
-        if (!supported) Logger::log(LogCategory::Error, "The X server cannot report held hot keys without auto-repeat");
+        if (!supported)
+            core::Logger::log(core::LogCategory::Error, "The X server cannot report held hot keys without auto-repeat");
         XSelectInput(d, display_.root(), KeyPressMask | KeyReleaseMask);
         XFlush(d);
         wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wake_fd_ < 0) return fail_start("cannot make the listener's wake-up descriptor");
         handler_ = std::move(handler);
-        auto thread = Thread::start({.name = "velto-hotkeys"}, [this] { run(); });
+        auto thread = core::Thread::start({.name = "velto-hotkeys"}, [this] { run(); });
         if (!thread) return fail_start(thread.error());
         thread_ = std::move(*thread);
         return {};
@@ -351,9 +353,9 @@ private:
         try {
             handler_(key, state);
         } catch (const std::exception& e) {
-            Logger::log(LogCategory::Error, fmt::format("The hot-key handler failed: {}", e.what()));
+            core::Logger::log(core::LogCategory::Error, fmt::format("The hot-key handler failed: {}", e.what()));
         } catch (...) {
-            Logger::log(LogCategory::Error, "The hot-key handler failed");
+            core::Logger::log(core::LogCategory::Error, "The hot-key handler failed");
         }
     }
 
@@ -384,7 +386,7 @@ private:
                 (void)!::read(wake_fd_, &count, sizeof count);
             }
             if (fds[0].revents & (POLLHUP | POLLERR)) {
-                Logger::log(LogCategory::Error, "The hot-key listener lost its X display");
+                core::Logger::log(core::LogCategory::Error, "The hot-key listener lost its X display");
                 std::lock_guard lock(mutex_);
                 stopping_ = true;
                 break;
@@ -406,7 +408,7 @@ private:
     bool stopping_ = false;
     std::string start_error_;
     std::deque<Job> jobs_;
-    Thread thread_;
+    core::Thread thread_;
     int wake_fd_ = -1;
     std::atomic<std::thread::id> listener_id_{};
     // Listener thread only, after start.
@@ -425,4 +427,4 @@ std::unique_ptr<HotKeys> create_x11_hotkeys(std::string display_name) {
     return std::make_unique<X11HotKeys>(std::move(display_name));
 }
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

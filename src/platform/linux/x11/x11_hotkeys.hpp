@@ -20,9 +20,9 @@
 
 #include "platform/hotkeys.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 // `display_name` empty: $DISPLAY.
 std::unique_ptr<HotKeys> create_x11_hotkeys(std::string display_name = {});
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

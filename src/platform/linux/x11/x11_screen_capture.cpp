@@ -14,7 +14,7 @@
 #include "core/logging.hpp"
 #include "platform/linux/x11/display.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 namespace {
 
@@ -268,10 +268,10 @@ std::expected<void, std::string> X11ScreenCapture::capture_into(const ScreenRect
 std::unique_ptr<ScreenCapture> make_screen_capture() {
     auto capture = X11ScreenCapture::open();
     if (!capture) {
-        Logger::log(LogCategory::Error, fmt::format("The screen cannot be captured: {}", capture.error()));
+        core::Logger::log(core::LogCategory::Error, fmt::format("The screen cannot be captured: {}", capture.error()));
         return nullptr;
     }
     return std::move(*capture);
 }
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

@@ -12,7 +12,7 @@
 
 #include "platform/screen_capture.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 enum class CaptureTransport {
     Automatic,     // shared memory when it can be attached, else XGetImage
@@ -43,4 +43,4 @@ private:
 // The screen of $DISPLAY, or null (with the reason logged) when it cannot be opened.
 std::unique_ptr<ScreenCapture> make_screen_capture();
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

@@ -8,7 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 namespace {
 
@@ -67,4 +67,4 @@ private:
 
 std::unique_ptr<Screens> create_screens(std::string display) { return std::make_unique<X11Screens>(std::move(display)); }
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

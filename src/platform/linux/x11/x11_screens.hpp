@@ -8,9 +8,9 @@
 
 #include "platform/screens.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 // `display` empty: $DISPLAY.
 std::unique_ptr<Screens> create_screens(std::string display = {});
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

@@ -15,7 +15,7 @@
 
 #include "platform/linux/x11/display.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 namespace {
 
@@ -340,4 +340,4 @@ public:
 
 std::unique_ptr<Selection> create_selection() { return std::make_unique<X11Selection>(); }
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

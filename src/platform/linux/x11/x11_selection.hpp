@@ -9,8 +9,8 @@
 
 #include "platform/selection.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 std::unique_ptr<Selection> create_selection();
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

@@ -20,7 +20,7 @@
 // trips to the server instead of several per window. XCB hands each failed request's
 // error to its reply, so no process-wide error handler is involved.
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 namespace {
 
@@ -253,11 +253,12 @@ private:
     }
 
     std::string title_of(const PropertyReply& net_name, const PropertyReply& name) {
-        if (net_name && net_name->format == 8 && net_name->type != XCB_ATOM_NONE) return make_valid_utf8(bytes(net_name));
+        if (net_name && net_name->format == 8 && net_name->type != XCB_ATOM_NONE)
+            return core::make_valid_utf8(bytes(net_name));
         if (!name || name->format != 8) return {};
         // STRING is Latin-1; UTF8_STRING and the rare COMPOUND_TEXT are taken as UTF-8.
-        if (name->type == XCB_ATOM_STRING) return latin1_to_utf8(bytes(name));
-        return make_valid_utf8(bytes(name));
+        if (name->type == XCB_ATOM_STRING) return core::latin1_to_utf8(bytes(name));
+        return core::make_valid_utf8(bytes(name));
     }
 
     std::optional<TopLevelWindow> answer(const Asked& a) {
@@ -348,4 +349,4 @@ std::unique_ptr<WindowList> create_window_list(std::string display) {
     return std::make_unique<X11WindowList>(std::move(display));
 }
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

@@ -11,7 +11,7 @@
 
 #include "platform/window_list.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 // `display` empty: $DISPLAY.
 std::unique_ptr<WindowList> create_window_list(std::string display = {});
@@ -21,4 +21,4 @@ std::unique_ptr<WindowList> create_window_list(std::string display = {});
 // 32-bit items as the server sends them.
 std::optional<WindowIcon> pick_icon(const std::uint32_t* values, std::size_t count);
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

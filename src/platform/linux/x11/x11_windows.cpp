@@ -17,7 +17,7 @@
 
 #include "platform/linux/x11/display.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 namespace {
 
@@ -386,4 +386,4 @@ std::unique_ptr<Windows> create_x11_windows(std::string display_name) {
     return std::make_unique<X11Windows>(std::move(display_name));
 }
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

@@ -13,9 +13,9 @@
 
 #include "platform/windows.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 // `display_name` empty: $DISPLAY.
 std::unique_ptr<Windows> create_x11_windows(std::string display_name = {});
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

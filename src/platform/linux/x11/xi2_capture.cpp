@@ -26,7 +26,7 @@
 #include "platform/linux/x11/display.hpp"
 #include "platform/linux/x11/injected_input.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 namespace {
 
@@ -192,7 +192,7 @@ public:
 
     std::expected<void, std::string> run() {
         if (wake_ < 0) return std::unexpected(std::string("cannot make the capture's wake-up descriptor"));
-        auto thread = Thread::start({0, "input-capture"}, [this] { loop(); });
+        auto thread = core::Thread::start({0, "input-capture"}, [this] { loop(); });
         if (!thread) return std::unexpected(thread.error());
         thread_ = std::move(*thread);
         return {};
@@ -318,7 +318,7 @@ private:
     std::string name_;
     std::atomic<bool> lost_{false};
     int wake_ = -1;
-    Thread thread_;
+    core::Thread thread_;
     std::optional<std::pair<int, int>> last_;
 };
 
@@ -363,4 +363,4 @@ std::unique_ptr<InputCapture> create_input_capture(std::string display_name) {
     return std::make_unique<XI2Capture>(std::move(display_name));
 }
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

@@ -10,9 +10,9 @@
 
 #include "platform/recording.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 // `display_name` empty: $DISPLAY.
 std::unique_ptr<InputCapture> create_input_capture(std::string display_name = {});
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

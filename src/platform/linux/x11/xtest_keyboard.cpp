@@ -15,7 +15,7 @@
 #include "platform/linux/x11/display.hpp"
 #include "platform/linux/x11/injected_input.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 namespace {
 
@@ -267,4 +267,4 @@ std::unique_ptr<Keyboard> create_xtest_keyboard(std::string display_name) {
     return std::make_unique<XTestKeyboard>(std::move(display_name));
 }
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

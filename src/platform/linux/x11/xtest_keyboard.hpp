@@ -21,9 +21,9 @@
 
 #include "platform/input.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 // `display_name` empty: $DISPLAY.
 std::unique_ptr<Keyboard> create_xtest_keyboard(std::string display_name = {});
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

@@ -8,7 +8,7 @@
 
 #include "platform/linux/x11/injected_input.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 namespace {
 
@@ -194,4 +194,4 @@ void XTestPointer::release_held_locked() {
     held_.clear();
 }
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

@@ -15,7 +15,7 @@
 #include "platform/input.hpp"
 #include "platform/linux/x11/display.hpp"
 
-namespace velto::platform::x11 {
+namespace velto::platform::linux::x11 {
 
 class XTestPointer final : public Pointer {
 public:
@@ -51,4 +51,4 @@ private:
     std::set<MouseButton> held_;
 };
 
-}  // namespace velto::platform::x11
+}  // namespace velto::platform::linux::x11

@@ -318,7 +318,7 @@ TEST(LaunchOnLinuxTest, AnElevatedLaunchEndsOnlyTheCopiesOfThatVeryName) {
     std::ofstream(helper) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << seen.string() << "'\n";
     fs::permissions(helper, fs::perms::owner_all);
 
-    auto processes = platform::linux_impl::create_processes(helper.string());
+    auto processes = platform::linux::create_processes(helper.string());
     std::vector<std::uint32_t> started;
     struct Ends {
         std::vector<std::uint32_t>& pids;

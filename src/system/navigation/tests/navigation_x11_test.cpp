@@ -16,8 +16,8 @@ class NavigationUnderOpenbox : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         desktop_ = new test::PrivateDesktop();
-        platform::x11::init_threads();
-        platform::x11::install_error_handler();
+        platform::linux::x11::init_threads();
+        platform::linux::x11::install_error_handler();
         wm_ = new test::WindowManager();
     }
     static void TearDownTestSuite() {
@@ -35,8 +35,8 @@ protected:
     }
 
     test::TestClient client;
-    std::unique_ptr<platform::Keyboard> keyboard = platform::x11::create_xtest_keyboard();
-    std::unique_ptr<platform::Windows> windows = platform::x11::create_x11_windows();
+    std::unique_ptr<platform::Keyboard> keyboard = platform::linux::x11::create_xtest_keyboard();
+    std::unique_ptr<platform::Windows> windows = platform::linux::x11::create_x11_windows();
 };
 test::PrivateDesktop* NavigationUnderOpenbox::desktop_ = nullptr;
 test::WindowManager* NavigationUnderOpenbox::wm_ = nullptr;

@@ -104,7 +104,7 @@ class LogindPowerTest : public ::testing::Test {
 protected:
     LogindMock mock;
     test::TempDir sysfs;
-    std::unique_ptr<platform::Power> power = platform::create_logind_power({mock.address(), sysfs.path(), 5000});
+    std::unique_ptr<platform::Power> power = platform::linux::create_logind_power({mock.address(), sysfs.path(), 5000});
     PowerHands hands{power.get(), [](std::uint32_t) {}};
 
     void own_session_is(const char* id) {
@@ -200,7 +200,7 @@ TEST_F(LogindPowerTest, WithoutABacklightTheBrightnessCannotBeRead) {
 
 TEST(NoLogindTest, ABusThatIsNotThereFailsTheAction) {
     test::TempDir dir;
-    auto power = platform::create_logind_power({"unix:path=" + (dir.path() / "none").string(), dir.path(), 1000});
+    auto power = platform::linux::create_logind_power({"unix:path=" + (dir.path() / "none").string(), dir.path(), 1000});
     auto r = execute_system_command({"lock", 1}, {power.get(), [](std::uint32_t) {}});
     ASSERT_FALSE(r);
     EXPECT_TRUE(r.error().to_string().starts_with(

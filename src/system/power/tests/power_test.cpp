@@ -17,7 +17,7 @@ protected:
     PowerHands hands =
         hands_of(&fake.platform, [this](std::uint32_t ms) { sequence.push_back("sleep " + std::to_string(ms)); });
 
-    std::expected<CommandResponse, AppError> run(std::string category, std::uint32_t repeat) {
+    std::expected<core::CommandResponse, core::AppError> run(std::string category, std::uint32_t repeat) {
         return execute_system_command({std::move(category), repeat}, hands);
     }
 };
@@ -70,7 +70,7 @@ TEST_F(PowerSequenceTest, EachCategoryAsksTheLoginManagerForItsActionAsOftenAsTo
         ASSERT_TRUE(r) << r.error().to_string();
         EXPECT_EQ(sequence, c.sequence);
         EXPECT_EQ(r->message, "System command '" + c.category + "' executed successfully on Linux");
-        EXPECT_EQ(r->action, ActionType::SystemCommand);
+        EXPECT_EQ(r->action, core::ActionType::SystemCommand);
         EXPECT_FALSE(r->metadata);
         EXPECT_TRUE(r->success);
     }

@@ -76,7 +76,7 @@ protected:
         desktop_ = nullptr;
     }
 
-    void SetUp() override { list_ = platform::x11::create_window_list(); }
+    void SetUp() override { list_ = platform::linux::x11::create_window_list(); }
     void TearDown() override {
         for (::Window w : made_) XDestroyWindow(client_.get(), w);
         XDeleteProperty(client_.get(), client_.root(), client_.atom("_NET_CLIENT_LIST"));
@@ -238,18 +238,18 @@ TEST_F(WindowListX11Test, AWindowThatGoesAwayIsLeftOutAndABrokenIconIsNone) {
 
     // Sizes larger than the pixels that follow.
     const std::vector<std::uint32_t> short_icon = {4, 4, 1, 2, 3};
-    EXPECT_EQ(platform::x11::pick_icon(short_icon.data(), short_icon.size()), std::nullopt);
+    EXPECT_EQ(platform::linux::x11::pick_icon(short_icon.data(), short_icon.size()), std::nullopt);
     const std::vector<std::uint32_t> zero = {0, 5};
-    EXPECT_EQ(platform::x11::pick_icon(zero.data(), zero.size()), std::nullopt);
+    EXPECT_EQ(platform::linux::x11::pick_icon(zero.data(), zero.size()), std::nullopt);
     // A whole entry followed by a broken one: the whole one is used.
     const std::vector<std::uint32_t> then_broken = {1, 1, 0xFF123456, 9, 9, 1};
-    auto icon = platform::x11::pick_icon(then_broken.data(), then_broken.size());
+    auto icon = platform::linux::x11::pick_icon(then_broken.data(), then_broken.size());
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->argb, std::vector<std::uint32_t>{0xFF123456});
 }
 
 TEST_F(WindowListX11Test, ADisplayThatCannotBeOpenedFailsTheListing) {
-    auto unreachable = platform::x11::create_window_list(":987");
+    auto unreachable = platform::linux::x11::create_window_list(":987");
     auto r = enumerate_windows(unreachable.get(), cache_);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Failed to enumerate windows");

@@ -22,7 +22,7 @@ protected:
 velto::test::PrivateDesktop* ScreensX11Test::desktop_ = nullptr;
 
 TEST_F(ScreensX11Test, TheServersOneMonitorIsThePrimaryScreenAtItsSize) {
-    auto screens = platform::x11::create_screens();
+    auto screens = platform::linux::x11::create_screens();
     auto config = get_windows_screen_config(screens.get());
     ASSERT_TRUE(config) << config.error();
     ASSERT_EQ(config->displays.size(), 1u);
@@ -46,7 +46,7 @@ TEST_F(ScreensX11Test, MonitorsSetOnTheServerAreReadWithTheirPrimaryFlag) {
     XRRSetMonitor(d, root, &right);
     XSync(d, False);
 
-    auto screens = platform::x11::create_screens();
+    auto screens = platform::linux::x11::create_screens();
     auto monitors = screens->monitors();
     ASSERT_TRUE(monitors) << monitors.error();
     bool found_left = false, found_right = false;
@@ -64,7 +64,7 @@ TEST_F(ScreensX11Test, MonitorsSetOnTheServerAreReadWithTheirPrimaryFlag) {
 }
 
 TEST_F(ScreensX11Test, ADisplayThatCannotBeOpenedIsReported) {
-    auto screens = platform::x11::create_screens(":987");
+    auto screens = platform::linux::x11::create_screens(":987");
     auto config = get_windows_screen_config(screens.get());
     ASSERT_FALSE(config);
     EXPECT_EQ(config.error(), "Failed to enumerate display monitors");

@@ -19,14 +19,14 @@ namespace {
 
 TEST(MediaKeysX11Test, WithoutAServerMuteAndBrightnessPressTheirKeys) {
     test::PrivateDesktop desktop;
-    platform::x11::init_threads();
-    platform::x11::install_error_handler();
+    platform::linux::x11::init_threads();
+    platform::linux::x11::install_error_handler();
     test::TempDir dir;
     actions::sound::test::silence_sound(dir.path());
 
     test::KeyRecorder recorder;
-    auto keyboard = platform::x11::create_xtest_keyboard();
-    auto audio = platform::create_pulse_audio();
+    auto keyboard = platform::linux::x11::create_xtest_keyboard();
+    auto audio = platform::linux::create_pulse_audio();
     SettingsHands hands{audio.get(), nullptr, keyboard.get(), [](std::uint32_t) {}};
 
     ASSERT_TRUE(execute_system_setting({"sound", "mute", {}, {}}, hands));

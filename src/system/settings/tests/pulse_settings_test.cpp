@@ -39,7 +39,7 @@ bool sink_muted() { return pactl({"get-sink-mute", "@DEFAULT_SINK@"}).find("yes"
 class PulseSettingsTest : public ::testing::Test {
 protected:
     PulseServer server;
-    std::unique_ptr<platform::Audio> audio = platform::create_pulse_audio();
+    std::unique_ptr<platform::Audio> audio = platform::linux::create_pulse_audio();
     SettingsHands hands{audio.get(), nullptr, nullptr, [](std::uint32_t) {}};
 };
 
@@ -74,7 +74,7 @@ TEST_F(PulseSettingsTest, MuteReversesTheDevicesSwitch) {
 TEST(NoPulseServerTest, NoServerReadsAsFiftyAndTheMuteReadingFails) {
     test::TempDir dir;
     actions::sound::test::silence_sound(dir.path());
-    auto audio = platform::create_pulse_audio();
+    auto audio = platform::linux::create_pulse_audio();
     SettingsHands hands{audio.get(), nullptr, nullptr, [](std::uint32_t) {}};
     EXPECT_EQ(get_windows_volume(hands), 50u);
     auto muted = get_windows_muted(hands);
@@ -96,7 +96,7 @@ TEST(NoPulseServerTest, AServerThatNeverAnswersIsGivenUpOn) {
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(::listen(listener, 4), 0);
 
-    auto audio = platform::create_pulse_audio(std::chrono::milliseconds(300));
+    auto audio = platform::linux::create_pulse_audio(std::chrono::milliseconds(300));
     auto volume = audio->volume();
     ASSERT_FALSE(volume);
     EXPECT_EQ(volume.error(), platform::kNoEndpoint);

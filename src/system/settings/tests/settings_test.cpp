@@ -11,8 +11,8 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-AppError command_error(std::string command, std::string reason) {
-    return SystemError{system_error::CommandExecution{std::move(command), std::move(reason)}};
+core::AppError command_error(std::string command, std::string reason) {
+    return core::SystemError{core::system_error::CommandExecution{std::move(command), std::move(reason)}};
 }
 
 SystemSettingsParameters request(std::string category, std::string mode, std::optional<std::int32_t> adjust = {},
@@ -120,8 +120,8 @@ TEST_F(SettingsTest, SoundThroughTheServer) {
         EXPECT_EQ(local.audio().changes(), c.changes);
         EXPECT_TRUE(local.input->entries().empty());
         EXPECT_EQ(r->message, c.message);
-        EXPECT_EQ(r->action, ActionType::SystemSettings);
-        EXPECT_EQ(r->metadata, ActionMetadata(action_metadata::SystemSettings{c.setting_type, c.value}));
+        EXPECT_EQ(r->action, core::ActionType::SystemSettings);
+        EXPECT_EQ(r->metadata, core::ActionMetadata(core::action_metadata::SystemSettings{c.setting_type, c.value}));
     }
 }
 
@@ -170,7 +170,7 @@ TEST_F(SettingsTest, MuteReversesTheStateAndAnswersTheSameBothWays) {
         ASSERT_TRUE(r) << r.error().to_string();
         EXPECT_EQ(fake.audio().is_muted, expected_after);
         EXPECT_EQ(r->message, "Sound muted");
-        EXPECT_EQ(r->metadata, ActionMetadata(action_metadata::SystemSettings{"sound_mute", 0}));
+        EXPECT_EQ(r->metadata, core::ActionMetadata(core::action_metadata::SystemSettings{"sound_mute", 0}));
     }
     EXPECT_TRUE(fake.input->entries().empty());
 }
@@ -335,7 +335,7 @@ TEST_F(SettingsTest, BrightnessThroughTheBacklight) {
         EXPECT_EQ(local.power().calls(), c.calls);
         EXPECT_TRUE(local.input->entries().empty());
         EXPECT_EQ(r->message, c.message);
-        EXPECT_EQ(r->metadata, ActionMetadata(action_metadata::SystemSettings{c.setting_type, c.value}));
+        EXPECT_EQ(r->metadata, core::ActionMetadata(core::action_metadata::SystemSettings{c.setting_type, c.value}));
     }
 }
 

@@ -95,7 +95,7 @@ TEST_F(WindowCommandsTest, FailuresBecomeCommandErrorsClassifiedByTheirWording) 
         auto reply = call(c.p);
         ASSERT_FALSE(reply) << c.p.dump();
         EXPECT_EQ(reply.error()["message"], c.message);
-        EXPECT_EQ(reply.error()["category"], category_name(classify_by_message(c.message))) << c.message;
+        EXPECT_EQ(reply.error()["category"], core::category_name(core::classify_by_message(c.message))) << c.message;
     }
     EXPECT_EQ(ctx.platform.windows().window(0x00400007)->frame, (platform::WindowRect{100, 100, 800, 600}));
 }

@@ -43,8 +43,8 @@ class WindowsOnX : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         desktop_ = new test::PrivateDesktop();
-        platform::x11::init_threads();
-        platform::x11::install_error_handler();
+        platform::linux::x11::init_threads();
+        platform::linux::x11::install_error_handler();
     }
     static void TearDownTestSuite() {
         delete desktop_;
@@ -57,7 +57,7 @@ protected:
     }
     void SetUp() override { hands.windows = windows_.get(); }
 
-    std::unique_ptr<platform::Windows> windows_ = platform::x11::create_x11_windows();
+    std::unique_ptr<platform::Windows> windows_ = platform::linux::x11::create_x11_windows();
     WindowHands hands;
 };
 test::PrivateDesktop* WindowsOnX::desktop_ = nullptr;

@@ -138,7 +138,8 @@ TEST_F(CaptureScreenArea, TheCommandAnswersTheResultInItsKeyOrderOrTheErrorAsJso
 
     auto empty = call({{"parameters", json::array({"area", 1920, 0, 10, 10})}});
     ASSERT_FALSE(empty);
-    EXPECT_EQ(empty.error(), AppError::input_init("Failed to encode cropped image: the image is empty (0×10)").to_json());
+    EXPECT_EQ(empty.error(),
+              core::AppError::input_init("Failed to encode cropped image: the image is empty (0×10)").to_json());
 }
 
 struct ScreenCaptureAction : ::testing::Test {
@@ -162,7 +163,7 @@ TEST_F(ScreenCaptureAction, AnAreaLandsOnTheClipboardAsAnOpaquePng) {
     auto response = execute_screen_capture({"area", CaptureArea{100, 200, 300, 50}, 1}, devices);
     ASSERT_TRUE(response) << response.error().to_string();
     EXPECT_EQ(response->message, "Screen capture executed successfully on Linux");
-    EXPECT_EQ(response->action, ActionType::ScreenCapture);
+    EXPECT_EQ(response->action, core::ActionType::ScreenCapture);
     EXPECT_FALSE(response->metadata);
     ASSERT_TRUE(clipboard.png());
     const cv::Mat image = test::decode_png(*clipboard.png());

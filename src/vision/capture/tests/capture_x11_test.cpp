@@ -36,10 +36,10 @@ class CaptureOnX11 : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         desktop_ = new velto::test::PrivateDesktop("1920x1080x24");
-        platform::x11::init_threads();
-        platform::x11::install_error_handler();
+        platform::linux::x11::init_threads();
+        platform::linux::x11::install_error_handler();
         window_ = new velto::test::PaintedWindow(kLeft, kTop, kWidth, kHeight);
-        auto opened = platform::x11::X11ScreenCapture::open();
+        auto opened = platform::linux::x11::X11ScreenCapture::open();
         ASSERT_TRUE(opened) << opened.error();
         capture_ = opened->release();
     }
@@ -57,13 +57,13 @@ protected:
 
     static velto::test::PrivateDesktop* desktop_;
     static velto::test::PaintedWindow* window_;
-    static platform::x11::X11ScreenCapture* capture_;
+    static platform::linux::x11::X11ScreenCapture* capture_;
     velto::test::TempDir temp_;
     screenshots::ScreenSource source_;
 };
 velto::test::PrivateDesktop* CaptureOnX11::desktop_ = nullptr;
 velto::test::PaintedWindow* CaptureOnX11::window_ = nullptr;
-platform::x11::X11ScreenCapture* CaptureOnX11::capture_ = nullptr;
+platform::linux::x11::X11ScreenCapture* CaptureOnX11::capture_ = nullptr;
 
 TEST_F(CaptureOnX11, AnAreaDecodesToTheExactPixelsOnTheScreen) {
     const ScreenCaptureParameters areas[] = {

@@ -81,7 +81,7 @@ TEST_F(Screenshots, AFileIsNamedByItsPrefixAndTheMillisecondItWasNamedIn) {
 TEST_F(Screenshots, EachCaptureWritesItsRegionAsAPrivatePng) {
     struct Case {
         const char* name;
-        std::expected<fs::path, AppError> (*take)(const ScreenSource&);
+        std::expected<fs::path, core::AppError> (*take)(const ScreenSource&);
         ScreenRect region;
         std::string_view prefix;
     } cases[] = {
@@ -121,7 +121,7 @@ TEST_F(Screenshots, AFailedCaptureNamesWhatFailedAndLeavesNoFile) {
     struct Case {
         const char* name;
         std::function<void()> arrange;
-        std::function<std::expected<fs::path, AppError>()> take;
+        std::function<std::expected<fs::path, core::AppError>()> take;
         std::string error;
     } cases[] = {
         {"area off the screen", [] {}, [&] { return area_capture(source, 1900, 0, 30, 10); },

@@ -55,8 +55,8 @@ std::optional<XEvent> next_event(::Display* display, int type, std::chrono::stea
 
 TEST(ImageClickOnX, ThePaintedWindowReceivesThePressAtTheCentrePlusTheOffsets) {
     test::PrivateDesktop desktop("1920x1080x24");
-    platform::x11::init_threads();
-    platform::x11::install_error_handler();
+    platform::linux::x11::init_threads();
+    platform::linux::x11::install_error_handler();
     test::PaintedWindow window(kLeft, kTop, 200, 120);
     XSelectInput(window.display(), window.window(), ButtonPressMask | ButtonReleaseMask);
     XSync(window.display(), False);
@@ -71,9 +71,9 @@ TEST(ImageClickOnX, ThePaintedWindowReceivesThePressAtTheCentrePlusTheOffsets) {
     std::vector<std::uint8_t> png;
     cv::imencode(".png", templ, png);
 
-    auto capture = platform::x11::X11ScreenCapture::open();
+    auto capture = platform::linux::x11::X11ScreenCapture::open();
     ASSERT_TRUE(capture.has_value()) << capture.error();
-    auto pointer = platform::x11::XTestPointer::open();
+    auto pointer = platform::linux::x11::XTestPointer::open();
     ASSERT_TRUE(pointer.has_value()) << pointer.error();
     const Screen screen{capture->get(), platform::desktop_as_one_monitor(**capture)};
 

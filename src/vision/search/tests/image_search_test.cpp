@@ -22,7 +22,7 @@ using platform::ScreenRect;
 std::string init_text(const std::string& details) { return "System Error: Failed to initialize input system: " + details; }
 
 template <class T>
-std::string error_of(const std::expected<T, AppError>& r) {
+std::string error_of(const std::expected<T, core::AppError>& r) {
     return r ? std::string() : r.error().to_string();
 }
 

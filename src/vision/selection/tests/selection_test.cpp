@@ -92,7 +92,7 @@ TEST_F(SelectionTest, AnAreaNarrowerOrLowerThanElevenPixelsIsRefused) {
         auto area = capture_area_with_selection(&selection, screen, 1s);
         EXPECT_EQ(area.has_value(), c.accepted) << c.width << "x" << c.height;
         if (!area) {
-            EXPECT_EQ(area.error(), (CommandError{ErrorCategory::InvalidParameters, kTooSmall}));
+            EXPECT_EQ(area.error(), (core::CommandError{core::ErrorCategory::InvalidParameters, kTooSmall}));
         }
     }
 }
@@ -100,22 +100,22 @@ TEST_F(SelectionTest, AnAreaNarrowerOrLowerThanElevenPixelsIsRefused) {
 TEST_F(SelectionTest, ACancelledOrImpossibleSelectionAnswersItsOwnText) {
     selection.answer_cancel();
     EXPECT_EQ(capture_area_with_selection(&selection, screen, 1s).error(),
-              (CommandError{ErrorCategory::Cancelled, "Sélection annulée"}));
+              (core::CommandError{core::ErrorCategory::Cancelled, "Sélection annulée"}));
     EXPECT_EQ(capture_point_with_selection(&selection, 1s).error(),
-              (CommandError{ErrorCategory::Cancelled, "Selection cancelled"}));
+              (core::CommandError{core::ErrorCategory::Cancelled, "Selection cancelled"}));
     EXPECT_EQ(capture_area_with_selection(nullptr, screen, 1s).error(),
-              (CommandError{ErrorCategory::Cancelled, "Sélection annulée"}));
+              (core::CommandError{core::ErrorCategory::Cancelled, "Sélection annulée"}));
     EXPECT_EQ(capture_point_with_selection(nullptr, 1s).error(),
-              (CommandError{ErrorCategory::Cancelled, "Selection cancelled"}));
+              (core::CommandError{core::ErrorCategory::Cancelled, "Selection cancelled"}));
 }
 
 TEST_F(SelectionTest, ASelectionNobodyFinishesTimesOutAndItsOverlayIsStoppedBeforeTheAnswer) {
     selection.answer_never();
     EXPECT_EQ(capture_area_with_selection(&selection, screen, 100ms).error(),
-              (CommandError{ErrorCategory::Timeout, "Timeout - aucune sélection effectuée"}));
+              (core::CommandError{core::ErrorCategory::Timeout, "Timeout - aucune sélection effectuée"}));
     EXPECT_EQ(selection.stopped(), 1);
     EXPECT_EQ(capture_point_with_selection(&selection, 100ms).error(),
-              (CommandError{ErrorCategory::Timeout, "Timeout - no point selected"}));
+              (core::CommandError{core::ErrorCategory::Timeout, "Timeout - no point selected"}));
     EXPECT_EQ(selection.stopped(), 2);
 }
 

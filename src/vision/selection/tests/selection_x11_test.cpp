@@ -91,10 +91,10 @@ class SelectionOnX11 : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         desktop_ = new velto::test::PrivateDesktop("1920x1080x24");
-        platform::x11::init_threads();
-        platform::x11::install_error_handler();
+        platform::linux::x11::init_threads();
+        platform::linux::x11::install_error_handler();
         window_ = new velto::test::PaintedWindow(kLeft, kTop, kWidth, kHeight);
-        auto opened = platform::x11::X11ScreenCapture::open();
+        auto opened = platform::linux::x11::X11ScreenCapture::open();
         ASSERT_TRUE(opened) << opened.error();
         capture_ = opened->release();
     }
@@ -104,11 +104,11 @@ protected:
         delete desktop_;
     }
 
-    std::future<std::expected<AreaSelection, CommandError>> start_area(std::chrono::milliseconds timeout = 20s) {
+    std::future<std::expected<AreaSelection, core::CommandError>> start_area(std::chrono::milliseconds timeout = 20s) {
         return std::async(std::launch::async,
                           [this, timeout] { return capture_area_with_selection(selection_.get(), source_, timeout); });
     }
-    std::future<std::expected<SelectedPoint, CommandError>> start_point(std::chrono::milliseconds timeout = 20s) {
+    std::future<std::expected<SelectedPoint, core::CommandError>> start_point(std::chrono::milliseconds timeout = 20s) {
         return std::async(std::launch::async,
                           [this, timeout] { return capture_point_with_selection(selection_.get(), timeout); });
     }
@@ -120,15 +120,15 @@ protected:
 
     static velto::test::PrivateDesktop* desktop_;
     static velto::test::PaintedWindow* window_;
-    static platform::x11::X11ScreenCapture* capture_;
-    std::unique_ptr<platform::Selection> selection_ = platform::x11::create_selection();
+    static platform::linux::x11::X11ScreenCapture* capture_;
+    std::unique_ptr<platform::Selection> selection_ = platform::linux::x11::create_selection();
     screenshots::ScreenSource source_{capture_, platform::desktop_as_one_monitor(*capture_)};
     User user_;
 };
 
 velto::test::PrivateDesktop* SelectionOnX11::desktop_ = nullptr;
 velto::test::PaintedWindow* SelectionOnX11::window_ = nullptr;
-platform::x11::X11ScreenCapture* SelectionOnX11::capture_ = nullptr;
+platform::linux::x11::X11ScreenCapture* SelectionOnX11::capture_ = nullptr;
 
 TEST_F(SelectionOnX11, ADragGivesTheRectangleAndAnOpaquePngOfTheScreenUnderIt) {
     auto pending = start_area();
@@ -170,21 +170,22 @@ TEST_F(SelectionOnX11, AClickWithoutDragIsTooSmallAndEscapeCancels) {
         auto pending = start_area();
         ASSERT_TRUE(user_.wait_for_overlay());
         user_.click(1, 700, 700);
-        EXPECT_EQ(pending.get().error(), (CommandError{ErrorCategory::InvalidParameters, "Zone sélectionnée trop petite"}));
+        EXPECT_EQ(pending.get().error(),
+                  (core::CommandError{core::ErrorCategory::InvalidParameters, "Zone sélectionnée trop petite"}));
         expect_nothing_grabbed();
     }
     {
         auto pending = start_area();
         ASSERT_TRUE(user_.wait_for_overlay());
         user_.escape();
-        EXPECT_EQ(pending.get().error(), (CommandError{ErrorCategory::Cancelled, "Sélection annulée"}));
+        EXPECT_EQ(pending.get().error(), (core::CommandError{core::ErrorCategory::Cancelled, "Sélection annulée"}));
         expect_nothing_grabbed();
     }
     {
         auto pending = start_point();
         ASSERT_TRUE(user_.wait_for_overlay());
         user_.escape();
-        EXPECT_EQ(pending.get().error(), (CommandError{ErrorCategory::Cancelled, "Selection cancelled"}));
+        EXPECT_EQ(pending.get().error(), (core::CommandError{core::ErrorCategory::Cancelled, "Selection cancelled"}));
         expect_nothing_grabbed();
     }
 }
@@ -196,13 +197,14 @@ TEST_F(SelectionOnX11, AnUntouchedOverlayTimesOutAndLetsGo) {
     {
         auto pending = start_area(5s);
         ASSERT_TRUE(user_.wait_for_overlay());
-        EXPECT_EQ(pending.get().error(), (CommandError{ErrorCategory::Timeout, "Timeout - aucune sélection effectuée"}));
+        EXPECT_EQ(pending.get().error(),
+                  (core::CommandError{core::ErrorCategory::Timeout, "Timeout - aucune sélection effectuée"}));
         expect_nothing_grabbed();
     }
     {
         auto pending = start_point(5s);
         ASSERT_TRUE(user_.wait_for_overlay());
-        EXPECT_EQ(pending.get().error(), (CommandError{ErrorCategory::Timeout, "Timeout - no point selected"}));
+        EXPECT_EQ(pending.get().error(), (core::CommandError{core::ErrorCategory::Timeout, "Timeout - no point selected"}));
         expect_nothing_grabbed();
     }
 }
