@@ -287,7 +287,7 @@ TEST_F(StartupX11, TrayOpensTheMainWindowTogglesTheOverlayAndAsksThePageToQuit) 
 // The page's store operations are served off the UI thread: while the store thread is held
 // up (a slow disk), the windows still answer, and the store's answer comes once it is free.
 TEST_F(StartupX11, StoreFilesAreServedOffTheUiThread) {
-    KvStoreRegistry stores(data_.path());
+    services::KvStoreRegistry stores(data_.path());
     startup::route_plugins(*shell_, stores);
     std::mutex gate_mutex;
     std::condition_variable gate_cv;

@@ -15,10 +15,10 @@
 int main(int argc, char** argv) {
     using namespace velto;
     if (argc != 2) return 2;
-    platform::x11::init_threads();
+    platform::linux::x11::init_threads();
     platform::Platform os;
-    os.keyboard = platform::account_keyboard(platform::x11::create_xtest_keyboard(), os.held_input);
-    auto pointer = platform::x11::XTestPointer::open();
+    os.keyboard = platform::account_keyboard(platform::linux::x11::create_xtest_keyboard(), os.held_input);
+    auto pointer = platform::linux::x11::XTestPointer::open();
     if (!pointer) return 3;
     os.pointer = platform::account_pointer(std::move(*pointer), os.held_input);
     auto record = engine::HeldInputRecord::start(os, argv[1]);

@@ -210,7 +210,7 @@ protected:
     velto::test::TestContext fakes_;
     std::optional<velto::dispatch::CommandContext> context_;
     velto::dispatch::CommandSet commands_;
-    MonitorInfo monitor_;
+    windows::MonitorInfo monitor_;
 };
 
 TEST_F(RecordingWindows, PanelOpensInTheTargetsTopRightCornerAndFollowsItsMoves) {
