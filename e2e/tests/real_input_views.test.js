@@ -130,21 +130,32 @@ test("the launch editor's Parcourir offers every file first, and the chosen prog
   // The first key typed may be lost while the chooser opens its location field for the
   // "/" (it then names a folder that is not there, in a message box): the user closes the
   // box and types the path again into the location field, which stands open by then.
+  // Each try is given time to be taken: keys typed while the chooser closes on the last
+  // one would land in the editor's own field.
   const field = () => s.browser.execute(() => document.querySelector('.path-field')?.value ?? null)
+  let lastTry = Date.now()
   await waitFor(
     async () => {
       if ((await field())?.includes('env')) return true
       const open = await clientWindowByTitle(s.desktop, title)
-      if (!open) return false
+      if (!open || Date.now() - lastTry < 4000) return false
+      lastTry = Date.now()
       const active = (await s.desktop.run('xdotool', ['getactivewindow'])).out.trim()
       if (Number(active) !== Number(open)) {
-        await s.desktop.run('xdotool', ['key', 'Return'])
+        // A message box of the chooser's takes the Enter that closes it. Velto's own window
+        // does not: an Enter there would press the focused Parcourir again, and the second
+        // request would end the chooser's; the user brings the chooser back to the front.
+        if (!Number(active) || Number(active) === Number(await user().window()))
+          await s.desktop.run('xdotool', ['windowactivate', '--sync', String(open)])
+        else await s.desktop.run('xdotool', ['key', 'Return'])
         return false
       }
       await s.desktop.run('xdotool', ['key', 'ctrl+l', 'ctrl+a'])
       await s.desktop.run('xdotool', ['type', '--delay', '15', '/usr/bin/env'])
       // Open, in the chooser's bottom-right corner: the location's completion list may
-      // take an Enter for itself.
+      // take an Enter for itself. A chooser that has closed meanwhile is not clicked
+      // through: the click would land on the editor under it.
+      if (!(await clientWindowByTitle(s.desktop, title))) return false
       const g = await windowGeometry(s.desktop, open)
       await s.desktop.run('xdotool', [
         'mousemove',
