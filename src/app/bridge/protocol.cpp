@@ -206,22 +206,7 @@ public:
                 sink_.put(']');
                 return;
             }
-            case T::object: {
-                sink_.put('{');
-                bool first = true;
-                for (auto it = v.begin(); it != v.end(); ++it) {
-                    if (!first) sink_.put(',');
-                    first = false;
-                    if (it.key() == "__proto__") saw_proto_ = true;
-                    text(it.key());
-                    sink_.put(':');
-                    if (tables_on_) path_.push_back({&it.key(), 0});
-                    value(it.value());
-                    if (tables_on_) path_.pop_back();
-                }
-                sink_.put('}');
-                return;
-            }
+            case T::object: object(v, [this](const auto& member) { value(member.value()); }); return;
             default:  // binary and discarded values never come from a command; written as before
                 sink_.put(to_script_json(v));
                 return;
@@ -230,17 +215,25 @@ public:
 
     // A streamed reply, as value() writes the value with its records built in.
     void streamed(const dispatch::StreamedReply& reply) {
+        object(reply.value, [&](const auto& member) {
+            if (member.key() == reply.member) records(reply.records);
+            else value(member.value());
+        });
+    }
+
+    // An object's members in their order, each value written by `write` (given the member).
+    template <class Write>
+    void object(const nlohmann::ordered_json& v, Write&& write) {
         sink_.put('{');
         bool first = true;
-        for (auto it = reply.value.begin(); it != reply.value.end(); ++it) {
+        for (auto it = v.begin(); it != v.end(); ++it) {
             if (!first) sink_.put(',');
             first = false;
             if (it.key() == "__proto__") saw_proto_ = true;
             text(it.key());
             sink_.put(':');
             if (tables_on_) path_.push_back({&it.key(), 0});
-            if (it.key() == reply.member) records(reply.records);
-            else value(it.value());
+            write(it);
             if (tables_on_) path_.pop_back();
         }
         sink_.put('}');
