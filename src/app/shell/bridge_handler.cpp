@@ -184,10 +184,8 @@ gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScript
             if (!pending || !streamed) return;  // answered already
             std::string ticket = next_ticket();
             auto script = bridge::settle_script(*streamed, ticket);
-            const dispatch::StreamedReply& written = *streamed;
-            std::string text = script ? std::string() : bridge::encode_reply(written);
             answer(shell, label, std::move(pending), std::move(script), ScriptReply{nullptr, nullptr, streamed, ticket},
-                   [&] { return std::move(text); });
+                   [&] { return bridge::encode_reply(*streamed); });
         });
     return TRUE;
 }
