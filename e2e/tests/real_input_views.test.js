@@ -153,23 +153,35 @@ test("the launch editor's Parcourir offers every file first, and the chosen prog
       await s.desktop.run('xdotool', ['key', 'ctrl+l', 'ctrl+a'])
       await s.desktop.run('xdotool', ['type', '--delay', '15', '/usr/bin/env'])
       // Open, in the chooser's bottom-right corner: the location's completion list may
-      // take an Enter for itself. A chooser that has closed meanwhile is not clicked
-      // through: the click would land on the editor under it.
-      if (!(await clientWindowByTitle(s.desktop, title))) return false
+      // take an Enter for itself. When that list has opened under the typing, it holds
+      // the pointer and the first click only closes it, as it would for the user, who
+      // clicks Open again. A chooser that has closed meanwhile is not clicked through:
+      // the click would land on the editor under it.
       const g = await windowGeometry(s.desktop, open)
-      await s.desktop.run('xdotool', [
-        'mousemove',
-        String(g.x + g.width - 50),
-        String(g.y + g.height - 29),
-        'click',
-        '1',
-      ])
+      for (let click = 0; click < 2; click++) {
+        if (!(await clientWindowByTitle(s.desktop, title))) return false
+        await s.desktop.run('xdotool', [
+          'mousemove',
+          String(g.x + g.width - 50),
+          String(g.y + g.height - 29),
+          'click',
+          '1',
+        ])
+        await new Promise((r) => setTimeout(r, 1000))
+      }
       return false
     },
     { what: 'the program in the field', interval: 1500, timeout: 30000, detail: () => '' },
   ).catch(async (e) => {
     await shot('parcourir-field')
-    throw new Error(`${e.message} (the field holds ${JSON.stringify(await field())})`)
+    const held = await field()
+    // A chooser left open holds the keyboard: the next test's keys would go to it.
+    const open = await clientWindowByTitle(s.desktop, title)
+    if (open) {
+      await s.desktop.run('xdotool', ['windowactivate', '--sync', String(open)])
+      await s.desktop.run('xdotool', ['key', 'Escape', 'Escape'])
+    }
+    throw new Error(`${e.message} (the field holds ${JSON.stringify(held)})`)
   })
 })
 
