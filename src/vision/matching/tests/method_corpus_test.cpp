@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <opencv2/imgcodecs.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,64 +115,72 @@ Corpus make_corpus() {
     return c;
 }
 
-TEST(MatchingMethodCorpus, EveryMethodFindsWhatIsThereAndNothingElse) {
-    const Corpus corpus = make_corpus();
+// Built once a process: each method's case runs in a process of its own, side by side.
+const Corpus& corpus() {
+    static const Corpus built = make_corpus();
+    return built;
+}
+
+struct Row {
+    const char* method;
+    double threshold;
+};
+
+// The page's default image search is "exact" at 0.75; the auto mode has its own thresholds.
+const Row kRows[] = {
+    {"auto", 0.8},       {"exact", 0.75},
+    {"template", 0.75},  {"TM_CCOEFF_NORMED", 0.75},
+    {"robust", 0.75},    {"TM_CCORR_NORMED", 0.75},
+    {"flexible", 0.75},  {"feature", 0.75},
+    {"TM_CCOEFF", 0.75}, {"TM_SQDIFF_NORMED", 0.75},
+};
+
+// Named in the test's listing, where each case is a test of its own.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.method << " at " << row.threshold; }
+
+class EveryMethod : public ::testing::TestWithParam<Row> {};
+
+TEST_P(EveryMethod, FindsWhatIsThereAndNothingElse) {
+    const Row& row = GetParam();
     int presents = 0, absents = 0;
-    for (const Case& c : corpus.cases) (c.present ? presents : absents)++;
+    for (const Case& c : corpus().cases) (c.present ? presents : absents)++;
     ASSERT_GE(presents, 40);  // 20 templates, each as cut and as JPEG
     ASSERT_GE(absents, 20);
 
-    struct Row {
-        const char* method;
-        double threshold;
-    };
-    // The page's default image search is "exact" at 0.75; the auto mode has its own
-    // thresholds.
-    const std::vector<Row> rows = {
-        {"auto", 0.8},       {"exact", 0.75},
-        {"template", 0.75},  {"TM_CCOEFF_NORMED", 0.75},
-        {"robust", 0.75},    {"TM_CCORR_NORMED", 0.75},
-        {"flexible", 0.75},  {"feature", 0.75},
-        {"TM_CCOEFF", 0.75}, {"TM_SQDIFF_NORMED", 0.75},
-    };
-    std::string table = "method             threshold  present found  absent found\n";
-    for (const Row& row : rows) {
-        int found_present = 0, found_absent = 0;
-        for (const Case& c : corpus.cases) {
-            const auto match = ImageProcessor::find_image_in_memory(c.bytes, corpus.screen.bgr, row.threshold, row.method);
-            ASSERT_TRUE(match.has_value()) << c.what << ": " << match.error();
-            const std::string where = std::string(row.method) + " " + c.what;
-            if (c.present) {
-                if (!match->found) {
-                    ADD_FAILURE() << where << ": not found (confidence " << match->confidence << ")";
-                } else if (std::abs(match->x - c.centre.x) > 1 || std::abs(match->y - c.centre.y) > 1) {
-                    ADD_FAILURE() << where << ": found at (" << match->x << ", " << match->y << "), not (" << c.centre.x
-                                  << ", " << c.centre.y << ")";
-                } else {
-                    ++found_present;
-                }
-            } else if (match->found) {
-                ++found_absent;
-                ADD_FAILURE() << where << ": found at (" << match->x << ", " << match->y << ") with confidence "
-                              << match->confidence;
+    int found_present = 0, found_absent = 0;
+    for (const Case& c : corpus().cases) {
+        const auto match = ImageProcessor::find_image_in_memory(c.bytes, corpus().screen.bgr, row.threshold, row.method);
+        ASSERT_TRUE(match.has_value()) << c.what << ": " << match.error();
+        const std::string where = std::string(row.method) + " " + c.what;
+        if (c.present) {
+            if (!match->found) {
+                ADD_FAILURE() << where << ": not found (confidence " << match->confidence << ")";
+            } else if (std::abs(match->x - c.centre.x) > 1 || std::abs(match->y - c.centre.y) > 1) {
+                ADD_FAILURE() << where << ": found at (" << match->x << ", " << match->y << "), not (" << c.centre.x << ", "
+                              << c.centre.y << ")";
+            } else {
+                ++found_present;
             }
+        } else if (match->found) {
+            ++found_absent;
+            ADD_FAILURE() << where << ": found at (" << match->x << ", " << match->y << ") with confidence "
+                          << match->confidence;
         }
-        char line[160];
-        std::snprintf(line, sizeof line, "%-18s %9.2f  %6d of %-3d  %5d of %d\n", row.method, row.threshold, found_present,
-                      presents, found_absent, absents);
-        table += line;
     }
-    std::printf("%s", table.c_str());
+    std::printf("method             threshold  present found  absent found\n%-18s %9.2f  %6d of %-3d  %5d of %d\n",
+                row.method, row.threshold, found_present, presents, found_absent, absents);
 }
+
+INSTANTIATE_TEST_SUITE_P(MatchingMethodCorpus, EveryMethod, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.method); });
 
 // The threshold keeps its meaning for every method: a template that is there is not found
 // when the caller asks for more likeness than a perfect match has.
 TEST(MatchingMethodCorpus, AThresholdAboveOneFindsNothing) {
-    const Corpus corpus = make_corpus();
-    const Case& there = corpus.cases.front();
+    const Case& there = corpus().cases.front();
     ASSERT_TRUE(there.present);
     for (const char* method : {"exact", "robust", "flexible", "TM_SQDIFF_NORMED"}) {
-        const auto match = ImageProcessor::find_image_in_memory(there.bytes, corpus.screen.bgr, 1.01, method);
+        const auto match = ImageProcessor::find_image_in_memory(there.bytes, corpus().screen.bgr, 1.01, method);
         ASSERT_TRUE(match.has_value());
         EXPECT_FALSE(match->found) << method;
     }
