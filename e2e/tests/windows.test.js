@@ -74,9 +74,11 @@ async function stacking() {
 
 before(async () => {
   note('before-all hook')
+  // The helper is built with the program; a run without it is a fault of the set-up, not a
+  // reason to leave the window actions untested.
+  assert.ok(existsSync(HELPER), `no ${HELPER}: build the velto_entry_helper target beside the program`)
   desktop = await new Desktop().start()
   browser = await desktop.startVelto()
-  if (!existsSync(HELPER)) return
   helper = desktop.spawn(HELPER, [], { stdio: ['pipe', 'ignore', 'ignore'] })
   const id = await waitFor(
     async () => {
@@ -97,89 +99,73 @@ after(async () => {
   await desktop?.stop()
 })
 
-test(
-  'execute_system_action moves the frame to absolute and relative places',
-  { skip: !existsSync(HELPER) && 'no helper' },
-  async () => {
-    const moved = await call('execute_system_action', { params: params({ movement_type: 'absolute', x: 123, y: 77 }) })
-    assert.deepEqual(moved, {
-      success: true,
-      message: 'Window moved to (123, 77)',
-      action_performed: 'Moved window (absolute positioning)',
-    })
-    await frameAt(123, 77)
+test('execute_system_action moves the frame to absolute and relative places', async () => {
+  const moved = await call('execute_system_action', { params: params({ movement_type: 'absolute', x: 123, y: 77 }) })
+  assert.deepEqual(moved, {
+    success: true,
+    message: 'Window moved to (123, 77)',
+    action_performed: 'Moved window (absolute positioning)',
+  })
+  await frameAt(123, 77)
 
-    const relative = await call('execute_system_action', {
-      params: params({ movement_type: 'relative', x: -23, y: 23 }),
-    })
-    assert.equal(relative.message, 'Window moved to (100, 100)')
-    await frameAt(100, 100)
-  },
-)
+  const relative = await call('execute_system_action', {
+    params: params({ movement_type: 'relative', x: -23, y: 23 }),
+  })
+  assert.equal(relative.message, 'Window moved to (100, 100)')
+  await frameAt(100, 100)
+})
 
-test(
-  'anchoring places the whole frame against the screen edges',
-  { skip: !existsSync(HELPER) && 'no helper' },
-  async () => {
-    const size = await frame()
-    const r = await call('execute_system_action', {
-      params: params({ action_type: 'anchor', anchor_position: 'bottomRight' }),
-    })
-    const x = 1280 - size.width
-    const y = 800 - size.height
-    assert.equal(r.message, `Window anchored to bottomRight at (${x}, ${y})`)
-    await frameAt(x, y)
-  },
-)
+test('anchoring places the whole frame against the screen edges', async () => {
+  const size = await frame()
+  const r = await call('execute_system_action', {
+    params: params({ action_type: 'anchor', anchor_position: 'bottomRight' }),
+  })
+  const x = 1280 - size.width
+  const y = 800 - size.height
+  assert.equal(r.message, `Window anchored to bottomRight at (${x}, ${y})`)
+  await frameAt(x, y)
+})
 
-test(
-  'the page bring-to-front activates the window and send-to-back lowers it',
-  { skip: !existsSync(HELPER) && 'no helper' },
-  async () => {
-    const id = Number(target)
-    const back = await call('execute_system_action', {
-      params: params({ category: 'layers', action_type: 'sendToBack' }),
-    })
-    assert.equal(back.message, 'Window sent to back successfully')
-    await waitFor(async () => (await stacking())[0] === id, { what: 'the window at the bottom', timeout: 10000 })
+test('the page bring-to-front activates the window and send-to-back lowers it', async () => {
+  const id = Number(target)
+  const back = await call('execute_system_action', {
+    params: params({ category: 'layers', action_type: 'sendToBack' }),
+  })
+  assert.equal(back.message, 'Window sent to back successfully')
+  await waitFor(async () => (await stacking())[0] === id, { what: 'the window at the bottom', timeout: 10000 })
 
-    const front = await call('execute_system_action', {
-      params: params({
-        category: 'layers',
-        action_type: 'bringToFront',
-        pid: 1,
-        process_name: 'velto_entry_helper',
-        window_title: 'velto entry',
-      }),
-    })
-    assert.equal(front.message, 'Window brought to front successfully')
-    await waitFor(async () => (await stacking()).at(-1) === id && (await rootWindow('_NET_ACTIVE_WINDOW')) === id, {
-      what: 'the window on top and active',
-      timeout: 10000,
-    })
-  },
-)
+  const front = await call('execute_system_action', {
+    params: params({
+      category: 'layers',
+      action_type: 'bringToFront',
+      pid: 1,
+      process_name: 'velto_entry_helper',
+      window_title: 'velto entry',
+    }),
+  })
+  assert.equal(front.message, 'Window brought to front successfully')
+  await waitFor(async () => (await stacking()).at(-1) === id && (await rootWindow('_NET_ACTIVE_WINDOW')) === id, {
+    what: 'the window on top and active',
+    timeout: 10000,
+  })
+})
 
-test(
-  'unknown categories, actions and handles answer their errors and move nothing',
-  { skip: !existsSync(HELPER) && 'no helper' },
-  async () => {
-    const before = await frame()
-    for (const [p, message] of [
-      [params({ category: 'Size' }), 'Unknown action category'],
-      [params({ action_type: 'center' }), 'Unknown positioning action'],
-      [params({ action_type: 'anchor', anchor_position: 'center' }), 'Unknown anchor position'],
-      [params({ movement_type: 'absolute', x: 1, y: 1, hwnd: '0x7FFFFFF0' }), 'Failed to move window'],
-      [params({ hwnd: '1234' }), 'HWND must start with 0x'],
-    ]) {
-      const r = await invoke(browser, 'execute_system_action', { params: p })
-      assert.equal(r.ok, false, message)
-      assert.equal(r.error.message, message)
-      assert.ok(typeof r.error.category === 'string')
-    }
-    assert.deepEqual(await frame(), before)
-  },
-)
+test('unknown categories, actions and handles answer their errors and move nothing', async () => {
+  const before = await frame()
+  for (const [p, message] of [
+    [params({ category: 'Size' }), 'Unknown action category'],
+    [params({ action_type: 'center' }), 'Unknown positioning action'],
+    [params({ action_type: 'anchor', anchor_position: 'center' }), 'Unknown anchor position'],
+    [params({ movement_type: 'absolute', x: 1, y: 1, hwnd: '0x7FFFFFF0' }), 'Failed to move window'],
+    [params({ hwnd: '1234' }), 'HWND must start with 0x'],
+  ]) {
+    const r = await invoke(browser, 'execute_system_action', { params: p })
+    assert.equal(r.ok, false, message)
+    assert.equal(r.error.message, message)
+    assert.ok(typeof r.error.category === 'string')
+  }
+  assert.deepEqual(await frame(), before)
+})
 
 test('execute_system_navigation toggles the desktop and refuses what it cannot do', async () => {
   const showing = async () => (await desktop.xprop(['-root', '_NET_SHOWING_DESKTOP'])).includes('= 1')
@@ -196,21 +182,17 @@ test('execute_system_navigation toggles the desktop and refuses what it cannot d
   assert.equal(unknown.error.message, 'Unknown navigation type')
 })
 
-test(
-  'a macro run moves the window through the window-actions arm',
-  { skip: !existsSync(HELPER) && 'no helper' },
-  async () => {
-    const actions = [
-      {
-        id: 'w1',
-        action_type: 'window_actions_category',
-        parameters: { category: 'positioning', movementType: 'absolute', x: 40, y: 30, hwnd: target },
-        repeat_count: 1,
-        isEnabled: true,
-      },
-    ]
-    const r = await invoke(browser, 'execute_macro_actions', { actions })
-    assert.ok(r.ok, JSON.stringify(r.error))
-    await frameAt(40, 30)
-  },
-)
+test('a macro run moves the window through the window-actions arm', async () => {
+  const actions = [
+    {
+      id: 'w1',
+      action_type: 'window_actions_category',
+      parameters: { category: 'positioning', movementType: 'absolute', x: 40, y: 30, hwnd: target },
+      repeat_count: 1,
+      isEnabled: true,
+    },
+  ]
+  const r = await invoke(browser, 'execute_macro_actions', { actions })
+  assert.ok(r.ok, JSON.stringify(r.error))
+  await frameAt(40, 30)
+})
