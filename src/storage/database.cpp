@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
 namespace velto::storage {
 
 namespace {
@@ -279,6 +283,26 @@ Connection::~Connection() {
     if (db_ != nullptr) sqlite3_close_v2(db_);
 }
 
+namespace {
+
+// SQLite's own busy wait sleeps longer the longer it has waited (up to 100 ms a try), so
+// under steady writing from several threads a writer that came first keeps sleeping past
+// the moments the file is free while later ones, on their first short sleeps, take it in
+// turn, until the first runs out of time with "database is locked". Every waiter here
+// tries again each millisecond instead, so each has the same chance at each free moment,
+// up to the connection's timeout (carried in the handler's argument, in milliseconds).
+int retry_while_busy(void* timeout_ms, int tries) {
+    using clock = std::chrono::steady_clock;
+    thread_local clock::time_point since;
+    if (tries == 0) since = clock::now();
+    const auto limit = std::chrono::milliseconds(reinterpret_cast<std::intptr_t>(timeout_ms));
+    if (clock::now() - since >= limit) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
+}  // namespace
+
 Result<Connection> Connection::open(const std::filesystem::path& file, const ConnectionOptions& options) {
     sqlite3* db = nullptr;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
@@ -286,7 +310,8 @@ Result<Connection> Connection::open(const std::filesystem::path& file, const Con
     int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     Connection c(db);  // closes on every failure path below
     if (rc != SQLITE_OK) return std::unexpected(fmt::format("{} ({})", db_error(db), file.string()));
-    sqlite3_busy_timeout(db, static_cast<int>(options.busy_timeout.count()));
+    sqlite3_busy_handler(db, retry_while_busy,
+                         reinterpret_cast<void*>(static_cast<std::intptr_t>(options.busy_timeout.count())));
     sqlite3_extended_result_codes(db, 1);
     // Cascading deletes of the schema rely on this on every connection.
     if (auto r = c.execute_batch("PRAGMA foreign_keys = ON"); !r) return std::unexpected(r.error());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -101,6 +102,47 @@ TEST(Database, PoolHandsBackConnectionsAndTimesOut) {
     ASSERT_TRUE(again);
     EXPECT_FALSE((*again)->in_transaction());
     EXPECT_EQ(*(*(*again)->query_one("SELECT COUNT(*) FROM t"))->int64(0), 0);
+}
+
+// A writer waits for a file another connection holds: it gets it once the other lets go
+// within the timeout, and is told the file is locked, no sooner than the timeout, when not.
+TEST(Database, AWriterWaitsForALockedFileUpToItsTimeout) {
+    using std::chrono::milliseconds;
+    struct Case {
+        milliseconds held;
+        milliseconds timeout;
+        bool lands;
+    };
+    for (const Case& c :
+         {Case{milliseconds(200), milliseconds(10000), true}, Case{milliseconds(3000), milliseconds(300), false}}) {
+        SCOPED_TRACE(testing::Message() << "held " << c.held.count() << " ms, timeout " << c.timeout.count() << " ms");
+        test::TempDir dir;
+        auto holder = Connection::open(dir / "t.db");
+        ASSERT_TRUE(holder) << holder.error();
+        ASSERT_TRUE(holder->execute_batch("CREATE TABLE t (n INTEGER)"));
+        auto writer = Connection::open(dir / "t.db", {.busy_timeout = c.timeout});
+        ASSERT_TRUE(writer) << writer.error();
+        auto tx = Transaction::begin(*holder);
+        ASSERT_TRUE(tx) << tx.error();
+        ASSERT_TRUE(holder->execute("INSERT INTO t VALUES (1)"));
+        std::thread release([&] {
+            std::this_thread::sleep_for(c.held);
+            ASSERT_TRUE(tx->commit());
+        });
+        const auto t0 = std::chrono::steady_clock::now();
+        auto wrote = writer->execute("INSERT INTO t VALUES (2)");
+        const auto waited = std::chrono::steady_clock::now() - t0;
+        release.join();
+        if (c.lands) {
+            EXPECT_TRUE(wrote) << wrote.error();
+            EXPECT_EQ(*(*writer->query_one("SELECT COUNT(*) FROM t"))->int64(0), 2);
+        } else {
+            ASSERT_FALSE(wrote);
+            EXPECT_NE(wrote.error().find("database is locked"), std::string::npos) << wrote.error();
+            EXPECT_GE(waited, c.timeout);
+            EXPECT_EQ(*(*writer->query_one("SELECT COUNT(*) FROM t"))->int64(0), 1);
+        }
+    }
 }
 
 // Many threads writing through one pool at once: the busy timeout and immediate
