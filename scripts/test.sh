@@ -81,9 +81,11 @@ sanitizer_env() {
 # Only the tests marked THREADS (velto_add_test) and the libraries they link, in a folder of
 # the test build's, so make clean and the logs keep to one place; ccache serves it as it
 # does the others. No GTK-using test is among them: GLib and GTK are not instrumented.
+# It compiles at a lower priority than the sanitizer build, whose end starts the C++ tests
+# and the end-to-end suite, and so mostly in the cores that build and those tests leave idle.
 tsan_build() {
   cmake -S . -B "$tsan_build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELTO_TSAN=ON -DVELTO_WERROR=ON "${cmake_args[@]}" \
-    && cmake --build "$tsan_build_dir" -j "$jobs" -- -k 0
+    && nice -n 10 cmake --build "$tsan_build_dir" -j "$jobs" -- -k 0
 }
 
 # A race report fails its test (exit 66) once the test has run to the end, so one run shows
