@@ -6,7 +6,7 @@ import { existsSync } from 'node:fs'
 import { join } from 'node:path'
 import { Desktop, note, waitFor } from './fixture.js'
 import { callOk } from './macros.js'
-import { pageTools, screenshot } from './page.js'
+import { pageTools, reloadPage, screenshot } from './page.js'
 import { clientWindowByTitle } from './x11.js'
 
 // With `tour: false` the tour is put away before the first test.
@@ -24,7 +24,7 @@ export function largeScreenVelto({ tour = true } = {}) {
   s.skipTour = async () => {
     if (await s.tools.count('[data-onboarding] [data-skip]')) await s.tools.clickOk('[data-onboarding] [data-skip]')
     await s.call('set_setting', { key: 'onboarding.completed', value: 'true' })
-    await s.browser.refresh()
+    await reloadPage(s.browser)
   }
 
   before(async () => {

@@ -28,7 +28,24 @@ export async function invoke(browser, cmd, args = {}) {
 // Marks the guided tour as done and reloads, so it does not cover the page.
 export async function skipOnboarding(browser) {
   await invoke(browser, 'set_setting', { key: 'onboarding.completed', value: 'true' })
+  await reloadPage(browser)
+}
+
+// Reloads the page and waits for the new document to be up. WebDriver's refresh can answer
+// while the old document is still shown; a script sent into it then ends with it ("Callback
+// was not called before the unload event"), so the old one is marked and waited out.
+export async function reloadPage(browser) {
+  await browser.execute(() => {
+    window.__veltoReloading = true
+  })
   await browser.refresh()
+  await waitFor(
+    () =>
+      browser
+        .execute(() => !window.__veltoReloading && document.readyState === 'complete' && !!window.__VELTO__)
+        .catch(() => false),
+    { what: 'the reloaded page', timeout: 20000 },
+  )
 }
 
 // Starts Velto on the desktop, waits for its database and puts the guided tour away.

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { Desktop, note, waitFor } from './fixture.js'
 import { actionRow, callOk, storeMacro } from './macros.js'
-import { pageTools, screenshot, startReadyVelto } from './page.js'
+import { pageTools, reloadPage, screenshot, startReadyVelto } from './page.js'
 
 const SIZES = [
   [800, 600],
@@ -167,7 +167,7 @@ export function screensIn(theme) {
   test(`every view, ${theme}, at 800×600 and 1280×800: pictured, and no text cut off`, async () => {
     const cut = []
     await callOk(browser, 'set_setting', { key: 'theme', value: theme })
-    await browser.refresh()
+    await reloadPage(browser)
     await waitFor(() => browser.execute((t) => document.documentElement.dataset.theme === t, theme), {
       what: `the ${theme} theme`,
     })

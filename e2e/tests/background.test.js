@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { clientWindowByTitle, netWmState } from '../lib/x11.js'
-import { invoke, screenshot, startReadyVelto } from '../lib/page.js'
+import { invoke, reloadPage, screenshot, startReadyVelto } from '../lib/page.js'
 
 const WATCHER = 'org.kde.StatusNotifierWatcher'
 const WATCHER_PATH = '/StatusNotifierWatcher'
@@ -138,7 +138,7 @@ test('without a tray host the dialog says why and keeping in background minimise
 test('the note in the close dialog, light and dark, at 800x600 and full screen', async () => {
   for (const theme of ['light', 'dark']) {
     assert.ok((await invoke(browser, 'set_setting', { key: 'theme', value: theme })).ok)
-    await browser.refresh()
+    await reloadPage(browser)
     await waitFor(() => browser.execute((t) => document.documentElement.dataset.theme === t, theme), {
       what: `the ${theme} theme`,
     })
@@ -155,7 +155,7 @@ test('the note in the close dialog, light and dark, at 800x600 and full screen',
     }
   }
   await invoke(browser, 'set_setting', { key: 'theme', value: 'light' })
-  await browser.refresh()
+  await reloadPage(browser)
 })
 
 test('a watcher with no host registered counts as no tray host', async () => {

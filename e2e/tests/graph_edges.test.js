@@ -4,6 +4,7 @@ import { test } from 'node:test'
 import { waitFor } from '../lib/fixture.js'
 import { actionRow, callOk, storeMacro } from '../lib/macros.js'
 import { graphSuite } from '../lib/graph.js'
+import { reloadPage } from '../lib/page.js'
 
 const g = graphSuite()
 const { clickOk, user, canvasNodes, openMacro, addFromButton, shot } = g
@@ -14,7 +15,7 @@ test("an edge drawn with the pointer from an action's output to an if node's inp
   await storeMacro(g.browser, macro, 'Arêtes', [
     actionRow(move, macro, 0, 'move_mouse', { movementType: 'absolute', behavior: 'instant', x: 5, y: 5 }),
   ])
-  await g.browser.refresh()
+  await reloadPage(g.browser)
   await openMacro('Arêtes')
   await clickOk('[data-testid="graph-view-button"]')
   await waitFor(async () => (await canvasNodes()).some(([id]) => id === move), { what: 'the action on the canvas' })

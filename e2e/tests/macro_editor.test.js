@@ -7,6 +7,7 @@ import { note, waitFor } from '../lib/fixture.js'
 import { actionRow } from '../lib/macros.js'
 import { editorTools } from '../lib/editor.js'
 import { macroEditorSuite } from '../lib/macro_suite.js'
+import { reloadPage } from '../lib/page.js'
 
 const s = macroEditorSuite()
 const { count, texts, click, clickOk, user, goToMacros } = s.tools
@@ -135,7 +136,7 @@ test('runs from the editor: stop turns back into run, a stop ends the run, a fai
   ]
   await store(id, 'Long run', { updated: BASE + 3_600_000, actions: rows })
   await goToMacros()
-  await s.browser.refresh()
+  await reloadPage(s.browser)
   await openByName('Long run')
 
   const runText = async () => (await texts('[data-testid="run-button"]'))[0]
@@ -174,7 +175,7 @@ test('runs from the editor: stop turns back into run, a stop ends the run, a fai
       }),
     ],
   })
-  await s.browser.refresh()
+  await reloadPage(s.browser)
   await openByName('Failing run')
   await clickOk('[data-testid="run-button"]')
   await waitFor(async () => (await toastTexts()).length > 0, { what: 'the failure toast', timeout: 20000 })
@@ -206,7 +207,7 @@ test('every delay sped up and slowed down, with the toast naming the factor', as
     await s.desktop.run('xdotool', ['windowactivate', '--sync', id])
     await s.desktop.run('xdotool', ['key', '--window', id, 'Return'])
   }
-  await s.browser.refresh()
+  await reloadPage(s.browser)
   await openByName('Delays')
   const durations = async () =>
     (await storedActions(id)).filter(([type]) => type === 'delay').map(([, p]) => `${p.duration} ${p.unit}`)

@@ -9,6 +9,7 @@ import { actionRow } from '../lib/macros.js'
 import { answerFileDialog, clientWindowByTitle } from '../lib/x11.js'
 import { editorTools } from '../lib/editor.js'
 import { macroEditorSuite } from '../lib/macro_suite.js'
+import { reloadPage } from '../lib/page.js'
 
 const s = macroEditorSuite()
 const { count, click, clickOk, user, goToMacros } = s.tools
@@ -28,7 +29,7 @@ test('the library: order, copies, new names, deletion with and without Shift', a
   ]
   for (const [id, name, minute, favorite] of seven) await store(id, name, { updated: BASE + minute * 60000, favorite })
   await goToMacros()
-  await s.browser.refresh()
+  await reloadPage(s.browser)
   await showLibrary()
   await waitFor(async () => (await libraryNames()).length > 0, { what: 'the library rows' })
   assert.deepEqual(await allLibraryNames(), [
@@ -41,7 +42,7 @@ test('the library: order, copies, new names, deletion with and without Shift', a
     'Other 1',
   ])
   // The three newest others are marked recent.
-  await s.browser.refresh()
+  await reloadPage(s.browser)
   await showLibrary()
   await waitFor(async () => (await libraryNames()).length > 0, { what: 'the library rows' })
 
@@ -76,7 +77,7 @@ test('the library: order, copies, new names, deletion with and without Shift', a
   // A new macro takes the first free number.
   await store('aaaaaaaa-0000-4000-8000-000000000011', 'Nouvelle macro 1', { updated: BASE })
   await store('aaaaaaaa-0000-4000-8000-000000000013', 'Nouvelle macro 3', { updated: BASE })
-  await s.browser.refresh()
+  await reloadPage(s.browser)
   await waitFor(() => count('[data-library-create]'), { what: 'the library toolbar' })
   await clickOk('[data-library-create]')
   await waitFor(async () => (await tabNames()).includes('Nouvelle macro 2'), { what: 'the tab of "Nouvelle macro 2"' })
@@ -89,7 +90,7 @@ test('a page of the library holds as many rows as the window has room for', asyn
       updated: BASE + 100 + i,
     })
   }
-  await s.browser.refresh()
+  await reloadPage(s.browser)
   await goToMacros()
   await showLibrary()
   const window = await waitFor(() => clientWindowByTitle(s.desktop, 'Velto'), { what: 'the main X window' })

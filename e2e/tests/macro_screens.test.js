@@ -7,6 +7,7 @@ import { actionRow } from '../lib/macros.js'
 import { clientWindowByTitle } from '../lib/x11.js'
 import { editorTools } from '../lib/editor.js'
 import { macroEditorSuite } from '../lib/macro_suite.js'
+import { reloadPage } from '../lib/page.js'
 
 const s = macroEditorSuite()
 const { count, click, clickOk, user, goToMacros } = s.tools
@@ -38,13 +39,13 @@ test('screenshots of the library and the editor, light and dark, 800×600 and ma
   await store('aaaaaaaa-0000-4000-8000-000000000052', "Ouvrir le rapport mensuel et l'envoyer à toute l'équipe", {
     updated: Date.now(),
   })
-  await s.browser.refresh()
+  await reloadPage(s.browser)
   await goToMacros()
   await openByName('Rapport')
   const id = await waitFor(() => clientWindowByTitle(s.desktop, 'Velto'), { what: 'the main X window' })
   for (const theme of ['light', 'dark']) {
     await call('set_setting', { key: 'theme', value: theme })
-    await s.browser.refresh()
+    await reloadPage(s.browser)
     await waitFor(() => s.browser.execute((t) => document.documentElement.dataset.theme === t, theme), {
       what: `the ${theme} theme`,
     })

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test'
 import { dirname, join } from 'node:path'
 import assert from 'node:assert/strict'
 import { Desktop, VELTO_EXE, note, waitFor } from '../lib/fixture.js'
-import { invoke } from '../lib/page.js'
+import { invoke, reloadPage } from '../lib/page.js'
 import { userInput, windowGeometry } from '../lib/input.js'
 
 let desktop
@@ -365,7 +365,7 @@ test('the overlay page lists the stored macros, searches them and starts the one
 
 test('the overlay speaks the language chosen in the main window', async () => {
   await call('set_setting', { key: 'locale', value: 'en' })
-  await browser.refresh()
+  await reloadPage(browser)
   await waitFor(() => browser.execute(() => document.documentElement.lang === 'en'), {
     what: 'the main page in English',
   })
@@ -388,6 +388,6 @@ test('the overlay speaks the language chosen in the main window', async () => {
   } finally {
     await browser.switchToWindow(mainHandle)
     await call('set_setting', { key: 'locale', value: 'fr' })
-    await browser.refresh()
+    await reloadPage(browser)
   }
 })

@@ -8,6 +8,7 @@ import { waitFor } from '../lib/fixture.js'
 
 import { editorTools } from '../lib/editor.js'
 import { largeScreenVelto } from '../lib/large_screen.js'
+import { reloadPage } from '../lib/page.js'
 const s = largeScreenVelto({ tour: false })
 const { count, texts, clickOk, user } = s.tools
 const { pickFromCatalogue, hoverRow, delayInGap, newMacro, editorWith } = editorTools(s.tools)
@@ -97,7 +98,7 @@ test("a row's More actions menu closes after Delete, after Escape and after a cl
 // show a save it should not make.
 test('Ctrl+S pressed in the key capture dialog is captured there and does not save the macro', async () => {
   await call('set_setting', { key: 'autoSave.mode', value: 'manual' })
-  await s.browser.refresh()
+  await reloadPage(s.browser)
   try {
     await editorWith('simple-keyboard', 'key-category', '.keyboard-action-editor')
     const macroId = await s.browser.execute(
@@ -141,6 +142,6 @@ test('Ctrl+S pressed in the key capture dialog is captured there and does not sa
     assert.equal(await storedRow(), before, 'the stored row changed')
   } finally {
     await call('set_setting', { key: 'autoSave.mode', value: 'auto' })
-    await s.browser.refresh()
+    await reloadPage(s.browser)
   }
 })

@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { Desktop, waitFor } from '../lib/fixture.js'
-import { invoke, pageTools, skipOnboarding } from '../lib/page.js'
+import { invoke, pageTools, reloadPage, skipOnboarding } from '../lib/page.js'
 
 const SIZES = [
   [800, 600],
@@ -32,7 +32,7 @@ async function waitForFrame() {
 async function storeAndReload(key, value) {
   const stored = await invoke(browser, 'set_setting', { key, value })
   assert.equal(stored.ok, true, JSON.stringify(stored))
-  await browser.refresh()
+  await reloadPage(browser)
   await waitForFrame()
 }
 
