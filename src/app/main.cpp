@@ -50,6 +50,9 @@ constexpr int kFatalExit = 101;
 }
 
 int run(int argc, char** argv) {
+    // 0. Few malloc arenas for the shell's many threads, before the first one starts.
+    app::startup::limit_malloc_arenas();
+
     // 1. Faults are reported from the very start.
     core::diagnostics::install_panic_hook();
 

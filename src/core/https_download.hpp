@@ -29,7 +29,8 @@ struct HttpsLimits {
 };
 
 // A client handle set for `address` under those rules (the caller adds its own options,
-// performs and cleans it up), or why there is none.
+// performs and cleans it up through curl_library(), loaded by then), or why there is none:
+// among the reasons, that libcurl cannot be loaded.
 std::expected<CURL*, std::string> open_https(const std::string& address, const HttpsLimits& limits);
 
 }  // namespace velto::core

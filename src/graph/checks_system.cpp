@@ -1,10 +1,8 @@
 // The checks of the machine's power supply and of the network.
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
-#include <mutex>
-
+#include "core/curl_library.hpp"
 #include "core/logging.hpp"
 #include "core/text.hpp"
 #include "graph/checks.hpp"
@@ -74,30 +72,34 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 std::size_t on_body(char*, std::size_t, std::size_t, void*) { return 0; }
 
 bool reaches(const std::string& address) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    CURL* curl = curl_easy_init();
+    auto loaded = core::curl_library();
+    if (!loaded) {
+        core::Logger::log(core::LogCategory::Error, fmt::format("The internet check cannot connect: {}", loaded.error()));
+        return false;
+    }
+    const core::CurlLibrary& lib = **loaded;
+    CURL* curl = lib.easy_init();
     if (curl == nullptr) return false;
     Probe probe;
-    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+    lib.easy_setopt(curl, CURLOPT_URL, address.c_str());
     // Another scheme (file:, for one) would answer without any network.
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Velto");
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, kInternetTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    lib.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    lib.easy_setopt(curl, CURLOPT_USERAGENT, "Velto");
+    lib.easy_setopt(curl, CURLOPT_TIMEOUT_MS, kInternetTimeoutMs);
+    lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     // Through a proxy, its own "200 Connection established" is not the site's answer.
-    curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &on_header);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &probe);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
-    const CURLcode code = curl_easy_perform(curl);
+    lib.easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    lib.easy_setopt(curl, CURLOPT_HEADERFUNCTION, &on_header);
+    lib.easy_setopt(curl, CURLOPT_HEADERDATA, &probe);
+    lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
+    const CURLcode code = lib.easy_perform(curl);
     if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT)
         core::Logger::log(core::LogCategory::Error, fmt::format("The internet check's address '{}' is not an http or https "
                                                                 "address ({}): no connection can be detected through it",
-                                                                address, curl_easy_strerror(code)));
-    curl_easy_cleanup(curl);
+                                                                address, lib.easy_strerror(code)));
+    lib.easy_cleanup(curl);
     return probe.answered;
 }
 

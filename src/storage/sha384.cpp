@@ -2,10 +2,6 @@
 
 #include <cstring>
 
-#if VELTO_HAVE_LIBCRYPTO
-#include <openssl/evp.h>
-#endif
-
 namespace velto::storage {
 
 namespace {
@@ -103,13 +99,6 @@ Sha384Digest sha384_portable(std::string_view data) {
     return out;
 }
 
-Sha384Digest sha384(std::string_view data) {
-#if VELTO_HAVE_LIBCRYPTO
-    Sha384Digest out{};
-    unsigned int len = 0;
-    if (EVP_Digest(data.data(), data.size(), out.data(), &len, EVP_sha384(), nullptr) == 1 && len == out.size()) return out;
-#endif
-    return sha384_portable(data);
-}
+Sha384Digest sha384(std::string_view data) { return sha384_portable(data); }
 
 }  // namespace velto::storage

@@ -1,7 +1,11 @@
 #include "app/startup/setup.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 #include <thread>
 
 #include "app/shell/paths.hpp"
@@ -15,6 +19,17 @@
 #include "core/thread.hpp"
 
 namespace velto::app::startup {
+
+bool limits_malloc_arenas(const char* malloc_arena_max, const char* glibc_tunables) {
+    if (malloc_arena_max != nullptr && *malloc_arena_max != '\0') return false;
+    return glibc_tunables == nullptr ||
+           std::string_view(glibc_tunables).find("glibc.malloc.arena_max=") == std::string_view::npos;
+}
+
+void limit_malloc_arenas() {
+    if (limits_malloc_arenas(std::getenv("MALLOC_ARENA_MAX"), std::getenv("GLIBC_TUNABLES")))
+        mallopt(M_ARENA_MAX, kMallocArenas);
+}
 
 bool starts_hidden(const std::vector<std::string>& args, const core::PendingDesktopLaunch& pending) {
     return std::find(args.begin(), args.end(), "--minimized") != args.end() || pending.has_pending();

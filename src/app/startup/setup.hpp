@@ -14,6 +14,18 @@
 
 namespace velto::app::startup {
 
+// At most this many malloc arenas in the shell's process. glibc gives each thread that
+// allocates an arena of its own, up to eight a core, each keeping what was freed in it: some
+// 2 MiB at start-up for threads that mostly wait. Two keep the UI thread apart from the rest.
+inline constexpr int kMallocArenas = 2;
+
+// Whether the shell sets that limit: not when the user chose one, through MALLOC_ARENA_MAX
+// or glibc.malloc.arena_max in GLIBC_TUNABLES (each given as its value, or null when unset).
+bool limits_malloc_arenas(const char* malloc_arena_max, const char* glibc_tunables);
+
+// 0. The limit, before any thread starts (a thread that allocated keeps its arena).
+void limit_malloc_arenas();
+
 // "--minimized" given (exactly), or a desktop macro launch waits for the page.
 bool starts_hidden(const std::vector<std::string>& args, const core::PendingDesktopLaunch& pending);
 

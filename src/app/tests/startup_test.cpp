@@ -49,6 +49,26 @@ TEST(StartHidden, OnlyTheExactFlagOrAPendingLaunch) {
     EXPECT_TRUE(startup::starts_hidden({"velto"}, pending));
 }
 
+TEST(MallocArenas, LimitedUnlessTheUserChoseALimit) {
+    const struct {
+        const char* malloc_arena_max;
+        const char* glibc_tunables;
+        bool limited;
+    } cases[] = {
+        {nullptr, nullptr, true},
+        {"", nullptr, true},
+        {"8", nullptr, false},
+        {nullptr, "glibc.malloc.tcache_count=0", true},
+        {nullptr, "glibc.malloc.arena_max=8", false},
+        {nullptr, "glibc.malloc.check=3:glibc.malloc.arena_max=1", false},
+        {"1", "glibc.malloc.tcache_count=0", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(startup::limits_malloc_arenas(c.malloc_arena_max, c.glibc_tunables), c.limited)
+            << (c.malloc_arena_max ? c.malloc_arena_max : "(unset)") << " / "
+            << (c.glibc_tunables ? c.glibc_tunables : "(unset)");
+}
+
 TEST(Paths, ApplicationDataFolderFollowsXdgRules) {
     auto env = [](std::map<std::string, std::string> vars) -> shell::EnvLookup {
         return [vars](const char* name) -> std::optional<std::string> {

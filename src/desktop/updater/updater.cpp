@@ -17,6 +17,7 @@
 #include <iterator>
 #include <regex>
 
+#include "core/curl_library.hpp"
 #include "core/files.hpp"
 #include "core/https_download.hpp"
 #include "core/json_text.hpp"
@@ -83,6 +84,7 @@ struct Transfer {
     std::uint64_t max_bytes = 0;
     bool too_large = false;
     CURL* curl = nullptr;
+    const core::CurlLibrary* lib = nullptr;
     const Progress* progress = nullptr;
 };
 
@@ -96,7 +98,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     transfer->body.append(data, n);
     if (transfer->progress != nullptr && *transfer->progress) {
         curl_off_t length = -1;
-        curl_easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        transfer->lib->easy_getinfo(transfer->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         std::optional<std::uint64_t> total;
         if (length >= 0) total = static_cast<std::uint64_t>(length);
         (*transfer->progress)(transfer->body.size(), total);
@@ -310,30 +312,32 @@ std::expected<std::string, std::string> https_get(const std::string& address, co
         core::open_https(address, {settings.ca_file, settings.connect_timeout_s, settings.total_timeout_s, max_bytes});
     if (!opened) return std::unexpected(std::move(opened.error()));
     CURL* curl = *opened;
+    const core::CurlLibrary& lib = **core::curl_library();  // loaded: the handle came from it
     Transfer transfer;
     transfer.max_bytes = max_bytes;
     transfer.curl = curl;
+    transfer.lib = &lib;
     transfer.progress = &progress;
     char error[CURL_ERROR_SIZE] = {};
     const std::string accept_header = fmt::format("Accept: {}", accept);
-    curl_slist* headers = curl_slist_append(nullptr, accept_header.c_str());
+    curl_slist* headers = lib.slist_append(nullptr, accept_header.c_str());
     const std::string agent = fmt::format("velto-updater/{}", core::kVersion);
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    const CURLcode done = curl_easy_perform(curl);
+    lib.easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    lib.easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+    lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
+    lib.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    const CURLcode done = lib.easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    curl_slist_free_all(headers);
+    lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib.easy_cleanup(curl);
+    lib.slist_free_all(headers);
     if (transfer.too_large || done == CURLE_FILESIZE_EXCEEDED)
         return std::unexpected(fmt::format("the {} is larger than {} bytes", what, max_bytes));
     if (done == CURLE_HTTP_RETURNED_ERROR || (done == CURLE_OK && (status < 200 || status > 299)))
         return std::unexpected(fmt::format("{} request failed with status: {}", what, status));
-    if (done != CURLE_OK) return std::unexpected(std::string(error[0] != '\0' ? error : curl_easy_strerror(done)));
+    if (done != CURLE_OK) return std::unexpected(std::string(error[0] != '\0' ? error : lib.easy_strerror(done)));
     return std::move(transfer.body);
 }
 

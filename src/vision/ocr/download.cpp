@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/curl_library.hpp"
 #include "core/files.hpp"
 #include "core/https_download.hpp"
 #include "core/logging.hpp"
@@ -73,22 +74,23 @@ std::expected<std::string, std::string> fetch(const std::string& address, const 
                                              options.max_bytes, 1024, options.low_speed_time_s});
     if (!opened) return std::unexpected(std::move(opened.error()));
     CURL* curl = *opened;
+    const core::CurlLibrary& lib = **core::curl_library();  // loaded: the handle came from it
     Transfer transfer;
     transfer.max_bytes = options.max_bytes;
     char error[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &on_header);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    const CURLcode done = curl_easy_perform(curl);
+    lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body);
+    lib.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    lib.easy_setopt(curl, CURLOPT_HEADERFUNCTION, &on_header);
+    lib.easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    const CURLcode done = lib.easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
+    lib.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    lib.easy_cleanup(curl);
     if (transfer.too_large || done == CURLE_FILESIZE_EXCEEDED) {
         return std::unexpected(fmt::format("the file is larger than {} bytes", options.max_bytes));
     }
-    if (done != CURLE_OK) return std::unexpected(std::string(error[0] != '\0' ? error : curl_easy_strerror(done)));
+    if (done != CURLE_OK) return std::unexpected(std::string(error[0] != '\0' ? error : lib.easy_strerror(done)));
     if (status < 200 || status > 299) {
         const std::string reason = transfer.reason.empty() ? std::string(standard_reason(status)) : transfer.reason;
         return std::unexpected(reason.empty() ? fmt::format("HTTP error: {}", status)
