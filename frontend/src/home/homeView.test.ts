@@ -138,6 +138,45 @@ describe('HomeView', () => {
     expect(clockUserCount()).toBe(others)
   })
 
+  it('keeps what its tables show while a return visit reads them again', async () => {
+    // The answers of the return visit wait until released.
+    let hold: Promise<void> | null = null
+    const held = (value: unknown) => () => (hold ? hold.then(() => value) : value)
+    shell = installFakeShell({
+      commands: { get_all_macros: held([]), get_execution_history: held([]), list_native_shortcuts: () => [] },
+    })
+    const router = awayAndBackRouter('/', HomeView, '/macros')
+    await router.push('/')
+    const wrapper = mount(RoutedView, { global: { plugins: [i18n, router] }, attachTo: document.body })
+    mounted.push(wrapper)
+    const settle = async () => {
+      for (let i = 0; i < 3; i++) {
+        await flushPromises()
+        await shell.flush()
+      }
+    }
+    await settle()
+    const shown = () => ({
+      loading: wrapper.findAll('.table-loading').length,
+      recent: wrapper.text().includes('Aucun fichier récent'),
+      history: wrapper.text().includes('Aucun historique récent'),
+    })
+    expect(shown()).toEqual({ loading: 0, recent: true, history: true })
+    await router.push('/macros')
+    await settle()
+
+    let release = () => {}
+    hold = new Promise((resolve) => (release = resolve))
+    const reads = shell.callsOf('get_all_macros').length
+    await router.push('/')
+    await flushPromises()
+    expect(shell.callsOf('get_all_macros').length).toBeGreaterThan(reads)
+    expect(shown()).toEqual({ loading: 0, recent: true, history: true })
+    release()
+    await settle()
+    expect(shown()).toEqual({ loading: 0, recent: true, history: true })
+  })
+
   it('lists the opened macros with filler rows and opens one in the editor', async () => {
     const macros = [macro('m1'), macro('m2'), macro('m3'), macro('never', { last_opened: null })]
     shell = installFakeShell({

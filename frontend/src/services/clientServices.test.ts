@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { defineComponent, h, nextTick, watch, withDirectives } from 'vue'
+import { defineComponent, h, KeepAlive, nextTick, ref, watch, withDirectives } from 'vue'
 import { mount } from '@vue/test-utils'
 import { installFakeShell, type FakeShell } from '@/shell/fake'
 import { clockUserCount, useClock } from './clock'
@@ -148,6 +148,41 @@ describe('useClock', () => {
     await nextTick()
     expect(c.text()).toBe('8000')
     c.unmount()
+  })
+
+  it('draws a user of a view put away only when that view shows again', async () => {
+    vi.useFakeTimers({ now: 1_000 })
+    let renders = 0
+    const Kept = defineComponent({
+      name: 'Kept',
+      setup() {
+        const { currentTime } = useClock()
+        return () => (renders++, h('span', String(currentTime.value)))
+      },
+    })
+    const keptShown = ref(true)
+    const host = mount(
+      defineComponent({
+        setup: () => () => [h(KeepAlive, null, keptShown.value ? [h(Kept)] : []), h(User)],
+      }),
+    )
+    vi.advanceTimersByTime(1000)
+    await nextTick()
+    expect(host.text()).toBe('20002000')
+    keptShown.value = false
+    await nextTick()
+    const away = renders
+    // The other user keeps the clock going.
+    vi.advanceTimersByTime(3000)
+    await nextTick()
+    expect(host.text()).toBe('5000')
+    expect(renders).toBe(away)
+    keptShown.value = true
+    await nextTick()
+    await nextTick()
+    expect(host.text()).toBe('50005000')
+    host.unmount()
+    expect(clockUserCount()).toBe(0)
   })
 })
 

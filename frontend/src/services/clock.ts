@@ -1,5 +1,5 @@
 // One ticking clock per window for every relative time shown on the page.
-import { ref } from 'vue'
+import { computed, ref, type ComputedRef } from 'vue'
 import { onVisit } from './visits'
 
 export const CLOCK_TICK_MS = 1000
@@ -25,10 +25,26 @@ function removeUser(): void {
   }
 }
 
-/** Call from a component's setup: the clock ticks while any user is shown. */
-export function useClock() {
-  onVisit(addUser, removeUser)
-  return { currentTime }
+/**
+ * Call from a component's setup: the clock ticks while any user is shown. A user in a
+ * view put away (KEPT_VIEWS) holds the time it had, so the ticks draw only what shows,
+ * and follows the clock again when shown.
+ */
+export function useClock(): { currentTime: ComputedRef<number> } {
+  const shown = ref(false)
+  let held = currentTime.value
+  onVisit(
+    () => {
+      shown.value = true
+      addUser()
+    },
+    () => {
+      held = currentTime.value
+      shown.value = false
+      removeUser()
+    },
+  )
+  return { currentTime: computed(() => (shown.value ? currentTime.value : held)) }
 }
 
 export function clockUserCount(): number {
