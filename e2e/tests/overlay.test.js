@@ -378,13 +378,16 @@ test('the overlay speaks the language chosen in the main window', async () => {
     return
   }
   try {
-    const placeholder = await waitFor(
-      () => browser.execute(() => document.querySelector('[data-test="search"]')?.placeholder ?? null),
-      {
-        what: 'the overlay search field',
+    // The overlay reads the language again each time it is shown, so its first frame may
+    // still be in the one before.
+    let placeholder = null
+    await waitFor(
+      async () => {
+        placeholder = await browser.execute(() => document.querySelector('[data-test="search"]')?.placeholder ?? null)
+        return placeholder === 'Search…'
       },
+      { what: 'the overlay search field in English', detail: () => `its placeholder: ${placeholder}` },
     )
-    assert.equal(placeholder, 'Search…')
   } finally {
     await browser.switchToWindow(mainHandle)
     await call('set_setting', { key: 'locale', value: 'fr' })
