@@ -473,7 +473,9 @@ export class Desktop {
     try {
       await waitFor(() => others().length === 0, { timeout: END_DEADLINE, interval: 50, what, detail: left })
     } catch (e) {
-      note(`${e.message}\nending them`)
+      // Velto outliving its session means the session ended on its own before: its log says why.
+      const log = this.logFile().trimEnd().split('\n').slice(-25).join('\n')
+      note(`${e.message}\nending them; the end of Velto's log:\n${log}`)
       for (const m of others()) {
         try {
           process.kill(m.pid, 'SIGKILL')
