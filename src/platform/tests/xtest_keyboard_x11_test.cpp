@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <cstdlib>
@@ -108,8 +109,15 @@ TEST_F(XTestKeyboardTest, ADisplayThatWentAwayIsAnErrorNotTheEndOfTheProcess) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "the X display \"" + name + "\" went away");
     auto again = keyboard->release(XK_a);
-    ASSERT_FALSE(again);
-    EXPECT_EQ(again.error(), "cannot open the X display \"" + name + "\"");
+    if (again) {
+        // The freed display number was taken by another test's server in the meantime: the
+        // keyboard then works on it, as on a display that came back.
+        Display* there = XOpenDisplay(name.c_str());
+        EXPECT_NE(there, nullptr) << "the keyboard answered with no server at " << name;
+        if (there != nullptr) XCloseDisplay(there);
+    } else {
+        EXPECT_EQ(again.error(), "cannot open the X display \"" + name + "\"");
+    }
     keyboard->release_held();
     keyboard.reset();
     EXPECT_EQ(recorder_.events(), std::vector<test::KeyEvent>{});
