@@ -40,12 +40,24 @@ function alive(pid) {
   }
 }
 
-// The processes running the program, found by their command line.
+function parentOf(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8')
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1])
+  } catch {
+    return 0
+  }
+}
+
+// The processes running the program, found by their command line. The shell forks for each
+// "sleep", and until that child runs "sleep" it carries the shell's command line: a process
+// whose parent is a copy is that child, not a copy of its own.
 function runningCopies(path) {
-  return readdirSync('/proc')
+  const found = readdirSync('/proc')
     .filter((d) => /^\d+$/.test(d))
     .map(Number)
     .filter((pid) => alive(pid) && (commandLine(pid) || []).includes(path))
+  return found.filter((pid) => !found.includes(parentOf(pid)))
 }
 
 async function end(pid) {
