@@ -353,4 +353,42 @@ describe('HomeView', () => {
     expect(wrapper.find('[data-card="success-rate"] .value').text()).toBe('50%')
     expect(wrapper.find('[data-card="last-execution"] .value').text()).toMatch(/^\d+ sec$/)
   })
+
+  it('shows a run that ends while it reads its history, once that read is done', async () => {
+    const run = { id: 7, task_id: 'manual', macro_file_path: 'm1', macro_name: 'Late', timestamp: NOW, success: true }
+    // The reads under way have been answered from before the run; their answers arrive after its end.
+    let release = () => {}
+    const before = new Promise<void>((resolve) => (release = resolve))
+    let ended = false
+    shell = installFakeShell({
+      commands: {
+        get_all_macros: () => [],
+        get_execution_history: () => (ended ? [run] : before.then(() => [])),
+      },
+    })
+    const wrapper = mount(HomeView, {
+      global: {
+        plugins: [i18n, createRouter({ history: createMemoryHistory(), routes: [{ path: '/', component: HomeView }] })],
+      },
+      attachTo: document.body,
+    })
+    mounted.push(wrapper)
+    for (let i = 0; i < 3; i++) {
+      await flushPromises()
+      await shell.flush()
+    }
+    const reads = shell.callsOf('get_execution_history').length
+    ended = true
+    shell.emit('macro-execution-completed', { macroId: 'm1' })
+    await flushPromises()
+    release()
+    for (let i = 0; i < 4; i++) {
+      await flushPromises()
+      await shell.flush()
+    }
+    expect(shell.callsOf('get_execution_history').length).toBeGreaterThan(reads)
+    expect(wrapper.findAll('.history tr.history-row').map((row) => row.text())).toEqual([
+      expect.stringContaining('Late'),
+    ])
+  })
 })

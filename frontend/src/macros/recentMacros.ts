@@ -4,6 +4,7 @@ import { computed, onMounted, onUnmounted, ref, watch } from 'vue'
 import { MacroDatabase } from '@/macros/MacroDatabase'
 import type { StoredMacro } from '@/services/api/macros'
 import { useExecutionBus } from '../services/executionBus'
+import { reloadWhenIdle } from '../services/reloads'
 
 export type { StoredMacro } from '@/services/api/macros'
 
@@ -86,11 +87,10 @@ export function useRecentMacros() {
     recentMacros.value.map((macro) => toRecentMacroFile(macro, lastRunByName.value)),
   )
 
-  watch(bus.executionEventBus, () => {
-    // A refresh while a load runs is skipped, not queued.
-    if (isLoading.value) return
+  const reload = reloadWhenIdle(isLoading, () => {
     loadRecentMacros().catch((err) => console.error('Failed to refresh recent macros:', err))
   })
+  watch(bus.executionEventBus, reload)
 
   onMounted(() => {
     bus.initEventListener()

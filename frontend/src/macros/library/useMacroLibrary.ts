@@ -18,6 +18,7 @@ import { MacroDatabase } from '@/macros/MacroDatabase'
 import { useMacroTabs } from '@/macros/useMacroTabs'
 import type { Macro } from '@/macros/types'
 import { useExecutionBus } from '@/services/executionBus'
+import { reloadWhenIdle } from '@/services/reloads'
 import { orderLibrary, pageCount, pageSlice, searchText, toLibraryRow, type LibraryRow } from './libraryModel'
 
 const LOAD_FAILED = 'Failed to load all macros'
@@ -120,20 +121,18 @@ function setQuery(text: string): void {
 }
 
 function reloadQuietly(): void {
-  if (isLoading.value) return
   loadAllMacros().catch((failure) => console.error('Failed to refresh the macro library:', failure))
 }
 
 /**
  * Follows finished runs while the calling component is mounted (the last run
- * times change then) and reloads the list on each, unless a load is running.
+ * times change then) and reloads the list on each, once `isBusy` says no load runs.
  */
 export function followFinishedRuns(isBusy: () => boolean = () => isLoading.value): void {
   if (!getCurrentInstance()) return
   const bus = useExecutionBus()
-  const stop = watch(bus.executionEventBus, () => {
-    if (!isBusy()) reloadQuietly()
-  })
+  const reload = reloadWhenIdle(() => isBusy() || isLoading.value, reloadQuietly)
+  const stop = watch(bus.executionEventBus, reload)
   onMounted(() => void bus.initEventListener())
   onUnmounted(() => {
     stop()
