@@ -315,7 +315,9 @@ TEST(LaunchOnLinuxTest, AnElevatedLaunchEndsOnlyTheCopiesOfThatVeryName) {
     const std::string shorter = place("d", name.substr(1));
     const fs::path helper = dir / "helper";
     const fs::path seen = dir / "seen";
-    std::ofstream(helper) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << seen.string() << "'\n";
+    // Written aside and then renamed: the file is there only once whole.
+    std::ofstream(helper) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << seen.string() << ".part' && mv '" << seen.string()
+                          << ".part' '" << seen.string() << "'\n";
     fs::permissions(helper, fs::perms::owner_all);
 
     auto processes = platform::linux::create_processes(helper.string());
