@@ -6,7 +6,17 @@
 // deadline that names what it waited for (with the tail of the log of the process
 // concerned): a run that stops moving shows where it stopped instead of printing nothing.
 import { spawn } from 'node:child_process'
-import { mkdtempSync, mkdirSync, rmSync, openSync, closeSync, readFileSync, existsSync, readdirSync } from 'node:fs'
+import {
+  mkdtempSync,
+  mkdirSync,
+  rmSync,
+  openSync,
+  closeSync,
+  readFileSync,
+  existsSync,
+  readdirSync,
+  readlinkSync,
+} from 'node:fs'
 import { tmpdir } from 'node:os'
 import { basename, join } from 'node:path'
 import net from 'node:net'
@@ -79,6 +89,55 @@ function freePort() {
       srv.close(() => resolve(port))
     })
   })
+}
+
+// A port for a program's automation server, below the range the system hands out by itself
+// (/proc/sys/net/ipv4/ip_local_port_range), so that no socket bound to port 0 nor any
+// outgoing connection takes it meanwhile.
+function automationPort() {
+  let low = 32768
+  try {
+    low = Number(readFileSync('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').trim().split(/\s+/)[0]) || low
+  } catch {}
+  const floor = Math.min(10000, low - 1000)
+  return floor + Math.floor(Math.random() * (low - floor))
+}
+
+// The process listening on 127.0.0.1:<port> over TCP, or null: the socket is found in
+// /proc/net/tcp and its owner by the socket's inode among the processes' descriptors.
+function listenerOf(port) {
+  const local = `0100007F:${port.toString(16).toUpperCase().padStart(4, '0')}`
+  let inode = null
+  for (const line of readFileSync('/proc/net/tcp', 'utf8').split('\n').slice(1)) {
+    const f = line.trim().split(/\s+/)
+    if (f[1] === local && f[3] === '0A') inode = f[9]
+  }
+  if (inode === null) return null
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue
+    let fds
+    try {
+      fds = readdirSync(`/proc/${name}/fd`)
+    } catch {
+      continue
+    }
+    for (const fd of fds) {
+      try {
+        if (readlinkSync(`/proc/${name}/fd/${fd}`) === `socket:[${inode}]`) return Number(name)
+      } catch {}
+    }
+  }
+  return -1
+}
+
+// Whether WebKitWebDriver still knows the session.
+async function sessionAnswers(browser) {
+  try {
+    await browser.getTitle()
+    return true
+  } catch (e) {
+    return !/invalid session id/.test(e.message)
+  }
 }
 
 function tail(path, lines = 15) {
@@ -391,38 +450,74 @@ export class Desktop {
     return r.out
   }
 
-  // Starts WebKitWebDriver and a session on Velto; the session's browser is our executable.
+  // Starts Velto with its automation server on a port of its own, WebKitWebDriver aimed at
+  // that port, and a session. WebKitWebDriver left to start the program itself picks the
+  // port by binding a free one and letting it go: with several desktops at once, two drivers
+  // can draw the same port, the second program then runs with no automation server and its
+  // driver takes over the first one's program (the other session turns up invalid). Here the
+  // port is the program's own, checked, before a driver is aimed at it.
   async startVelto({ args = [] } = {}) {
-    if (!this.driver?.running) await this.#startDriver()
-    const drv = this.driver
-    note(`creating the WebDriver session (WebKitWebDriver starts ${VELTO_EXE})`)
+    const velto = await this.#startAutomatedVelto(args)
+    const drv = await this.#startDriver([`--target=127.0.0.1:${velto.inspectorPort}`])
+    note('creating the WebDriver session')
+    this.velto = velto
+    this.driver = drv
     this.browser = await withDeadline(
-      whileRunning(drv, () =>
-        remote({
-          hostname: '127.0.0.1',
-          port: this.port,
-          logLevel: 'silent',
-          connectionRetryCount: 0,
-          capabilities: {
-            'webkitgtk:browserOptions': { binary: VELTO_EXE, args },
-          },
-        }),
+      whileRunning(velto, () =>
+        whileRunning(drv, () =>
+          remote({
+            hostname: '127.0.0.1',
+            port: this.port,
+            logLevel: 'silent',
+            connectionRetryCount: 0,
+            capabilities: {},
+          }),
+        ),
       ),
       SESSION_DEADLINE,
       'the WebDriver session on Velto',
-      () => `running: ${describe(drv.members())}; ${drv.report(30)}`,
+      () => `${velto.report(30)}; ${drv.report(30)}`,
     )
     note('session ready')
     return this.browser
   }
 
-  async #startDriver() {
+  // Velto listening for automation on 127.0.0.1:<port>, the listening socket checked to be
+  // its own. The port is drawn below the range the system hands out for port 0 and outgoing
+  // connections, so that only another program asking for that very port can hold it; the
+  // program then runs with no automation server, and is started again on another port.
+  async #startAutomatedVelto(args) {
+    for (let attempt = 1; ; attempt++) {
+      const port = automationPort()
+      note(`starting ${VELTO_EXE} (automation on port ${port})`)
+      const velto = this.child('velto', VELTO_EXE, args, {
+        env: { ...this.env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${port}` },
+      })
+      velto.inspectorPort = port
+      const what = `Velto to listen for automation on port ${port}`
+      try {
+        await whileRunning(velto, (signal) =>
+          waitFor(() => listenerOf(port) !== null, { what, timeout: START_DEADLINE, interval: 50, signal }),
+        )
+        if (listenerOf(port) === velto.pid) return velto
+        note(`port ${port} is held by process ${listenerOf(port)}, not Velto`)
+      } catch (e) {
+        if (attempt === 3) throw e
+        note(e.message)
+      }
+      velto.kill()
+      await velto.gone(END_DEADLINE)
+      if (attempt === 3) throw new Error(`${what}: the port was held by another program three times`)
+    }
+  }
+
+  async #startDriver(args) {
     // The port is free when chosen but may be taken before WebKitWebDriver binds it: it
     // then exits at once, and another port is tried.
     for (let attempt = 1; ; attempt++) {
       const port = await freePort()
       note(`starting WebKitWebDriver on port ${port}`)
-      const drv = this.child('webdriver', 'WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'])
+      const drv = this.child('webdriver', 'WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1', ...args])
       try {
         await whileRunning(drv, (signal) =>
           waitFor(
@@ -442,9 +537,8 @@ export class Desktop {
             },
           ),
         )
-        this.driver = drv
         this.port = port
-        return
+        return drv
       } catch (e) {
         drv.kill()
         if (drv.running || attempt === 3) throw e
@@ -453,35 +547,29 @@ export class Desktop {
     }
   }
 
-  // Ends the session and waits until Velto and its web processes are gone, so that a
-  // next start does not find the old instance still holding the single-instance lock.
+  // Ends the session and Velto with it, as WebKitWebDriver does with a program it started
+  // (it kills it), and waits until Velto and its web processes are gone, so that a next
+  // start does not find the old instance still holding the single-instance lock.
   async #endSession() {
     const browser = this.browser
-    this.browser = undefined
-    if (!browser) return
-    note('ending the WebDriver session')
-    // WebKitWebDriver may answer with an error ("no such window") and still end Velto,
-    // which is what is waited for below.
-    await withDeadline(browser.deleteSession(), END_DEADLINE, 'WebKitWebDriver to end the session').catch((e) =>
-      note(`WebKitWebDriver answered the end of the session with: ${e.message.split('\n')[0]}`),
-    )
+    const velto = this.velto
     const drv = this.driver
-    if (!drv?.running) return
-    const others = () => drv.members().filter((m) => m.pid !== drv.pid)
-    const what = 'Velto and its web processes to end with the session'
-    const left = () => `still running: ${describe(others())}`
-    try {
-      await waitFor(() => others().length === 0, { timeout: END_DEADLINE, interval: 50, what, detail: left })
-    } catch (e) {
-      // Velto outliving its session means the session ended on its own before: its log says why.
-      const log = this.logFile().trimEnd().split('\n').slice(-25).join('\n')
-      note(`${e.message}\nending them; the end of Velto's log:\n${log}`)
-      for (const m of others()) {
-        try {
-          process.kill(m.pid, 'SIGKILL')
-        } catch {}
+    this.browser = this.velto = this.driver = undefined
+    if (browser) {
+      // A session that ended on its own before leaves Velto running: its log says why.
+      if (!(await withDeadline(sessionAnswers(browser), 5000, 'the session').catch(() => true))) {
+        const log = this.logFile().trimEnd().split('\n').slice(-25).join('\n')
+        note(`the session had ended before; the end of Velto's log:\n${log}`)
       }
-      await waitFor(() => others().length === 0, { timeout: END_DEADLINE, interval: 50, what, detail: left })
+      note('ending the WebDriver session')
+      await withDeadline(browser.deleteSession(), END_DEADLINE, 'WebKitWebDriver to end the session').catch((e) =>
+        note(`WebKitWebDriver answered the end of the session with: ${e.message.split('\n')[0]}`),
+      )
+    }
+    for (const c of [drv, velto]) {
+      if (!c) continue
+      c.kill()
+      await c.gone(END_DEADLINE)
     }
   }
 
