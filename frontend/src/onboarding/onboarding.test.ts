@@ -244,6 +244,31 @@ describe('OnboardingTour', () => {
     wrapper.unmount()
   })
 
+  it('keeps its highlight on a target that moves, from the next frame on', async () => {
+    const link = document.createElement('a')
+    link.setAttribute('data-tour', 'nav-/macros')
+    let top = 100
+    link.getBoundingClientRect = () =>
+      ({ top, left: 8, width: 200, height: 44, right: 208, bottom: top + 44, x: 8, y: top }) as DOMRect
+    document.body.appendChild(link)
+    const wrapper = mount(OnboardingTour, { global: { plugins: [i18n] } })
+    const tour = useOnboarding()
+    await tour.start()
+    await tour.next()
+    await flushPromises()
+    const ring = () => (document.querySelector('.ring') as HTMLElement).style
+    // The panel above the target ends where the ring begins.
+    const above = () => (document.querySelector('.dim') as HTMLElement).style.height
+    expect(ring().top).not.toBe('')
+    const first = { ring: ring().top, above: above() }
+    top = 300
+    vi.advanceTimersToNextFrame()
+    await flushPromises()
+    expect(ring().top).not.toBe(first.ring)
+    expect(Number.parseInt(above())).toBe(Number.parseInt(first.above) + 200)
+    wrapper.unmount()
+  })
+
   it('shows the missing-target hint and a way on when the target never appears', async () => {
     const wrapper = mount(OnboardingTour, { global: { plugins: [i18n] } })
     const tour = useOnboarding()
