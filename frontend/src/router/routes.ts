@@ -18,4 +18,4 @@ export const routes: RouteRecordRaw[] = [
 // takes: built once and kept, out of the document, while another view is shown. Each
 // starts every visit as a fresh one would: its dialogs closed, its data read anew, its
 // timers and listeners running only while it is shown (services/visits.ts, onActivated).
-export const KEPT_VIEWS = ['HomeView', 'SchedulerView', 'MarketplaceView', 'HelpTutorialsView']
+export const KEPT_VIEWS = ['HomeView', 'MacroEditorView', 'SchedulerView', 'MarketplaceView', 'HelpTutorialsView']
