@@ -190,6 +190,21 @@ describe('OnboardingTour', () => {
 
   const bubbleText = () => document.querySelector('.bubble')?.textContent ?? ''
 
+  // The tour on its second step, whose target (the Macros link) stands at `top()`.
+  async function onTheNavStep(top: () => number) {
+    const link = document.createElement('a')
+    link.setAttribute('data-tour', 'nav-/macros')
+    link.getBoundingClientRect = () =>
+      ({ top: top(), left: 8, width: 200, height: 44, right: 208, bottom: top() + 44, x: 8, y: top() }) as DOMRect
+    document.body.appendChild(link)
+    const wrapper = mount(OnboardingTour, { global: { plugins: [i18n] } })
+    const tour = useOnboarding()
+    await tour.start()
+    await tour.next()
+    await flushPromises()
+    return { link, wrapper, tour }
+  }
+
   it('opens on the welcome bubble in the middle and skips with the link', async () => {
     const wrapper = mount(OnboardingTour, { global: { plugins: [i18n] } })
     await useOnboarding().start()
@@ -208,25 +223,7 @@ describe('OnboardingTour', () => {
   })
 
   it('moves on 350 ms after a click on the target, only for clicks that count', async () => {
-    const link = document.createElement('a')
-    link.setAttribute('data-tour', 'nav-/macros')
-    link.getBoundingClientRect = () => ({
-      top: 100,
-      left: 8,
-      width: 200,
-      height: 44,
-      right: 208,
-      bottom: 144,
-      x: 8,
-      y: 100,
-      toJSON: () => ({}),
-    })
-    document.body.appendChild(link)
-    const wrapper = mount(OnboardingTour, { global: { plugins: [i18n] } })
-    const tour = useOnboarding()
-    await tour.start()
-    await tour.next()
-    await flushPromises()
+    const { link, wrapper, tour } = await onTheNavStep(() => 100)
     vi.advanceTimersByTime(120)
     await flushPromises()
     expect(tour.currentStep.value.id).toBe('navMacros')
@@ -245,17 +242,8 @@ describe('OnboardingTour', () => {
   })
 
   it('keeps its highlight on a target that moves, from the next frame on', async () => {
-    const link = document.createElement('a')
-    link.setAttribute('data-tour', 'nav-/macros')
     let top = 100
-    link.getBoundingClientRect = () =>
-      ({ top, left: 8, width: 200, height: 44, right: 208, bottom: top + 44, x: 8, y: top }) as DOMRect
-    document.body.appendChild(link)
-    const wrapper = mount(OnboardingTour, { global: { plugins: [i18n] } })
-    const tour = useOnboarding()
-    await tour.start()
-    await tour.next()
-    await flushPromises()
+    const { wrapper } = await onTheNavStep(() => top)
     const ring = () => (document.querySelector('.ring') as HTMLElement).style
     // The panel above the target ends where the ring begins.
     const above = () => (document.querySelector('.dim') as HTMLElement).style.height
