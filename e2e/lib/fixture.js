@@ -456,24 +456,58 @@ export class Desktop {
   // can draw the same port, the second program then runs with no automation server and its
   // driver takes over the first one's program (the other session turns up invalid). Here the
   // port is the program's own, checked, before a driver is aimed at it.
+  //
+  // The session is ready once the page answers a script with its transport in place. A
+  // session that WebKitWebDriver drops before that, with Velto still running ("invalid
+  // session id"), is started once more on the same folders; Velto ending is a failure.
   async startVelto({ args = [] } = {}) {
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await this.#startSession(args)
+      } catch (e) {
+        const velto = this.velto
+        const lost = velto?.running && /invalid session id/.test(e.message)
+        const log = this.logFile().trimEnd().split('\n').slice(-25).join('\n')
+        const why = `${e.message.split('\n')[0]}\n${velto?.report(30) ?? ''}\nthe end of Velto's log:\n${log}`
+        this.browser = undefined
+        await this.#endSession()
+        if (!lost || attempt === 2) throw new Error(`the WebDriver session on Velto failed: ${why}`)
+        note(`the session was lost while Velto ran: ${why}\nstarting again`)
+      }
+    }
+  }
+
+  async #startSession(args) {
     const velto = await this.#startAutomatedVelto(args)
-    const drv = await this.#startDriver([`--target=127.0.0.1:${velto.inspectorPort}`])
-    note('creating the WebDriver session')
     this.velto = velto
+    const drv = await this.#startDriver([`--target=127.0.0.1:${velto.inspectorPort}`])
     this.driver = drv
-    this.browser = await withDeadline(
-      whileRunning(velto, () =>
-        whileRunning(drv, () =>
-          remote({
-            hostname: '127.0.0.1',
-            port: this.port,
-            logLevel: 'silent',
-            connectionRetryCount: 0,
-            capabilities: {},
+    note('creating the WebDriver session')
+    const session = async () => {
+      const browser = await remote({
+        hostname: '127.0.0.1',
+        port: this.port,
+        logLevel: 'silent',
+        connectionRetryCount: 0,
+        capabilities: {},
+      })
+      const ready = () => browser.execute(() => document.readyState === 'complete' && !!window.__VELTO__)
+      // A page still loading is asked again; a dropped session ends the wait.
+      let dropped = null
+      await waitFor(
+        () =>
+          ready().catch((e) => {
+            if (!/invalid session id/.test(e.message)) return false
+            dropped = e
+            return true
           }),
-        ),
-      ),
+        { what: 'the page with its transport', timeout: START_DEADLINE },
+      )
+      if (dropped) throw dropped
+      return browser
+    }
+    this.browser = await withDeadline(
+      whileRunning(velto, () => whileRunning(drv, session)),
       SESSION_DEADLINE,
       'the WebDriver session on Velto',
       () => `${velto.report(30)}; ${drv.report(30)}`,
