@@ -130,13 +130,16 @@ function listenerOf(port) {
   return -1
 }
 
+// An error of WebKitWebDriver's that says it no longer knows the session.
+const sessionGone = (e) => /invalid session id|session deleted/.test(`${e?.name} ${e?.message}`)
+
 // Whether WebKitWebDriver still knows the session.
 async function sessionAnswers(browser) {
   try {
     await browser.getTitle()
     return true
   } catch (e) {
-    return !/invalid session id/.test(e.message)
+    return !sessionGone(e)
   }
 }
 
@@ -466,7 +469,7 @@ export class Desktop {
         return await this.#startSession(args)
       } catch (e) {
         const velto = this.velto
-        const lost = velto?.running && /invalid session id/.test(e.message)
+        const lost = velto?.running && sessionGone(e)
         const log = this.logFile().trimEnd().split('\n').slice(-25).join('\n')
         const why = `${e.message.split('\n')[0]}\n${velto?.report(30) ?? ''}\nthe end of Velto's log:\n${log}`
         this.browser = undefined
@@ -480,6 +483,17 @@ export class Desktop {
   async #startSession(args) {
     const velto = await this.#startAutomatedVelto(args)
     this.velto = velto
+    // A session made while the main view loads its first page can be dropped by
+    // WebKitWebDriver moments later: the driver is aimed at the program once it is loaded.
+    await whileRunning(velto, (signal) =>
+      waitFor(() => tail(velto.logPath, 200).includes('Main window page loaded'), {
+        what: "Velto's main page to load",
+        timeout: START_DEADLINE,
+        interval: 50,
+        detail: () => velto.report(),
+        signal,
+      }),
+    )
     const drv = await this.#startDriver([`--target=127.0.0.1:${velto.inspectorPort}`])
     this.driver = drv
     note('creating the WebDriver session')
@@ -497,7 +511,7 @@ export class Desktop {
       await waitFor(
         () =>
           ready().catch((e) => {
-            if (!/invalid session id/.test(e.message)) return false
+            if (!sessionGone(e)) return false
             dropped = e
             return true
           }),
