@@ -1,6 +1,6 @@
 // One private desktop per test file: Xvfb, a session bus, openbox, fresh HOME and XDG
-// folders, and WebKitWebDriver on a free port driving the real executable. Everything
-// started here is ended by stop().
+// folders, the real executable with its automation server on a port of its own, and
+// WebKitWebDriver on a free port driving it. Everything started here is ended by stop().
 //
 // Every step says on standard error what it starts or waits for, and every wait has a
 // deadline that names what it waited for (with the tail of the log of the process
