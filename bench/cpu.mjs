@@ -8,7 +8,7 @@ const TICK_MS = 10 // clock ticks of /proc/<pid>/stat
 /** CPU time so far, in ms, of the desktop's shell and of its web processes. */
 export function cpuTime(desktop) {
   const used = { shell: 0, web: 0 }
-  for (const { pid, cmd } of desktop.driver.members()) {
+  for (const { pid, cmd } of desktop.velto.members()) {
     const kind = cmd === VELTO_EXE ? 'shell' : cmd.endsWith('/WebKitWebProcess') ? 'web' : null
     if (!kind) continue
     try {

@@ -1,5 +1,5 @@
-// Start-up as the user meets it: from the request that makes WebKitWebDriver start Velto
-// to the main view's load event and to Home interactive (the first frame painted after
+// Start-up as the user meets it: from the moment the fixture starts Velto to the main
+// view's load event and to Home interactive (the first frame painted after
 // Home's data has arrived, with the page free to answer its buttons), on a private
 // desktop. The first start warms the caches and is not counted.
 import { Desktop, waitFor } from '../e2e/lib/fixture.js'
