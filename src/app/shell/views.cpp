@@ -93,13 +93,16 @@ std::expected<GtkWindow*, std::string> Shell::create_window(const WindowSpec& sp
         live_labels_.insert(spec.label);
     }
 
+    // The page is asked for before the window is shown: a view without accelerated drawing
+    // that is mapped first and then told to load now and then waits half a second before it
+    // starts the load (seen in about one start in ten, and not with the load asked for first).
+    webkit_web_view_load_uri(s->view, page_url(spec.page).c_str());
     if (spec.visible) {
         gtk_widget_show(GTK_WIDGET(s->window));
         if (spec.focus) gtk_window_present(s->window);
     } else {
         gtk_widget_realize(GTK_WIDGET(s->window));  // an X window exists, unmapped, so it can be placed and found
     }
-    webkit_web_view_load_uri(s->view, page_url(spec.page).c_str());
     return s->window;
 }
 

@@ -87,6 +87,34 @@ TEST_F(ShellX11, MainWindowIsAnUndecoratedVeltoWindowOf800By600) {
     EXPECT_STREQ(webkit_web_view_get_uri(shell_->view("main")), "velto://localhost/");
 }
 
+// A view drawn without acceleration that is shown before it is told to load now and then
+// waits half a second before it starts: a window's page is asked for before it is shown.
+TEST_F(ShellX11, AWindowsPageIsAskedForBeforeTheWindowIsShown) {
+    struct Seen {
+        bool shown = false;
+        std::string uri;
+    } seen;
+    const guint show = g_signal_lookup("show", GTK_TYPE_WIDGET);
+    const gulong hook = g_signal_add_emission_hook(
+        show, 0,
+        +[](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+            auto* widget = GTK_WIDGET(g_value_get_object(&values[0]));
+            if (!GTK_IS_WINDOW(widget)) return TRUE;
+            GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
+            if (child == nullptr || !WEBKIT_IS_WEB_VIEW(child)) return TRUE;
+            auto* seen = static_cast<Seen*>(data);
+            const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(child));
+            seen->shown = true;
+            seen->uri = uri ? uri : "";
+            return TRUE;
+        },
+        &seen, nullptr);
+    open_main();
+    g_signal_remove_emission_hook(show, hook);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.uri, "velto://localhost/");
+}
+
 TEST_F(ShellX11, PageCommandsMakeTheRoundTripThroughTheView) {
     // Store files and dialogs are served by their own modules; the shell only routes to them,
     // on the UI thread, and the store answers from elsewhere once its file work is done.
