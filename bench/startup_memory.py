@@ -102,7 +102,9 @@ def main():
     xvfb, display = start_xvfb()
     home = tempfile.mkdtemp(prefix="velto_bench_")
     try:
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+        # The bus's socket in the run's folder, not in /tmp where the session configuration puts it.
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", f"--address=unix:path={home}/bus",
+                                "--print-address=1"],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         address = bus.stdout.readline().decode().strip()
         results = {"baseline": ([], []), "velto": ([], [])}

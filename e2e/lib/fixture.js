@@ -400,7 +400,12 @@ export class Desktop {
 
   async #startBus() {
     note('starting the session bus')
-    const bus = this.child('dbus', 'dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdout: 'pipe' })
+    // Its socket in the desktop's folder: the session configuration's own place is /tmp,
+    // where a killed bus leaves its socket behind.
+    const address = `--address=unix:path=${join(this.root, 'bus')}`
+    const bus = this.child('dbus', 'dbus-daemon', ['--session', '--nofork', address, '--print-address=1'], {
+      stdout: 'pipe',
+    })
     this.busAddress = await withDeadline(
       whileRunning(bus, () => firstLine(bus.proc.stdout)),
       START_DEADLINE,
