@@ -103,9 +103,9 @@ function automationPort() {
   return floor + Math.floor(Math.random() * (low - floor))
 }
 
-// The process listening on 127.0.0.1:<port> over TCP, or null: the socket is found in
-// /proc/net/tcp and its owner by the socket's inode among the processes' descriptors.
-function listenerOf(port) {
+// What listens on 127.0.0.1:<port> over TCP: null for nothing, else whether `pid` holds
+// that socket (found in /proc/net/tcp, then by its inode among the process's descriptors).
+function listenerHeldBy(port, pid) {
   const local = `0100007F:${port.toString(16).toUpperCase().padStart(4, '0')}`
   let inode = null
   for (const line of readFileSync('/proc/net/tcp', 'utf8').split('\n').slice(1)) {
@@ -113,21 +113,17 @@ function listenerOf(port) {
     if (f[1] === local && f[3] === '0A') inode = f[9]
   }
   if (inode === null) return null
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue
-    let fds
+  let fds = []
+  try {
+    fds = readdirSync(`/proc/${pid}/fd`)
+  } catch {}
+  return fds.some((fd) => {
     try {
-      fds = readdirSync(`/proc/${name}/fd`)
+      return readlinkSync(`/proc/${pid}/fd/${fd}`) === `socket:[${inode}]`
     } catch {
-      continue
+      return false
     }
-    for (const fd of fds) {
-      try {
-        if (readlinkSync(`/proc/${name}/fd/${fd}`) === `socket:[${inode}]`) return Number(name)
-      } catch {}
-    }
-  }
-  return -1
+  })
 }
 
 // An error of WebKitWebDriver's that says it no longer knows the session.
@@ -475,7 +471,7 @@ export class Desktop {
       } catch (e) {
         const velto = this.velto
         const lost = velto?.running && sessionGone(e)
-        const log = this.logFile().trimEnd().split('\n').slice(-25).join('\n')
+        const log = this.logTail(25)
         const why = `${e.message.split('\n')[0]}\n${velto?.report(30) ?? ''}\nthe end of Velto's log:\n${log}`
         this.browser = undefined
         await this.#endSession()
@@ -550,10 +546,15 @@ export class Desktop {
       const what = `Velto to listen for automation on port ${port}`
       try {
         await whileRunning(velto, (signal) =>
-          waitFor(() => listenerOf(port) !== null, { what, timeout: START_DEADLINE, interval: 50, signal }),
+          waitFor(() => listenerHeldBy(port, velto.pid) !== null, {
+            what,
+            timeout: START_DEADLINE,
+            interval: 50,
+            signal,
+          }),
         )
-        if (listenerOf(port) === velto.pid) return velto
-        note(`port ${port} is held by process ${listenerOf(port)}, not Velto`)
+        if (listenerHeldBy(port, velto.pid)) return velto
+        note(`port ${port} is held by another program`)
       } catch (e) {
         if (attempt === 3) throw e
         note(e.message)
@@ -611,7 +612,7 @@ export class Desktop {
     if (browser) {
       // A session that ended on its own before leaves Velto running: its log says why.
       if (!(await withDeadline(sessionAnswers(browser), 5000, 'the session').catch(() => true))) {
-        const log = this.logFile().trimEnd().split('\n').slice(-25).join('\n')
+        const log = this.logTail(25)
         note(`the session had ended before; the end of Velto's log:\n${log}`)
       }
       note('ending the WebDriver session')
@@ -636,6 +637,11 @@ export class Desktop {
   logFile() {
     const p = join(this.dataDir, 'logs', 'velto.log')
     return existsSync(p) ? readFileSync(p, 'utf8') : ''
+  }
+
+  // The last lines of Velto's own log.
+  logTail(lines) {
+    return tail(join(this.dataDir, 'logs', 'velto.log'), lines)
   }
 
   // Ends everything started here, then removes the folders. Safe to call twice.
