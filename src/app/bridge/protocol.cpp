@@ -496,13 +496,15 @@ std::string encode_with(bool ok, Write write) {
     return text;
 }
 
+// The box alone (JSON text), or the script that hands it to the transport.
 template <class Write>
-std::optional<std::string> settle_with(bool ok, std::string_view ticket, Write write) {
+std::optional<std::string> settle_with(bool ok, std::string_view ticket, bool as_script, Write write) {
     static const std::string kValue = "value", kError = "error";
     const std::string_view head = ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
     const std::string* root = ok ? &kValue : &kError;
-    const std::string open = R"(window.__VELTO__.settle({"t":)" + to_script_json(std::string(ticket)) + R"(,"r":)";
-    constexpr std::string_view between = R"(},"s":)", close = "});";
+    const std::string open = std::string(as_script ? "window.__VELTO__.settle(" : "") + R"({"t":)" +
+                             to_script_json(std::string(ticket)) + R"(,"r":)";
+    const std::string_view between = R"(},"s":)", close = as_script ? "});" : "}";
 
     LengthSink length;
     ReplyWriter measure(length, root);
@@ -544,11 +546,20 @@ std::string encode_reply(const dispatch::StreamedReply& reply) {
 
 std::optional<std::string> settle_script(const dispatch::Reply& reply, std::string_view ticket) {
     const auto& value = reply ? *reply : reply.error();
-    return settle_with(reply.has_value(), ticket, [&](auto& w) { w.value(value); });
+    return settle_with(reply.has_value(), ticket, true, [&](auto& w) { w.value(value); });
 }
 
 std::optional<std::string> settle_script(const dispatch::StreamedReply& reply, std::string_view ticket) {
-    return settle_with(true, ticket, [&](auto& w) { w.streamed(reply); });
+    return settle_with(true, ticket, true, [&](auto& w) { w.streamed(reply); });
+}
+
+std::optional<std::string> settle_box(const dispatch::Reply& reply) {
+    const auto& value = reply ? *reply : reply.error();
+    return settle_with(reply.has_value(), "", false, [&](auto& w) { w.value(value); });
+}
+
+std::optional<std::string> settle_box(const dispatch::StreamedReply& reply) {
+    return settle_with(true, "", false, [&](auto& w) { w.streamed(reply); });
 }
 
 std::string command_not_found(std::string_view cmd) { return "Command " + std::string(cmd) + " not found"; }

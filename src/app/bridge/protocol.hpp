@@ -65,6 +65,11 @@ std::optional<std::string> settle_script(const dispatch::Reply& reply, std::stri
 // The same for a streamed reply: the script settle_script makes of its value built.
 std::optional<std::string> settle_script(const dispatch::StreamedReply& reply, std::string_view ticket);
 
+// What the same script hands the transport, as JSON text: the box {"t": "", "r": …, "s": …}
+// that the page channel carries whole (its ticket is the call's own number there).
+std::optional<std::string> settle_box(const dispatch::Reply& reply);
+std::optional<std::string> settle_box(const dispatch::StreamedReply& reply);
+
 // Error texts of the bridge itself.
 std::string command_not_found(std::string_view cmd);
 std::string not_allowed_by_acl(std::string_view cmd);

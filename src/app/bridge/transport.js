@@ -10,6 +10,10 @@
   // the key below stays with this transport. Without it the shell answers nothing (the
   // handler is reachable from every frame of the view, the transport only from the top).
   var post = channel ? channel.postMessage.bind(channel) : null;
+  // The page channel, when the shell's module gave this frame one: the same texts, straight
+  // to the shell. Taken away from the page's own scripts like the handler above.
+  var direct = typeof window.__veltoChannel === 'function' ? window.__veltoChannel : null;
+  delete window.__veltoChannel;
   var stringify = JSON.stringify;
   var parse = JSON.parse;
   var key = stringify(VELTO_SENDER_KEY);  // as JSON text
@@ -31,6 +35,10 @@
   }
   // Large replies arrive as a script call first; the message's own reply then names them.
   var settled = Object.create(null);
+  function unwrap(reply) {
+    if (reply && reply.ok === true) return reply.value;
+    throw (reply && typeof reply === 'object' && 'error' in reply) ? reply.error : 'Malformed bridge reply';
+  }
   function receive(text) {
     var reply;
     try { reply = parse(text); } catch (e) { throw 'Malformed bridge reply'; }
@@ -39,8 +47,24 @@
       reply = settled[ticket];
       delete settled[ticket];
     }
-    if (reply && reply.ok === true) return reply.value;
-    throw (reply && typeof reply === 'object' && 'error' in reply) ? reply.error : 'Malformed bridge reply';
+    return unwrap(reply);
+  }
+  // A large reply by the page channel: the box settle takes, whole.
+  function receiveBox(text) {
+    var box;
+    try { box = parse(text); } catch (e) { throw 'Malformed bridge reply'; }
+    if (!box || typeof box !== 'object') throw 'Malformed bridge reply';
+    if (box.s) rebuild(box.r, box.s);
+    return unwrap(box.r);
+  }
+  var notSent = {};
+  function sendDirect(text) {
+    return new Promise(function (resolve, reject) {
+      var sent = direct(text, function (reply, box) {
+        try { resolve(box ? receiveBox(reply) : receive(reply)); } catch (e) { reject(e); }
+      });
+      if (!sent) reject(notSent);  // the handler takes it
+    });
   }
   // Arrays of objects that share their members come as tables, each row's mask telling which
   // values are the row above's (see settle_script); the arrays are put back where they stood.
@@ -68,9 +92,15 @@
       at[path[path.length - 1]] = out;
     }
   }
+  function viaHandler(text) {
+    if (!post) return Promise.reject('The Velto shell is not reachable from this page');
+    var sent;
+    try { sent = post(text); } catch (e) { return Promise.reject(e && e.message ? e.message : String(e)); }
+    return sent.then(receive);
+  }
   var transport = {
     invoke: function (cmd, args) {
-      if (!post) return Promise.reject('The Velto shell is not reachable from this page');
+      if (!post && !direct) return Promise.reject('The Velto shell is not reachable from this page');
       var argsText, cmdText;
       try {
         argsText = stringify(args === undefined ? {} : args, sendable);
@@ -82,9 +112,14 @@
       // Written out here rather than with JSON.stringify, which would show the key to any
       // toJSON the page defines.
       var text = '{"key":' + key + ',"cmd":' + (cmdText === undefined ? 'null' : cmdText) + ',"args":' + argsText + '}';
-      var sent;
-      try { sent = post(text); } catch (e) { return Promise.reject(e && e.message ? e.message : String(e)); }
-      return sent.then(receive);
+      if (direct) {
+        return sendDirect(text).catch(function (e) {
+          if (e !== notSent) throw e;
+          direct = null;  // the channel is gone for good
+          return viaHandler(text);
+        });
+      }
+      return viaHandler(text);
     },
     label: label,
     window: Object.freeze({ label: label }),

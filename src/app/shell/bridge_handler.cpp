@@ -6,6 +6,7 @@
 
 #include "app/bridge/acl.hpp"
 #include "app/bridge/protocol.hpp"
+#include "app/shell/page_channel.hpp"
 #include "app/shell/plugin_call.hpp"
 #include "app/shell/view_state.hpp"
 #include "core/runtime.hpp"
@@ -138,55 +139,78 @@ void answer(Shell* shell, const std::string& label, std::shared_ptr<PendingReply
     shell->post_to_ui([pending = std::move(pending), text = text()] { pending->send(text); });
 }
 
-gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
-    auto* state = static_cast<State*>(data);
-    auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+// Where one call's answer goes: the reply of the script message it came in, or the page
+// channel it came by.
+struct Way {
+    std::shared_ptr<PendingReply> pending;
+    std::optional<PageChannel::Answer> channel;
+
+    // An answer made on the UI thread before the call went anywhere: small, sent at once.
+    void refuse(std::string text) const {
+        if (pending) pending->send(fail(std::move(text)));
+        else channel->reply(bridge::encode_reply(fail(std::move(text))));
+    }
+};
+
+// On the command's thread (or the UI thread, for a shell operation): the channel's answer is
+// written out and sent from here, the script message's handed to the UI thread.
+template <class Value>
+void answer_by(Shell* shell, const std::string& label, Way way, std::shared_ptr<const Value> value, ScriptReply job) {
+    if (way.channel) {
+        if (auto box = bridge::settle_box(*value)) way.channel->box(*box);
+        else way.channel->reply(bridge::encode_reply(*value));
+        job = {};
+        free_elsewhere(std::move(value));
+        return;
+    }
+    job.ticket = next_ticket();
+    auto script = bridge::settle_script(*value, job.ticket);
+    answer(shell, label, std::move(way.pending), std::move(script), std::move(job),
+           [&] { return bridge::encode_reply(*value); });
+}
+
+// One call from the page of `state`'s view, as the JSON text its transport wrote (nothing
+// when the message was not text).
+void take_call(State* state, const char* text, Way way) {
     // The handler is reachable from any document the view shows; only our own pages may use it.
     const char* uri = webkit_web_view_get_uri(state->view);
-    if (!uri || !is_our_origin(uri)) {
-        pending->send(fail(std::string(bridge::kNotOurPage)));
-        return TRUE;
-    }
+    if (!uri || !is_our_origin(uri)) return way.refuse(std::string(bridge::kNotOurPage));
     // The transport posts the message as JSON text it wrote itself.
-    char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
     auto call = text ? bridge::parse_bridge_message(text) : std::unexpected(std::string(bridge::kMalformedMessage));
-    g_free(text);
-    if (!call) {
-        pending->send(fail(call.error()));
-        return TRUE;
-    }
+    if (!call) return way.refuse(call.error());
     // Every frame of the view can reach the handler; only the top frame's transport holds
     // the key.
-    if (call->key != state->sender_key) {
-        pending->send(fail(std::string(bridge::kNotOurPage)));
-        return TRUE;
-    }
+    if (call->key != state->sender_key) return way.refuse(std::string(bridge::kNotOurPage));
     Shell* shell = state->shell;
     std::string label = state->label;
     // The posted job takes the reply object with it: released there, on the UI thread, it
     // goes at once, where a last release on the command's thread would wake the UI thread
     // once more after every answer. The two ways of answering share the one slot, so the
     // way not taken holds no reference to it.
-    auto slot = std::make_shared<std::shared_ptr<PendingReply>>(std::move(pending));
+    auto slot = std::make_shared<std::optional<Way>>(std::move(way));
     shell->handle_call(
         label, std::move(call->cmd), std::move(call->args),
         [shell, slot, label](dispatch::Reply r) {
-            auto pending = std::move(*slot);
-            if (!pending) return;  // answered already
-            std::string ticket = next_ticket();
-            auto script = bridge::settle_script(r, ticket);
+            if (!*slot) return;  // answered already
+            Way taken = std::move(**slot);
+            slot->reset();
             auto value = std::make_shared<const dispatch::Reply>(std::move(r));
-            answer(shell, label, std::move(pending), std::move(script), ScriptReply{nullptr, value, nullptr, ticket},
-                   [&] { return bridge::encode_reply(*value); });
+            answer_by(shell, label, std::move(taken), value, ScriptReply{nullptr, value, nullptr, {}});
         },
         [shell, slot, label](std::shared_ptr<const dispatch::StreamedReply> streamed) {
-            auto pending = std::move(*slot);
-            if (!pending || !streamed) return;  // answered already
-            std::string ticket = next_ticket();
-            auto script = bridge::settle_script(*streamed, ticket);
-            answer(shell, label, std::move(pending), std::move(script), ScriptReply{nullptr, nullptr, streamed, ticket},
-                   [&] { return bridge::encode_reply(*streamed); });
+            if (!*slot || !streamed) return;  // answered already
+            Way taken = std::move(**slot);
+            slot->reset();
+            answer_by(shell, label, std::move(taken), streamed, ScriptReply{nullptr, nullptr, streamed, {}});
         });
+}
+
+gboolean script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+    auto* state = static_cast<State*>(data);
+    Way way{std::make_shared<PendingReply>(reply, jsc_value_get_context(value)), std::nullopt};
+    char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+    take_call(state, text, std::move(way));
+    g_free(text);
     return TRUE;
 }
 
@@ -210,6 +234,13 @@ bool install_bridge(State& state) {
     g_signal_connect(state.content, ("script-message-with-reply-received::" + handler).c_str(), G_CALLBACK(script_message),
                      &state);
     return true;
+}
+
+void take_channel_call(Shell& shell, std::uint64_t page, const std::string& text, PageChannel::Answer answer) {
+    State* state = shell.state_for_page(page);
+    Way way{nullptr, std::move(answer)};
+    if (!state) return way.refuse(std::string(bridge::kNotOurPage));
+    take_call(state, text.c_str(), std::move(way));
 }
 
 void Shell::handle_call(std::string_view label, std::string cmd, json args, Respond reply, StreamedRespond streamed) {

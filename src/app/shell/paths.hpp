@@ -23,4 +23,8 @@ std::expected<std::filesystem::path, std::string> app_cache_dir_from(const EnvLo
 // folder of ours that an earlier version left open to others.
 std::expected<void, std::string> make_private_folder(const std::filesystem::path& dir);
 
+// The folder of the page channel's module: "page-module" beside the executable, when the
+// module is there; empty otherwise.
+std::filesystem::path page_module_dir();
+
 }  // namespace velto::app::shell

@@ -22,6 +22,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,7 @@
 #include <vector>
 
 #include "app/assets/asset_table.hpp"
+#include "app/shell/page_channel.hpp"
 #include "core/app.hpp"
 #include "dispatch/registry.hpp"
 
@@ -93,6 +95,9 @@ struct ShellOptions {
     std::filesystem::path web_data_dir;  // page storage (localStorage …), kept across runs
     std::filesystem::path web_cache_dir;
     bool automation = false;  // started by WebKitWebDriver
+    // The folder holding only the page channel's module for the web processes; empty, or
+    // the channel not opened, and the pages use the script-message handler alone.
+    std::filesystem::path page_module_dir;
     std::function<std::expected<std::filesystem::path, std::string>()> app_data_dir;
     std::function<void()> flush_log;  // before the process ends
     std::function<void()> on_main_window_destroyed;
@@ -150,6 +155,9 @@ public:
 
     struct ViewState;
     ViewState* state(std::string_view label) const;
+    // The view whose page has this number (webkit_web_view_get_page_id), if one is ours.
+    ViewState* state_for_page(std::uint64_t page) const;
+    PageChannel* page_channel() const { return channel_.get(); }
 
 private:
     friend struct ViewSignals;
@@ -159,6 +167,7 @@ private:
 
     ShellOptions options_;
     std::thread::id ui_thread_;
+    std::unique_ptr<PageChannel> channel_;
     WebKitWebsiteDataManager* data_manager_ = nullptr;
     WebKitWebContext* context_ = nullptr;
     bool main_loaded_ = false;  // the main page has finished its first load

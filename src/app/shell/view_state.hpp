@@ -1,6 +1,10 @@
 #pragma once
 // What the shell keeps per window, shared by its source files.
 
+#include <cstdint>
+#include <string>
+
+#include "app/shell/page_channel.hpp"
 #include "app/shell/shell.hpp"
 
 namespace velto::app::shell {
@@ -28,6 +32,9 @@ struct Shell::ViewState {
 // A content manager of the view's own with the transport script and the bridge's message
 // handler (bridge_handler.cpp); false when the handler could not be registered.
 bool install_bridge(Shell::ViewState& state);
+
+// A call that came by the page channel from the page numbered `page` (bridge_handler.cpp).
+void take_channel_call(Shell& shell, std::uint64_t page, const std::string& text, PageChannel::Answer answer);
 
 // The shell's handlers on the signals of the view and its window (view_signals.cpp).
 void connect_view_signals(Shell::ViewState& state);

@@ -122,6 +122,12 @@ Shell::ViewState* Shell::state(std::string_view label) const {
     return it == views_.end() ? nullptr : it->second.get();
 }
 
+Shell::ViewState* Shell::state_for_page(std::uint64_t page) const {
+    for (const auto& [_, s] : views_)
+        if (s->view && webkit_web_view_get_page_id(s->view) == page) return s.get();
+    return nullptr;
+}
+
 GtkWindow* Shell::window(std::string_view label) const {
     auto* s = state(label);
     return s ? s->window : nullptr;

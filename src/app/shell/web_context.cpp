@@ -67,6 +67,11 @@ WebContext make_web_context(const ShellOptions& options, Shell& shell) {
     webkit_web_context_set_cache_model(web.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     webkit_web_context_register_uri_scheme(web.context, "velto", serve_asset,
                                            const_cast<assets::AssetTable*>(options.assets), nullptr);
+    // The page channel's module goes into every web process, with the socket to find.
+    if (PageChannel* channel = shell.page_channel()) {
+        webkit_web_context_set_web_extensions_directory(web.context, options.page_module_dir.c_str());
+        webkit_web_context_set_web_extensions_initialization_user_data(web.context, channel->start_data());
+    }
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web.context);
     webkit_security_manager_register_uri_scheme_as_secure(security, "velto");
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "velto");

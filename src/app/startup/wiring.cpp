@@ -111,6 +111,7 @@ shell::ShellOptions shell_options(const AppContext& context, DataDirSource data_
     if (auto dir = data_dir()) options.web_data_dir = *dir / "webview";
     if (auto cache = shell::app_cache_dir_from(shell::process_environment())) options.web_cache_dir = *cache / "webview";
     options.automation = std::getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
+    options.page_module_dir = shell::page_module_dir();
     options.app_data_dir = std::move(data_dir);
     auto before_exit = [&stores] {
         if (!stores.drain(kStoreDrainLimit)) shell::log_error("Quitting while store files are still being written");

@@ -2,12 +2,18 @@
 // the close flow.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstddef>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "app/bridge/channel_frames.hpp"
 #include "app/shell/shell.hpp"
 #include "app/windows/windows.hpp"
 #include "core/version.hpp"
@@ -28,7 +34,9 @@ class ShellX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         X11Session::get();
-        shell_ = std::make_unique<shell::Shell>(fixture_shell_options(data_.path()));
+        auto options = fixture_shell_options(data_.path());
+        options.page_module_dir = VELTO_PAGE_MODULE_DIR;  // as beside the executable
+        shell_ = std::make_unique<shell::Shell>(std::move(options));
         shell_->set_command_handler([this](std::string_view name, json args,
                                            std::function<void(velto::dispatch::Reply)> reply,
                                            velto::app::shell::StreamedRespond) {
@@ -179,6 +187,80 @@ TEST_F(ShellX11, PageCommandsMakeTheRoundTripThroughTheView) {
     EXPECT_EQ(out["ask"], true);
     EXPECT_EQ(routed, (std::vector<std::string>{R"(store get {"key":"k","path":"a.json"} from a window on the UI thread)",
                                                 "dialog ask over main"}));
+}
+
+// The module in the web process carries the page's calls to the shell by its own socket;
+// a large reply comes back as one box the transport settles.
+TEST_F(ShellX11, PageCallsGoByThePageChannel) {
+    WebKitWebView* view = open_main();
+    ASSERT_NE(shell_->page_channel(), nullptr);
+    const std::size_t before = shell_->page_channel()->calls_taken();
+    json out = js(view, R"JS(
+        const v = window.__VELTO__;
+        const rows = [];
+        for (let i = 0; i < 30000; i++) rows.push({ id: i, name: 'row ' + i, kind: 'same', n: i % 7 === 0 ? null : i / 4 });
+        const sent = { rows, z: 1, a: 'caf\u00e9' };
+        const back = await v.invoke('echo', sent);  // the echo's arguments come with their members sorted
+        const sorted = (x) => JSON.stringify(x, (k, val) => val && typeof val === 'object' && !Array.isArray(val)
+            ? Object.fromEntries(Object.keys(val).sort().map((m) => [m, val[m]])) : val);
+        const small = await v.invoke('echo', { b: 2, a: 1 });
+        let failed;
+        try { await v.invoke('fails', {}); } catch (e) { failed = e; }
+        return { large: sorted(back) === sorted(sent), size: JSON.stringify(back).length,
+                 small, failed, channel: typeof window.__veltoChannel };
+    )JS");
+    EXPECT_EQ(out["large"], true);
+    EXPECT_GT(out["size"].get<std::size_t>(), std::size_t{1} << 20);  // over the size that comes as a box
+    EXPECT_EQ(out["small"], json({{"a", 1}, {"b", 2}}));
+    EXPECT_EQ(out["failed"], json({{"category", "unknown"}, {"message", "it failed"}}));
+    EXPECT_EQ(out["channel"], "undefined");  // taken away from the page's scripts
+    EXPECT_EQ(shell_->page_channel()->calls_taken() - before, 3u);
+}
+
+// Only a web process handed the token is heard: any other process of the user that finds the
+// socket is cut off at its first frame, unanswered.
+TEST_F(ShellX11, ThePageChannelHearsNoStranger) {
+    open_main();
+    ASSERT_NE(shell_->page_channel(), nullptr);
+    GVariant* data = g_variant_ref_sink(shell_->page_channel()->start_data());
+    const char* name = nullptr;
+    const char* token = nullptr;
+    g_variant_get(data, "(&s&s)", &name, &token);
+    const std::string call = R"({"key":"","cmd":"echo","args":{}})";
+    const auto page = webkit_web_view_get_page_id(shell_->view("main"));
+    namespace channel = velto::app::bridge::channel;
+    struct Case {
+        const char* what;
+        std::string sent;
+    };
+    for (const Case& c :
+         {Case{"no token", channel::encode_frame(channel::FrameKind::Call, 1, page, call)},
+          Case{"a wrong token", channel::encode_frame(channel::FrameKind::Hello, 0, 0, std::string(32, '0')) +
+                                    channel::encode_frame(channel::FrameKind::Call, 1, page, call)}}) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name, std::strlen(name));
+        const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + std::strlen(name));
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), size), 0) << c.what;
+        ASSERT_EQ(::send(fd, c.sent.data(), c.sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.sent.size()));
+        ::shutdown(fd, SHUT_WR);
+        const std::size_t before = shell_->page_channel()->calls_taken();
+        // The shell closes its end: the read ends with nothing, no reply before it.
+        std::string received;
+        bool ended = false;
+        ASSERT_TRUE(run_until([&] {
+            char buffer[256];
+            ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) received.append(buffer, static_cast<std::size_t>(n));
+            ended = n == 0;
+            return ended;
+        })) << c.what;
+        EXPECT_EQ(received, "") << c.what;
+        EXPECT_EQ(shell_->page_channel()->calls_taken(), before) << c.what;
+        ::close(fd);
+    }
+    g_variant_unref(data);
 }
 
 TEST_F(ShellX11, EventsWaitForTheSinkThenArriveFromAnyThread) {
