@@ -28,7 +28,9 @@ bool known(std::uint8_t kind) {
         case FrameKind::Hello:
         case FrameKind::Call:
         case FrameKind::Reply:
-        case FrameKind::Box: return true;
+        case FrameKind::Box:
+        case FrameKind::Page:
+        case FrameKind::Event: return true;
     }
     return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The frames of the page channel: the socket between the module the shell loads into its web
 // processes and the shell. A page's call goes out as one frame and its answer comes back as
-// one, each a fixed header (text length, kind, call number, page number) and the text. Plain
+// one, as does each event for a page, each a fixed header (text length, kind, call number, page number) and the text. Plain
 // C++ with no GTK: the module and the shell both build it, and it is tested on its own.
 
 #include <cstddef>
@@ -17,6 +17,8 @@ enum class FrameKind : std::uint8_t {
     Call = 'C',   // module -> shell: the text the transport posts, for the page numbered `page`
     Reply = 'R',  // shell -> module: the reply text of call `call`
     Box = 'B',    // shell -> module: a large reply of call `call`, as the box the transport settles
+    Page = 'P',   // module -> shell: the page numbered `page` has a transport on the channel now
+    Event = 'E',  // shell -> module: an event for the page numbered `page`, as [name, payload]
 };
 
 inline constexpr std::size_t kHeaderBytes = 4 + 1 + 4 + 8;

@@ -4,7 +4,7 @@
 // text and later passes the reply to a callback, as a script message with a reply would, but
 // straight to the shell: no hop through the engine's own message threads on either side.
 // Without the socket the function is not given, and the transport uses the script-message
-// handler.
+// handler. The shell's events for the page come the same way, once the page has said so.
 
 #include <glib-unix.h>
 #include <sys/socket.h>
@@ -43,6 +43,44 @@ struct Channel {
 };
 
 Channel channel;
+WebKitWebExtension* module = nullptr;
+
+bool ours(WebKitFrame* frame) {
+    const char* uri = webkit_frame_get_uri(frame);
+    return uri && std::strncmp(uri, kPagePrefix, sizeof kPagePrefix - 1) == 0;
+}
+
+// The main world of each page's top document while it is one of ours, by page number.
+std::unordered_map<std::uint64_t, JSCContext*> documents;
+
+void forget_document(std::uint64_t page_id) {
+    auto found = documents.find(page_id);
+    if (found == documents.end()) return;
+    g_object_unref(found->second);
+    documents.erase(found);
+}
+
+// An event for one page: handed to its transport as the script the shell would run did.
+void deliver(std::uint64_t page_id, const std::string& text) {
+    auto found = documents.find(page_id);
+    if (found == documents.end()) return;
+    if (!webkit_web_extension_get_page(module, page_id)) return forget_document(page_id);
+    JSCContext* context = found->second;
+    JSCValue* transport = jsc_context_get_value(context, "__VELTO__");
+    JSCValue* event = jsc_value_new_from_json(context, text.c_str());
+    if (jsc_value_is_object(transport) && event && jsc_value_is_array(event)) {
+        JSCValue* name = jsc_value_object_get_property_at_index(event, 0);
+        JSCValue* payload = jsc_value_object_get_property_at_index(event, 1);
+        JSCValue* result =
+            jsc_value_object_invoke_method(transport, "deliver", JSC_TYPE_VALUE, name, JSC_TYPE_VALUE, payload, G_TYPE_NONE);
+        if (result) g_object_unref(result);
+        g_object_unref(payload);
+        g_object_unref(name);
+    }
+    if (jsc_context_get_exception(context)) jsc_context_clear_exception(context);
+    if (event) g_object_unref(event);
+    g_object_unref(transport);
+}
 
 void answer(JSCValue* callback, const char* text, bool box) {
     JSCContext* context = jsc_value_get_context(callback);
@@ -86,6 +124,7 @@ bool send(std::string bytes) {
 }
 
 void take(Frame frame) {
+    if (frame.kind == FrameKind::Event) return deliver(frame.page, frame.text);
     if (frame.kind != FrameKind::Reply && frame.kind != FrameKind::Box) return;
     auto found = channel.waiting.find(frame.call);
     if (found == channel.waiting.end()) return;
@@ -128,10 +167,11 @@ gboolean post(const char* text, JSCValue* callback, gpointer page) {
 
 void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     if (channel.fd < 0 || !webkit_frame_is_main_frame(frame)) return;
-    const char* uri = webkit_frame_get_uri(frame);
-    if (!uri || std::strncmp(uri, kPagePrefix, sizeof kPagePrefix - 1) != 0) return;
+    const std::uint64_t page_id = webkit_web_page_get_id(page);
+    forget_document(page_id);  // the document before this one
+    if (!ours(frame)) return;
     JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-    auto id = reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(webkit_web_page_get_id(page)));
+    auto id = reinterpret_cast<gpointer>(static_cast<std::uintptr_t>(page_id));
     JSCValue* function = jsc_value_new_function(context, kFunctionName, G_CALLBACK(post), id, nullptr, G_TYPE_BOOLEAN, 2,
                                                 G_TYPE_STRING, JSC_TYPE_VALUE);
     // Configurable, so that the transport can take it away from the page's own scripts.
@@ -139,7 +179,9 @@ void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
     jsc_value_object_define_property_data(global, kFunctionName, JSC_VALUE_PROPERTY_CONFIGURABLE, function);
     g_object_unref(global);
     g_object_unref(function);
-    g_object_unref(context);
+    documents.emplace(page_id, context);  // takes the reference
+    // From now on the page's events come this way too.
+    send(encode_frame(FrameKind::Page, 0, page_id, ""));
 }
 
 bool connect_to(const char* name) {
@@ -165,7 +207,9 @@ bool connect_to(const char* name) {
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension*, const GVariant* data) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
+                                                                               const GVariant* data) {
+    module = extension;
     auto* variant = const_cast<GVariant*>(data);
     if (!variant || !g_variant_is_of_type(variant, G_VARIANT_TYPE("(ss)"))) return;
     const char* name = nullptr;

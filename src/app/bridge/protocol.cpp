@@ -579,6 +579,10 @@ std::string transport_script(std::string_view label, std::string_view sender_key
     return script;
 }
 
+std::string event_text(std::string_view event, const nlohmann::ordered_json& payload) {
+    return "[" + to_script_json(std::string(event)) + "," + to_script_json(payload) + "]";
+}
+
 std::string deliver_script(std::string_view event, const nlohmann::ordered_json& payload) {
     return "window.__VELTO__ && window.__VELTO__.deliver(" + to_script_json(std::string(event)) + ", " +
            to_script_json(payload) + ");";

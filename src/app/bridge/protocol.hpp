@@ -83,5 +83,7 @@ std::string to_script_json(const nlohmann::ordered_json& value);
 std::string transport_script(std::string_view label, std::string_view sender_key);
 // The script that hands one event to the view's transport.
 std::string deliver_script(std::string_view event, const nlohmann::ordered_json& payload);
+// The same event as the page channel carries it: the JSON text of [event, payload].
+std::string event_text(std::string_view event, const nlohmann::ordered_json& payload);
 
 }  // namespace velto::app::bridge

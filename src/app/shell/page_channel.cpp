@@ -98,7 +98,7 @@ void PageChannel::Answer::box(std::string_view text) const {
     connection_->send(channel::encode_frame(channel::FrameKind::Box, call_, 0, text));
 }
 
-std::unique_ptr<PageChannel> PageChannel::open(OnCall on_call) {
+std::unique_ptr<PageChannel> PageChannel::open(OnCall on_call, OnPage on_page) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         log_error(std::string("The page channel has no socket: ") + std::strerror(errno));
@@ -114,13 +114,18 @@ std::unique_ptr<PageChannel> PageChannel::open(OnCall on_call) {
         ::close(fd);
         return nullptr;
     }
-    std::unique_ptr<PageChannel> made(new PageChannel(fd, std::move(name), random_hex(16), std::move(on_call)));
+    std::unique_ptr<PageChannel> made(
+        new PageChannel(fd, std::move(name), random_hex(16), std::move(on_call), std::move(on_page)));
     made->accept_watch_ = g_unix_fd_add(fd, G_IO_IN, accept_ready, made.get());
     return made;
 }
 
-PageChannel::PageChannel(int fd, std::string name, std::string token, OnCall on_call)
-    : fd_(fd), name_(std::move(name)), token_(std::move(token)), on_call_(std::move(on_call)) {}
+PageChannel::PageChannel(int fd, std::string name, std::string token, OnCall on_call, OnPage on_page)
+    : fd_(fd),
+      name_(std::move(name)),
+      token_(std::move(token)),
+      on_call_(std::move(on_call)),
+      on_page_(std::move(on_page)) {}
 
 PageChannel::~PageChannel() {
     if (accept_watch_) g_source_remove(accept_watch_);
@@ -157,6 +162,7 @@ gboolean PageChannel::read_ready(gint fd, GIOCondition condition, gpointer data)
     PageChannel* self = connection->owner;
     auto held = std::find_if(self->connections_.begin(), self->connections_.end(),
                              [&](const auto& c) { return c.get() == connection; });
+    if (held == self->connections_.end()) return G_SOURCE_REMOVE;
     std::shared_ptr<Connection> keep = *held;
     char bytes[256 * 1024];
     for (;;) {
@@ -175,6 +181,11 @@ gboolean PageChannel::read_ready(gint fd, GIOCondition condition, gpointer data)
                 connection->greeted = true;
                 continue;
             }
+            if (frame->kind == channel::FrameKind::Page) {
+                self->pages_[frame->page] = connection;
+                self->on_page_(frame->page);
+                continue;
+            }
             if (frame->kind != channel::FrameKind::Call) continue;
             ++self->calls_taken_;
             self->on_call_(frame->page, std::move(frame->text), Answer(keep, frame->call));
@@ -186,7 +197,15 @@ gboolean PageChannel::read_ready(gint fd, GIOCondition condition, gpointer data)
     return G_SOURCE_REMOVE;
 }
 
+bool PageChannel::send_event(std::uint64_t page, std::string_view text) {
+    auto found = pages_.find(page);
+    if (found == pages_.end()) return false;
+    found->second->send(channel::encode_frame(channel::FrameKind::Event, 0, page, text));
+    return true;
+}
+
 void PageChannel::drop(Connection* connection) {
+    std::erase_if(pages_, [&](const auto& entry) { return entry.second == connection; });
     if (connection->read_watch) g_source_remove(connection->read_watch);
     connection->read_watch = 0;
     {

@@ -25,9 +25,11 @@ void delete_function(gpointer data) { delete static_cast<std::function<void()>*>
 
 Shell::Shell(ShellOptions options) : options_(std::move(options)), ui_thread_(std::this_thread::get_id()) {
     if (!options_.page_module_dir.empty())
-        channel_ = PageChannel::open([this](std::uint64_t page, std::string text, PageChannel::Answer answer) {
-            take_channel_call(*this, page, text, std::move(answer));
-        });
+        channel_ = PageChannel::open(
+            [this](std::uint64_t page, std::string text, PageChannel::Answer answer) {
+                take_channel_call(*this, page, text, std::move(answer));
+            },
+            [this](std::uint64_t page) { page_on_channel(page); });
     auto web = make_web_context(options_, *this);
     data_manager_ = web.data_manager;
     context_ = web.context;

@@ -163,6 +163,12 @@ private:
     friend struct ViewSignals;
 
     void handle_plugin_call(ViewState& caller, const std::string& cmd, nlohmann::json args, Respond reply);
+    struct Delivery {
+        std::string text, script;  // one event's texts, made once for every view
+    };
+    void deliver_to(ViewState& state, std::string_view event, const nlohmann::ordered_json& payload, Delivery& made);
+    void flush_waiting_events(ViewState& state);
+    void page_on_channel(std::uint64_t page);
     void forget_window(ViewState* state);
 
     ShellOptions options_;

@@ -63,6 +63,10 @@ struct ViewSignals {
             state->close_handled = false;
             state->close_pending = false;
         }
+        if (event == WEBKIT_LOAD_FINISHED && !state->loaded_once) {
+            state->loaded_once = true;
+            state->shell->flush_waiting_events(*state);  // its page never came on the channel
+        }
         // One line when the main page is first up: it marks the end of start-up in the log
         // (and is what the start-up benchmark waits for).
         if (event == WEBKIT_LOAD_FINISHED && state->label == "main" && !state->shell->main_loaded_) {

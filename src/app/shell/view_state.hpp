@@ -2,7 +2,9 @@
 // What the shell keeps per window, shared by its source files.
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <utility>
 
 #include "app/shell/page_channel.hpp"
 #include "app/shell/shell.hpp"
@@ -19,7 +21,11 @@ struct Shell::ViewState {
     bool close_handled = false;  // the page has close handlers
     bool close_pending = false;  // a close request waits for the page's answer
     bool process_gone = false;   // the web process ended and the view is reloading
-    bool maximized = false;      // last state asked for or reported by the window manager
+    bool loaded_once = false;    // the first page has finished loading
+    // Events that came before the first page was on the page channel, oldest first.
+    static constexpr std::size_t kMostWaitingEvents = 64;
+    std::deque<std::pair<std::string, nlohmann::ordered_json>> waiting_events;
+    bool maximized = false;  // last state asked for or reported by the window manager
     bool keep_above = false;
     struct {
         guint button = 0;

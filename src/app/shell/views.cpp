@@ -144,19 +144,48 @@ std::vector<std::string> Shell::labels() const {
     return out;
 }
 
+// By the page channel when the view's page is on it; else as a script, which costs the UI
+// process a script engine of its own for the scripts' results.
+void Shell::deliver_to(ViewState& s, std::string_view event, const ordered_json& payload, Delivery& made) {
+    if (channel_) {
+        if (made.text.empty()) made.text = bridge::event_text(event, payload);
+        if (channel_->send_event(webkit_web_view_get_page_id(s.view), made.text)) return;
+        // Before its first page is up (the window shown, focused …) a view's events wait for
+        // the page to come on the channel, or, should it not, for the end of the load.
+        if (!s.loaded_once) {
+            if (s.waiting_events.size() == ViewState::kMostWaitingEvents) s.waiting_events.pop_front();
+            s.waiting_events.push_back({std::string(event), payload});
+            return;
+        }
+    }
+    if (made.script.empty()) made.script = bridge::deliver_script(event, payload);
+    webkit_web_view_evaluate_javascript(s.view, made.script.c_str(), static_cast<gssize>(made.script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+void Shell::flush_waiting_events(ViewState& s) {
+    auto waiting = std::move(s.waiting_events);
+    s.waiting_events.clear();
+    for (const auto& [event, payload] : waiting) {
+        Delivery made;
+        deliver_to(s, event, payload, made);
+    }
+}
+
+void Shell::page_on_channel(std::uint64_t page) {
+    if (ViewState* s = state_for_page(page)) flush_waiting_events(*s);
+}
+
 void Shell::deliver(std::string_view label, std::string_view event, const ordered_json& payload) {
     auto* s = state(label);
     if (!s) return;
-    std::string script = bridge::deliver_script(event, payload);
-    webkit_web_view_evaluate_javascript(s->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    Delivery made;
+    deliver_to(*s, event, payload, made);
 }
 
 void Shell::deliver_all(std::string_view event, const ordered_json& payload) {
-    std::string script = bridge::deliver_script(event, payload);
-    for (const auto& [_, s] : views_)
-        webkit_web_view_evaluate_javascript(s->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                            nullptr, nullptr, nullptr);
+    Delivery made;
+    for (const auto& [_, s] : views_) deliver_to(*s, event, payload, made);
 }
 
 std::expected<void, std::string> Shell::request_close(std::string_view label) {

@@ -271,7 +271,8 @@ TEST_F(ShellX11, EventsWaitForTheSinkThenArriveFromAnyThread) {
     ASSERT_TRUE(run_until([&] { return !js(view, "return typeof window.__VELTO__.deliver").is_null(); }));
     js(view, R"JS(
         window.__got = [];
-        window.__VELTO__.setEventSink((name, payload) => window.__got.push([name, payload]));
+        // The window manager's focus changes come as they will.
+        window.__VELTO__.setEventSink((name, payload) => name !== 'velto://focus-changed' && window.__got.push([name, payload]));
         return true;
     )JS");
     std::thread emitter([this] { EXPECT_TRUE(shell_->emit("from-thread", ordered_json{{"k", "v"}})); });
@@ -288,11 +289,27 @@ TEST_F(ShellX11, EventsWaitForTheSinkThenArriveFromAnyThread) {
     EXPECT_EQ(got, expected);
 }
 
+// An event for a view whose page is not up yet (the window shown, focused …) waits for the
+// page, and comes with its members in order.
+TEST_F(ShellX11, EventsFromBeforeThePageWaitForIt) {
+    auto created = shell_->create_window(windows::main_window_spec());
+    ASSERT_TRUE(created) << created.error();
+    shell_->deliver("main", "before", ordered_json{{"z", 1}, {"a", "caf\xC3\xA9"}});
+    WebKitWebView* view = shell_->view("main");
+    ASSERT_TRUE(wait_loaded(view));
+    json got = js(view, R"JS(
+        const got = [];
+        window.__VELTO__.setEventSink((name, payload) => name !== 'velto://focus-changed' && got.push(name + ' ' + JSON.stringify(payload)));
+        return got;
+    )JS");
+    EXPECT_EQ(got, json::array({"before {\"z\":1,\"a\":\"caf\u00e9\"}"}));
+}
+
 TEST_F(ShellX11, CloseWaitsForThePageOnlyWhileItHasHandlers) {
     WebKitWebView* view = open_main();
     js(view, R"JS(
         window.__got = [];
-        window.__VELTO__.setEventSink((name) => window.__got.push(name));
+        window.__VELTO__.setEventSink((name) => name !== 'velto://focus-changed' && window.__got.push(name));
         await window.__VELTO__.invoke('plugin:window|set_close_handled', { handled: true });
         return true;
     )JS");
