@@ -14,6 +14,7 @@ namespace {
 // Whole macros may run on the sync lane, so it gets the stack of a macro run.
 constexpr std::size_t kSyncLaneStack = 16 * 1024 * 1024;
 constexpr std::size_t kPoolStack = 8 * 1024 * 1024;
+constexpr std::size_t kKeptPoolThreads = 2;
 
 // The shell writes every reply out as JSON text; a value that cannot be written (text
 // that is not UTF-8 is the one case; U+0000 is UTF-8, written as "\u0000") becomes
@@ -82,11 +83,14 @@ Dispatcher::Dispatcher(const CommandSet& commands, CommandContext context, Optio
                                                                                .stack_size = kPoolStack,
                                                                                .idle_timeout = std::chrono::hours(1),
                                                                                .name = "velto-quick-lane"});
-    pool_ = std::make_unique<core::ThreadPool>(core::ThreadPool::Options{.min_threads = base,
-                                                                         .max_threads = base + options.pool_extra_threads,
-                                                                         .stack_size = kPoolStack,
-                                                                         .idle_timeout = std::chrono::seconds(10),
-                                                                         .name = "velto-commands"});
+    // Two threads are kept; the others, up to the bound, start when a burst of commands needs
+    // them and end after ten idle seconds, so a machine of many cores keeps no idle crowd.
+    pool_ = std::make_unique<core::ThreadPool>(
+        core::ThreadPool::Options{.min_threads = std::min<std::size_t>(kKeptPoolThreads, base),
+                                  .max_threads = base + options.pool_extra_threads,
+                                  .stack_size = kPoolStack,
+                                  .idle_timeout = std::chrono::seconds(10),
+                                  .name = "velto-commands"});
 }
 
 Dispatcher::~Dispatcher() {

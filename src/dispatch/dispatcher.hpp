@@ -24,7 +24,7 @@ namespace velto::dispatch {
 class Dispatcher {
 public:
     struct Options {
-        std::size_t pool_threads = 0;          // 0: the core count, at least 4
+        std::size_t pool_threads = 0;          // with the extra threads, the bound; 0: the core count, at least 4
         std::size_t pool_extra_threads = 252;  // growth allowed for blocking bodies
     };
 
