@@ -187,8 +187,14 @@ gboolean PageChannel::read_ready(gint fd, GIOCondition condition, gpointer data)
                 continue;
             }
             if (frame->kind != channel::FrameKind::Call) continue;
+            Answer answer(keep, frame->call);
+            // A page's calls come from the process that said it holds the page.
+            if (auto page = self->pages_.find(frame->page); page == self->pages_.end() || page->second != connection) {
+                answer.reply(bridge::encode_reply(std::unexpected(nlohmann::ordered_json(bridge::kNotOurPage))));
+                continue;
+            }
             ++self->calls_taken_;
-            self->on_call_(frame->page, std::move(frame->text), Answer(keep, frame->call));
+            self->on_call_(frame->page, std::move(frame->text), std::move(answer));
         }
         if (refused || connection->reader.broken()) break;
     }

@@ -3,7 +3,8 @@
 // the abstract namespace, named at random, that the module in each web process connects to.
 // A connection counts only once it has sent the token handed to the web processes with the
 // module's start-up data, and only from a process of this user. Calls arrive on the UI
-// thread; their answers may be sent from any thread, straight to the web process. The pages'
+// thread, for a page only from the connection that said it holds the page; their answers
+// may be sent from any thread, straight to the web process. The pages'
 // events go the same way, to each page that has said it is on the channel.
 
 #include <glib.h>

@@ -232,11 +232,19 @@ TEST_F(ShellX11, ThePageChannelHearsNoStranger) {
     struct Case {
         const char* what;
         std::string sent;
+        std::string answered;  // the reply frame's text, if one comes
     };
-    for (const Case& c :
-         {Case{"no token", channel::encode_frame(channel::FrameKind::Call, 1, page, call)},
-          Case{"a wrong token", channel::encode_frame(channel::FrameKind::Hello, 0, 0, std::string(32, '0')) +
-                                    channel::encode_frame(channel::FrameKind::Call, 1, page, call)}}) {
+    const std::string refused = R"({"ok":false,"error":"The Velto bridge only answers its own pages"})";
+    for (const Case& c : {Case{"no token", channel::encode_frame(channel::FrameKind::Call, 1, page, call), ""},
+                          Case{"a wrong token",
+                               channel::encode_frame(channel::FrameKind::Hello, 0, 0, std::string(32, '0')) +
+                                   channel::encode_frame(channel::FrameKind::Call, 1, page, call),
+                               ""},
+                          // The token, but not the process that holds the page: refused, not run.
+                          Case{"another process's page",
+                               channel::encode_frame(channel::FrameKind::Hello, 0, 0, token) +
+                                   channel::encode_frame(channel::FrameKind::Call, 9, page, call),
+                               channel::encode_frame(channel::FrameKind::Reply, 9, 0, refused)}}) {
         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -246,7 +254,7 @@ TEST_F(ShellX11, ThePageChannelHearsNoStranger) {
         ASSERT_EQ(::send(fd, c.sent.data(), c.sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.sent.size()));
         ::shutdown(fd, SHUT_WR);
         const std::size_t before = shell_->page_channel()->calls_taken();
-        // The shell closes its end: the read ends with nothing, no reply before it.
+        // The shell closes its end: the read ends, with no reply before it but a refusal.
         std::string received;
         bool ended = false;
         ASSERT_TRUE(run_until([&] {
@@ -256,7 +264,7 @@ TEST_F(ShellX11, ThePageChannelHearsNoStranger) {
             ended = n == 0;
             return ended;
         })) << c.what;
-        EXPECT_EQ(received, "") << c.what;
+        EXPECT_EQ(received, c.answered) << c.what;
         EXPECT_EQ(shell_->page_channel()->calls_taken(), before) << c.what;
         ::close(fd);
     }
