@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Page figures of build/velto: command round trips, route changes, Home interactive; then the
-# floor of the round trips on this machine: a bare WebKitGTK view whose page awaits a script
-# message's reply, given at once on the main thread (bench/minimal/round_trip.c).
+# Page figures of build/velto: command round trips, route changes, Home interactive; then, to
+# set them beside, the same round trip by a script message in a bare WebKitGTK view, the
+# reply given at once on the main thread (bench/minimal/round_trip.c): what a call costs on
+# this machine by the engine's own messages, which the page channel goes around.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build}

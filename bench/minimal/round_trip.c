@@ -1,7 +1,8 @@
-/* The floor for the page's round-trip figures: one WebKitGTK view whose page posts a script
- * message with a reply and awaits it, 20 batches of 50 in a row, the reply given at once on
- * the main thread, with nothing between. Prints the median time of a call of the batches, as
- * bench/page.mjs measures the program's own: "round trip floor: median <n> us". */
+/* The page's round trip by the engine's own messages, to set beside the program's: one
+ * WebKitGTK view whose page posts a script message with a reply and awaits it, 20 batches of
+ * 50 in a row, the reply given at once on the main thread, with nothing between. Prints the
+ * median time of a call of the batches, as bench/page.mjs measures the program's own:
+ * "round trip by script message, bare view: median <n> us". */
 #include <gtk/gtk.h>
 #include <stdio.h>
 #include <webkit2/webkit2.h>
@@ -12,7 +13,7 @@ static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, W
     (void)user_data;
     char* text = jsc_value_to_string(value);
     if (g_str_has_prefix(text, "result ")) {
-        printf("round trip floor: median %s us\n", text + 7);
+        printf("round trip by script message, bare view: median %s us\n", text + 7);
         fflush(stdout);
         gtk_main_quit();
     }
