@@ -12,7 +12,8 @@ std::expected<void, std::string> open_system_library(const char* file_name, std:
     void* handle = dlopen(file_name, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* why = dlerror();
-        return std::unexpected(fmt::format("the {} {} could not be loaded: {}", what, file_name, why ? why : "unknown reason"));
+        return std::unexpected(
+            fmt::format("the {} {} could not be loaded: {}", what, file_name, why ? why : "unknown reason"));
     }
     for (const LibraryFunction& function : functions) {
         void* symbol = dlsym(handle, function.name);
