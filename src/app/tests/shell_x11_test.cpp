@@ -378,6 +378,17 @@ TEST_F(ShellX11, ReloadsThePageWhenItsWebProcessEnds) {
         auto r = call_js(view, "return window.__marker === undefined && window.__VELTO__.window.label;");
         return r.json == std::string("\"main\"");
     }));
+    // The new web process's page is on the page channel: calls and events reach it.
+    const std::size_t before = shell_->page_channel()->calls_taken();
+    EXPECT_EQ(js(view, "return await window.__VELTO__.invoke('echo', { again: true });"), json({{"again", true}}));
+    EXPECT_EQ(shell_->page_channel()->calls_taken() - before, 1u);
+    js(view, R"JS(
+        window.__got = [];
+        window.__VELTO__.setEventSink((name) => name !== 'velto://focus-changed' && window.__got.push(name));
+        return true;
+    )JS");
+    shell_->deliver("main", "after-reload", nullptr);
+    EXPECT_TRUE(run_until([&] { return js(view, "return window.__got;") == json::array({"after-reload"}); }));
 }
 
 TEST_F(ShellX11, RelatedWindowsKeepTheirOwnIdentity) {
