@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 namespace velto::app::bridge::channel {
@@ -114,6 +115,15 @@ bool Outbox::flush(int fd) {
         start_ = 0;
     }
     return true;
+}
+
+std::optional<SocketAddress> abstract_socket(std::string_view name) {
+    SocketAddress socket;
+    if (name.empty() || name.size() + 1 > sizeof socket.address.sun_path) return std::nullopt;
+    socket.address.sun_family = AF_UNIX;
+    std::memcpy(socket.address.sun_path + 1, name.data(), name.size());  // after the leading zero byte
+    socket.size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return socket;
 }
 
 bool same_token(std::string_view a, std::string_view b) {

@@ -4,6 +4,9 @@
 // one, as does each event for a page, each a fixed header (text length, kind, call number, page number) and the text. Plain
 // C++ with no GTK: the module and the shell both build it, and it is tested on its own.
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -62,6 +65,15 @@ private:
     std::string buffer_;
     std::size_t start_ = 0;
 };
+
+// The address of the socket of that name in the abstract namespace (no file behind it);
+// nothing for an empty name or one too long for an address.
+struct SocketAddress {
+    sockaddr_un address{};
+    socklen_t size = 0;
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address); }
+};
+std::optional<SocketAddress> abstract_socket(std::string_view name);
 
 // Equal texts, compared in a time that does not depend on where they first differ.
 bool same_token(std::string_view a, std::string_view b);

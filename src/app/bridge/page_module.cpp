@@ -8,12 +8,10 @@
 
 #include <glib-unix.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <cerrno>
-#include <cstddef>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -185,15 +183,11 @@ void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
 }
 
 bool connect_to(const char* name) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::size_t length = std::strlen(name);
-    if (length == 0 || length + 1 > sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path + 1, name, length);  // a name in the abstract namespace
+    auto address = velto::app::bridge::channel::abstract_socket(name);
+    if (!address) return false;
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+    if (::connect(fd, address->get(), address->size) != 0) {
         ::close(fd);
         return false;
     }

@@ -2,7 +2,6 @@
 
 #include <glib-unix.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,13 +53,6 @@ gboolean write_ready(gint, GIOCondition, gpointer data) {
 
 void delete_connection_ref(gpointer data) { delete static_cast<std::shared_ptr<PageChannel::Connection>*>(data); }
 
-std::string random_hex(std::size_t bytes) {
-    std::string out;
-    while (out.size() < bytes * 2) out += bridge::new_sender_key();
-    out.resize(bytes * 2);
-    return out;
-}
-
 }  // namespace
 
 void PageChannel::Connection::send(std::string bytes) {
@@ -104,18 +96,16 @@ std::unique_ptr<PageChannel> PageChannel::open(OnCall on_call, OnPage on_page) {
         log_error(std::string("The page channel has no socket: ") + std::strerror(errno));
         return nullptr;
     }
-    std::string name = "velto-page-" + std::to_string(::getpid()) + "-" + random_hex(8);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());  // abstract: no file to leave behind
-    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, 16) != 0) {
+    // Abstract: no file to leave behind.
+    std::string name = "velto-page-" + std::to_string(::getpid()) + "-" + bridge::new_sender_key();
+    auto address = channel::abstract_socket(name);
+    if (!address || ::bind(fd, address->get(), address->size) != 0 || ::listen(fd, 16) != 0) {
         log_error(std::string("The page channel cannot listen: ") + std::strerror(errno));
         ::close(fd);
         return nullptr;
     }
     std::unique_ptr<PageChannel> made(
-        new PageChannel(fd, std::move(name), random_hex(16), std::move(on_call), std::move(on_page)));
+        new PageChannel(fd, std::move(name), bridge::new_sender_key(), std::move(on_call), std::move(on_page)));
     made->accept_watch_ = g_unix_fd_add(fd, G_IO_IN, accept_ready, made.get());
     return made;
 }

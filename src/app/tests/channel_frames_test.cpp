@@ -109,3 +109,19 @@ TEST(ChannelFrames, TokensAreEqualOnlyWhenAllTheirBytesAre) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChannelFrames, AnAbstractSocketNameFitsTheAddressOrIsRefused) {
+    using velto::app::bridge::channel::abstract_socket;
+    EXPECT_FALSE(abstract_socket(""));
+    EXPECT_FALSE(abstract_socket(std::string(sizeof(sockaddr_un::sun_path), 'x')));  // no room for the zero byte
+    auto address = abstract_socket("velto-page-1-ab");
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->address.sun_family, AF_UNIX);
+    EXPECT_EQ(address->address.sun_path[0], '\0');
+    EXPECT_EQ(std::string(address->address.sun_path + 1, 15), "velto-page-1-ab");
+    EXPECT_EQ(address->size, offsetof(sockaddr_un, sun_path) + 16);
+}
+
+}  // namespace

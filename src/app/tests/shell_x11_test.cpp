@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -246,11 +244,9 @@ TEST_F(ShellX11, ThePageChannelHearsNoStranger) {
                                    channel::encode_frame(channel::FrameKind::Call, 9, page, call),
                                channel::encode_frame(channel::FrameKind::Reply, 9, 0, refused)}}) {
         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path + 1, name, std::strlen(name));
-        const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + std::strlen(name));
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), size), 0) << c.what;
+        auto address = channel::abstract_socket(name);
+        ASSERT_TRUE(address);
+        ASSERT_EQ(::connect(fd, address->get(), address->size), 0) << c.what;
         ASSERT_EQ(::send(fd, c.sent.data(), c.sent.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.sent.size()));
         ::shutdown(fd, SHUT_WR);
         const std::size_t before = shell_->page_channel()->calls_taken();
