@@ -8,6 +8,7 @@ import { decodePng } from '../lib/png.js'
 import { invoke, pageTools, recordEvents, recordedEvents, skipOnboarding } from '../lib/page.js'
 import { callOk, storeMacro, actionRow } from '../lib/macros.js'
 import { editorTools } from '../lib/editor.js'
+import { showSampleWindow } from '../lib/sample_window.js'
 
 let desktop
 let browser
@@ -227,73 +228,14 @@ test('the point picker of the click editor fills the coordinates', async () => {
   assert.equal(await fieldValue('.mouse-click-editor .position-y'), '400')
 })
 
-// A small window of another program: an undecorated, kept-above picture of coloured
-// stripes and text in the screen's lower-left corner; it prints its origin once it has
-// painted. Drawn by the toolkit's own widgets and style sheet: a drawing callback would
-// need Python's cairo binding, and without it the window stays blank.
-const SAMPLE_WINDOW = `
-import gi
-gi.require_version('Gtk', '3.0')
-gi.require_version('Gdk', '3.0')
-from gi.repository import Gtk, Gdk, GLib
-css = Gtk.CssProvider()
-css.load_from_data(b"""
-#s0 { background: #e6331a; } #s1 { background: #1a9933; } #s2 { background: #1a4de6; } #s3 { background: #e6cc1a; }
-label { color: #000; font: bold 22px sans-serif; }
-""")
-Gtk.StyleContext.add_provider_for_screen(Gdk.Screen.get_default(), css, Gtk.STYLE_PROVIDER_PRIORITY_USER)
-w = Gtk.Window(title='Velto capture sample')
-w.set_decorated(False)
-w.set_keep_above(True)
-w.set_accept_focus(False)
-w.set_default_size(220, 90)
-w.move(0, Gdk.Screen.get_default().get_height() - 90)
-overlay = Gtk.Overlay()
-stripes = Gtk.Box(homogeneous=True)
-for i in range(4):
-    stripe = Gtk.EventBox()
-    stripe.set_name('s%d' % i)
-    stripes.pack_start(stripe, True, True, 0)
-overlay.add(stripes)
-text = Gtk.Label(label='Sample 42')
-text.set_halign(Gtk.Align.START)
-text.set_margin_start(12)
-overlay.add_overlay(text)
-w.add(overlay)
-def painted(clock):
-    clock.disconnect(handler[0])
-    x, y = w.get_window().get_origin()[1:]
-    GLib.idle_add(lambda: print(x, y, flush=True))
-handler = []
-def mapped(*_):
-    clock = w.get_frame_clock()
-    handler.append(clock.connect('after-paint', painted))
-    w.queue_draw()
-w.connect('map-event', mapped)
-w.show_all()
-Gtk.main()
-`
-
 test('the image capture dialog stores a PNG of the area that the image search then finds', async () => {
   await editorWith('mouse-actions', 'conditional-click', '.mouse-advanced-editor')
   await clickOk('.image-source-choice [data-value="screen"]')
   await waitFor(() => count('.capture-button'), { what: 'the capture button' })
   // The picture comes from another program's window, kept above in the screen's lower-left
   // corner: searches leave Velto's own windows out, so a picture of Velto is never found.
-  const sample = desktop.spawn('/usr/bin/python3', ['-c', SAMPLE_WINDOW], { stdout: 'pipe' })
-  const corner = await new Promise((resolve, reject) => {
-    let buf = ''
-    sample.stdout.on('data', (d) => {
-      buf += d.toString()
-      const line = buf.split('\n')[0]
-      if (buf.includes('\n')) {
-        const [x, y] = line.trim().split(' ').map(Number)
-        resolve({ x: x + 10, y: y + 10 })
-      }
-    })
-    sample.on('error', reject)
-  })
-  const area = { x: corner.x, y: corner.y, width: 180, height: 60 }
+  const { sample, origin } = await showSampleWindow(desktop)
+  const area = { x: origin.x + 10, y: origin.y + 10, width: 180, height: 60 }
   await clickOk('.capture-button')
   await waitFor(() => count('.image-capture-modal .select-area'), { what: 'the image capture dialog' })
   await clickOk('.image-capture-modal .select-area')

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <thread>
@@ -453,9 +454,16 @@ void Pool::give_back(std::unique_ptr<Connection> c) {
     if (c->in_transaction()) (void)c->execute_batch("ROLLBACK");
     {
         std::lock_guard lock(mutex_);
-        idle_.push_back(std::move(c));
+        // At least one is kept. (Nobody waits while any is idle: a closed one leaves room
+        // for a waiter to open another.)
+        if (idle_.size() < std::max<std::size_t>(options_.max_idle, 1)) {
+            idle_.push_back(std::move(c));
+        } else {
+            --open_count_;
+        }
     }
     available_.notify_one();
+    c.reset();  // closed outside the lock
 }
 
 Status Pool::execute(std::string_view sql, const std::vector<Param>& params) {

@@ -238,6 +238,10 @@ private:
 
 struct PoolOptions {
     std::size_t max_connections = 10;
+    // Connections given back while this many wait idle are closed: a burst of callers (the
+    // page's first screen asks for several things at once) leaves no lasting connections,
+    // each with its own schema and page cache, behind it.
+    std::size_t max_idle = 2;
     std::chrono::milliseconds acquire_timeout{30000};  // waiting for a free connection
     ConnectionOptions connection{};
 };
@@ -266,7 +270,7 @@ private:
 };
 
 // A small pool of connections to one file, shared by every thread. Connections are made
-// on demand up to max_connections and kept for reuse.
+// on demand up to max_connections; up to max_idle of them are kept for reuse.
 class Pool : public std::enable_shared_from_this<Pool> {
 public:
     // Opens the first connection at once, so a file that cannot be opened fails here.

@@ -104,6 +104,35 @@ TEST(Database, PoolHandsBackConnectionsAndTimesOut) {
     EXPECT_EQ(*(*(*again)->query_one("SELECT COUNT(*) FROM t"))->int64(0), 0);
 }
 
+// After a burst, the pool keeps max_idle connections and closes the rest; a later burst
+// opens what it needs again. A connection's own temporary table tells which ones came back.
+TEST(Database, PoolKeepsFewIdleConnectionsAfterABurst) {
+    test::TempDir dir;
+    PoolOptions o;
+    o.max_connections = 5;
+    o.max_idle = 2;
+    auto pool = Pool::open(dir / "t.db", o);
+    ASSERT_TRUE(pool);
+    const auto marked = [](PooledConnection& c) {
+        return *(*c->query_one("SELECT COUNT(*) FROM sqlite_temp_master WHERE name = 'mark'"))->int64(0) == 1;
+    };
+    for (int burst = 0; burst < 2; ++burst) {
+        SCOPED_TRACE(burst);
+        std::vector<PooledConnection> held;
+        for (int i = 0; i < 5; ++i) {
+            auto c = (*pool)->acquire();
+            ASSERT_TRUE(c) << c.error();
+            held.push_back(std::move(*c));
+        }
+        int kept = 0;
+        for (auto& c : held) {
+            if (marked(c)) ++kept;
+            else ASSERT_TRUE(c->execute_batch("CREATE TEMP TABLE mark (a)"));
+        }
+        EXPECT_EQ(kept, burst == 0 ? 0 : 2);
+    }
+}
+
 // A writer waits for a file another connection holds: it gets it once the other lets go
 // within the timeout, and is told the file is locked, no sooner than the timeout, when not.
 TEST(Database, AWriterWaitsForALockedFileUpToItsTimeout) {

@@ -34,14 +34,9 @@
 #include <string>
 #include <string_view>
 
-namespace velto::vision::matching {
+#include "vision/matching/template_search.hpp"
 
-struct TemplateMatch {
-    double confidence = 0.0;  // best score, in [0, 1]
-    std::int32_t x = 0;       // centre of the best match, screenshot pixels
-    std::int32_t y = 0;
-    bool found = false;
-};
+namespace velto::vision::matching {
 
 // What every mode asks of a spot before it believes it: TM_CCOEFF_NORMED there at least
 // kAutoConfirmScore, and in no 8×8 block of the template a mean absolute difference from

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <opencv2/imgproc.hpp>
+#include <cstring>
 
 #include "core/files.hpp"
 #include "core/logging.hpp"
@@ -14,7 +14,7 @@
 #include "platform/input.hpp"
 #include "platform/platform.hpp"
 #include "system/screens/screen_info.hpp"
-#include "vision/matching/image_processor.hpp"
+#include "vision/matching/template_search.hpp"
 #include "vision/screenshots/png.hpp"
 
 namespace velto::vision::search {
@@ -35,17 +35,24 @@ core::json_read::Read<float> read_f32(const nlohmann::json& v) {
     return static_cast<float>(v.get<double>());
 }
 
-// A capture as a matrix over its own bytes (no copy).
-cv::Mat as_mat(const platform::ScreenImage& image) {
-    const int type = image.layout == platform::PixelLayout::Bgra ? CV_8UC4 : CV_8UC3;
-    return cv::Mat(image.height, image.width, type, const_cast<std::uint8_t*>(image.pixels.data()), image.stride);
-}
-
-cv::Mat as_bgra(const platform::ScreenImage& image) {
-    cv::Mat m = as_mat(image);
-    if (m.channels() == 4) return m;
-    cv::Mat bgra;
-    cv::cvtColor(m, bgra, cv::COLOR_BGR2BGRA);
+// A capture as BGRA: itself when it is, else each pixel given an opaque alpha.
+platform::ScreenImage as_bgra(platform::ScreenImage image) {
+    if (image.layout == platform::PixelLayout::Bgra) return image;
+    platform::ScreenImage bgra;
+    bgra.width = image.width;
+    bgra.height = image.height;
+    bgra.stride = static_cast<std::size_t>(image.width) * 4;
+    bgra.pixels.resize(bgra.stride * static_cast<std::size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* from = image.row(y);
+        std::uint8_t* to = bgra.row(y);
+        for (int x = 0; x < image.width; ++x, from += 3, to += 4) {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+            to[3] = 255;
+        }
+    }
     return bgra;
 }
 
@@ -147,15 +154,27 @@ platform::ScreenRect total_bounds(const std::vector<platform::Monitor>& monitors
     return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left), static_cast<int>(bottom - top)};
 }
 
-cv::Mat assemble_screen_captures(const std::vector<Captured>& captures, const platform::ScreenRect& bounds) {
-    cv::Mat picture(std::max(bounds.height, 0), std::max(bounds.width, 0), CV_8UC4, cv::Scalar(0, 0, 0, 255));
-    const cv::Rect whole(0, 0, picture.cols, picture.rows);
+platform::ScreenImage assemble_screen_captures(const std::vector<Captured>& captures, const platform::ScreenRect& bounds) {
+    platform::ScreenImage picture;
+    picture.width = std::max(bounds.width, 0);
+    picture.height = std::max(bounds.height, 0);
+    picture.stride = static_cast<std::size_t>(picture.width) * 4;
+    picture.pixels.assign(picture.stride * static_cast<std::size_t>(picture.height), 0);
+    for (std::size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 255;  // opaque black
     for (const Captured& c : captures) {
-        const cv::Mat pixels = as_bgra(c.image);
-        const cv::Rect placed(c.monitor.bounds.x - bounds.x, c.monitor.bounds.y - bounds.y, pixels.cols, pixels.rows);
-        const cv::Rect kept = placed & whole;
-        if (kept.empty()) continue;
-        pixels(cv::Rect(kept.x - placed.x, kept.y - placed.y, kept.width, kept.height)).copyTo(picture(kept));
+        platform::ScreenImage converted;  // only for a BGR capture
+        if (c.image.layout != platform::PixelLayout::Bgra) converted = as_bgra(c.image);
+        const platform::ScreenImage& pixels = c.image.layout == platform::PixelLayout::Bgra ? c.image : converted;
+        // The capture's rectangle in the picture, cut to it.
+        const long long left = static_cast<long long>(c.monitor.bounds.x) - bounds.x;
+        const long long top = static_cast<long long>(c.monitor.bounds.y) - bounds.y;
+        const long long from_x = std::max(0LL, left), to_x = std::min<long long>(picture.width, left + pixels.width);
+        const long long from_y = std::max(0LL, top), to_y = std::min<long long>(picture.height, top + pixels.height);
+        if (from_x >= to_x || from_y >= to_y) continue;
+        const std::size_t bytes = static_cast<std::size_t>(to_x - from_x) * 4;
+        for (long long y = from_y; y < to_y; ++y)
+            std::memcpy(picture.row(static_cast<int>(y)) + from_x * 4,
+                        pixels.row(static_cast<int>(y - top)) + (from_x - left) * 4, bytes);
     }
     return picture;
 }
@@ -168,10 +187,9 @@ std::expected<ImageSearchResult, core::AppError> find_image_in_region(const Imag
     if (screen.capture == nullptr)
         return std::unexpected(init_error("Failed to execute screen capture: this desktop cannot be read"));
 
-    cv::Mat picture;
-    std::int32_t shift_x = 0, shift_y = 0;  // from the picture's corner to the virtual screen's
-    platform::ScreenImage single;           // owns the pixels when one capture is searched as it is
-    cv::Point origin;                       // the picture's corner on the root window
+    platform::ScreenImage picture;            // BGRA
+    std::int32_t shift_x = 0, shift_y = 0;    // from the picture's corner to the virtual screen's
+    std::int32_t origin_x = 0, origin_y = 0;  // the picture's corner on the root window
     if (options.capture_screens) {
         auto monitors = screen.monitors ? screen.monitors()
                                         : std::expected<std::vector<platform::Monitor>, std::string>(
@@ -193,14 +211,15 @@ std::expected<ImageSearchResult, core::AppError> find_image_in_region(const Imag
         }
         if (kept.empty()) return std::unexpected(init_error("No screen captures succeeded"));
         if (kept.size() == 1) {
-            single = std::move(kept[0].image);
-            picture = as_bgra(single);
+            picture = as_bgra(std::move(kept[0].image));
             shift_x = kept[0].monitor.bounds.x - bounds.x;
             shift_y = kept[0].monitor.bounds.y - bounds.y;
-            origin = {kept[0].monitor.bounds.x, kept[0].monitor.bounds.y};
+            origin_x = kept[0].monitor.bounds.x;
+            origin_y = kept[0].monitor.bounds.y;
         } else {
             picture = assemble_screen_captures(kept, bounds);
-            origin = {bounds.x, bounds.y};
+            origin_x = bounds.x;
+            origin_y = bounds.y;
         }
     } else {
         // The rectangle itself, read now: the picture is the screen the user means.
@@ -212,19 +231,18 @@ std::expected<ImageSearchResult, core::AppError> find_image_in_region(const Imag
                 area.y = core::wrapping_add(area.y, bounds.y);
             }
         }
-        if (auto done = screen.capture->capture_into(area, single); !done)
+        platform::ScreenImage captured;
+        if (auto done = screen.capture->capture_into(area, captured); !done)
             return std::unexpected(init_error(fmt::format("Failed to capture the search area: {}", done.error())));
-        picture = as_bgra(single);
-        origin = {area.x, area.y};
+        picture = as_bgra(std::move(captured));
+        origin_x = area.x;
+        origin_y = area.y;
     }
-    if (screen.masked) {
-        CV_Assert(picture.type() == CV_8UC4);
-        area::mask_areas(picture.data, picture.cols, picture.rows, picture.step, 4, origin.x, origin.y, screen.masked());
-    }
+    if (screen.masked) area::mask_areas(picture, origin_x, origin_y, screen.masked());
 
     const std::string method = parameters.recognition_mode == "manual" ? parameters.match_method : "auto";
     const double confidence = static_cast<double>(parameters.confidence_threshold);
-    auto match = matching::ImageProcessor::find_image_in_memory(*template_bytes, picture, confidence, method);
+    auto match = matching::find_template(*template_bytes, picture, confidence, method);
     if (!match) return std::unexpected(init_error(fmt::format("Image processing error: {}", match.error())));
 
     ImageSearchResult result;
@@ -232,8 +250,7 @@ std::expected<ImageSearchResult, core::AppError> find_image_in_region(const Imag
     result.confidence = match->confidence;
     result.x = core::wrapping_add(match->x, shift_x);
     result.y = core::wrapping_add(match->y, shift_y);
-    result.picture = picture;  // a view of `single`'s bytes when one capture was searched
-    result.pixels = std::move(single);
+    result.picture = std::move(picture);
     return result;
 }
 
@@ -281,14 +298,12 @@ std::expected<std::filesystem::path, std::string> default_debug_dir() {
     return *temp / "velto_debug";
 }
 
-std::expected<void, core::AppError> save_debug_screenshot(const cv::Mat& picture, const std::filesystem::path& debug_dir) {
+std::expected<void, core::AppError> save_debug_screenshot(const platform::ScreenImage& picture,
+                                                          const std::filesystem::path& debug_dir) {
     if (auto made = core::files::ensure_private_dir(debug_dir); !made)
         return std::unexpected(init_error(fmt::format("Failed to create debug directory: {}", made.error().message())));
-    if (picture.depth() != CV_8U || (picture.channels() != 3 && picture.channels() != 4))
-        return std::unexpected(init_error("Failed to save debug screenshot: the encoder refused the picture"));
     // The file holds red, green and blue.
-    auto png = screenshots::encode_png(picture.data, picture.cols, picture.rows, picture.step[0],
-                                       picture.channels() == 4 ? platform::PixelLayout::Bgra : platform::PixelLayout::Bgr);
+    auto png = screenshots::encode_png(picture);
     if (!png) return std::unexpected(init_error(fmt::format("Failed to save debug screenshot: {}", png.error())));
     const auto target = debug_dir / fmt::format("screenshot_debug_{}.png", now_ms());
     if (auto written = core::files::write_private_file_atomic(target, *png); !written)

@@ -12,7 +12,6 @@
 #include <expected>
 #include <filesystem>
 #include <nlohmann/json.hpp>
-#include <opencv2/core.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,17 +63,9 @@ struct ImageSearchOptions {
 struct ImageSearchResult {
     bool found = false;
     double confidence = 0.0;
-    std::int32_t x = 0;            // match centre, relative to the virtual screen's corner (monitors)
-    std::int32_t y = 0;            // or to the searched rectangle's corner (search area)
-    cv::Mat picture;               // what was searched (BGRA)
-    platform::ScreenImage pixels;  // the bytes `picture` shows when it is one capture
-
-    // Moved, never copied: a copy's `picture` would show the bytes of the original.
-    ImageSearchResult() = default;
-    ImageSearchResult(ImageSearchResult&&) = default;
-    ImageSearchResult& operator=(ImageSearchResult&&) = default;
-    ImageSearchResult(const ImageSearchResult&) = delete;
-    ImageSearchResult& operator=(const ImageSearchResult&) = delete;
+    std::int32_t x = 0;             // match centre, relative to the virtual screen's corner (monitors)
+    std::int32_t y = 0;             // or to the searched rectangle's corner (search area)
+    platform::ScreenImage picture;  // what was searched (BGRA)
 };
 
 struct ImagePresence {
@@ -109,7 +100,7 @@ struct Captured {
     platform::ScreenImage image;
     platform::Monitor monitor;
 };
-cv::Mat assemble_screen_captures(const std::vector<Captured>& captures, const platform::ScreenRect& bounds);
+platform::ScreenImage assemble_screen_captures(const std::vector<Captured>& captures, const platform::ScreenRect& bounds);
 
 // The bounding box of the monitors.
 platform::ScreenRect total_bounds(const std::vector<platform::Monitor>& monitors);
@@ -132,7 +123,8 @@ std::expected<void, core::AppError> click_at(std::int32_t x, std::int32_t y, con
 // Writes the searched picture as "screenshot_debug_{ms}.png" into `debug_dir` (made
 // private when missing), then keeps only the newest kKeptDebugScreenshots of them.
 inline constexpr std::size_t kKeptDebugScreenshots = 20;
-std::expected<void, core::AppError> save_debug_screenshot(const cv::Mat& picture, const std::filesystem::path& debug_dir);
+std::expected<void, core::AppError> save_debug_screenshot(const platform::ScreenImage& picture,
+                                                          const std::filesystem::path& debug_dir);
 // Removes all but the newest `keep` "screenshot_debug_{ms}.png" files of the folder and
 // nothing else; a file already gone is passed over.
 void prune_debug_screenshots(const std::filesystem::path& debug_dir, std::size_t keep);

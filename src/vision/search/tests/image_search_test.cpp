@@ -54,6 +54,12 @@ cv::Mat noise_patch(cv::Size size, int seed) {
     return patch;
 }
 
+// The BGRA pixel at (x, y) of a searched picture.
+cv::Vec4b pixel_at(const platform::ScreenImage& picture, int x, int y) {
+    const std::uint8_t* p = picture.row(y) + static_cast<std::size_t>(x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
 std::string data_url(const cv::Mat& bgr) {
     std::vector<std::uint8_t> png;
     cv::imencode(".png", bgr, png);
@@ -193,8 +199,8 @@ TEST(ImageSearchScreens, StitchesMonitorsLeftOfTheOrigin) {
 
     auto found = find_image_in_region(parameters_for(templ), {}, screen);
     ASSERT_TRUE(found.has_value()) << found.error().to_string();
-    EXPECT_EQ(found->picture.cols, 3840);
-    EXPECT_EQ(found->picture.rows, 1080);
+    EXPECT_EQ(found->picture.width, 3840);
+    EXPECT_EQ(found->picture.height, 1080);
     EXPECT_EQ(found->x, 2000);
     EXPECT_EQ(found->y, 500);
 
@@ -219,16 +225,16 @@ TEST(ImageSearchScreens, GapsAndFailedMonitorsStayBlack) {
     capture.refused = {layout[2].bounds};
     auto found = find_image_in_region(parameters_for(templ), {}, Screen{&capture, monitors(layout)});
     ASSERT_TRUE(found.has_value()) << found.error().to_string();
-    EXPECT_EQ(found->picture.size(), cv::Size(1800, 800));
+    EXPECT_EQ(found->picture.width, 1800);
+    EXPECT_EQ(found->picture.height, 800);
     EXPECT_TRUE(found->found);
     EXPECT_EQ(found->x, 1515);
     EXPECT_EQ(found->y, 515);
     const cv::Vec4b black(0, 0, 0, 255);
-    EXPECT_EQ(found->picture.at<cv::Vec4b>(100, 900), black);  // between the first two
-    EXPECT_EQ(found->picture.at<cv::Vec4b>(700, 100), black);  // the failed monitor
-    EXPECT_EQ(found->picture.at<cv::Vec4b>(50, 50),
-              cv::Vec4b(desktop.at<cv::Vec3b>(50, 50)[0], desktop.at<cv::Vec3b>(50, 50)[1], desktop.at<cv::Vec3b>(50, 50)[2],
-                        255));
+    EXPECT_EQ(pixel_at(found->picture, 900, 100), black);  // between the first two
+    EXPECT_EQ(pixel_at(found->picture, 100, 700), black);  // the failed monitor
+    EXPECT_EQ(pixel_at(found->picture, 50, 50), cv::Vec4b(desktop.at<cv::Vec3b>(50, 50)[0], desktop.at<cv::Vec3b>(50, 50)[1],
+                                                          desktop.at<cv::Vec3b>(50, 50)[2], 255));
 }
 
 // Only the right monitor is captured: the match is still given relative to the virtual
@@ -246,7 +252,7 @@ TEST(ImageSearchScreens, OneCaptureKeepsVirtualScreenPositions) {
     const Screen screen{&capture, monitors(layout)};
     auto found = find_image_in_region(parameters_for(templ), {}, screen);
     ASSERT_TRUE(found.has_value()) << found.error().to_string();
-    EXPECT_EQ(found->picture.cols, 1920);
+    EXPECT_EQ(found->picture.width, 1920);
     EXPECT_EQ(found->x, 1920 + 100);
     EXPECT_EQ(found->y, 100);
     auto clicked = execute_image_recognition_click(parameters_for(templ, -3, 7), screen,
