@@ -1,6 +1,7 @@
 // The real executable on a private desktop, driven through WebKitWebDriver.
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
+import { readFileSync } from 'node:fs'
 import { Desktop, VELTO_EXE, waitFor } from '../lib/fixture.js'
 import { invoke, recordEvents, recordedEvents } from '../lib/page.js'
 
@@ -26,6 +27,21 @@ test('the main window shows the embedded page', async () => {
   })
   const app = await browser.execute(() => window.__VELTO__.app)
   assert.deepEqual(app, { name: 'Velto', version: '0.3.0', identifier: 'com.velto.app' })
+})
+
+// The engine settings the program gives its web processes: no composited layers, and the
+// optimizing compiler only for functions that run ten thousand times.
+test('the web processes start with the engine settings of the program', async () => {
+  const web = desktop.velto.members().filter((m) => m.cmd.endsWith('WebKitWebProcess'))
+  assert.ok(web.length > 0, 'no web process in the group')
+  for (const m of web) {
+    const env = readFileSync(`/proc/${m.pid}/environ`, 'utf8').split('\0')
+    assert.ok(env.includes('WEBKIT_DISABLE_COMPOSITING_MODE=1'), `compositing, web process ${m.pid}`)
+    assert.ok(
+      env.includes('JSC_thresholdForOptimizeAfterWarmUp=10000'),
+      `the compiler's threshold, web process ${m.pid}`,
+    )
+  }
 })
 
 test('a command makes the round trip', async () => {

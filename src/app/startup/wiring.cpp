@@ -97,6 +97,12 @@ bool start_toolkit(int& argc, char**& argv) {
     // to the web process (about 120 MB without a GPU) for nothing they need. A user's own
     // choice of the variable is kept.
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+    // The script engine's optimizing compiler takes a function after a thousand runs by
+    // default. Starting a page of ours runs a hundred or so of the framework's functions that
+    // often, and never again; compiling them wakes the compiler, about 5 MB of the web
+    // process, for nothing. Ten thousand runs still takes in what runs on every frame of a
+    // drag or a scroll within a moment.
+    setenv("JSC_thresholdForOptimizeAfterWarmUp", "10000", 0);
     // Platform threads each open their own X connection while the UI thread uses GDK's.
     const bool x_threads = platform::linux::x11::init_threads();
     if (!gtk_init_check(&argc, &argv)) return false;

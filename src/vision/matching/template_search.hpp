@@ -31,8 +31,8 @@ std::expected<TemplateMatch, std::string> find_template(std::span<const std::uin
 struct ModuleEntry {
     std::uint32_t version;
     std::expected<TemplateMatch, std::string> (*find_template)(std::span<const std::uint8_t> template_bytes,
-                                                               const platform::ScreenImage& screenshot,
-                                                               double confidence, std::string_view method);
+                                                               const platform::ScreenImage& screenshot, double confidence,
+                                                               std::string_view method);
 };
 inline constexpr std::uint32_t kModuleVersion = 1;
 inline constexpr const char* kModuleEntryName = "velto_matching_module";
