@@ -1,4 +1,6 @@
-// X11 state of Velto's windows, read with xprop on the test's own display.
+// X11 state of Velto's windows and of the pointer, read with xprop and xdotool on the test's
+// own display.
+import assert from 'node:assert/strict'
 import { waitFor } from './fixture.js'
 
 // The managed top-level window (from the window manager's client list) with this title.
@@ -33,4 +35,17 @@ export async function answerFileDialog(desktop, title, path) {
   await desktop.run('xdotool', ['key', 'ctrl+a'])
   await desktop.run('xdotool', ['type', '--delay', '15', path])
   await desktop.run('xdotool', ['key', 'Return'])
+}
+
+// The pointer as the X server has it, read independently of the program.
+export async function pointerOf(desktop) {
+  const r = await desktop.run('xdotool', ['getmouselocation', '--shell'])
+  assert.equal(r.code, 0, r.err)
+  const fields = Object.fromEntries(
+    r.out
+      .trim()
+      .split('\n')
+      .map((l) => l.split('=')),
+  )
+  return { x: Number(fields.X), y: Number(fields.Y) }
 }

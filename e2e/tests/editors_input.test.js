@@ -5,6 +5,7 @@ import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
 import { decodePng } from '../lib/png.js'
+import { pointerOf } from '../lib/x11.js'
 import { invoke, pageTools, recordEvents, recordedEvents, skipOnboarding } from '../lib/page.js'
 import { callOk, storeMacro, actionRow } from '../lib/macros.js'
 import { editorTools } from '../lib/editor.js'
@@ -47,17 +48,7 @@ async function runFromEditor(actions) {
   assert.ok(r.ok, `the run failed: ${JSON.stringify(r.error)}`)
 }
 
-async function pointer() {
-  const r = await desktop.run('xdotool', ['getmouselocation', '--shell'])
-  assert.equal(r.code, 0, r.err)
-  const fields = Object.fromEntries(
-    r.out
-      .trim()
-      .split('\n')
-      .map((l) => l.split('=')),
-  )
-  return { x: Number(fields.X), y: Number(fields.Y) }
-}
+const pointer = () => pointerOf(desktop)
 
 before(async () => {
   note('before-all hook')

@@ -4,29 +4,16 @@
 import { test, before, after } from 'node:test'
 import assert from 'node:assert/strict'
 import { Desktop, note, waitFor } from '../lib/fixture.js'
+import { pointerOf } from '../lib/x11.js'
 import { invoke } from '../lib/page.js'
+import { callOk } from '../lib/macros.js'
 
 let desktop
 let browser
 
-async function call(cmd, args) {
-  const r = await invoke(browser, cmd, args)
-  assert.ok(r.ok, `${cmd} failed: ${JSON.stringify(r.error)}`)
-  return r.value
-}
+const call = (cmd, args) => callOk(browser, cmd, args)
 
-// The pointer as the X server has it, and whether any of its buttons is down.
-async function pointer() {
-  const r = await desktop.run('xdotool', ['getmouselocation', '--shell'])
-  assert.equal(r.code, 0, r.err)
-  const fields = Object.fromEntries(
-    r.out
-      .trim()
-      .split('\n')
-      .map((l) => l.split('=')),
-  )
-  return { x: Number(fields.X), y: Number(fields.Y) }
-}
+const pointer = () => pointerOf(desktop)
 
 async function pointerAt(x, y) {
   return waitFor(
