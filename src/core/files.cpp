@@ -220,4 +220,11 @@ std::expected<fs::path, std::string> user_temp_dir() {
     return dir;
 }
 
+std::expected<fs::path, std::string> running_executable() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::unexpected(ec.message());
+    return exe;
+}
+
 }  // namespace velto::core::files

@@ -70,4 +70,7 @@ std::expected<void, std::string> require_private_dir(const std::filesystem::path
 // This user's folder under the system temporary folder: velto-<uid>, by require_private_dir.
 std::expected<std::filesystem::path, std::string> user_temp_dir();
 
+// The running executable, from /proc/self/exe; the reason as text when it cannot be read.
+std::expected<std::filesystem::path, std::string> running_executable();
+
 }  // namespace velto::core::files

@@ -50,10 +50,10 @@ std::expected<void, std::string> make_private_folder(const std::filesystem::path
 }
 
 std::filesystem::path page_module_dir() {
+    auto exe = core::files::running_executable();
+    if (!exe) return {};
+    auto dir = exe->parent_path() / "page-module";
     std::error_code error;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    auto dir = exe.parent_path() / "page-module";
     if (!std::filesystem::is_regular_file(dir / "libvelto_page_module.so", error)) return {};
     return dir;
 }

@@ -1,7 +1,7 @@
 #include "desktop/autostart/commands.hpp"
 
+#include "core/files.hpp"
 #include "desktop/autostart/autostart.hpp"
-#include "desktop/launchers/desktop_shortcut.hpp"
 
 namespace velto::desktop::autostart {
 
@@ -12,7 +12,7 @@ void register_autostart_commands(dispatch::CommandSet& commands) {
                  [](dispatch::CommandContext&) -> std::expected<nlohmann::ordered_json, std::string> {
                      auto file = autostart_file(process_environment());
                      if (!file) return std::unexpected(std::move(file.error()));
-                     auto settings = read_startup(*file, launchers::running_executable());
+                     auto settings = read_startup(*file, core::files::running_executable());
                      if (!settings) return std::unexpected(std::move(settings.error()));
                      return to_json(*settings);
                  });
@@ -21,7 +21,7 @@ void register_autostart_commands(dispatch::CommandSet& commands) {
                  [](dispatch::CommandContext&, bool enabled, bool minimized) -> std::expected<void, std::string> {
                      auto file = autostart_file(process_environment());
                      if (!file) return std::unexpected(std::move(file.error()));
-                     return write_startup(*file, enabled, minimized, launchers::running_executable());
+                     return write_startup(*file, enabled, minimized, core::files::running_executable());
                  });
 }
 

@@ -1,6 +1,7 @@
 #include "desktop/launchers/commands.hpp"
 
 #include "core/app.hpp"
+#include "core/files.hpp"
 #include "desktop/launchers/desktop_shortcut.hpp"
 
 namespace velto::desktop::launchers {
@@ -12,7 +13,7 @@ void register_launchers_commands(dispatch::CommandSet& commands) {
                     bool show_overlay, const std::optional<std::string>& icon_color,
                     const std::optional<std::string>& icon_glyph) -> std::expected<nlohmann::ordered_json, std::string> {
                      ShortcutRequest request{macro_id, macro_name, show_overlay, icon_color, icon_glyph};
-                     ShortcutPlaces places{user_desktop_dir(), running_executable(), ctx.app.app_data_dir()};
+                     ShortcutPlaces places{user_desktop_dir(), core::files::running_executable(), ctx.app.app_data_dir()};
                      auto link = create_desktop_shortcut(request, places);
                      if (!link) return std::unexpected(std::move(link.error()));
                      nlohmann::ordered_json result;

@@ -169,11 +169,4 @@ std::expected<std::filesystem::path, std::string> user_desktop_dir() {
     return path;
 }
 
-std::expected<std::filesystem::path, std::string> running_executable() {
-    std::error_code ec;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::unexpected(ec.message());
-    return path;
-}
-
 }  // namespace velto::desktop::launchers

@@ -47,7 +47,4 @@ std::expected<std::filesystem::path, std::string> create_desktop_shortcut(const 
 // names none), created with its parents when missing.
 std::expected<std::filesystem::path, std::string> user_desktop_dir();
 
-// The running executable, from /proc/self/exe.
-std::expected<std::filesystem::path, std::string> running_executable();
-
 }  // namespace velto::desktop::launchers

@@ -389,9 +389,8 @@ std::expected<void, std::string> replace_executable(const fs::path& target, std:
 }
 
 std::expected<fs::path, std::string> running_executable() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::unexpected(fmt::format("cannot find the running executable: {}", ec.message()));
+    auto exe = core::files::running_executable();
+    if (!exe) return std::unexpected(fmt::format("cannot find the running executable: {}", exe.error()));
     return exe;
 }
 

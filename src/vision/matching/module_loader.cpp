@@ -6,13 +6,14 @@
 
 #include <mutex>
 
+#include "core/files.hpp"
+
 namespace velto::vision::matching {
 
 std::filesystem::path default_module_file() {
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return {};
-    return exe.parent_path() / kModuleFolder / kModuleFile;
+    const auto exe = core::files::running_executable();
+    if (!exe) return {};
+    return exe->parent_path() / kModuleFolder / kModuleFile;
 }
 
 std::expected<const ModuleEntry*, std::string> load_matching_module(const std::filesystem::path& file) {

@@ -35,25 +35,12 @@ core::json_read::Read<float> read_f32(const nlohmann::json& v) {
     return static_cast<float>(v.get<double>());
 }
 
-// A capture as BGRA: itself when it is, else each pixel given an opaque alpha.
-platform::ScreenImage as_bgra(platform::ScreenImage image) {
-    if (image.layout == platform::PixelLayout::Bgra) return image;
-    platform::ScreenImage bgra;
-    bgra.width = image.width;
-    bgra.height = image.height;
-    bgra.stride = static_cast<std::size_t>(image.width) * 4;
-    bgra.pixels.resize(bgra.stride * static_cast<std::size_t>(image.height));
-    for (int y = 0; y < image.height; ++y) {
-        const std::uint8_t* from = image.row(y);
-        std::uint8_t* to = bgra.row(y);
-        for (int x = 0; x < image.width; ++x, from += 3, to += 4) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
-            to[3] = 255;
-        }
-    }
-    return bgra;
+// A capture of `area`: BGRA, as ScreenCapture promises and the search's picture is.
+std::expected<void, std::string> capture_bgra(platform::ScreenCapture& capture, const platform::ScreenRect& area,
+                                              platform::ScreenImage& into) {
+    if (auto done = capture.capture_into(area, into); !done) return done;
+    if (into.layout != platform::PixelLayout::Bgra) return std::unexpected(std::string("the capture is not BGRA"));
+    return {};
 }
 
 }  // namespace
@@ -162,9 +149,7 @@ platform::ScreenImage assemble_screen_captures(const std::vector<Captured>& capt
     picture.pixels.assign(picture.stride * static_cast<std::size_t>(picture.height), 0);
     for (std::size_t i = 3; i < picture.pixels.size(); i += 4) picture.pixels[i] = 255;  // opaque black
     for (const Captured& c : captures) {
-        platform::ScreenImage converted;  // only for a BGR capture
-        if (c.image.layout != platform::PixelLayout::Bgra) converted = as_bgra(c.image);
-        const platform::ScreenImage& pixels = c.image.layout == platform::PixelLayout::Bgra ? c.image : converted;
+        const platform::ScreenImage& pixels = c.image;  // BGRA
         // The capture's rectangle in the picture, cut to it.
         const long long left = static_cast<long long>(c.monitor.bounds.x) - bounds.x;
         const long long top = static_cast<long long>(c.monitor.bounds.y) - bounds.y;
@@ -201,7 +186,7 @@ std::expected<ImageSearchResult, core::AppError> find_image_in_region(const Imag
         for (const platform::Monitor& m : *monitors) {
             platform::ScreenImage image;
             // A monitor that cannot be read is left out, as long as another one can be.
-            if (auto done = screen.capture->capture_into(m.bounds, image); !done) {
+            if (auto done = capture_bgra(*screen.capture, m.bounds, image); !done) {
                 core::Logger::log(
                     core::LogCategory::System,
                     fmt::format("image search: monitor at ({}, {}) not captured: {}", m.bounds.x, m.bounds.y, done.error()));
@@ -211,7 +196,7 @@ std::expected<ImageSearchResult, core::AppError> find_image_in_region(const Imag
         }
         if (kept.empty()) return std::unexpected(init_error("No screen captures succeeded"));
         if (kept.size() == 1) {
-            picture = as_bgra(std::move(kept[0].image));
+            picture = std::move(kept[0].image);
             shift_x = kept[0].monitor.bounds.x - bounds.x;
             shift_y = kept[0].monitor.bounds.y - bounds.y;
             origin_x = kept[0].monitor.bounds.x;
@@ -231,10 +216,8 @@ std::expected<ImageSearchResult, core::AppError> find_image_in_region(const Imag
                 area.y = core::wrapping_add(area.y, bounds.y);
             }
         }
-        platform::ScreenImage captured;
-        if (auto done = screen.capture->capture_into(area, captured); !done)
+        if (auto done = capture_bgra(*screen.capture, area, picture); !done)
             return std::unexpected(init_error(fmt::format("Failed to capture the search area: {}", done.error())));
-        picture = as_bgra(std::move(captured));
         origin_x = area.x;
         origin_y = area.y;
     }

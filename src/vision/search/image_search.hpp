@@ -93,7 +93,7 @@ std::expected<std::vector<std::uint8_t>, core::AppError> decode_template_image(c
 // Strict standard Base64: "+" and "/", "=" padding required, no stray bits.
 std::expected<std::vector<std::uint8_t>, std::string> decode_base64(std::string_view text);
 
-// Every monitor's pixels laid at (monitor x − bounds x, monitor y − bounds y) of a black
+// Every monitor's pixels (BGRA) laid at (monitor x − bounds x, monitor y − bounds y) of a black
 // picture of the bounds' size; parts outside are cut off and a later capture covers an
 // earlier one.
 struct Captured {
